@@ -1,0 +1,4 @@
+#include "control/Locks.h"
+
+std::mutex mainMutex;
+std::mutex busMutex;

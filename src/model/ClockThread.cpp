@@ -1,0 +1,71 @@
+#include "model/ClockThread.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "control/Log.h"
+#include "platform/Console.h"
+
+void ClockThread::Start() {
+    if (started.load()) {
+        return;
+    }
+    if (ticks_ == nullptr || threads_ == nullptr) {
+        platform::Con().Print("ERROR: ClockThread::Start: no platform\n");
+        return;
+    }
+    started.store(1);
+    stop_.Reset();
+    if (!threads_->Start(thread_, "TimeProc", platform::Scheduling{1}, [this] { TimeProc(); })) {
+        // The clock would stay at 0 for good; say so and let the caller try again.
+        platform::Con().Print("ERROR: ClockThread::Start: TimeProc not started\n");
+        started.store(0);
+    }
+}
+
+void ClockThread::Stop() {
+    if (ticks_ != nullptr && thread_.Joinable()) {
+        ticks_->RequestStop(stop_);
+        thread_.Join();
+    }
+}
+
+void ClockThread::ReportStage(const std::string& text) {
+    if (log_ != nullptr) {
+        log_->AddEvent(text);
+    }
+}
+
+void ClockThread::TimeProc() {
+    platform::Con().Printf("Hi from TimeProc pid = %d\n", static_cast<int>(::getpid()));
+    uint32_t startTick = 0;
+    if (!ticks_->ReadTicks(startTick)) {
+        platform::Con().PrintError("TIMES-1", errno);
+    }
+    uint32_t tick = 0;
+    if (!ticks_->ReadTicks(tick)) {
+        platform::Con().PrintError("TIMES-2", errno);
+    }
+    const std::string name = name_;
+    platform::Periodic pace(*ticks_, kPassMicros);
+    while (!stop_.IsSet()) {
+        try {
+            if (log_ != nullptr) {
+                log_->SetThreadMark(kActivityCode);
+            }
+            ReportStage(name + " 1");
+            if (!ticks_->ReadTicks(tick)) {
+                platform::Con().PrintError("TIMES-2", errno);
+                return;
+            }
+            clock.store(base_ + (tick - startTick), std::memory_order_relaxed);
+            ReportStage(name + " 2");
+        } catch (...) {
+            platform::Con().Print("TimeProc catch\n");
+        }
+        if (!pace.Wait(stop_)) {
+            return;
+        }
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Float-to-integer conversions of stored values. A float is clamped into the target's range first (NaN
+// gives 0): converting an out-of-range float is undefined in C++, and the instrument must not depend on
+// what one compiler happens to do.
+namespace model {
+
+// Truncates toward zero into [INT32_MIN, INT32_MAX].
+inline int32_t TruncToInt32(double v) {
+    if (std::isnan(v)) {
+        return 0;
+    }
+    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(v);
+}
+
+// Truncates toward zero into [INT64_MIN / 2, INT64_MAX / 2]: wide enough for every stored field.
+inline int64_t TruncToInt64(double v) {
+    constexpr double kLimit = 4.0e18;
+    if (std::isnan(v)) {
+        return 0;
+    }
+    if (v <= -kLimit) {
+        return static_cast<int64_t>(-kLimit);
+    }
+    if (v >= kLimit) {
+        return static_cast<int64_t>(kLimit);
+    }
+    return static_cast<int64_t>(v);
+}
+
+// The stored-field conversion through an unsigned word: values below 2^31 (negative ones included) are
+// truncated as signed, values from 2^31 up to 2^32 keep their bit pattern and read back negative. Beyond
+// 2^32 the word saturates.
+inline int32_t TruncThroughUint32(float v) {
+    int64_t wide = TruncToInt64(v);
+    if (wide < std::numeric_limits<int32_t>::min()) {
+        wide = std::numeric_limits<int32_t>::min();
+    }
+    if (wide > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
+        wide = std::numeric_limits<uint32_t>::max();
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(wide));
+}
+
+}  // namespace model

@@ -1,0 +1,48 @@
+#include "platform/Clock.h"
+
+#include <chrono>
+
+namespace platform {
+
+bool Clock::SleepUntil(uint64_t deadline, const StopFlag& stop) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    OnSleepStart(deadline);
+    while (!stop.IsSet() && DoNow() < deadline) {
+        DoWait(lock, cv_, deadline);
+    }
+    OnSleepEnd(deadline);
+    return !stop.IsSet();
+}
+
+void Clock::RequestStop(StopFlag& stop) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop.flag_.store(true, std::memory_order_release);
+    cv_.notify_all();
+}
+
+bool Clock::DoReadTicks(uint32_t& hundredths) {
+    hundredths = static_cast<uint32_t>(DoNow() / kMicrosPerHundredth);
+    return true;
+}
+
+uint64_t SteadyClock::DoNow() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SteadyClock::DoWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline) {
+    using namespace std::chrono;
+    cv.wait_until(lock, steady_clock::time_point(duration_cast<steady_clock::duration>(microseconds(deadline))));
+}
+
+bool Periodic::Wait(const StopFlag& stop) {
+    bool running = clock_.SleepUntil(deadline_, stop);
+    uint64_t now = clock_.Now();
+    deadline_ += period_;
+    if (deadline_ <= now) {
+        deadline_ = now + period_;
+    }
+    return running;
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace platform {
+
+// Set by whoever ends a thread; the thread sees it when its sleep returns.
+class StopFlag {
+public:
+    bool IsSet() const { return flag_.load(std::memory_order_acquire); }
+    void Reset() { flag_.store(false, std::memory_order_release); }
+
+private:
+    friend class Clock;
+    std::atomic<bool> flag_{false};
+};
+
+// Monotonic time and the sleeps of every periodic thread. Threads sleep to absolute deadlines, so a late
+// pass does not shift the ones after it; a stop request wakes every sleeper at once.
+class Clock {
+public:
+    static constexpr uint64_t kMicrosPerHundredth = 10000;
+
+    virtual ~Clock() = default;
+
+    // Microseconds since an arbitrary origin; never goes back.
+    uint64_t Now() { return DoNow(); }
+
+    // The process tick counter in hundredths of a second. False when the counter cannot be read.
+    bool ReadTicks(uint32_t& hundredths) { return DoReadTicks(hundredths); }
+
+    // Sleeps until Now() >= deadline. False when `stop` was set before or during the sleep.
+    bool SleepUntil(uint64_t deadline, const StopFlag& stop);
+
+    // Sets the flag and wakes every thread sleeping on this clock.
+    void RequestStop(StopFlag& stop);
+
+protected:
+    virtual uint64_t DoNow() = 0;
+    // Default tick counter: Now() in hundredths, truncated to 32 bits (it wraps like the real one).
+    virtual bool DoReadTicks(uint32_t& hundredths);
+    // Waits on `cv` until the deadline may have come or someone notified; spurious returns are fine.
+    virtual void DoWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline) = 0;
+    // Called with the clock's lock held when a sleep begins and ends (test clocks watch them).
+    virtual void OnSleepStart(uint64_t /*deadline*/) {}
+    virtual void OnSleepEnd(uint64_t /*deadline*/) {}
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
+
+// The host's monotonic clock (std::chrono::steady_clock).
+class SteadyClock : public Clock {
+protected:
+    uint64_t DoNow() override;
+    void DoWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline) override;
+};
+
+// A fixed-period pace on absolute deadlines: the first wait ends one period after construction (or Restart),
+// every later one a period after the previous deadline. After a stall longer than a period it starts afresh
+// from now instead of running the missed passes back to back.
+class Periodic {
+public:
+    Periodic(Clock& clock, uint64_t periodMicros) : clock_(clock), period_(periodMicros) { Restart(); }
+    void Restart() { deadline_ = clock_.Now() + period_; }
+    // False when the stop flag is set.
+    bool Wait(const StopFlag& stop);
+
+private:
+    Clock& clock_;
+    uint64_t period_;
+    uint64_t deadline_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#include "platform/Console.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+std::atomic<Console*> installed{nullptr};
+}
+
+Console& Console::Get() {
+    static StdioConsole fallback;
+    Console* c = installed.load(std::memory_order_acquire);
+    return c ? *c : fallback;
+}
+
+void Console::Install(Console* console) { installed.store(console, std::memory_order_release); }
+
+void Console::Emit(Stream stream, std::string_view text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Write(stream, text);
+}
+
+void Console::Printf(const char* format, ...) {
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        va_end(again);
+        Print(std::string_view(small, static_cast<size_t>(n)));
+        return;
+    }
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    std::vsnprintf(big.data(), big.size(), format, again);
+    va_end(again);
+    Print(std::string_view(big.data(), static_cast<size_t>(n)));
+}
+
+void Console::PrintError(std::string_view what, int errnum) {
+    char buf[128];
+    // GNU strerror_r may return a static string instead of filling buf.
+    const char* desc = strerror_r(errnum, buf, sizeof buf);
+    std::string line(what);
+    line += ": ";
+    line += desc;
+    line += '\n';
+    Emit(Stream::Err, line);
+}
+
+void StdioConsole::Write(Stream stream, std::string_view text) {
+    FILE* f = stream == Stream::Err ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fflush(f);
+}
+
+}  // namespace platform

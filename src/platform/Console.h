@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdarg>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The one sink of every console line the unit prints. Texts arrive in UTF-8; a back end may convert them
+// for its terminal. Writes are serialised, so lines of different threads never interleave.
+class Console {
+public:
+    enum class Stream { Out, Err };
+
+    virtual ~Console() = default;
+
+    // Writes the text as it is (callers put the line ends, as the unit's own texts do).
+    void Print(std::string_view text) { Emit(Stream::Out, text); }
+    // printf-style, for the unit's format texts.
+    void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // "<what>: <description of errnum>\n" on the error stream, as perror() prints.
+    void PrintError(std::string_view what, int errnum);
+
+    // The process-wide sink. Until a back end installs one, lines go to stdout and stderr.
+    static Console& Get();
+    // Installs a sink; null restores the default. The caller keeps the sink alive while it is installed.
+    static void Install(Console* console);
+
+protected:
+    virtual void Write(Stream stream, std::string_view text) = 0;
+
+private:
+    void Emit(Stream stream, std::string_view text);
+    std::mutex mutex_;
+};
+
+// Writes to the process's stdout and stderr unchanged (UTF-8).
+class StdioConsole : public Console {
+protected:
+    void Write(Stream stream, std::string_view text) override;
+};
+
+// Shorthand for the unit's code: platform::Con().Printf(...).
+inline Console& Con() { return Console::Get(); }
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Where the unit's absolute paths ("/mnt/mmc/...", "/mnt/usb/...", "/root/...") live. On the instrument they
+// are what they say; a simulation puts them all under one data directory.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The host path of a unit path. Empty for a path that is not absolute or that has a ".." component,
+    // so no caller can reach outside the unit's tree.
+    std::optional<std::string> Resolve(std::string_view unitPath) const;
+
+    // Creates a directory and its parents (mode 0775). False on failure.
+    bool MakeDirectories(std::string_view unitPath) const;
+
+protected:
+    virtual std::string Map(std::string_view unitPath) const = 0;
+};
+
+// Every path as it is: the instrument's own file system.
+class RootFileSystem : public FileSystem {
+protected:
+    std::string Map(std::string_view unitPath) const override { return std::string(unitPath); }
+};
+
+// Every unit path under one host directory.
+class DirectoryFileSystem : public FileSystem {
+public:
+    explicit DirectoryFileSystem(std::string root);
+    const std::string& Root() const { return root_; }
+
+protected:
+    std::string Map(std::string_view unitPath) const override { return root_ + std::string(unitPath); }
+
+private:
+    std::string root_;
+};
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#include "platform/SigwaitStopSignals.h"
+
+#include <csignal>
+
+namespace platform {
+
+namespace {
+sigset_t StopSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+}  // namespace
+
+void SigwaitStopSignals::Watch(std::function<void()> onStop) {
+    sigset_t set = StopSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    watcher_ = std::thread([this, set, onStop = std::move(onStop)] {
+        int sig = 0;
+        if (sigwait(&set, &sig) == 0 && !closing_.load()) {
+            onStop();
+        }
+        done_.store(true);
+    });
+}
+
+SigwaitStopSignals::~SigwaitStopSignals() {
+    if (watcher_.joinable()) {
+        closing_.store(true);
+        if (!done_.load()) {
+            pthread_kill(watcher_.native_handle(), SIGTERM);
+        }
+        watcher_.join();
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Console.h"
+
+namespace platform::sim {
+
+// Keeps every console text for a test to read, and installs itself as the process sink while it lives.
+class CaptureConsole : public Console {
+public:
+    CaptureConsole() { Console::Install(this); }
+    ~CaptureConsole() override { Console::Install(nullptr); }
+
+    // Everything written to the stream so far, concatenated.
+    std::string Text(Stream stream = Stream::Out) const;
+    // The text split at line ends (a last line without one counts too).
+    std::vector<std::string> Lines(Stream stream = Stream::Out) const;
+    bool Contains(const std::string& piece, Stream stream = Stream::Out) const {
+        return Text(stream).find(piece) != std::string::npos;
+    }
+    void Clear();
+
+protected:
+    void Write(Stream stream, std::string_view text) override;
+
+private:
+    mutable std::mutex mutex_;
+    std::string out_;
+    std::string err_;
+};
+
+}  // namespace platform::sim

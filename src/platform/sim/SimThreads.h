@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/Threads.h"
+
+namespace platform::sim {
+
+// Threads on the host: every thread runs at the default policy; the scheduling the unit asks for is only
+// remembered. A fault knob makes the next starts fail, as a thread creation can on the instrument.
+class SimThreads : public Threads {
+public:
+    void FailNextStarts(int count);
+    // The FIFO priority last asked for the named thread (0 when none was asked).
+    int RequestedPriority(const std::string& name) const;
+
+protected:
+    bool AllowStart(const std::string& name) override;
+    bool ApplyScheduling(pthread_t thread, Scheduling scheduling) override;
+
+private:
+    mutable std::mutex mutex_;
+    int failures_ = 0;
+    std::map<std::string, int> requested_;
+    std::map<pthread_t, std::string> names_;
+};
+
+}  // namespace platform::sim
