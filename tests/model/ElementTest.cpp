@@ -1,0 +1,99 @@
+#include "model/Element.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+TEST(ElementTest, NewElementHasDefaults) {
+    CElement e;
+    EXPECT_EQ(e.GetName(), "");
+    EXPECT_EQ(e.GetPanelName(), "");
+    EXPECT_EQ(e.GetType(), 0);
+    EXPECT_EQ(e.GetSubType(), 0);
+    EXPECT_EQ(e.GetUniqueNumber(), 0u);
+    EXPECT_EQ(e.GetEqualNumber(), 0u);
+    EXPECT_EQ(e.IsArchRead(), 0);
+    EXPECT_EQ(e.IsConfigRead(), 0);
+    EXPECT_EQ(e.IsEnabled(), 1);
+    EXPECT_TRUE(e.IsNew());
+    EXPECT_EQ(e.GetGasTypeForReg(5), 0);
+}
+
+TEST(ElementTest, ExistFlagMakesElementOld) {
+    CElement e;
+    e.SetExist();
+    EXPECT_FALSE(e.IsNew());
+}
+
+TEST(ElementTest, ComputerFlagsIgnoreConnectionsAboveTwo) {
+    CElement e;
+    e.SetComputerFlag(0, 1);
+    e.SetComputerFlag(2, 7);
+    e.SetComputerFlag(3, 1);
+    EXPECT_EQ(e.GetComputerFlag(0), 1);
+    EXPECT_EQ(e.GetComputerFlag(1), 0);
+    EXPECT_EQ(e.GetComputerFlag(2), 7);
+    EXPECT_EQ(e.GetComputerFlag(3), 0);
+}
+
+TEST(ElementTest, ReadMarksAreIndependent) {
+    CElement e;
+    e.SetConfigRead();
+    EXPECT_EQ(e.IsArchRead(), 0);
+    EXPECT_NE(e.IsConfigRead(), 0);
+    e.SetStartMark();
+    EXPECT_EQ(e.IsArchRead(), 0);
+    e.SetArchRead();
+    EXPECT_NE(e.IsArchRead(), 0);
+}
+
+TEST(ElementTest, CopyKeepsEveryField) {
+    CElement e;
+    e.SetUniqueNumber(17);
+    e.SetEqualNumber(3);
+    e.SetName("Column");
+    e.SetPanelName("Col-1");
+    e.SetType(TYPE_THERM);
+    e.SetSubType(6);
+    e.SetExist();
+    e.SetEnabled(0);
+    e.SetArchRead();
+    e.SetComputerFlag(1, 1);
+    CElement copy = e;
+    EXPECT_EQ(copy.GetUniqueNumber(), 17u);
+    EXPECT_EQ(copy.GetEqualNumber(), 3u);
+    EXPECT_EQ(copy.GetName(), "Column");
+    EXPECT_EQ(copy.GetPanelName(), "Col-1");
+    EXPECT_EQ(copy.GetType(), TYPE_THERM);
+    EXPECT_EQ(copy.GetSubType(), 6);
+    EXPECT_FALSE(copy.IsNew());
+    EXPECT_EQ(copy.IsEnabled(), 0);
+    EXPECT_NE(copy.IsArchRead(), 0);
+    EXPECT_EQ(copy.GetComputerFlag(1), 1);
+    EXPECT_EQ(copy.GetCompNumber(), 4);
+}
+
+namespace {
+struct Holder : CElement {
+    explicit Holder(bool& destroyed) : destroyed_(destroyed) {}
+    ~Holder() override { destroyed_ = true; }
+    std::unique_ptr<int[]> payload = std::make_unique<int[]>(64);
+    bool& destroyed_;
+};
+}  // namespace
+
+TEST(ElementTest, DeletingThroughRootDestroysWholeElement) {
+    bool destroyed = false;
+    CElement* e = new Holder(destroyed);
+    delete e;  // the sanitizer build reports a leak if the subclass's members survive
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(ElementTest, TypeCodesAreTheLettersGtoU) {
+    EXPECT_EQ(TYPE_CLAPAN, 'G');
+    EXPECT_EQ(TYPE_CHAN, 'I');
+    EXPECT_EQ(TYPE_ED, 'R');
+    EXPECT_EQ(TYPE_INPORT, 'U');
+    EXPECT_EQ(TYPE_NULL, 10);
+    EXPECT_EQ(TYPE_AUX, 15);
+}

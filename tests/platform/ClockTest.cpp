@@ -1,0 +1,76 @@
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/sim/ManualClock.h"
+
+using platform::sim::ManualClock;
+
+TEST(ClockTest, PeriodicKeepsAbsoluteDeadlines) {
+    ManualClock clock(0);
+    platform::StopFlag stop;
+    std::atomic<int> passes{0};
+    std::thread t([&] {
+        platform::Periodic pace(clock, 100);
+        while (pace.Wait(stop)) {
+            ++passes;
+        }
+    });
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    clock.Advance(99);
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(passes.load(), 0);
+    clock.Advance(1);  // deadline 100 reached
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(passes.load(), 1);
+    clock.Advance(150);  // 250: the deadline of 200 has passed, the next one is 300
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(passes.load(), 2);
+    clock.Advance(50);
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(passes.load(), 3);
+    clock.RequestStop(stop);
+    t.join();
+    EXPECT_EQ(passes.load(), 3);
+}
+
+TEST(ClockTest, LongStallDoesNotReplayMissedPasses) {
+    ManualClock clock(0);
+    platform::StopFlag stop;
+    std::atomic<int> passes{0};
+    std::thread t([&] {
+        platform::Periodic pace(clock, 100);
+        while (pace.Wait(stop)) {
+            ++passes;
+        }
+    });
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    clock.Advance(1000);
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(passes.load(), 1);
+    clock.RequestStop(stop);
+    t.join();
+}
+
+TEST(ClockTest, StopWakesASleeperOnTheRealClock) {
+    platform::SteadyClock clock;
+    platform::StopFlag stop;
+    uint64_t start = clock.Now();
+    std::thread t([&] { EXPECT_FALSE(clock.SleepUntil(clock.Now() + 60'000'000, stop)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.RequestStop(stop);
+    t.join();
+    EXPECT_LT(clock.Now() - start, 5'000'000u);
+}
+
+TEST(ClockTest, TicksAreHundredthsAndCanFail) {
+    ManualClock clock(123456789);
+    uint32_t ticks = 0;
+    ASSERT_TRUE(clock.ReadTicks(ticks));
+    EXPECT_EQ(ticks, 12345u);
+    clock.SetTicksFail(true);
+    EXPECT_FALSE(clock.ReadTicks(ticks));
+}

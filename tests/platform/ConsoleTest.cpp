@@ -1,0 +1,54 @@
+#include "platform/Console.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sim/CaptureConsole.h"
+
+TEST(ConsoleTest, CapturesFormattedLinesAndErrors) {
+    platform::sim::CaptureConsole console;
+    platform::Con().Printf("StopAllDevices i_DeviceList->size() = %d\n", 3);
+    platform::Con().Print("Привет\n");  // UTF-8 passes unchanged on the host
+    platform::Con().PrintError("TIMES-1", ENOENT);
+    EXPECT_EQ(console.Lines(), (std::vector<std::string>{"StopAllDevices i_DeviceList->size() = 3", "Привет"}));
+    EXPECT_EQ(console.Text(platform::Console::Stream::Err), "TIMES-1: No such file or directory\n");
+}
+
+TEST(ConsoleTest, LongFormattedTextIsNotCut) {
+    platform::sim::CaptureConsole console;
+    std::string big(2000, 'x');
+    platform::Con().Printf("%s\n", big.c_str());
+    EXPECT_EQ(console.Lines().at(0).size(), 2000u);
+}
+
+TEST(ConsoleTest, LinesOfThreadsDoNotInterleave) {
+    platform::sim::CaptureConsole console;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) {
+                platform::Con().Printf("thread %d line %d of a fairly long console text\n", t, i);
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    std::vector<std::string> lines = console.Lines();
+    ASSERT_EQ(lines.size(), 800u);
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.find(" of a fairly long console text"), std::string::npos) << line;
+    }
+}
+
+TEST(ConsoleTest, SinkIsRemovedWhenTheCaptureEnds) {
+    {
+        platform::sim::CaptureConsole console;
+        EXPECT_EQ(&platform::Con(), &console);
+    }
+    EXPECT_NE(dynamic_cast<platform::StdioConsole*>(&platform::Con()), nullptr);
+}
