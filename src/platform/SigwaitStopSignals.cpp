@@ -17,6 +17,10 @@ sigset_t StopSet() {
 void SigwaitStopSignals::Watch(std::function<void()> onStop) {
     sigset_t set = StopSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // A program started in the background of a script inherits SIGINT ignored, and an ignored signal is
+    // discarded before sigwait can take it.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     watcher_ = std::thread([this, set, onStop = std::move(onStop)] {
         int sig = 0;
         if (sigwait(&set, &sig) == 0 && !closing_.load()) {
