@@ -78,6 +78,8 @@ public:
     HeaterChannelRecord* GetChannelRecord(uint8_t ch) { return ch < kChannels ? &Records[ch] : nullptr; }
 
     uint8_t IsCoolingOutputChanged() const { return CoolingOutputChanged; }
+    // For the PC frames: reading here leaves the changed mark to the power module, which sends on it.
+    uint8_t GetCoolingOutput() const { return CoolingOutput; }
     uint8_t TakeCoolingOutput() {
         CoolingOutputChanged = 0;
         return CoolingOutput;
@@ -94,6 +96,15 @@ public:
     // type 0 kpro, 1 kint, 2 kdif. The tables are shared by every controller of the process.
     static void SetKoef(uint8_t type, uint8_t ch, int16_t value);
     static int16_t GetKoef(uint8_t type, uint8_t ch);
+
+    // Heating type of a gain table row, kept for the parameter interface (each step takes its heating mode as
+    // an argument). Rows above 6 are ignored and read 0.
+    void SetRowHeatingType(uint8_t ch, uint8_t type) {
+        if (ch < kChannels) {
+            RowHeatingType[ch] = type;
+        }
+    }
+    uint8_t GetRowHeatingType(uint8_t ch) const { return ch < kChannels ? RowHeatingType[ch] : 0; }
 
     void SetFrequency(uint8_t steps) { Frequency = steps; }
     // selector 0 prop, 1 int, anything else diff.
@@ -171,4 +182,5 @@ private:
     uint8_t StoredCoolState = 0;
     int32_t LastColumnTemp = 0;
     std::array<HeaterChannelRecord, kChannels> Records{};
+    std::array<uint8_t, kChannels> RowHeatingType{};
 };

@@ -80,6 +80,8 @@ TEST_F(TempControlTest, ConstructionAndReset) {
 TEST_F(TempControlTest, CoolingOutputReportBytes) {
     // The changed mark is set at construction, so the first cycle sends the initial off state.
     EXPECT_EQ(control.IsCoolingOutputChanged(), 1);
+    EXPECT_EQ(control.GetCoolingOutput(), 0);
+    EXPECT_EQ(control.IsCoolingOutputChanged(), 1);  // reading leaves the mark alone
     EXPECT_EQ(control.TakeCoolingOutput(), 0);
     EXPECT_EQ(control.IsCoolingOutputChanged(), 0);
 
@@ -116,6 +118,25 @@ TEST_F(TempControlTest, Coefficients) {
     EXPECT_EQ(CTempControl::GetKoef(0, 7), 5);
     EXPECT_EQ(CTempControl::GetKoef(1, 7), 5);
     EXPECT_EQ(CTempControl::GetKoef(3, 2), 5);
+}
+
+TEST_F(TempControlTest, RowHeatingType) {
+    control.SetRowHeatingType(3, 1);
+    control.SetRowHeatingType(7, 1);
+    EXPECT_EQ(control.GetRowHeatingType(3), 1);
+    EXPECT_EQ(control.GetRowHeatingType(0), 0);
+    EXPECT_EQ(control.GetRowHeatingType(7), 0);
+}
+
+TEST_F(TempControlTest, ChannelAboveSixIsIgnored) {
+    HeaterChannelRecord r = *control.GetChannelRecord(2);
+    r.setPoint = 1000;
+    r.measured = 20000;
+    r.enabled = 1;
+    places.output = 99;
+    EXPECT_EQ(control.CalcReaction(7, r, places, cryo, 0, 0, 0, 1), 0);
+    EXPECT_EQ(places.output, 0);
+    EXPECT_EQ(console.Text(), "");
 }
 
 TEST_F(TempControlTest, DoorCoefficients) {
