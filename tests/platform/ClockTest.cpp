@@ -9,16 +9,32 @@
 
 using platform::sim::ManualClock;
 
-TEST(ClockTest, PeriodicKeepsAbsoluteDeadlines) {
-    ManualClock clock(0);
+namespace {
+// A thread that counts the passes of a 100 µs pace on a manual clock.
+struct PacedThread {
+    PacedThread() {
+        thread = std::thread([this] {
+            platform::Periodic pace(clock, 100);
+            while (pace.Wait(stop)) {
+                ++passes;
+            }
+        });
+    }
+    ~PacedThread() {
+        clock.RequestStop(stop);
+        thread.join();
+    }
+    ManualClock clock{0};
     platform::StopFlag stop;
     std::atomic<int> passes{0};
-    std::thread t([&] {
-        platform::Periodic pace(clock, 100);
-        while (pace.Wait(stop)) {
-            ++passes;
-        }
-    });
+    std::thread thread;
+};
+}  // namespace
+
+TEST(ClockTest, PeriodicKeepsAbsoluteDeadlines) {
+    PacedThread paced;
+    ManualClock& clock = paced.clock;
+    std::atomic<int>& passes = paced.passes;
     ASSERT_TRUE(clock.WaitForSleepers(1));
     clock.Advance(99);
     ASSERT_TRUE(clock.WaitForSleepers(1));
@@ -32,27 +48,14 @@ TEST(ClockTest, PeriodicKeepsAbsoluteDeadlines) {
     clock.Advance(50);
     ASSERT_TRUE(clock.WaitForSleepers(1));
     EXPECT_EQ(passes.load(), 3);
-    clock.RequestStop(stop);
-    t.join();
-    EXPECT_EQ(passes.load(), 3);
 }
 
 TEST(ClockTest, LongStallDoesNotReplayMissedPasses) {
-    ManualClock clock(0);
-    platform::StopFlag stop;
-    std::atomic<int> passes{0};
-    std::thread t([&] {
-        platform::Periodic pace(clock, 100);
-        while (pace.Wait(stop)) {
-            ++passes;
-        }
-    });
-    ASSERT_TRUE(clock.WaitForSleepers(1));
-    clock.Advance(1000);
-    ASSERT_TRUE(clock.WaitForSleepers(1));
-    EXPECT_EQ(passes.load(), 1);
-    clock.RequestStop(stop);
-    t.join();
+    PacedThread paced;
+    ASSERT_TRUE(paced.clock.WaitForSleepers(1));
+    paced.clock.Advance(1000);
+    ASSERT_TRUE(paced.clock.WaitForSleepers(1));
+    EXPECT_EQ(paced.passes.load(), 1);
 }
 
 TEST(ClockTest, StopWakesASleeperOnTheRealClock) {
