@@ -140,7 +140,7 @@ void ParseCompDataFrame(std::string_view body, uint16_t connection, const CompRe
         record.DevNumber = LeadingNumber(body.substr(d1, a1 - d1));
         record.ParamName = body.substr(a1, d2 - a1);
         record.ValuesCount = LeadingNumber(body.substr(d2, a2 - d2));
-        record.TypeLetter = body.substr(a2, 1);
+        record.TypeLetter.assign(1, body[a2]);
         i = a2 + 1;
         if (record.TypeLetter[0] == 'b') {
             ParseByteValue(body, record.ValuesCount, i, i, record.Values);
