@@ -36,7 +36,7 @@ bool PutStuffed(uint8_t* out, size_t& pos, uint8_t b) {
 }
 
 void PrintFrameError() {
-    // The line ends in a byte of value 1, as PC-side tools have always seen it.
+    // The text ends in a byte of value 1; it is kept as the unit has always printed it.
     platform::Con().Print("ERROR: CollectCompFrame \x01\n");
 }
 
