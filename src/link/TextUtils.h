@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class FileSystem;
+}
+
+// Text helpers of the link and of the front panel.
+
+// Converts zero-terminated UTF-8 text to the display's code page CP866 into `out` (room for `outSize` bytes,
+// the terminating zero included; a longer text is cut). What CP866 cannot show becomes '?'. Returns 0.
+int Utf8ToDisplay(const char* text, char* out, size_t outSize);
+
+// The same conversion into `out` (its old content replaced), followed by one zero character. Returns `out`.
+std::string& Utf8ToDisplayString(std::string& out, const char* text);
+
+// The bytes of the hex digit pairs of text[start, count) into `out` (replaced); empty when `count` is odd.
+// A non-digit keeps the value built so far: in the high place the previous byte's, in the low place nothing
+// is added. Characters past the end of the text count as non-digits.
+std::string& HexToBytes(std::string& out, std::string_view text, size_t count, size_t start);
+
+// Two hex digits per byte into `out` (replaced): "%2.2x" and "%2.2X".
+std::string& BytesToHexLower(std::string& out, const uint8_t* bytes, uint8_t count);
+std::string& BytesToHexUpper(std::string& out, const uint8_t* bytes, uint32_t count);
+
+// The index of the first decimal digit, letter (ASCII; bytes 0x80 and above are neither) or TAB at or after
+// `start` into `at`. False, with `at` unchanged, when there is none.
+bool FindDigit(std::string_view text, size_t start, size_t& at);
+bool FindAlpha(std::string_view text, size_t start, size_t& at);
+bool FindTab(std::string_view text, size_t start, size_t& at);
+
+// True when the unit directory `path` exists or could be created (mode 0775; its parent must exist).
+bool PathExists(const platform::FileSystem& files, const std::string& path);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "link/CompFrame.h"
+
+namespace linktest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The frame of one body as the writer builds it.
+inline Bytes FrameBody(const Bytes& body) {
+    auto frame = std::make_unique<CompFrame>();
+    CollectCompFrame(*frame, body.data(), static_cast<uint32_t>(body.size()));
+    return Bytes(frame->Data, frame->Data + frame->Length);
+}
+
+// The PC side of the reading thread: one carry, one table of slots, bodies handed back per read.
+class CompReader {
+public:
+    CompReader() : slots_(kCompRxFrames) {}
+
+    // The bodies found in one read (with their FCS bytes).
+    std::vector<Bytes> Read(const Bytes& bytes) {
+        lastCount_ = ParseComputerCadr(*carry_, bytes.data(), bytes.size(), slots_.data());
+        std::vector<Bytes> bodies;
+        for (int i = 0; i < lastCount_; ++i) {
+            bodies.emplace_back(slots_[i].Body, slots_[i].Body + slots_[i].Length);
+        }
+        return bodies;
+    }
+    int LastCount() const { return lastCount_; }
+    const CompCarry& Carry() const { return *carry_; }
+
+private:
+    std::unique_ptr<CompCarry> carry_ = std::make_unique<CompCarry>();
+    std::vector<CompDataChunk> slots_;
+    int lastCount_ = 0;
+};
+
+// Cuts `stream` into reads of random sizes from 1 to maxRead bytes.
+inline std::vector<Bytes> CutIntoReads(const Bytes& stream, std::mt19937& rng, size_t maxRead) {
+    std::vector<Bytes> reads;
+    size_t pos = 0;
+    while (pos < stream.size()) {
+        size_t n = std::uniform_int_distribution<size_t>(1, maxRead)(rng);
+        n = std::min(n, stream.size() - pos);
+        reads.emplace_back(stream.begin() + pos, stream.begin() + pos + n);
+        pos += n;
+    }
+    return reads;
+}
+
+}  // namespace linktest
