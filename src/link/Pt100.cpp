@@ -15,7 +15,10 @@ const uint32_t kPt100Milliohms[kPt100Points] = {
 };
 
 float SensorCodeToTemperature(uint32_t milliohms) {
-    // The segment [i, i + 1] that holds the resistance; below or above the table the first or last one.
+    if (milliohms >= kPt100Milliohms[kPt100Points - 1]) {
+        return static_cast<float>(kPt100FirstDegrees + kPt100StepDegrees * (kPt100Points - 1));
+    }
+    // The segment [i, i + 1] that holds the resistance; below the table the first one.
     int low = 0;
     int high = kPt100Points - 1;
     while (high - low > 1) {

@@ -35,20 +35,20 @@ TEST(Pt100Test, ResistanceToTemperature) {
         {313710, 600.0f},
         {310490, 590.0f},
         {96090, -10.0f},
-        // Outside the table the first and last segments go on.
+        // Below the table the first segment goes on; above it the reading stays at the end of the range.
         {16365, -205.0f},
-        {316930, 610.0f},
+        {316930, 600.0f},
+        {UINT32_MAX, 600.0f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(SensorCodeToTemperature(c.milliohms), c.degrees, 1e-4) << c.milliohms;
     }
     EXPECT_NEAR(SensorCodeToTemperature(0), -200.0 - 10.0 * 18520 / 4310, 1e-3);
-    EXPECT_TRUE(std::isfinite(SensorCodeToTemperature(UINT32_MAX)));
 }
 
 TEST(Pt100Test, RisesSteadilyOverTheTable) {
     float last = SensorCodeToTemperature(0);
-    for (uint32_t r = 1000; r < 400000; r += 997) {
+    for (uint32_t r = 1000; r < 313710; r += 997) {
         const float t = SensorCodeToTemperature(r);
         EXPECT_GT(t, last) << r;
         last = t;

@@ -193,3 +193,21 @@ TEST(TextCadr, CopyTakesTheValuesInUse) {
 }
 
 }  // namespace
+
+TEST(TextCadr, CopyOfALongByteEntryStopsAt120Values) {
+    // A byte entry counts bytes, up to 2000, but holds them in its first value: the copy must not try to
+    // take 2000 value texts.
+    TextCadr bytes;
+    bytes.DevName = "PM";
+    bytes.ParamName = "BB";
+    bytes.TypeLetter = "b";
+    bytes.Values.Set(0, std::string(4000, 'F'));
+    bytes.ValuesCount = 2000;
+
+    TextCadr destination;
+    CopyTextCadr(bytes, destination);
+    EXPECT_EQ(destination.ValuesCount, 2000u);
+    EXPECT_EQ(destination.Values[0].size(), 4000u);
+    EXPECT_EQ(destination.Values.Held(), 1u);
+    EXPECT_EQ(destination.Values[119], "");
+}

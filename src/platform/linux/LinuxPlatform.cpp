@@ -1,12 +1,14 @@
-// Composition root of the instrument: the board's own clock, real-time threads, the serial console and the
-// real file system.
+// Composition root of the instrument: the board's own clock, real-time threads, the serial console in the
+// display's code page and the real file system.
 #include <pthread.h>
 #include <sched.h>
 #include <sys/times.h>
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
+#include "link/TextUtils.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -39,6 +41,20 @@ protected:
     }
 };
 
+// The instrument's serial console shows the display's code page, so the unit's UTF-8 texts are converted.
+class DisplayCodeConsole : public StdioConsole {
+protected:
+    void Write(Stream stream, std::string_view text) override {
+        std::string utf8(text);
+        std::string converted;
+        Utf8ToDisplayString(converted, utf8.c_str());
+        if (!converted.empty() && converted.back() == '\0') {
+            converted.pop_back();
+        }
+        StdioConsole::Write(stream, converted);
+    }
+};
+
 // The instrument does not end on signals: it runs until power is cut.
 class NoStopSignals : public StopSignals {
 public:
@@ -59,7 +75,7 @@ public:
 private:
     LinuxClock clock_;
     LinuxThreads threads_;
-    StdioConsole console_;
+    DisplayCodeConsole console_;
     RootFileSystem files_;
     NoStopSignals stopSignals_;
 };
