@@ -340,7 +340,9 @@ uint8_t CTempControl::CalcReaction(uint8_t ch, HeaterChannelRecord& R, ReactionP
             places.doorPosition = CalcDoorPosition(e, diff, R, cryo, coolState, heatingMode);
         }
     } else {
+        // The raw output also drives the cryo valve: with the door open it must not be another channel's.
         Output = 0;
+        RawOutput = 0;
         places.output = 0;
     }
 

@@ -571,6 +571,20 @@ TEST_F(TempControlTest, DoorOpenBetweenTicks) {
     EXPECT_EQ(places.output, 0);
 }
 
+TEST_F(TempControlTest, DoorOpenLeavesNoOtherChannelsOutputOnTheCryoValve) {
+    // Channel 2 far above its set point leaves a large negative raw output behind.
+    for (int i = 0; i < 5; ++i) {
+        Step(2, 1000, 150000, 600);
+    }
+    control.SetDoorOpen(1);
+    cryo.active = 1;
+    cryo.limitTemp = 30000;
+    cryo.valveOutput = 77;
+    Step(1, 1000, 20000, 600);
+    EXPECT_EQ(places.output, 0);
+    EXPECT_EQ(cryo.valveOutput, 0);
+}
+
 TEST_F(TempControlTest, ColumnCoolStates) {
     for (uint8_t coolState = 1; coolState <= 5; ++coolState) {
         SCOPED_TRACE(int(coolState));
