@@ -182,6 +182,15 @@ TEST(CompFrameReaderTest, FrameSplitOverReadsIsFinishedByTheLaterRead) {
     EXPECT_EQ(reader.Read({0xC0, 'C', 0xC1}), (std::vector<Bytes>{{'C'}}));
 }
 
+TEST(CompFrameReaderTest, FrameDroppedInOneReadIsNotRevivedByLaterReads) {
+    // The invalid escape drops the open frame; its bytes must not join the later ones into a body.
+    CompReader reader;
+    EXPECT_TRUE(reader.Read({0xC0, 'A'}).empty());
+    EXPECT_TRUE(reader.Read({'B', 0x7D, 'Q'}).empty());
+    EXPECT_TRUE(reader.Read({'C', 0xC1}).empty());
+    EXPECT_EQ(reader.Read({0xC0, 'D', 0xC1}), (std::vector<Bytes>{{'D'}}));
+}
+
 TEST(CompFrameReaderTest, ThreeHundredFramesAreKeptAndTheExcessDropped) {
     Bytes frames;
     for (int i = 0; i < 302; ++i) {
