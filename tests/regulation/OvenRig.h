@@ -7,6 +7,17 @@
 #include "platform/sim/ThermalZone.h"
 #include "regulation/TempControl.h"
 
+// A column oven: heats at up to 60 degrees a minute from ambient, settles near 625 degrees at full power,
+// loses heat with a 10-minute time constant with the flap shut and about a minute with it open.
+inline platform::sim::ThermalZone::Params ColumnOven() {
+    platform::sim::ThermalZone::Params p;
+    p.heaterRate = 1.0;
+    p.timeConstant = 600.0;
+    p.ambient = 25.0;
+    p.ventTimeConstant = 60.0;
+    return p;
+}
+
 // One heater channel of the controller closed over a simulated thermal zone, paced by a manual clock the way
 // the power module paces it: a control step per new reading (130 a minute), a tick per elapsed clock second.
 class OvenRig {

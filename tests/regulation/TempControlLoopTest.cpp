@@ -17,17 +17,6 @@ const Probe::Tables kStartTables = Probe::SharedTables();
 
 constexpr int kStepsPerMinute = 130;
 
-// A column oven: heats at up to 60 degrees a minute from ambient, settles near 625 degrees at full power,
-// loses heat with a 10-minute time constant with the flap shut and about a minute with it open.
-ThermalZone::Params ColumnOven() {
-    ThermalZone::Params p;
-    p.heaterRate = 1.0;
-    p.timeConstant = 600.0;
-    p.ambient = 25.0;
-    p.ventTimeConstant = 60.0;
-    return p;
-}
-
 // A slow, heavy oven and a small detector block.
 ThermalZone::Params HeavyOven() {
     ThermalZone::Params p = ColumnOven();

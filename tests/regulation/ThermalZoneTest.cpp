@@ -4,18 +4,13 @@
 
 #include <cmath>
 
+#include "regulation/OvenRig.h"
+
 namespace {
 
 using platform::sim::ThermalZone;
 
-ThermalZone::Params Oven() {
-    ThermalZone::Params p;
-    p.heaterRate = 1.0;
-    p.timeConstant = 600.0;
-    p.ambient = 25.0;
-    p.ventTimeConstant = 60.0;
-    return p;
-}
+ThermalZone::Params Oven() { return ColumnOven(); }
 
 TEST(ThermalZone, StartsAtAmbientAndStaysThereUnheated) {
     ThermalZone zone(Oven());
