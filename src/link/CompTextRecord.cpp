@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "link/TextUtils.h"
+#include "base/TextUtils.h"
 #include "platform/Console.h"
 #include "protocol/TextCadr.h"
 

@@ -1,6 +1,6 @@
 #include "model/ProgramSteps.h"
 
-#include "model/NumberConversion.h"
+#include "base/NumberConversion.h"
 
 // The products are formed in single precision on purpose: 0.29 x 100 must become 29.0 before the truncation,
 // and 36.6 x 100 must become 3659.99976 (stored 3659), as every reader of the stored values expects.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "model/NumberConversion.h"
+#include "base/NumberConversion.h"
 #include "platform/Console.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "link/CompTextRecord.h"
-#include "link/TextUtils.h"
+#include "base/TextUtils.h"
 #include "protocol/TextCadr.h"
 
 namespace {

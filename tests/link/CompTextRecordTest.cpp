@@ -7,7 +7,7 @@
 
 #include "LinkTestSupport.h"
 #include "link/Fcs16.h"
-#include "link/TextUtils.h"
+#include "base/TextUtils.h"
 #include "platform/sim/CaptureConsole.h"
 #include "protocol/TextCadr.h"
 

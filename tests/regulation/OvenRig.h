@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "model/NumberConversion.h"
+#include "base/NumberConversion.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/ThermalZone.h"
 #include "regulation/TempControl.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "link/TextUtils.h"
+#include "base/TextUtils.h"
 #include "platform/Platform.h"
 
 namespace platform {

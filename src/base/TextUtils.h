@@ -5,10 +5,6 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
-class FileSystem;
-}
-
 // Text helpers of the link and of the front panel.
 
 // Converts zero-terminated UTF-8 text to the display's code page CP866 into `out` (room for `outSize` bytes,
@@ -32,6 +28,3 @@ std::string& BytesToHexUpper(std::string& out, const uint8_t* bytes, uint32_t co
 bool FindDigit(std::string_view text, size_t start, size_t& at);
 bool FindAlpha(std::string_view text, size_t start, size_t& at);
 bool FindTab(std::string_view text, size_t start, size_t& at);
-
-// True when the unit directory `path` exists or could be created (mode 0775; its parent must exist).
-bool PathExists(const platform::FileSystem& files, const std::string& path);

@@ -1,4 +1,4 @@
-#include "link/Pt100.h"
+#include "base/Pt100.h"
 
 // IEC 60751 reference values (R0 = 100 ohm, A = 3.9083e-3, B = -5.775e-7, C = -4.183e-12 below 0 °C), rounded
 // to 0.01 ohm, in milliohms; one row per 100 °C.

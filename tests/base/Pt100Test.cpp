@@ -1,4 +1,4 @@
-#include "link/Pt100.h"
+#include "base/Pt100.h"
 
 #include <gtest/gtest.h>
 

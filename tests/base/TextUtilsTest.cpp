@@ -1,14 +1,9 @@
-#include "link/TextUtils.h"
+#include "base/TextUtils.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
-
-#include "platform/FileSystem.h"
 
 namespace {
 
@@ -124,24 +119,4 @@ TEST(FindCharactersTest, FindsTheFirstOfItsKind) {
     EXPECT_TRUE(FindTab("a\tb\t", 2, at));
     EXPECT_EQ(at, 3u);
     EXPECT_FALSE(FindTab("ab", 0, at));
-}
-
-TEST(PathExistsTest, ExistingOrCreatedDirectory) {
-    char tmpl[] = "/tmp/pathexists-XXXXXX";
-    const std::string root = ::mkdtemp(tmpl);
-    platform::DirectoryFileSystem files(root);
-    const mode_t old = ::umask(0);
-    EXPECT_TRUE(PathExists(files, "/"));
-    EXPECT_TRUE(PathExists(files, "/Data"));
-    ::umask(old);
-    struct stat st {};
-    ASSERT_EQ(::stat((root + "/Data").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0775u);
-    EXPECT_TRUE(PathExists(files, "/Data/"));
-    // No parent, or a path that leaves the unit's tree.
-    EXPECT_FALSE(PathExists(files, "/missing/Data"));
-    EXPECT_FALSE(PathExists(files, "/Data/../../x"));
-    EXPECT_FALSE(std::filesystem::exists(root + "/../x"));
-    std::filesystem::remove_all(root);
 }

@@ -1,11 +1,4 @@
-#include "link/TextUtils.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <optional>
-
-#include "platform/FileSystem.h"
+#include "base/TextUtils.h"
 
 namespace {
 
@@ -189,16 +182,4 @@ bool FindAlpha(std::string_view text, size_t start, size_t& at) {
 
 bool FindTab(std::string_view text, size_t start, size_t& at) {
     return FindFirst(text, start, at, [](unsigned char c) { return c == '\t'; });
-}
-
-bool PathExists(const platform::FileSystem& files, const std::string& path) {
-    std::optional<std::string> hostPath = files.Resolve(path);
-    if (!hostPath) {
-        return false;
-    }
-    if (DIR* dir = ::opendir(hostPath->c_str()); dir != nullptr) {
-        ::closedir(dir);
-        return true;
-    }
-    return ::mkdir(hostPath->c_str(), 0775) == 0;
 }
