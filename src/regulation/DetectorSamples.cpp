@@ -144,16 +144,11 @@ void DetectorSamples::ClearSamples(uint8_t connection) {
 }
 
 bool DetectorSamples::PushSaveValue(float value) {
-    if (saveQueue.size() >= kSaveCapacity) {
+    if (!saveQueue.Push(value)) {
         ++saveDrops;
         return false;
     }
-    saveQueue.PushKeepNewest(value);
     return true;
-}
-
-float DetectorSamples::PopSaveValue() {
-    return saveQueue.empty() ? 0.0f : saveQueue.PopFront();
 }
 
 float ConvertDetectorCode(uint16_t subtype, uint32_t code, uint16_t hwVersion, uint8_t polarity, uint8_t range) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "base/BoundedQueue.h"
 #include "model/Element.h"
 #include "regulation/SmoothingWindow.h"
 
@@ -92,8 +93,8 @@ public:
     // counted.
     bool PushSaveValue(float value);
     // The oldest waiting value; 0.0 when none waits.
-    float PopSaveValue();
-    uint32_t GetSaveQueueSize() const { return static_cast<uint32_t>(saveQueue.size()); }
+    float PopSaveValue() { return saveQueue.Pop(); }
+    uint32_t GetSaveQueueSize() const { return static_cast<uint32_t>(saveQueue.Size()); }
     uint32_t GetSaveDropCount() const { return saveDrops; }
 
     const SmoothingWindow& GetWindow() const { return window; }
@@ -115,7 +116,7 @@ private:
     uint8_t rawFlag[kComputerCount] = {};
     uint8_t filteredFlagChange[kComputerCount] = {};
     uint8_t filteredFlag[kComputerCount] = {};
-    SampleRing<float, kSaveCapacity> saveQueue;
+    BoundedQueue<float, kSaveCapacity> saveQueue;
     uint32_t saveDrops = 0;
     mutable std::mutex sampleLock;
 };
