@@ -94,15 +94,21 @@ void DetectorSamples::TakeFlag(uint8_t f, uint8_t& flag, uint8_t& change) {
     flag = f;
 }
 
+bool DetectorSamples::TakeOldest(std::array<Queue, kComputerCount>& queues, uint8_t connection,
+                                 SampleRecord& record) {
+    std::lock_guard<std::mutex> lock(sampleLock);
+    if (connection >= kComputerCount || queues[connection].empty()) {
+        return false;
+    }
+    record = queues[connection].PopFront();
+    return true;
+}
+
 float DetectorSamples::PopRawSample(uint8_t connection) {
     SampleRecord record;
-    {
-        std::lock_guard<std::mutex> lock(sampleLock);
-        // An empty queue answers 0.0 and must not look like a run-flag change to the stream.
-        if (connection >= kComputerCount || raw[connection].empty()) {
-            return 0.0f;
-        }
-        record = raw[connection].PopFront();
+    // An empty queue answers 0.0 and must not look like a run-flag change to the stream.
+    if (!TakeOldest(raw, connection, record)) {
+        return 0.0f;
     }
     TakeFlag(static_cast<uint8_t>(record.RunFlag | record.StartMark), rawFlag[connection], rawFlagChange[connection]);
     return record.value;
@@ -110,12 +116,8 @@ float DetectorSamples::PopRawSample(uint8_t connection) {
 
 float DetectorSamples::PopFilteredSample(uint8_t connection) {
     SampleRecord record;
-    {
-        std::lock_guard<std::mutex> lock(sampleLock);
-        if (connection >= kComputerCount || filtered[connection].empty()) {
-            return 0.0f;
-        }
-        record = filtered[connection].PopFront();
+    if (!TakeOldest(filtered, connection, record)) {
+        return 0.0f;
     }
     TakeFlag(record.RunFlag, filteredFlag[connection], filteredFlagChange[connection]);
     return record.value;

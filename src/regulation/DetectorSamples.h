@@ -108,6 +108,8 @@ private:
         }
     }
     static void TakeFlag(uint8_t f, uint8_t& flag, uint8_t& change);
+    // Takes the oldest record of a connection's queue under the sample lock; false when there is none.
+    bool TakeOldest(std::array<Queue, kComputerCount>& queues, uint8_t connection, SampleRecord& record);
 
     SmoothingWindow window;
     std::array<Queue, kComputerCount> raw;
