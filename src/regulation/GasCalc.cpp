@@ -101,21 +101,20 @@ float gascalc::PressureFromFlow(float flow, uint8_t& belowReference) const {
     return above * 100.0f;
 }
 
+gascalc::Terms gascalc::TermsAt(float pressure) const {
+    return Terms{pressure / 100.0f + ReferenceHecto(), Radius(), static_cast<float>(outletPressure),
+                 GasViscosity(gasType, temperature)};
+}
+
 float gascalc::FlowFromPressure(float pressure) const {
-    float inlet = pressure / 100.0f + ReferenceHecto();
-    float r = Radius();
-    float po = static_cast<float>(outletPressure);
-    float eta = GasViscosity(gasType, temperature);
+    const auto [inlet, r, po, eta] = TermsAt(pressure);
     float flow = r * r * r * r * (inlet * inlet * 1.0e6f - po * po) /
                  (static_cast<float>(length) * eta * AbsoluteTemperature() * static_cast<float>(kPoiseuille));
     return flow * 1000.0f;
 }
 
 float gascalc::SpeedFromPressure(float pressure) const {
-    float inlet = pressure / 100.0f + ReferenceHecto();
-    float r = Radius();
-    float po = static_cast<float>(outletPressure);
-    float eta = GasViscosity(gasType, temperature);
+    const auto [inlet, r, po, eta] = TermsAt(pressure);
     float squares = inlet * inlet * 1.0e6f - po * po;
     float cubes = inlet * inlet * inlet * 1.0e9f - po * po * po;
     float speed = 3.0f * r * r * squares * squares / (32.0f * eta * static_cast<float>(length) * cubes);

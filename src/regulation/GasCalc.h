@@ -47,6 +47,14 @@ public:
     float GazPairCalculate(float factor, uint8_t mode, uint8_t& failed) const;
 
 private:
+    // The terms of the formulas from an inlet pressure (pascals above the reference).
+    struct Terms {
+        float inlet;  // absolute, hundreds of pascals
+        float radius;
+        float outlet;
+        float viscosity;
+    };
+    Terms TermsAt(float pressure) const;
     bool IsColumnDescribed() const;
     // The pressure inlet pressures are given against, in hundreds of pascals.
     float ReferenceHecto() const;

@@ -5,28 +5,6 @@
 #include "base/NumberConversion.h"
 #include "platform/Console.h"
 
-namespace {
-
-// A history that is not drained keeps its oldest values: newer ones are dropped once it is full.
-template <typename T>
-void PushBounded(std::deque<T>& queue, T v) {
-    if (queue.size() < CGasChannel::kHistoryCapacity) {
-        queue.push_back(v);
-    }
-}
-
-template <typename T>
-T PopOldest(std::deque<T>& queue) {
-    if (queue.empty()) {
-        return T{};
-    }
-    T v = queue.front();
-    queue.pop_front();
-    return v;
-}
-
-}  // namespace
-
 CGasChannel::CGasChannel() {
     for (IsoBarProgram& program : programs) {
         program.emplace_back();
@@ -245,8 +223,9 @@ uint8_t CGasChannel::GetCurrentMode() const {
 // ---- readings and histories ----
 
 void CGasChannel::SetFirstReading(float v) {
-    for (std::deque<float>& queue : firstReadingHistory) {
-        PushBounded(queue, v);
+    // A history that is not drained keeps its oldest values: newer ones are dropped once it is full.
+    for (History& queue : firstReadingHistory) {
+        queue.Push(v);
     }
     FirstReading = v;
     ++FirstReadingCount;
@@ -254,7 +233,7 @@ void CGasChannel::SetFirstReading(float v) {
 
 void CGasChannel::SetSecondReading(float v) {
     for (auto& queues : columnHistory) {
-        PushBounded(queues[kColumnSecond], v);
+        queues[kColumnSecond].Push(v);
     }
     SecondReading = v;
     ++SecondReadingCount;
@@ -262,42 +241,42 @@ void CGasChannel::SetSecondReading(float v) {
 
 void CGasChannel::SetColumnValues(float speed, float flow) {
     for (auto& queues : columnHistory) {
-        PushBounded(queues[kColumnSpeed], speed);
-        PushBounded(queues[kColumnFlow], flow);
+        queues[kColumnSpeed].Push(speed);
+        queues[kColumnFlow].Push(flow);
     }
     ColumnSpeed = speed;
     ColumnFlow = flow;
 }
 
 uint32_t CGasChannel::GetFirstReadingDataCount(uint8_t c) const {
-    return c < kComputerCount ? static_cast<uint32_t>(firstReadingHistory[c].size()) : 0;
+    return c < kComputerCount ? static_cast<uint32_t>(firstReadingHistory[c].Size()) : 0;
 }
 
 uint32_t CGasChannel::GetColumnDataCount(uint8_t c, uint8_t q) const {
-    return c < kComputerCount && q < kColumnQueueCount ? static_cast<uint32_t>(columnHistory[c][q].size()) : 0;
+    return c < kComputerCount && q < kColumnQueueCount ? static_cast<uint32_t>(columnHistory[c][q].Size()) : 0;
 }
 
 uint32_t CGasChannel::GetDriveDataCount(uint8_t c) const {
-    return c < kComputerCount ? static_cast<uint32_t>(driveHistory[c].size()) : 0;
+    return c < kComputerCount ? static_cast<uint32_t>(driveHistory[c].Size()) : 0;
 }
 
-float CGasChannel::PopFirstReading(uint8_t c) { return c < kComputerCount ? PopOldest(firstReadingHistory[c]) : 0.0f; }
+float CGasChannel::PopFirstReading(uint8_t c) { return c < kComputerCount ? firstReadingHistory[c].Pop() : 0.0f; }
 
-float CGasChannel::PopColumn(uint8_t c, uint8_t q) { return c < kComputerCount ? PopOldest(columnHistory[c][q]) : 0.0f; }
+float CGasChannel::PopColumn(uint8_t c, uint8_t q) { return c < kComputerCount ? columnHistory[c][q].Pop() : 0.0f; }
 
-float CGasChannel::PopDrive(uint8_t c) { return c < kComputerCount ? PopOldest(driveHistory[c]) : 0.0f; }
+float CGasChannel::PopDrive(uint8_t c) { return c < kComputerCount ? driveHistory[c].Pop() : 0.0f; }
 
 void CGasChannel::PushSetPointCode(uint32_t code) {
-    for (std::deque<uint32_t>& queue : setPointCodeHistory) {
-        PushBounded(queue, code);
+    for (CodeHistory& queue : setPointCodeHistory) {
+        queue.Push(code);
     }
     ++SetPointCodeCount;
 }
 
-uint32_t CGasChannel::PopSetPointCode(uint8_t c) { return c < kComputerCount ? PopOldest(setPointCodeHistory[c]) : 0; }
+uint32_t CGasChannel::PopSetPointCode(uint8_t c) { return c < kComputerCount ? setPointCodeHistory[c].Pop() : 0; }
 
 uint32_t CGasChannel::GetDataCount(uint8_t c) const {
-    return c < kComputerCount ? static_cast<uint32_t>(setPointCodeHistory[c].size()) : 0;
+    return c < kComputerCount ? static_cast<uint32_t>(setPointCodeHistory[c].Size()) : 0;
 }
 
 void CGasChannel::ClearConnectionData(uint8_t c) {
@@ -305,11 +284,11 @@ void CGasChannel::ClearConnectionData(uint8_t c) {
         return;
     }
     // The drive history belongs to the functional-regulator frames and is drained there.
-    firstReadingHistory[c].clear();
-    for (std::deque<float>& queue : columnHistory[c]) {
-        queue.clear();
+    firstReadingHistory[c].Clear();
+    for (History& queue : columnHistory[c]) {
+        queue.Clear();
     }
-    setPointCodeHistory[c].clear();
+    setPointCodeHistory[c].Clear();
 }
 
 // ---- board codes to readings ----
@@ -409,8 +388,8 @@ void CGasChannel::SetSecondReadingCode(uint32_t code, uint8_t, float, uint8_t wi
 
 void CGasChannel::SetDriveCode(uint32_t code) {
     float v = static_cast<float>(static_cast<double>(static_cast<float>(code * 50)) / 1024.0);
-    for (std::deque<float>& queue : driveHistory) {
-        PushBounded(queue, v);
+    for (History& queue : driveHistory) {
+        queue.Push(v);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "base/BoundedQueue.h"
 #include "model/Element.h"
 #include "model/ProgramSteps.h"
 
@@ -209,6 +210,9 @@ public:
 private:
     enum ColumnQueue : uint8_t { kColumnSecond = 0, kColumnSpeed = 1, kColumnFlow = 2, kColumnQueueCount = 3 };
 
+    using History = BoundedQueue<float, kHistoryCapacity>;
+    using CodeHistory = BoundedQueue<uint32_t, kHistoryCapacity>;
+
     struct DacEntry {
         uint32_t value = 0;   // DACTableValue: the key; 0 marks a free entry
         uint32_t dac = 0;     // DACTableDAC: the stored word
@@ -249,14 +253,14 @@ private:
     uint8_t BoardState = 0;
     float FirstReading = 0.0f;
     float SecondReading = 0.0f;
-    std::array<std::deque<float>, kComputerCount> firstReadingHistory;
-    std::array<std::array<std::deque<float>, kColumnQueueCount>, kComputerCount> columnHistory;
-    std::array<std::deque<float>, kComputerCount> driveHistory;
+    std::array<History, kComputerCount> firstReadingHistory;
+    std::array<std::array<History, kColumnQueueCount>, kComputerCount> columnHistory;
+    std::array<History, kComputerCount> driveHistory;
     float ColumnSpeed = 0.0f;
     float ColumnFlow = 0.0f;
     uint32_t FirstReadingCount = 0;
     uint32_t SecondReadingCount = 0;
-    std::array<std::deque<uint32_t>, kComputerCount> setPointCodeHistory;
+    std::array<CodeHistory, kComputerCount> setPointCodeHistory;
     uint32_t SetPointCodeCount = 0;
     uint8_t Kind = 0;
     uint32_t SentSetPoint = 0;

@@ -34,61 +34,52 @@ CGasChannel* CBasePress::ChannelForWrite(uint8_t c) {
     return channel;
 }
 
+namespace {
+
+// The flags every stage change ends: only the burning and off flags and the fixed mode outlive it.
+void EndStageModes(CGasChannel& g) {
+    g.SetProgramMode(0);
+    g.SetCoolingMode(0);
+    g.SetBlowingMode(0);
+    g.SetSlowChangeMode(0);
+    g.SetPulseMode(0);
+    g.SetHoldEnd(0);
+    g.SetBoostMode(0);
+    g.SetTrackingMode(0);
+}
+
+}  // namespace
+
 void CBasePress::ClearModes() {
     for (CGasChannel& g : gasChannels) {
-        g.SetProgramMode(0);
-        g.SetCoolingMode(0);
+        EndStageModes(g);
         g.SetBurningMode(0);
-        g.SetBlowingMode(0);
-        g.SetSlowChangeMode(0);
-        g.SetPulseMode(0);
         g.SetOffMode(0);
-        g.SetHoldEnd(0);
-        g.SetBoostMode(0);
         g.SetFixedMode(0);
-        g.SetTrackingMode(0);
     }
 }
 
 void CBasePress::SetAnalysisMode() {
     for (CGasChannel& g : gasChannels) {
-        g.SetProgramMode(1);
-        g.SetCoolingMode(0);
+        EndStageModes(g);
         g.SetBurningMode(0);
-        g.SetBlowingMode(0);
-        g.SetSlowChangeMode(0);
-        g.SetPulseMode(0);
         g.SetOffMode(0);
-        g.SetHoldEnd(0);
-        g.SetBoostMode(0);
-        g.SetTrackingMode(0);
+        g.SetProgramMode(1);
     }
 }
 
 void CBasePress::SetCoolingMode() {
     // The burning and off flags stay: a flame or a switched-off line outlives the change of stage.
     for (CGasChannel& g : gasChannels) {
+        EndStageModes(g);
         g.SetCoolingMode(1);
-        g.SetProgramMode(0);
-        g.SetBlowingMode(0);
-        g.SetSlowChangeMode(0);
-        g.SetPulseMode(0);
-        g.SetHoldEnd(0);
-        g.SetBoostMode(0);
-        g.SetTrackingMode(0);
     }
 }
 
 void CBasePress::SetBlowingMode() {
     for (CGasChannel& g : gasChannels) {
+        EndStageModes(g);
         g.SetBlowingMode(1);
-        g.SetProgramMode(0);
-        g.SetCoolingMode(0);
-        g.SetSlowChangeMode(0);
-        g.SetPulseMode(0);
-        g.SetHoldEnd(0);
-        g.SetBoostMode(0);
-        g.SetTrackingMode(0);
     }
 }
 
