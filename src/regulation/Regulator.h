@@ -42,9 +42,13 @@ public:
     void ClearOffMode();
 
     // Forwarders: programme ones take the method slot first, the others the gas channel first.
-    const IsoBar& GetProgramPoint(uint8_t s, uint8_t c, uint16_t n) const { return GetGasChannel(c).GetProgramPoint(s, n); }
+    const IsoBar& GetProgramPoint(uint8_t s, uint8_t c, uint16_t n) const {
+        return GetGasChannel(c).GetProgramPoint(s, n);
+    }
     uint16_t GetProgramPointCount(uint8_t s, uint8_t c) const { return GetGasChannel(c).GetProgramPointCount(s); }
-    void SetProgramPointCount(uint8_t s, uint8_t c, uint16_t n) { WithChannel(c, [s, n](CGasChannel& g) { g.SetProgramPointCount(s, n); }); }
+    void SetProgramPointCount(uint8_t s, uint8_t c, uint16_t n) {
+        WithChannel(c, [s, n](CGasChannel& g) { g.SetProgramPointCount(s, n); });
+    }
     void SetCoolingGas(uint8_t c, float v) { WithChannel(c, [v](CGasChannel& g) { g.SetCoolingGas(v); }); }
     float GetCoolingGas(uint8_t c) const { return GetGasChannel(c).GetCoolingGas(); }
     void SetBurningGas(uint8_t c, float v) { WithChannel(c, [v](CGasChannel& g) { g.SetBurningGas(v); }); }
@@ -115,7 +119,9 @@ public:
     std::string GetText1() const { return Text1; }
 
     uint8_t GetMode(uint8_t s, uint8_t c) const { return GetGasChannel(c).GetMode(s); }
-    void SetMode(uint8_t s, uint8_t c, uint8_t mode) { WithChannel(c, [s, mode](CGasChannel& g) { g.SetMode(s, mode); }); }
+    void SetMode(uint8_t s, uint8_t c, uint8_t mode) {
+        WithChannel(c, [s, mode](CGasChannel& g) { g.SetMode(s, mode); });
+    }
     uint8_t IsFlowChannel(uint8_t c) const { return GetGasChannel(c).IsFlowChannel(); }
     void SetChannelKind(uint8_t c, uint8_t kind) { WithChannel(c, [kind](CGasChannel& g) { g.SetKind(kind); }); }
     uint8_t GetGasType(uint8_t c) const { return GetGasChannel(c).GetGasType(); }
