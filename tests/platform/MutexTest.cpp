@@ -59,9 +59,11 @@ TEST(MutexTest, AnInversionIsReported) {
             std::lock_guard<Mutex> b(pick(c.second));
         }
         EXPECT_EQ(console.Text(), c.line) << c.first << " then " << c.second;
-        // Once both are let go, the right order is silent again.
-        std::lock_guard<Mutex> a(l.main);
-        std::lock_guard<Mutex> b(l.bus);
+        // Once both are let go, the right order is silent again (fresh locks: the thread sanitizer
+        // would see the pair above taken both ways).
+        Locks again;
+        std::lock_guard<Mutex> a(again.main);
+        std::lock_guard<Mutex> b(again.bus);
         EXPECT_EQ(console.Text(), c.line);
     }
 }
