@@ -3,26 +3,22 @@
 #include <cmath>
 
 void AmbientStore::Push(Reading& reading, float value) {
-    for (std::deque<float>& queue : reading.queues) {
-        if (queue.size() < kQueueCapacity) {
-            queue.push_back(value);
-        }
+    for (auto& queue : reading.queues) {
+        queue.Push(value);
     }
     reading.last = value;
     ++reading.count;
 }
 
 float AmbientStore::Pop(Reading& reading, uint8_t connection) {
-    if (connection >= kComputerCount || reading.queues[connection].empty()) {
+    if (connection >= kComputerCount || reading.queues[connection].Empty()) {
         return 0.0f;
     }
-    float value = reading.queues[connection].front();
-    reading.queues[connection].pop_front();
-    return value + reading.offset;
+    return reading.queues[connection].Pop() + reading.offset;
 }
 
 uint32_t AmbientStore::QueueSize(const Reading& reading, uint8_t connection) {
-    return connection < kComputerCount ? static_cast<uint32_t>(reading.queues[connection].size()) : 0;
+    return connection < kComputerCount ? static_cast<uint32_t>(reading.queues[connection].Size()) : 0;
 }
 
 void AmbientStore::StoreOffset(Reading& reading, float offset, float limit) {

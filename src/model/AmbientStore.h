@@ -2,8 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
-
+#include "base/BoundedQueue.h"
 #include "model/Element.h"
 
 // The ambient temperature (power module) and atmospheric pressure (gas boards) readings: the last value, a
@@ -42,7 +41,7 @@ public:
 
 private:
     struct Reading {
-        std::array<std::deque<float>, kComputerCount> queues;
+        std::array<BoundedQueue<float, kQueueCapacity>, kComputerCount> queues;
         float last = 0.0f;
         uint32_t count = 0;
         uint8_t sensor = 0;

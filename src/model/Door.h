@@ -2,8 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
-
+#include "base/BoundedQueue.h"
 #include "model/Element.h"
 
 // The motor-driven door of the column oven. It keeps the drive settings for the parameter interface and the
@@ -41,7 +40,7 @@ private:
     uint8_t AddSteps = 50;
     uint8_t Reverse = 1;
     uint32_t BoardUniqueNumber = 0;
-    std::array<std::deque<uint16_t>, kComputerCount> histories;
+    std::array<BoundedQueue<uint16_t, kHistoryCapacity>, kComputerCount> histories;
     uint32_t PushCount = 0;
     uint16_t LastValue = 0;
 };
