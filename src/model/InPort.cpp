@@ -19,46 +19,12 @@ CThermostat* CInPort::GetThermostat() const {
 }
 
 void CInPort::SetDivision(uint8_t slot, float ratio) {
-    if (slot < kMethodSlotCount) {
-        // The small addend keeps a ratio read back and stored again from losing a thousandth.
-        float product = (ratio + 0.00005f) * 1000.0f;
-        Division[slot] = model::TruncToUint32(product);
-    }
+    // The small addend keeps a ratio read back and stored again from losing a thousandth.
+    float product = (ratio + 0.00005f) * 1000.0f;
+    WriteAt(Division, slot, model::TruncToUint32(product));
 }
 
-float CInPort::GetDivision(uint8_t slot) const {
-    return slot < kMethodSlotCount ? static_cast<float>(Division[slot]) / 1000.0f : 0.0f;
-}
-
-void CInPort::SetGasSaver(uint8_t slot, uint8_t v) {
-    if (slot < kMethodSlotCount) {
-        GasSaver[slot] = v;
-    }
-}
-
-void CInPort::SetSplitMode(uint8_t slot, uint8_t v) {
-    if (slot < kMethodSlotCount) {
-        SplitMode[slot] = v;
-    }
-}
-
-void CInPort::SetSeptumPurge(uint8_t slot, float v) {
-    if (slot < kMethodSlotCount) {
-        SeptumPurge[slot] = v;
-    }
-}
-
-void CInPort::SetSampleVolume(uint8_t slot, float v) {
-    if (slot < kMethodSlotCount) {
-        SampleVolume[slot] = v;
-    }
-}
-
-void CInPort::SetSolventType(uint8_t slot, uint8_t v) {
-    if (slot < kMethodSlotCount) {
-        SolventType[slot] = v;
-    }
-}
+float CInPort::GetDivision(uint8_t slot) const { return static_cast<float>(ReadAt(Division, slot)) / 1000.0f; }
 
 void CInPort::SetLeaklessValue(float v) {
     float product = v * 10.0f;

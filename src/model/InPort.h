@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/CheckedIndex.h"
 #include "model/Element.h"
 #include "model/RegulatorOwner.h"
 
@@ -40,16 +41,16 @@ public:
     // Per-slot values: a slot above 5 is refused by the setters and reads 0.
     void SetDivision(uint8_t slot, float ratio);
     float GetDivision(uint8_t slot) const;
-    void SetGasSaver(uint8_t slot, uint8_t v);
-    uint8_t GetGasSaver(uint8_t slot) const { return slot < kMethodSlotCount ? GasSaver[slot] : 0; }
-    void SetSplitMode(uint8_t slot, uint8_t v);
-    uint8_t GetSplitMode(uint8_t slot) const { return slot < kMethodSlotCount ? SplitMode[slot] : 0; }
-    void SetSeptumPurge(uint8_t slot, float v);
-    float GetSeptumPurge(uint8_t slot) const { return slot < kMethodSlotCount ? SeptumPurge[slot] : 0.0f; }
-    void SetSampleVolume(uint8_t slot, float v);
-    float GetSampleVolume(uint8_t slot) const { return slot < kMethodSlotCount ? SampleVolume[slot] : 0.0f; }
-    void SetSolventType(uint8_t slot, uint8_t v);
-    uint8_t GetSolventType(uint8_t slot) const { return slot < kMethodSlotCount ? SolventType[slot] : 0; }
+    void SetGasSaver(uint8_t slot, uint8_t v) { WriteAt(GasSaver, slot, v); }
+    uint8_t GetGasSaver(uint8_t slot) const { return ReadAt(GasSaver, slot); }
+    void SetSplitMode(uint8_t slot, uint8_t v) { WriteAt(SplitMode, slot, v); }
+    uint8_t GetSplitMode(uint8_t slot) const { return ReadAt(SplitMode, slot); }
+    void SetSeptumPurge(uint8_t slot, float v) { WriteAt(SeptumPurge, slot, v); }
+    float GetSeptumPurge(uint8_t slot) const { return ReadAt(SeptumPurge, slot); }
+    void SetSampleVolume(uint8_t slot, float v) { WriteAt(SampleVolume, slot, v); }
+    float GetSampleVolume(uint8_t slot) const { return ReadAt(SampleVolume, slot); }
+    void SetSolventType(uint8_t slot, uint8_t v) { WriteAt(SolventType, slot, v); }
+    uint8_t GetSolventType(uint8_t slot) const { return ReadAt(SolventType, slot); }
 
     void SetLeaklessControl(uint32_t v) { LeaklessControl = v; }
     uint32_t GetLeaklessControl() const { return LeaklessControl; }

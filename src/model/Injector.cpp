@@ -55,26 +55,6 @@ void CInjector::SetDeadTime(float minutes) {
     DeadTime = model::TruncToUint32(product);
 }
 
-void CInjector::SetReportedLeakState(uint8_t connection, uint8_t v) {
-    if (connection < kComputerCount) {
-        ReportedLeakState[connection] = v;
-    }
-}
-
-uint8_t CInjector::GetReportedLeakState(uint8_t connection) const {
-    return connection < kComputerCount ? ReportedLeakState[connection] : 0;
-}
-
-void CInjector::SetReportedGasState(uint8_t connection, uint8_t v) {
-    if (connection < kComputerCount) {
-        ReportedGasState[connection] = v;
-    }
-}
-
-uint8_t CInjector::GetReportedGasState(uint8_t connection) const {
-    return connection < kComputerCount ? ReportedGasState[connection] : 0;
-}
-
 void CInjector::SetInPortRegulator(uint8_t slot, CRegulator* regulator) {
     if (InPort != nullptr) {
         InPort->SetRegulator(slot, regulator);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/CheckedIndex.h"
 #include "model/Element.h"
 
 class CGasChannel;
@@ -57,10 +58,10 @@ public:
     float GetDeadTime() const { return static_cast<float>(DeadTime) / 100.0f; }
 
     // Per PC connection 0-2; another connection is refused and reads 0.
-    void SetReportedLeakState(uint8_t connection, uint8_t v);
-    uint8_t GetReportedLeakState(uint8_t connection) const;
-    void SetReportedGasState(uint8_t connection, uint8_t v);
-    uint8_t GetReportedGasState(uint8_t connection) const;
+    void SetReportedLeakState(uint8_t connection, uint8_t v) { WriteAt(ReportedLeakState, connection, v); }
+    uint8_t GetReportedLeakState(uint8_t connection) const { return ReadAt(ReportedLeakState, connection); }
+    void SetReportedGasState(uint8_t connection, uint8_t v) { WriteAt(ReportedGasState, connection, v); }
+    uint8_t GetReportedGasState(uint8_t connection) const { return ReadAt(ReportedGasState, connection); }
 
     void SetLeakAlarm(uint8_t v) { LeakAlarm = v; }
     uint8_t GetLeakAlarm() const { return LeakAlarm; }

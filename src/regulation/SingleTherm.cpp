@@ -17,26 +17,6 @@ void CSingleTherm::CopyMethod(uint8_t destination, uint8_t source) {
     CRegulatorOwner::CopyMethod(destination, source);
 }
 
-uint8_t CSingleTherm::GetSentHeliumEconomy(uint8_t connection) const {
-    return connection < kComputerCount ? SentHeliumEconomy[connection] : 0;
-}
-
-void CSingleTherm::SetSentHeliumEconomy(uint8_t connection, uint8_t v) {
-    if (connection < kComputerCount) {
-        SentHeliumEconomy[connection] = v;
-    }
-}
-
-uint8_t CSingleTherm::GetSentPowerFlag(uint8_t connection) const {
-    return connection < kComputerCount ? SentPowerFlag[connection] : 0;
-}
-
-void CSingleTherm::SetSentPowerFlag(uint8_t connection, uint8_t v) {
-    if (connection < kComputerCount) {
-        SentPowerFlag[connection] = v;
-    }
-}
-
 bool CSingleTherm::IsGasChannelReady() const {
     const CGasChannel* channel = GetGasChannel(0);
     return channel == nullptr || channel->IsReady();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/CheckedIndex.h"
 #include "model/Element.h"
 #include "model/RegulatorOwner.h"
 #include "model/ThermOwner.h"
@@ -35,10 +36,10 @@ public:
     void ClearPowerFlag() { PowerFlag = 0; }
 
     // Per PC connection 0-2; another connection is refused and reads 0.
-    uint8_t GetSentHeliumEconomy(uint8_t connection) const;
-    void SetSentHeliumEconomy(uint8_t connection, uint8_t v);
-    uint8_t GetSentPowerFlag(uint8_t connection) const;
-    void SetSentPowerFlag(uint8_t connection, uint8_t v);
+    uint8_t GetSentHeliumEconomy(uint8_t connection) const { return ReadAt(SentHeliumEconomy, connection); }
+    void SetSentHeliumEconomy(uint8_t connection, uint8_t v) { WriteAt(SentHeliumEconomy, connection, v); }
+    uint8_t GetSentPowerFlag(uint8_t connection) const { return ReadAt(SentPowerFlag, connection); }
+    void SetSentPowerFlag(uint8_t connection, uint8_t v) { WriteAt(SentPowerFlag, connection, v); }
 
     bool IsGasChannelReady() const;
     bool IsReady() const;
