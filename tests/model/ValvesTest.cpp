@@ -50,7 +50,6 @@ TEST(ClapanTest, ReadinessFollowsTheChannelOfIndexZero) {
 TEST(ClapanTest, ResetOfTheWorkingSlotCutsRewindsAndSetsPrelaunch) {
     CClapan v;
     FillProgram(v, 0);
-    v.GetSwitching(0, 0);
     v.RestartSwitchings();
     v.NextSwitching();
     v.NextSwitching();
