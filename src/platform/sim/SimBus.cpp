@@ -27,7 +27,6 @@ constexpr int kDone = 0;
 constexpr int kNobody = 1;
 constexpr int kCollision = 2;
 
-constexpr size_t kHardRecordSize = 64;
 constexpr size_t kSerialWidth = 8;
 constexpr size_t kNameWidth = 48;
 constexpr size_t kMaxBody = 255;
