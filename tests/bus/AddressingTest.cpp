@@ -49,7 +49,7 @@ TEST_F(AddressingTest, StartUpDiscoveryPlacesBoardsInOrderOfUniqueNumber) {
         CDevice device;
         EXPECT_FALSE(IdentifyBoard(busMutex_, bus, a, log, device));
         EXPECT_EQ(device.GetBoardUniqueNumber(), expected[a]);
-        EXPECT_EQ(device.GetName(), "Board " + std::to_string(expected[a]));
+        EXPECT_EQ(device.GetName(), bustest::BoardText("Board ", expected[a]));
     }
     EXPECT_EQ(b3.ResetCount(), 2);  // reset before and after the records
     EXPECT_EQ(EnumerateBoards(bus, kBusWaitingAddress, 3, false), 0);

@@ -54,15 +54,22 @@ private:
     std::unique_ptr<platform::DirectoryFileSystem> files_;
 };
 
+// "<prefix><number>", appended rather than concatenated (g++ 12 warns falsely on operator+ here).
+inline std::string BoardText(const char* prefix, uint32_t number) {
+    std::string text(prefix);
+    text += std::to_string(number);
+    return text;
+}
+
 inline platform::sim::ScriptedBoard& AddBoard(platform::sim::SimBus& bus, uint32_t unique, uint8_t address,
                                               uint8_t kind = 3, uint8_t subType = 0) {
     platform::sim::SimBoardRecord record;
     record.uniqueNumber = unique;
-    record.serial = "S" + std::to_string(unique).substr(0, 7);
+    record.serial = BoardText("S", unique).substr(0, 8);
     record.kind = kind;
     record.subType = subType;
     record.hardVersion = static_cast<uint16_t>(0x100 + unique % 256);
-    record.name = "Board " + std::to_string(unique);
+    record.name = BoardText("Board ", unique);
     auto board = std::make_unique<platform::sim::ScriptedBoard>(record, address);
     return static_cast<platform::sim::ScriptedBoard&>(bus.AddBoard(std::move(board)));
 }
