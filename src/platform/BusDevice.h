@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +20,8 @@ struct BusFrame {
 // after the driver's retries). The pauses between exchanges sleep on the platform clock, so tests step them.
 class BusDevice {
 public:
-    explicit BusDevice(Clock& clock) : clock_(clock) {}
+    // Pauses sleep on `clock`.
+    explicit BusDevice(Clock& clock) : clock_(&clock) {}
     BusDevice(const BusDevice&) = delete;
     BusDevice& operator=(const BusDevice&) = delete;
     virtual ~BusDevice() = default;
@@ -37,19 +39,38 @@ public:
     int ReadTimeStamp(uint8_t address, uint32_t& stamp) { return DoReadTimeStamp(address, stamp); }
 
     // A pause between exchanges; a stop request cuts it short, so nothing waits on the bus at shutdown.
-    void Pause(uint64_t micros) { clock_.SleepUntil(clock_.Now() + micros, stop_); }
-    void RequestStop() { clock_.RequestStop(stop_); }
-    Clock& GetClock() { return clock_; }
+    void Pause(uint64_t micros) {
+        if (clock_ != nullptr) {
+            clock_->SleepUntil(clock_->Now() + micros, stop_);
+        }
+    }
+    void RequestStop() {
+        if (clock_ != nullptr) {
+            clock_->RequestStop(stop_);
+        }
+    }
 
 protected:
+    // A bus without pauses (the absent one: nothing to wait for).
+    BusDevice() = default;
+
     virtual int DoOpen() = 0;
     virtual int DoWrite(const BusFrame& frame) = 0;
     virtual int DoRead(BusFrame& frame) = 0;
     virtual int DoReadTimeStamp(uint8_t address, uint32_t& stamp) = 0;
 
 private:
-    Clock& clock_;
+    Clock* clock_ = nullptr;
     StopFlag stop_;
+};
+
+// No bus driver: it does not open, and every exchange fails as a request on a closed descriptor does.
+class AbsentBusDevice : public BusDevice {
+protected:
+    int DoOpen() override { return ENODEV; }
+    int DoWrite(const BusFrame&) override { return -1; }
+    int DoRead(BusFrame&) override { return -1; }
+    int DoReadTimeStamp(uint8_t, uint32_t&) override { return -1; }
 };
 
 }  // namespace platform

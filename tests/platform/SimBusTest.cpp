@@ -161,3 +161,14 @@ TEST_F(SimBusTest, OpenFailsOnRequest) {
     bus.SetOpenFails(true);
     EXPECT_EQ(bus.Open(), ENOENT);
 }
+
+TEST(AbsentBusTest, NothingOpensAndEveryExchangeFails) {
+    platform::AbsentBusDevice bus;
+    EXPECT_NE(bus.Open(), 0);
+    BusFrame frame;
+    EXPECT_NE(bus.Write(frame), 0);
+    EXPECT_NE(bus.Read(frame), 0);
+    uint32_t stamp = 0;
+    EXPECT_NE(bus.ReadTimeStamp(0, stamp), 0);
+    bus.Pause(1000000);  // returns at once: there is no clock to wait on
+}

@@ -296,7 +296,7 @@ int SimBus::DoReadTimeStamp(uint8_t address, uint32_t& stamp) {
         return boards.empty() ? kNobody : kCollision;
     }
     // The boards count milliseconds from power-on.
-    stamp = static_cast<uint32_t>((GetClock().Now() - powerOn_) / 1000);
+    stamp = static_cast<uint32_t>((clock_.Now() - powerOn_) / 1000);
     return kDone;
 }
 

@@ -123,7 +123,7 @@ private:
 // 1 when no board answers at the address, 2 when several answer at once (or a frame is malformed).
 class SimBus : public BusDevice {
 public:
-    explicit SimBus(Clock& clock) : BusDevice(clock), powerOn_(clock.Now()) {}
+    explicit SimBus(Clock& clock) : BusDevice(clock), clock_(clock), powerOn_(clock.Now()) {}
 
     // Plugs a board in; it sits at the address its owner gave it.
     SimBoard& AddBoard(std::unique_ptr<SimBoard> board);
@@ -142,6 +142,7 @@ private:
     std::vector<SimBoard*> AnsweringAt(uint8_t address);
     int AddressCommand(uint8_t at, const uint8_t* body, uint8_t length);
 
+    Clock& clock_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<SimBoard>> boards_;
     // Set by an address command that names its own address: the next status poll there is a selection.
