@@ -1,6 +1,7 @@
 #include "bus/Addressing.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "bus/BusAccess.h"
 #include "platform/Console.h"
@@ -92,8 +93,8 @@ uint8_t GetFreeAddress(const DeviceList& list) {
     return static_cast<uint8_t>(n);
 }
 
-bool IdentifyBoard(std::mutex& busLock, platform::BusDevice& bus, uint8_t address, CLog& log, CDevice& device) {
-    std::lock_guard<std::mutex> hold(busLock);
+bool IdentifyBoard(platform::Mutex& busMutex, platform::BusDevice& bus, uint8_t address, CLog& log, CDevice& device) {
+    std::lock_guard<platform::Mutex> hold(busMutex);
     ResetBoard(bus, address, log);
     const bool programming = ReadHardInfo(bus, address, device);
     ReadLoaderInfo(bus, address);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "bus/Device.h"
 #include "platform/BusDevice.h"
+#include "platform/Mutex.h"
 
 class CLog;
 
@@ -22,4 +22,4 @@ uint8_t GetFreeAddress(const DeviceList& list);
 
 // Identifies the board at the address under one hold of the bus lock: reset, hardware record into `device`,
 // loader record (printed), reset. True when the board runs its loader.
-bool IdentifyBoard(std::mutex& busLock, platform::BusDevice& bus, uint8_t address, CLog& log, CDevice& device);
+bool IdentifyBoard(platform::Mutex& busMutex, platform::BusDevice& bus, uint8_t address, CLog& log, CDevice& device);

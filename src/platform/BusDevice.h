@@ -61,7 +61,7 @@ protected:
 
 private:
     Clock* clock_ = nullptr;
-    StopFlag stop_;
+    StopToken stop_;
 };
 
 // No bus driver: it does not open, and every exchange fails as a request on a closed descriptor does.

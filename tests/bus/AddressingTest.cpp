@@ -4,6 +4,7 @@
 
 #include "BusTestSupport.h"
 #include "bus/BusCadr.h"
+#include "control/Locks.h"
 
 using bustest::AddBoard;
 using bustest::SteppingClock;
@@ -26,7 +27,7 @@ protected:
     SimBus bus{clock};
     CaptureConsole console;
     CLog log;
-    std::mutex busMutex_;
+    UnitLocks locks;
 };
 
 }  // namespace
@@ -47,7 +48,7 @@ TEST_F(AddressingTest, StartUpDiscoveryPlacesBoardsInOrderOfUniqueNumber) {
     const uint32_t expected[] = {3, 5, 2147483648u};
     for (uint8_t a = 0; a < 3; ++a) {
         CDevice device;
-        EXPECT_FALSE(IdentifyBoard(busMutex_, bus, a, log, device));
+        EXPECT_FALSE(IdentifyBoard(locks.busMutex, bus, a, log, device));
         EXPECT_EQ(device.GetBoardUniqueNumber(), expected[a]);
         EXPECT_EQ(device.GetName(), bustest::BoardText("Board ", expected[a]));
     }

@@ -92,7 +92,8 @@ private:
     std::vector<uint8_t> pending_;
 };
 
-// A board for tests: it keeps what it was sent and answers data reads from a queue the test fills.
+// A board that knows only the commands every board knows, for tests and for kinds that have no model yet:
+// it keeps what it was sent and answers data reads from a queue a test fills.
 class ScriptedBoard : public SimBoard {
 public:
     using SimBoard::SimBoard;
