@@ -19,6 +19,16 @@ CDevice& Add(DeviceList& list, std::unique_ptr<CDevice> board, uint16_t kind) {
 
 CDevice& Add(DeviceList& list, uint16_t kind) { return Add(list, std::make_unique<CDevice>(), kind); }
 
+// Numbers a new gas module or functional regulator as its creation does and appends it.
+template <class Board>
+uint16_t AddGasBoard(DeviceList& list, uint16_t kind) {
+    const uint16_t n = GetFirstFreeGasBoardNumber(list, kind);
+    auto board = std::make_unique<Board>();
+    board->SetBoardNumber(static_cast<uint8_t>(n));
+    Add(list, std::move(board), kind);
+    return n;
+}
+
 }  // namespace
 
 TEST(DeviceTest, Defaults) {
@@ -65,20 +75,8 @@ TEST(DeviceTest, FirstFreeDevNumberPerKindAndSubtype) {
 
 TEST(DeviceTest, GasModulesAndFunctionalRegulatorsShareGasBoardNumbers) {
     DeviceList list;
-    auto addGasModule = [&list] {
-        const uint16_t n = GetFirstFreeGasBoardNumber(list, kBoardGasModule);
-        auto module = std::make_unique<CGasModule>();
-        module->SetBoardNumber(static_cast<uint8_t>(n));
-        Add(list, std::move(module), kBoardGasModule);
-        return n;
-    };
-    auto addRegulator = [&list] {
-        const uint16_t n = GetFirstFreeGasBoardNumber(list, kBoardFuncRegulator);
-        auto regulator = std::make_unique<CFuncRegulator>();
-        regulator->SetBoardNumber(static_cast<uint8_t>(n));
-        Add(list, std::move(regulator), kBoardFuncRegulator);
-        return n;
-    };
+    auto addGasModule = [&list] { return AddGasBoard<CGasModule>(list, kBoardGasModule); };
+    auto addRegulator = [&list] { return AddGasBoard<CFuncRegulator>(list, kBoardFuncRegulator); };
     EXPECT_EQ(addGasModule(), 0);
     EXPECT_EQ(addRegulator(), 1);
     EXPECT_EQ(addRegulator(), 1);  // every functional regulator shares the first one's number
