@@ -33,9 +33,9 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& valu
     return errno == 0 && *end == '\0' && text[0] != '-' && value <= max;
 }
 
-bool ParseBoard(const std::string& spec, SimOptions::BusBoard& board) {
+bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
     std::vector<std::string> fields;
-    std::stringstream in(spec);
+    std::stringstream in(row);
     for (std::string field; std::getline(in, field, ':');) {
         fields.push_back(field);
     }
