@@ -5,7 +5,10 @@
 
 #include "base/NumberConversion.h"
 #include "platform/Console.h"
+#include "regulation/Dtp.h"
+#include "regulation/Ezd.h"
 #include "regulation/GasChannel.h"
+#include "regulation/Pid.h"
 #include "regulation/Regulator.h"
 
 namespace {
@@ -434,4 +437,28 @@ void CDetector::ResetMethod(uint8_t slot) {
     IgnitionPulse = 0;
     GasOff = 0;
     SavedSignalLevel = 0.0f;
+}
+
+std::unique_ptr<CDetector> CreateDetector(uint16_t subtype) {
+    std::unique_ptr<CDetector> detector;
+    switch (DetectorClassOf(subtype)) {
+        case DetectorClass::Pid:
+            detector = std::make_unique<CPID>();
+            break;
+        case DetectorClass::Pfd:
+            detector = std::make_unique<CPFD>();
+            break;
+        case DetectorClass::Ezd:
+            detector = std::make_unique<CEZD>();
+            break;
+        case DetectorClass::Dtp:
+            detector = std::make_unique<CDTP>();
+            break;
+        case DetectorClass::Plain:
+            detector = std::make_unique<CDetector>();
+            break;
+    }
+    detector->SetType(TYPE_DET);
+    detector->SetSubType(subtype);
+    return detector;
 }

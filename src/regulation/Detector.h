@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "model/Element.h"
@@ -284,3 +285,6 @@ private:
     uint8_t TypeValue = 0;
     bool saveDropReported = false;
 };
+
+// A new detector element of the class its subtype calls for, with that subtype and the detector type set.
+std::unique_ptr<CDetector> CreateDetector(uint16_t subtype);

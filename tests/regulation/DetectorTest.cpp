@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "platform/sim/CaptureConsole.h"
+#include "regulation/Dtp.h"
+#include "regulation/Ezd.h"
+#include "regulation/Pid.h"
 
 namespace {
 
@@ -50,6 +53,22 @@ TEST(DetectorTest, TimeCheatWindowPerFrequencyCode) {
         d->SetFrequency(c.code);
         EXPECT_EQ(d->GetFrequency(), c.code);
         EXPECT_EQ(d->GetTimeCheatWindow(), c.window) << static_cast<int>(c.code);
+    }
+}
+
+TEST(DetectorTest, SubtypeDecidesTheClass) {
+    for (uint16_t subtype = 0; subtype <= 12; ++subtype) {
+        std::unique_ptr<CDetector> d = CreateDetector(subtype);
+        EXPECT_EQ(d->GetType(), TYPE_DET);
+        EXPECT_EQ(d->GetSubType(), subtype);
+        const bool pfd = dynamic_cast<CPFD*>(d.get()) != nullptr;
+        const bool pid = dynamic_cast<CPID*>(d.get()) != nullptr && !pfd;
+        const bool ezd = dynamic_cast<CEZD*>(d.get()) != nullptr;
+        const bool dtp = dynamic_cast<CDTP*>(d.get()) != nullptr;
+        EXPECT_EQ(pid, subtype <= 2) << subtype;
+        EXPECT_EQ(pfd, subtype == 3) << subtype;
+        EXPECT_EQ(ezd, subtype == 4) << subtype;
+        EXPECT_EQ(dtp, subtype == 5 || subtype == 9) << subtype;
     }
 }
 
