@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/CheckedIndex.h"
 #include "model/Element.h"
 #include "model/RegulatorOwner.h"
 #include "model/ThermOwner.h"
@@ -203,18 +204,10 @@ public:
     uint8_t IsSaving() const { return Saving; }
 
     // Per-connection report caches; a connection above 2 writes nothing and reads 0.
-    void SetSentWaitTime(uint8_t c, uint16_t v) {
-        if (c < kComputerCount) {
-            SentWaitTimes[c] = v;
-        }
-    }
-    uint16_t GetSentWaitTime(uint8_t c) const { return c < kComputerCount ? SentWaitTimes[c] : 0; }
-    void SetPrevStage(uint8_t c, uint8_t stage) {
-        if (c < kComputerCount) {
-            PrevStages[c] = stage;
-        }
-    }
-    uint8_t GetPrevStage(uint8_t c) const { return c < kComputerCount ? PrevStages[c] : 0; }
+    void SetSentWaitTime(uint8_t c, uint16_t v) { WriteAt(SentWaitTimes, c, v); }
+    uint16_t GetSentWaitTime(uint8_t c) const { return ReadAt(SentWaitTimes, c); }
+    void SetPrevStage(uint8_t c, uint8_t stage) { WriteAt(PrevStages, c, stage); }
+    uint8_t GetPrevStage(uint8_t c) const { return ReadAt(PrevStages, c); }
 
     // Slot 0 returns the ignition fields and the saved signal level to their constructed values.
     void ResetMethod(uint8_t slot);

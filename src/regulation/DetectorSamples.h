@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/BoundedQueue.h"
+#include "base/CheckedIndex.h"
 #include "model/Element.h"
 #include "regulation/SmoothingWindow.h"
 
@@ -80,12 +81,12 @@ public:
     // The raw record i of a connection, oldest first; null out of range.
     const SampleRecord* PeekRaw(uint8_t connection, size_t i) const;
 
-    uint8_t GetRawFlagChange(uint8_t c) const { return c < kComputerCount ? rawFlagChange[c] : 0; }
-    void ClearRawFlagChange(uint8_t c) { Set(rawFlagChange, c, 0); }
-    uint8_t GetFilteredFlagChange(uint8_t c) const { return c < kComputerCount ? filteredFlagChange[c] : 0; }
-    void ClearFilteredFlagChange(uint8_t c) { Set(filteredFlagChange, c, 0); }
-    uint8_t GetRawFlag(uint8_t c) const { return c < kComputerCount ? rawFlag[c] : 0; }
-    uint8_t GetFilteredFlag(uint8_t c) const { return c < kComputerCount ? filteredFlag[c] : 0; }
+    uint8_t GetRawFlagChange(uint8_t c) const { return ReadAt(rawFlagChange, c); }
+    void ClearRawFlagChange(uint8_t c) { WriteAt(rawFlagChange, c, 0); }
+    uint8_t GetFilteredFlagChange(uint8_t c) const { return ReadAt(filteredFlagChange, c); }
+    void ClearFilteredFlagChange(uint8_t c) { WriteAt(filteredFlagChange, c, 0); }
+    uint8_t GetRawFlag(uint8_t c) const { return ReadAt(rawFlag, c); }
+    uint8_t GetFilteredFlag(uint8_t c) const { return ReadAt(filteredFlag, c); }
 
     void ClearSamples(uint8_t connection);
 
@@ -102,11 +103,6 @@ public:
 private:
     using Queue = SampleRing<SampleRecord, kQueueCapacity>;
 
-    static void Set(uint8_t (&bytes)[kComputerCount], uint8_t c, uint8_t v) {
-        if (c < kComputerCount) {
-            bytes[c] = v;
-        }
-    }
     static void TakeFlag(uint8_t f, uint8_t& flag, uint8_t& change);
     // Takes the oldest record of a connection's queue under the sample lock; false when there is none.
     bool TakeOldest(std::array<Queue, kComputerCount>& queues, uint8_t connection, SampleRecord& record);
@@ -114,10 +110,10 @@ private:
     SmoothingWindow window;
     std::array<Queue, kComputerCount> raw;
     std::array<Queue, kComputerCount> filtered;
-    uint8_t rawFlagChange[kComputerCount] = {};
-    uint8_t rawFlag[kComputerCount] = {};
-    uint8_t filteredFlagChange[kComputerCount] = {};
-    uint8_t filteredFlag[kComputerCount] = {};
+    std::array<uint8_t, kComputerCount> rawFlagChange{};
+    std::array<uint8_t, kComputerCount> rawFlag{};
+    std::array<uint8_t, kComputerCount> filteredFlagChange{};
+    std::array<uint8_t, kComputerCount> filteredFlag{};
     BoundedQueue<float, kSaveCapacity> saveQueue;
     uint32_t saveDrops = 0;
     mutable std::mutex sampleLock;

@@ -38,12 +38,8 @@ public:
     void IncOverheatCount() { ++OverheatCount; }
     void ClearOverheatCount() { OverheatCount = 0; }
     uint8_t GetOverheatCount() const { return OverheatCount; }
-    void SetSentOverheatTime(uint8_t c, uint16_t v) {
-        if (c < kComputerCount) {
-            SentOverheatTimes[c] = v;
-        }
-    }
-    uint16_t GetSentOverheatTime(uint8_t c) const { return c < kComputerCount ? SentOverheatTimes[c] : 0; }
+    void SetSentOverheatTime(uint8_t c, uint16_t v) { WriteAt(SentOverheatTimes, c, v); }
+    uint16_t GetSentOverheatTime(uint8_t c) const { return ReadAt(SentOverheatTimes, c); }
     void SetBalanceControl(uint8_t v) { BalanceControl = v; }
     uint8_t GetBalanceControl() const { return BalanceControl; }
     void SetBalanceCountdown(uint8_t v) { BalanceCountdown = v; }

@@ -49,18 +49,10 @@ public:
     void SetLampSwitchTime(uint32_t t) { LampSwitchTime = t; }
     uint32_t GetLampSwitchTime() const { return LampSwitchTime; }
 
-    void SetSentFlameOut(uint8_t c, uint8_t v) {
-        if (c < kComputerCount) {
-            SentFlameOut[c] = v;
-        }
-    }
-    uint8_t GetSentFlameOut(uint8_t c) const { return c < kComputerCount ? SentFlameOut[c] : 0; }
-    void SetSentSupply(uint8_t c, uint8_t v) {
-        if (c < kComputerCount) {
-            SentSupply[c] = v;
-        }
-    }
-    uint8_t GetSentSupply(uint8_t c) const { return c < kComputerCount ? SentSupply[c] : 0; }
+    void SetSentFlameOut(uint8_t c, uint8_t v) { WriteAt(SentFlameOut, c, v); }
+    uint8_t GetSentFlameOut(uint8_t c) const { return ReadAt(SentFlameOut, c); }
+    void SetSentSupply(uint8_t c, uint8_t v) { WriteAt(SentSupply, c, v); }
+    uint8_t GetSentSupply(uint8_t c) const { return ReadAt(SentSupply, c); }
 
     // Raises the burning gas after a failed attempt: the air of an FPD, the hydrogen of the others.
     void IncreaseBurningGas();
