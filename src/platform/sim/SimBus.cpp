@@ -281,6 +281,9 @@ int SimBus::DoRead(BusFrame& frame) {
             body[1] = boards[0]->SpecificStatus();
         } else {
             frame.bytes[1] = boards[0]->DataReply(body);
+            if (boards[0]->ReplyLost()) {
+                return kCollision;
+            }
         }
     } else {
         return kCollision;

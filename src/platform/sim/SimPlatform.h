@@ -6,6 +6,8 @@
 
 #include "platform/Platform.h"
 #include "platform/SigwaitStopSignals.h"
+#include "platform/sim/SimAmplifierBoard.h"
+#include "platform/sim/SimAuxBoard.h"
 #include "platform/sim/SimBus.h"
 #include "platform/sim/SimThreads.h"
 
@@ -18,13 +20,23 @@ struct SimOptions {
     std::string dataDir;
 
     // One board on the internal bus at power-on: "--board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT]", FAULT being
-    // "silent", "busy" (never finishes a command) or "cutN" (data replies cut to N bytes).
+    // "silent", "busy" (never finishes a command) or "cutN" (data replies cut to N bytes). A board of kind 1,
+    // 5 or 6 is a simulated amplifier board; its own faults are "nosource" (no valid source), "unbalanced" and
+    // "overheat" (bridge boards). "--peak UNIQUE:SECONDS:HEIGHT:WIDTH" adds a peak to an amplifier board's
+    // chromatogram, "--flame UNIQUE:OUTPUT" names the ignition output that lights its flame (by default the
+    // i-th flame board takes output i). A board of kind 8 is a simulated auxiliary board; "--tto UNIQUE:VALUE"
+    // sets what it measures.
     struct BusBoard {
         SimBoardRecord record;
         uint8_t address = 63;
         bool silent = false;
         bool stuckBusy = false;
         int replyCut = -1;
+        bool noValidSource = false;
+        bool unbalanced = false;
+        bool overheat = false;
+        SimAmplifierOptions amplifier = {};
+        SimAuxOptions aux = {};
     };
     std::vector<BusBoard> busBoards = {};
 };
@@ -52,6 +64,9 @@ public:
 
     SimThreads& SimulatedThreads() { return threads_; }
     SimBus& SimulatedBus() { return bus_; }
+    // The simulated board with that unique number, when it is of that model; else null.
+    SimAmplifierBoard* AmplifierBoard(uint32_t uniqueNumber);
+    SimAuxBoard* AuxBoard(uint32_t uniqueNumber);
     const DirectoryFileSystem& DataDirectory() const { return files_; }
 
 private:
