@@ -38,19 +38,19 @@ inline int64_t TruncToInt64(double v) {
     return static_cast<int64_t>(v);
 }
 
-// Truncates toward zero into [0, UINT32_MAX]: a negative value stores 0.
+// Truncates toward zero into [0, UINT32_MAX], for unsigned stored fields: a negative value gives 0.
 inline uint32_t TruncToUint32(double v) {
     const int64_t wide = TruncToInt64(v);
-    if (wide < 0) {
+    if (wide <= 0) {
         return 0;
     }
-    if (wide > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
+    if (wide >= static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
         return std::numeric_limits<uint32_t>::max();
     }
     return static_cast<uint32_t>(wide);
 }
 
-// Truncates toward zero into [0, UINT16_MAX]: a negative value stores 0.
+// Truncates toward zero into [0, UINT16_MAX]: a negative value gives 0.
 inline uint16_t TruncToUint16(double v) {
     const uint32_t wide = TruncToUint32(v);
     return wide > std::numeric_limits<uint16_t>::max() ? std::numeric_limits<uint16_t>::max()
