@@ -35,4 +35,6 @@ void CAGS::AddMeasuredTapTemp(uint32_t tenths) {
     MeasuredTapTemp = tenths;
 }
 
-bool CAGS::IsTapTempReady() { return IsTempWithinOneDegree(records[METHOD_SLOT_WORK].GetTapTemp(), GetMeasuredTapTemp()); }
+bool CAGS::IsTapTempReady() {
+    return IsTempWithinOneDegree(records[METHOD_SLOT_WORK].GetTapTemp(), GetMeasuredTapTemp());
+}

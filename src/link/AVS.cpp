@@ -7,9 +7,13 @@ void AvsMethodRecord::SetProbeTemp(float degrees) { ProbeTemp = model::TruncToUi
 
 void AvsMethodRecord::SetTapTemp(float degrees) { TapTemp = model::TruncToUint32(degrees * 10.0f); }
 
-void AvsMethodRecord::SetPressure1(float value) { Pressure1 = model::TruncToUint16(value * 10.0f); }
+void AvsMethodRecord::SetPressure1(float value) {
+    Pressure1 = static_cast<uint16_t>(model::TruncToUint32(value * 10.0f, 0xFFFF));
+}
 
-void AvsMethodRecord::SetPressure2(float value) { Pressure2 = model::TruncToUint16(value * 10.0f); }
+void AvsMethodRecord::SetPressure2(float value) {
+    Pressure2 = static_cast<uint16_t>(model::TruncToUint32(value * 10.0f, 0xFFFF));
+}
 
 void CAVS::CopyMethod(uint8_t destination, uint8_t source) { SetMethod(destination, GetMethod(source)); }
 
@@ -70,7 +74,9 @@ size_t CAVS::GetPressureCount(uint8_t index, uint8_t connection) const {
     return index < kPressureCount ? pressures[index].Count(connection) : 0;
 }
 
-bool CAVS::IsTapTempReady() { return IsTempWithinOneDegree(records[METHOD_SLOT_WORK].GetTapTemp(), GetMeasuredTapTemp()); }
+bool CAVS::IsTapTempReady() {
+    return IsTempWithinOneDegree(records[METHOD_SLOT_WORK].GetTapTemp(), GetMeasuredTapTemp());
+}
 
 bool CAVS::IsProbeTempReady() {
     return IsTempWithinOneDegree(records[METHOD_SLOT_WORK].GetProbeTemp(), GetMeasuredProbeTemp());

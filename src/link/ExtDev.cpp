@@ -37,37 +37,24 @@ void CExtDev::SetExtType(uint8_t type) {
     Connected = type == 5 ? 1 : 0;
 }
 
-void CExtDev::AddReceivedData(const PeripheralCadr& frame) {
-    if (ReceivedData.size() < kReceivedDataCapacity) {
-        ReceivedData.push_back(frame);
-    }
-}
+void CExtDev::AddReceivedData(const PeripheralCadr& frame) { ReceivedData.Push(frame); }
 
 PeripheralCadr& CExtDev::PopReceivedData(PeripheralCadr& out) {
     out.Length = 0;
-    if (!ReceivedData.empty()) {
-        out = ReceivedData.front();
-        ReceivedData.pop_front();
+    if (!ReceivedData.Empty()) {
+        out = ReceivedData.Pop();
     }
     return out;
 }
 
-void CExtDev::AddDataToSend(const PeripheralCadr& frame) {
-    if (DataToSend.size() < kDataToSendCapacity) {
-        DataToSend.push_back(frame);
-    }
-}
+void CExtDev::AddDataToSend(const PeripheralCadr& frame) { DataToSend.Push(frame); }
 
 PeripheralCadr& CExtDev::PeekDataToSend(PeripheralCadr& out) const {
     out.Length = 0;
-    if (!DataToSend.empty()) {
-        out = DataToSend.front();
+    if (!DataToSend.Empty()) {
+        out = DataToSend.Front();
     }
     return out;
 }
 
-void CExtDev::PopDataToSend() {
-    if (!DataToSend.empty()) {
-        DataToSend.pop_front();
-    }
-}
+void CExtDev::PopDataToSend() { DataToSend.Pop(); }

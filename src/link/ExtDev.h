@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 
+#include "base/BoundedQueue.h"
 #include "link/PeripheralFrame.h"
 #include "model/Element.h"
 
@@ -112,14 +112,14 @@ public:
     void AddReceivedData(const PeripheralCadr& frame);
     // Length 0 when nothing is queued; otherwise the oldest frame, which leaves the queue.
     PeripheralCadr& PopReceivedData(PeripheralCadr& out);
-    size_t GetReceivedDataCount() const { return ReceivedData.size(); }
+    size_t GetReceivedDataCount() const { return ReceivedData.Size(); }
 
     // Frames waiting to go to the device. A full queue drops the new frame.
     void AddDataToSend(const PeripheralCadr& frame);
     // Length 0 when nothing is queued; otherwise a copy of the oldest frame, which stays queued.
     PeripheralCadr& PeekDataToSend(PeripheralCadr& out) const;
     void PopDataToSend();
-    size_t GetDataToSendCount() const { return DataToSend.size(); }
+    size_t GetDataToSendCount() const { return DataToSend.Size(); }
 
 private:
     uint8_t PortNumber = 0;
@@ -137,6 +137,6 @@ private:
     uint8_t ExtPort = 0;
     std::string Version;
     uint8_t Modification = 0;
-    std::deque<PeripheralCadr> ReceivedData;
-    std::deque<PeripheralCadr> DataToSend;
+    BoundedQueue<PeripheralCadr, kReceivedDataCapacity> ReceivedData;
+    BoundedQueue<PeripheralCadr, kDataToSendCapacity> DataToSend;
 };

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
+#include "base/BoundedQueue.h"
 #include "model/Element.h"
 
 // The readings of one measured quantity of an accessory, queued once per PC connection until that PC has
@@ -15,36 +15,26 @@ public:
 
     void Push(T value) {
         for (auto& queue : queues_) {
-            if (queue.size() < kCapacity) {
-                queue.push_back(value);
-            }
+            queue.Push(value);
         }
     }
 
     // The oldest reading of the connection, removed; 0 when there is none or the connection is out of range.
-    T Pop(uint8_t connection) {
-        if (connection >= kComputerCount || queues_[connection].empty()) {
-            return 0;
-        }
-        const T value = queues_[connection].front();
-        queues_[connection].pop_front();
-        return value;
-    }
-
-    size_t Count(uint8_t connection) const { return connection < kComputerCount ? queues_[connection].size() : 0; }
+    T Pop(uint8_t connection) { return connection < kComputerCount ? queues_[connection].Pop() : T{}; }
+    size_t Count(uint8_t connection) const { return connection < kComputerCount ? queues_[connection].Size() : 0; }
 
     void Clear(uint8_t connection) {
         if (connection < kComputerCount) {
-            queues_[connection].clear();
+            queues_[connection].Clear();
         }
     }
 
     void ClearAll() {
         for (auto& queue : queues_) {
-            queue.clear();
+            queue.Clear();
         }
     }
 
 private:
-    std::deque<T> queues_[kComputerCount];
+    BoundedQueue<T, kCapacity> queues_[kComputerCount];
 };
