@@ -1,5 +1,7 @@
 #include "link/ExtDev.h"
 
+#include "base/TextUtils.h"
+
 bool IsTempWithinOneDegree(float setPoint, float measured) {
     const double s = setPoint;
     const double m = measured;
@@ -10,6 +12,8 @@ uint16_t CExtDev::GetCompNumber() {
     const uint8_t number = VirtualType != 0 ? VirtualNumber : PortNumber;
     return static_cast<uint16_t>(number + 1);
 }
+
+void CExtDev::CopyMethod(uint8_t, uint8_t) {}
 
 void CExtDev::ResetMethod(uint8_t) {}
 
@@ -36,6 +40,8 @@ void CExtDev::SetExtType(uint8_t type) {
     ExtType = type;
     Connected = type == 5 ? 1 : 0;
 }
+
+void CExtDev::SetVersion(std::string_view version) { AssignWithoutControlBytes(Version, version); }
 
 void CExtDev::AddReceivedData(const PeripheralCadr& frame) { ReceivedData.Push(frame); }
 

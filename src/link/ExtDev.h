@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/BoundedQueue.h"
 #include "link/PeripheralFrame.h"
 #include "model/Element.h"
+#include "model/ThermOwner.h"
 
 // Kinds of accessory: the subtype of an element of type TYPE_ED.
 enum ExtDevKind : uint16_t {
@@ -42,8 +44,9 @@ struct ExtMethodRecord {};
 bool IsTempWithinOneDegree(float setPoint, float measured);
 
 // Base of every accessory: its port, its last command, the states last reported to it, the pending method
-// and configuration sends, its error codes, its version and two bounded frame queues.
-class CExtDev : public CElement {
+// and configuration sends, its error codes, its version and two bounded frame queues. An accessory may be
+// heated by a thermostat of the instrument.
+class CExtDev : public CElement, public CThermOwner {
 public:
     static constexpr uint8_t kErrorCodeCount = 20;
     static constexpr size_t kReceivedDataCapacity = 10;
@@ -54,6 +57,8 @@ public:
 
     // A device on a port is addressed by port + 1, a manual device by its own number + 1.
     uint16_t GetCompNumber() override;
+    // The base copies nothing: a kind copies its own records, and only those that need it copy the thermostat's.
+    void CopyMethod(uint8_t destination, uint8_t source) override;
 
     // Method-slot protocol; a kind without method records keeps these.
     virtual void ResetMethod(uint8_t slot);
@@ -103,7 +108,8 @@ public:
     uint8_t GetExtPort() const { return ExtPort; }
     void SetExtPort(uint8_t port) { ExtPort = port; }
 
-    void SetVersion(const std::string& version) { Version = version; }
+    // The text comes from the device: it is stored without control bytes.
+    void SetVersion(std::string_view version);
     std::string GetVersion() const { return Version; }
     uint8_t GetModification() const { return Modification; }
     void SetModification(uint8_t modification) { Modification = modification; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "link/AGS.h"
+#include "regulation/Thermostat.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ TEST(ExtDev, NewDeviceHasTheInitialValues) {
     EXPECT_EQ(dev.GetExtType(), 0);
     EXPECT_EQ(dev.GetExtPort(), 0);
     EXPECT_EQ(dev.GetVersion(), "");
+    EXPECT_EQ(dev.GetThermostat(), nullptr);
     EXPECT_EQ(dev.GetModification(), 0);
     EXPECT_EQ(dev.GetReceivedDataCount(), 0u);
     EXPECT_EQ(dev.GetDataToSendCount(), 0u);
@@ -82,6 +84,17 @@ TEST(ExtDev, ExtTypeFiveAloneConnects) {
     dev.SetExtType(4);
     EXPECT_EQ(dev.IsConnected(), 0);
     EXPECT_EQ(dev.GetExtType(), 4);
+}
+
+TEST(ExtDev, VersionTextIsStoredWithoutControlBytes) {
+    // The device's text later goes into PC entries and INI lines, where a line end would start a new one.
+    CExtDev dev;
+    dev.SetVersion(std::string("V2.1\r\nName=x\0y", 16));
+    const std::string version = dev.GetVersion();
+    EXPECT_EQ(version.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
+    EXPECT_EQ(version.substr(0, 4), "V2.1");
+    dev.SetVersion("1.07 rev B");
+    EXPECT_EQ(dev.GetVersion(), "1.07 rev B");
 }
 
 TEST(ExtDev, ManualDeviceIsKindTwelve) {
@@ -172,7 +185,14 @@ TEST(ExtDev, EmptyQueuesAnswerLengthZeroAndLeaveTheRestOfTheRecord) {
 
 TEST(ExtDev, BaseMethodSlotsKeepNothing) {
     CExtDev dev;
+    CThermostat thermostat;
+    thermostat.SetIsoThermsCount(METHOD_SLOT_NEW, 4);
+    const uint16_t workSteps = thermostat.GetIsoThermsCount(METHOD_SLOT_WORK);
+    ASSERT_NE(workSteps, 4);
+    dev.SetThermostat(&thermostat);
     CExtDev* base = &dev;
+    base->CopyMethod(METHOD_SLOT_WORK, METHOD_SLOT_NEW);
+    EXPECT_EQ(thermostat.GetIsoThermsCount(METHOD_SLOT_WORK), workSteps);
     EXPECT_EQ(base->GetMethod(0), nullptr);
     AgsMethodRecord record;
     base->SetMethod(0, &record);
