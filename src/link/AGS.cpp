@@ -35,6 +35,6 @@ void CAGS::AddMeasuredTapTemp(uint32_t tenths) {
     MeasuredTapTemp = tenths;
 }
 
-bool CAGS::IsTapTempReady() {
+bool CAGS::IsTapTempReady() const {
     return IsTempWithinOneDegree(records[METHOD_SLOT_WORK].GetTapTemp(), GetMeasuredTapTemp());
 }

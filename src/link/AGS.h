@@ -45,7 +45,7 @@ public:
     void SetP(uint16_t p) { P = p; }
 
     // The tap has reached the temperature of the working method.
-    bool IsTapTempReady();
+    bool IsTapTempReady() const;
 
 private:
     AgsMethodRecord records[kMethodSlotCount];

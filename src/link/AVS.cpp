@@ -74,10 +74,10 @@ size_t CAVS::GetPressureCount(uint8_t index, uint8_t connection) const {
     return index < kPressureCount ? pressures[index].Count(connection) : 0;
 }
 
-bool CAVS::IsTapTempReady() {
+bool CAVS::IsTapTempReady() const {
     return IsTempWithinOneDegree(records[METHOD_SLOT_WORK].GetTapTemp(), GetMeasuredTapTemp());
 }
 
-bool CAVS::IsProbeTempReady() {
+bool CAVS::IsProbeTempReady() const {
     return IsTempWithinOneDegree(records[METHOD_SLOT_WORK].GetProbeTemp(), GetMeasuredProbeTemp());
 }

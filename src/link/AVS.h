@@ -68,8 +68,8 @@ public:
     void SetP(uint16_t p) { P = p; }
 
     // The tap (probe) has reached the temperature of the working method.
-    bool IsTapTempReady();
-    bool IsProbeTempReady();
+    bool IsTapTempReady() const;
+    bool IsProbeTempReady() const;
 
 private:
     AvsMethodRecord records[kMethodSlotCount];
