@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "link/ExtDev.h"
+#include "link/ExtMethodSlots.h"
 #include "link/ReadingQueues.h"
 #include "model/TimeValue.h"
 
@@ -48,7 +49,7 @@ public:
     bool IsTapTempReady() const;
 
 private:
-    AgsMethodRecord records[kMethodSlotCount];
+    ExtMethodSlots<AgsMethodRecord> records;
     ReadingQueues<uint32_t> computerData;
     uint32_t MeasuredTapTemp = 0;
     uint16_t P = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "link/ExtDev.h"
+#include "link/ExtMethodSlots.h"
 #include "link/ReadingQueues.h"
 #include "model/TimeValue.h"
 
@@ -72,7 +73,7 @@ public:
     bool IsProbeTempReady() const;
 
 private:
-    AvsMethodRecord records[kMethodSlotCount];
+    ExtMethodSlots<AvsMethodRecord> records;
     ReadingQueues<uint32_t> probeTemps;
     ReadingQueues<uint32_t> tapTemps;
     ReadingQueues<uint32_t> pressures[kPressureCount];
