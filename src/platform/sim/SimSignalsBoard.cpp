@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/Bcd.h"
+#include "base/ByteOrder.h"
 #include "platform/Console.h"
 
 namespace platform::sim {
@@ -74,20 +76,6 @@ constexpr uint8_t kControlAlarm1Interrupt = 0x02;
 constexpr uint8_t kAlarmMask = 0x80;
 
 constexpr uint64_t kMicrosPerSecond = 1000000;
-
-uint8_t FromBcd(uint8_t v) { return static_cast<uint8_t>((v >> 4 & 0x0F) * 10 + (v & 0x0F)); }
-uint8_t ToBcd(int n) { return static_cast<uint8_t>(((n / 10) << 4) + n % 10); }
-
-uint32_t BigEndian32(const uint8_t* b) {
-    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 |
-           b[3];
-}
-
-void PutBigEndian32(uint8_t* b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-    }
-}
 
 int PortIndex(int port) { return port == 1 ? 0 : port == 2 ? 1 : -1; }
 
@@ -338,7 +326,7 @@ int SimSignalsBoard::EepromWriteEnable(const uint8_t* buffer) {
 
 int SimSignalsBoard::EepromWrite(const uint8_t* buffer) {
     // 1 (start), 01 (opcode), 10-bit address, 16 data bits, 3 zero bits.
-    const uint32_t bits = BigEndian32(buffer);
+    const uint32_t bits = GetBigEndian32(buffer);
     if ((bits & 0xE0000000) != 0xA0000000 || (bits & 0x07) != 0) {
         return -1;
     }
@@ -354,7 +342,7 @@ int SimSignalsBoard::EepromWrite(const uint8_t* buffer) {
 
 int SimSignalsBoard::EepromRead(const uint8_t* buffer) {
     // 00, 1 (start), 10 (opcode), 10-bit address, one zero bit, then the clock for the 16 data bits.
-    const uint32_t bits = BigEndian32(buffer);
+    const uint32_t bits = GetBigEndian32(buffer);
     if ((bits & 0xF8000000) != 0x30000000 || (bits & 0x0001FFFF) != 0) {
         return -1;
     }
@@ -441,17 +429,17 @@ uint8_t SimSignalsBoard::ReadRegisterLocked(uint8_t reg, uint64_t now) const {
     ::gmtime_r(&seconds, &t);
     switch (reg) {
         case kRegSeconds:
-            return ToBcd(t.tm_sec);
+            return ByteToBcd(static_cast<uint8_t>(t.tm_sec));
         case kRegMinutes:
-            return ToBcd(t.tm_min);
+            return ByteToBcd(static_cast<uint8_t>(t.tm_min));
         case kRegHours:
-            return ToBcd(t.tm_hour);
+            return ByteToBcd(static_cast<uint8_t>(t.tm_hour));
         case kRegDay:
-            return ToBcd(t.tm_mday);
+            return ByteToBcd(static_cast<uint8_t>(t.tm_mday));
         case kRegMonth:
-            return ToBcd(t.tm_mon + 1);
+            return ByteToBcd(static_cast<uint8_t>(t.tm_mon + 1));
         default:
-            return ToBcd(((t.tm_year - 100) % 100 + 100) % 100);
+            return ByteToBcd(static_cast<uint8_t>(((t.tm_year - 100) % 100 + 100) % 100));
     }
 }
 
@@ -461,7 +449,7 @@ void SimSignalsBoard::WriteCalendarLocked(uint8_t reg, uint8_t value, uint64_t n
     const time_t seconds = static_cast<time_t>(CalendarLocked(now));
     std::tm t{};
     ::gmtime_r(&seconds, &t);
-    const int n = FromBcd(value);
+    const int n = BcdToByte(value);
     switch (reg) {
         case kRegSeconds:
             t.tm_sec = n;
