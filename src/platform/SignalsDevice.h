@@ -6,6 +6,24 @@
 
 namespace platform {
 
+// The driver's requests: the NN of 0xC00465NN.
+namespace signals_request {
+constexpr uint8_t kPowerOff = 0x06;
+constexpr uint8_t kOutput = 0x07;
+constexpr uint8_t kRtc = 0x08;
+constexpr uint8_t kEepromWrite = 0x09;
+constexpr uint8_t kEepromRead = 0x0A;
+constexpr uint8_t kEepromWriteEnable = 0x0B;
+constexpr uint8_t kDac = 0x0D;
+constexpr uint8_t kInputs = 0x0F;
+constexpr uint8_t kStartButtons = 0x10;
+constexpr uint8_t kPowerButton = 0x11;
+constexpr uint8_t kStartTime = 0x12;
+constexpr uint8_t kTapStartTime = 0x13;
+constexpr uint8_t kPortStartTime = 0x15;
+constexpr uint8_t kKeepAlive = 0x16;
+}  // namespace signals_request
+
 // The external-signals board driver "buttons_dev": start and ready lines, power button and power switch,
 // the analogue output, start time stamps, the serial EEPROM and the real-time clock. Every request is the
 // driver's request 0xC00465NN with no argument, a 32-bit value or a small byte buffer, and answers the

@@ -30,19 +30,19 @@ void CExtSignals::ReportFailedRead(uint8_t& reported, const char* what) {
     }
 }
 
-void CExtSignals::SendPowerOff() { device_.Request(kRequestPowerOff); }
+void CExtSignals::SendPowerOff() { device_.Request(platform::signals_request::kPowerOff); }
 
-void CExtSignals::SendOutputCommand(uint8_t code) { device_.Request(kRequestOutput, code); }
+void CExtSignals::SendOutputCommand(uint8_t code) { device_.Request(platform::signals_request::kOutput, code); }
 
 void CExtSignals::SetDacValue(uint32_t value) {
     const uint32_t shifted = (value & kDacMask) << 2;
     uint8_t buffer[3] = {static_cast<uint8_t>(shifted >> 16), static_cast<uint8_t>(shifted >> 8),
                          static_cast<uint8_t>(shifted)};
-    device_.Request(kRequestDac, buffer, sizeof buffer);
+    device_.Request(platform::signals_request::kDac, buffer, sizeof buffer);
 }
 
 uint32_t CExtSignals::GetInputLines() {
-    const int r = device_.Request(kRequestInputs);
+    const int r = device_.Request(platform::signals_request::kInputs);
     if (r < 0) {
         ReportFailedRead(inputsFailReported, "GetInputLines");
         return 0;
@@ -51,7 +51,7 @@ uint32_t CExtSignals::GetInputLines() {
 }
 
 uint8_t CExtSignals::GetStartButtons() {
-    const int r = device_.Request(kRequestStartButtons);
+    const int r = device_.Request(platform::signals_request::kStartButtons);
     if (r < 0) {
         ReportFailedRead(buttonsFailReported, "GetStartButtons");
         return 0;
@@ -60,7 +60,7 @@ uint8_t CExtSignals::GetStartButtons() {
 }
 
 bool CExtSignals::IsPowerButtonPressed() {
-    const int r = device_.Request(kRequestPowerButton);
+    const int r = device_.Request(platform::signals_request::kPowerButton);
     if (r < 0) {
         ReportFailedRead(powerButtonFailReported, "IsPowerButtonPressed");
         return false;
@@ -70,7 +70,7 @@ bool CExtSignals::IsPowerButtonPressed() {
 
 uint32_t CExtSignals::GetStartTime(uint8_t source) {
     uint8_t buffer[4] = {source, 0, 0, 0};
-    if (device_.Request(kRequestStartTime, buffer, sizeof buffer) < 0) {
+    if (device_.Request(platform::signals_request::kStartTime, buffer, sizeof buffer) < 0) {
         return 0;
     }
     return GetBigEndian32(buffer);
@@ -78,15 +78,15 @@ uint32_t CExtSignals::GetStartTime(uint8_t source) {
 
 uint32_t CExtSignals::GetTapStartTime() {
     uint8_t buffer[4] = {0, 0, 0, 0};
-    if (device_.Request(kRequestTapStartTime, buffer, sizeof buffer) < 0) {
+    if (device_.Request(platform::signals_request::kTapStartTime, buffer, sizeof buffer) < 0) {
         return 0;
     }
     return GetBigEndian32(buffer);
 }
 
-void CExtSignals::SendPortStartTime(uint32_t value) { device_.Request(kRequestPortStartTime, value); }
+void CExtSignals::SendPortStartTime(uint32_t value) { device_.Request(platform::signals_request::kPortStartTime, value); }
 
-void CExtSignals::KeepAlive() { device_.Request(kRequestKeepAlive, 0u); }
+void CExtSignals::KeepAlive() { device_.Request(platform::signals_request::kKeepAlive, 0u); }
 
 // ---- serial EEPROM: each request carries the chip's own command bits, most significant first ----
 
@@ -96,7 +96,7 @@ uint16_t CExtSignals::ReadEepromWord(uint8_t word) {
         return 0;
     }
     uint8_t command[4] = {static_cast<uint8_t>(0x30 + (word >> 7)), static_cast<uint8_t>((word << 1) & 0xFF), 0, 0};
-    return static_cast<uint16_t>(device_.Request(kRequestEepromRead, command, sizeof command) & 0xFFFF);
+    return static_cast<uint16_t>(device_.Request(platform::signals_request::kEepromRead, command, sizeof command) & 0xFFFF);
 }
 
 void CExtSignals::WriteEepromWord(uint8_t word, uint16_t data) {
@@ -105,22 +105,22 @@ void CExtSignals::WriteEepromWord(uint8_t word, uint16_t data) {
         return;
     }
     uint8_t enable[2] = {0x98, 0x00};
-    device_.Request(kRequestEepromWriteEnable, enable, sizeof enable);
+    device_.Request(platform::signals_request::kEepromWriteEnable, enable, sizeof enable);
     uint8_t command[4];
     PutBigEndian32(command, 0xA0000000u + (static_cast<uint32_t>(word) << 19) + (static_cast<uint32_t>(data) << 3));
-    device_.Request(kRequestEepromWrite, command, sizeof command);
+    device_.Request(platform::signals_request::kEepromWrite, command, sizeof command);
 }
 
 // ---- real-time clock ----
 
 uint8_t CExtSignals::ReadRtcRegister(uint8_t reg) {
     uint8_t buffer[2] = {static_cast<uint8_t>(reg & ~kRtcWrite), 0};
-    return static_cast<uint8_t>(device_.Request(kRequestRtc, buffer, sizeof buffer) & 0xFF);
+    return static_cast<uint8_t>(device_.Request(platform::signals_request::kRtc, buffer, sizeof buffer) & 0xFF);
 }
 
 void CExtSignals::WriteRtcRegister(uint8_t reg, uint8_t value) {
     uint8_t buffer[2] = {static_cast<uint8_t>(reg | kRtcWrite), value};
-    device_.Request(kRequestRtc, buffer, sizeof buffer);
+    device_.Request(platform::signals_request::kRtc, buffer, sizeof buffer);
 }
 
 uint8_t CExtSignals::ReadBcdRegister(uint8_t reg) { return BcdToByte(ReadRtcRegister(reg)); }

@@ -13,22 +13,6 @@
 // every caller holds mainMutex, so it has no lock of its own.
 class CExtSignals : public CElement {
 public:
-    // Driver requests (the NN of 0xC00465NN).
-    static constexpr uint8_t kRequestPowerOff = 0x06;
-    static constexpr uint8_t kRequestOutput = 0x07;
-    static constexpr uint8_t kRequestRtc = 0x08;
-    static constexpr uint8_t kRequestEepromWrite = 0x09;
-    static constexpr uint8_t kRequestEepromRead = 0x0A;
-    static constexpr uint8_t kRequestEepromWriteEnable = 0x0B;
-    static constexpr uint8_t kRequestDac = 0x0D;
-    static constexpr uint8_t kRequestInputs = 0x0F;
-    static constexpr uint8_t kRequestStartButtons = 0x10;
-    static constexpr uint8_t kRequestPowerButton = 0x11;
-    static constexpr uint8_t kRequestStartTime = 0x12;
-    static constexpr uint8_t kRequestTapStartTime = 0x13;
-    static constexpr uint8_t kRequestPortStartTime = 0x15;
-    static constexpr uint8_t kRequestKeepAlive = 0x16;
-
     // Input word bits (GetInputLines).
     static constexpr uint32_t kStartInput1 = 0x01;
     static constexpr uint32_t kReadyInput1 = 0x02;

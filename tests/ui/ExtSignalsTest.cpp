@@ -78,10 +78,10 @@ protected:
 
 TEST_F(ExtSignalsTest, EepromWordCommandsAndTheBoardKeepsTheWordOverARestart) {
     signals->WriteEepromWord(65, 0);
-    EXPECT_EQ(LastBytes(CExtSignals::kRequestEepromWriteEnable), (std::vector<uint8_t>{0x98, 0x00}));
-    EXPECT_EQ(LastBytes(CExtSignals::kRequestEepromWrite), (std::vector<uint8_t>{0xA2, 0x08, 0x00, 0x00}));
+    EXPECT_EQ(LastBytes(platform::signals_request::kEepromWriteEnable), (std::vector<uint8_t>{0x98, 0x00}));
+    EXPECT_EQ(LastBytes(platform::signals_request::kEepromWrite), (std::vector<uint8_t>{0xA2, 0x08, 0x00, 0x00}));
     EXPECT_EQ(signals->ReadEepromWord(65), 0);
-    EXPECT_EQ(LastBytes(CExtSignals::kRequestEepromRead), (std::vector<uint8_t>{0x30, 0x82, 0x00, 0x00}));
+    EXPECT_EQ(LastBytes(platform::signals_request::kEepromRead), (std::vector<uint8_t>{0x30, 0x82, 0x00, 0x00}));
 
     struct Case {
         uint8_t word;
@@ -127,7 +127,7 @@ TEST_F(ExtSignalsTest, DacTakesTheLow18BitsShiftedLeftByTwo) {
     };
     for (const Case& c : cases) {
         signals->SetDacValue(c.value);
-        EXPECT_EQ(LastBytes(CExtSignals::kRequestDac), c.bytes) << c.value;
+        EXPECT_EQ(LastBytes(platform::signals_request::kDac), c.bytes) << c.value;
         EXPECT_EQ(board->DacValue(), c.value & 0x3FFFF) << c.value;
     }
 }
@@ -135,7 +135,7 @@ TEST_F(ExtSignalsTest, DacTakesTheLow18BitsShiftedLeftByTwo) {
 TEST_F(ExtSignalsTest, ClockRegistersInBcd) {
     // The chip holds 0x59 in its seconds register.
     uint8_t raw[2] = {0x80 | CExtSignals::kRtcSeconds, 0x59};
-    ASSERT_EQ(recording->Request(CExtSignals::kRequestRtc, raw, 2), 0);
+    ASSERT_EQ(recording->Request(platform::signals_request::kRtc, raw, 2), 0);
     EXPECT_EQ(signals->GetRtcSeconds(), 59);
     signals->SetRtcMinutes(47);
     EXPECT_EQ(board->RtcRegister(CExtSignals::kRtcMinutes), 0x47);
@@ -263,7 +263,7 @@ TEST_F(ExtSignalsTest, SystemTimeFromTheClockChipAndBack) {
     // A minute and a half later the wall clock goes back into the chip, day of week written as 0.
     clock.AdvanceMillis(90000);
     uint8_t raw[2] = {0x80 | CExtSignals::kRtcMinutes, 0x30};
-    ASSERT_EQ(recording->Request(CExtSignals::kRequestRtc, raw, 2), 0);
+    ASSERT_EQ(recording->Request(platform::signals_request::kRtc, raw, 2), 0);
     signals->SetRtcFromSystemTime();
     EXPECT_EQ(board->RtcSeconds(), kRtcStart + 90);
     EXPECT_EQ(board->RtcRegister(CExtSignals::kRtcWeekDay), 0);

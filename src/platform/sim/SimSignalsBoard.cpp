@@ -13,21 +13,7 @@ namespace platform::sim {
 
 namespace {
 
-// Driver requests (the low byte of 0xC00465NN).
-constexpr uint8_t kPowerOff = 0x06;
-constexpr uint8_t kOutputCode = 0x07;
-constexpr uint8_t kRtcAccess = 0x08;
-constexpr uint8_t kEepromWrite = 0x09;
-constexpr uint8_t kEepromRead = 0x0A;
-constexpr uint8_t kEepromWriteEnable = 0x0B;
-constexpr uint8_t kDac = 0x0D;
-constexpr uint8_t kInputs = 0x0F;
-constexpr uint8_t kStartButtons = 0x10;
-constexpr uint8_t kPowerButton = 0x11;
-constexpr uint8_t kStartTime = 0x12;
-constexpr uint8_t kTapStartTime = 0x13;
-constexpr uint8_t kPortStartTime = 0x15;
-constexpr uint8_t kKeepAlive = 0x16;
+using namespace ::platform::signals_request;
 
 // Input word bits, per port 1 and 2.
 constexpr uint32_t kStartInputBit[2] = {0x01, 0x04};
@@ -227,7 +213,7 @@ int SimSignalsBoard::DoRequestValue(uint8_t nn, uint32_t value) {
             }
             return 0;
         }
-        case kOutputCode:
+        case kOutput:
             return value <= 0xFF ? OutputCommand(static_cast<uint8_t>(value)) : -1;
         case kInputs:
             return static_cast<int>(inputs_);
@@ -258,7 +244,7 @@ int SimSignalsBoard::DoRequestBuffer(uint8_t nn, uint8_t* buffer, size_t size) {
         return -1;
     }
     switch (nn) {
-        case kRtcAccess:
+        case kRtc:
             return size >= 2 ? RtcAccess(buffer) : -1;
         case kEepromWrite:
             return size >= 4 ? EepromWrite(buffer) : -1;
