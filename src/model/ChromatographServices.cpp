@@ -127,7 +127,7 @@ int32_t CChromatograph::GetColumnTemp(uint16_t asking) {
         return 0;
     }
     const float scaled = column->GetThermostat()->GetTemperature() * 10000.0f;
-    return TruncToInt32(scaled);
+    return model::TruncToInt32(scaled);
 }
 
 int32_t CChromatograph::GetColumnDesiredTemp(uint16_t asking) {
@@ -138,7 +138,7 @@ int32_t CChromatograph::GetColumnDesiredTemp(uint16_t asking) {
         return 0;
     }
     const float scaled = column->GetThermostat()->GetDesiredTemp(0) * 10.0f;
-    return TruncToInt32(scaled);
+    return model::TruncToInt32(scaled);
 }
 
 // Regulators -----------------------------------------------------------------------------------------------
