@@ -37,6 +37,20 @@ std::string NumberedName(uint16_t langId, uint32_t number) {
     return GetLangString(langId, 0) + "-" + std::to_string(number);
 }
 
+// Every remaining element of a virtually numbered kind at position i: EqualNumber and virtual number i, and
+// names "<text>-<i + 1>" from the language strings that `ids` picks (name, panel name).
+template <typename Q, typename Ids>
+void RenameByPosition(Q& queue, Ids ids) {
+    for (size_t i = 0; i < queue.size(); ++i) {
+        auto& remaining = *queue[i];
+        const auto [nameId, panelId] = ids(remaining);
+        remaining.SetEqualNumber(static_cast<uint32_t>(i));
+        remaining.SetVirtualNumber(static_cast<uint8_t>(i));
+        remaining.SetName(NumberedName(nameId, static_cast<uint32_t>(i + 1)));
+        remaining.SetPanelName(NumberedName(panelId, static_cast<uint32_t>(i + 1)));
+    }
+}
+
 [[noreturn]] void Fail(const char* text) {
     platform::Con().Printf("%s\n", text);
     throw text;
@@ -55,15 +69,6 @@ CChromatograph::~CChromatograph() = default;
 
 // Adding and removing -------------------------------------------------------------------------------------
 
-template <typename T>
-uint16_t CChromatograph::Append(Queue<T>& queue, T* element) {
-    // Through the root: some kinds keep their board's number under the same name.
-    static_cast<CElement&>(*element).SetUniqueNumber(GetFirstFreeUniqueNumber());
-    queue.emplace_back(element);
-    ++ElementsCount;
-    return static_cast<uint16_t>(queue.size() - 1);
-}
-
 void CChromatograph::PlaceInChannelZero(CElement* element) {
     if (!Channels.empty() && !Channels[0].HasElement(Uid(*element))) {
         Channels[0].AddElement(element);
@@ -75,34 +80,6 @@ void CChromatograph::RemoveFromChannels(CElement* element) {
         if (channel.HasElement(Uid(*element))) {
             channel.RemoveElement(element);
         }
-    }
-}
-
-template <typename T>
-int32_t CChromatograph::PositionOf(const Queue<T>& queue, const T* element) {
-    for (size_t i = 0; i < queue.size(); ++i) {
-        if (queue[i].get() == element) {
-            return static_cast<int32_t>(i);
-        }
-    }
-    return -1;
-}
-
-template <typename T>
-std::unique_ptr<T> CChromatograph::EraseAt(Queue<T>& queue, uint16_t position) {
-    if (position >= queue.size()) {
-        return nullptr;
-    }
-    std::unique_ptr<T> element = std::move(queue[position]);
-    queue.erase(queue.begin() + position);
-    --ElementsCount;
-    return element;
-}
-
-template <typename T>
-void CChromatograph::RenumberByPosition(Queue<T>& queue) {
-    for (size_t i = 0; i < queue.size(); ++i) {
-        queue[i]->SetEqualNumber(static_cast<uint32_t>(i));
     }
 }
 
@@ -125,13 +102,10 @@ void CChromatograph::RemoveLastChannel() {
 void CChromatograph::AddThermostat(CThermostat* thermostat) { Append(Thermostats, thermostat); }
 
 std::unique_ptr<CThermostat> CChromatograph::RemoveThermostat(CThermostat* thermostat) {
-    const int32_t position = PositionOf(Thermostats, thermostat);
-    if (position < 0) {
-        return nullptr;
-    }
-    UnlinkThermostat(thermostat);
-    RemoveFromChannels(thermostat);
-    std::unique_ptr<CThermostat> removed = EraseAt(Thermostats, static_cast<uint16_t>(position));
+    auto removed = TakeOut(Thermostats, thermostat, [&] {
+        UnlinkThermostat(thermostat);
+        RemoveFromChannels(thermostat);
+    });
     RenumberByPosition(Thermostats);
     return removed;
 }
@@ -144,15 +118,12 @@ uint16_t CChromatograph::AddTap(CTap* tap) {
 }
 
 std::unique_ptr<CTap> CChromatograph::RemoveTap(CTap* tap) {
-    const int32_t position = PositionOf(Taps, tap);
-    if (position < 0) {
-        return nullptr;
-    }
-    UnlinkTap(tap);
-    RemoveFromChannels(tap);
-    std::unique_ptr<CTap> removed = EraseAt(Taps, static_cast<uint16_t>(position));
+    auto removed = TakeOut(Taps, tap, [&] {
+        UnlinkTap(tap);
+        RemoveFromChannels(tap);
+    });
     RenumberByPosition(Taps);
-    if (removed->GetVirtualType() == TAP_VIRTUAL) {
+    if (removed != nullptr && removed->GetVirtualType() == TAP_VIRTUAL) {
         uint8_t k = 0;
         for (auto& remaining : Taps) {
             if (remaining->GetVirtualType() == TAP_VIRTUAL) {
@@ -174,13 +145,10 @@ uint16_t CChromatograph::AddClapan(CClapan* clapan) {
 }
 
 std::unique_ptr<CClapan> CChromatograph::RemoveClapan(CClapan* clapan) {
-    const int32_t position = PositionOf(Clapans, clapan);
-    if (position < 0) {
-        return nullptr;
-    }
-    UnlinkValve(clapan);
-    RemoveFromChannels(clapan);
-    std::unique_ptr<CClapan> removed = EraseAt(Clapans, static_cast<uint16_t>(position));
+    auto removed = TakeOut(Clapans, clapan, [&] {
+        UnlinkValve(clapan);
+        RemoveFromChannels(clapan);
+    });
     RenumberByPosition(Clapans);
     return removed;
 }
@@ -191,13 +159,10 @@ uint16_t CChromatograph::AddVaporizer(CVaporizer* vaporizer) {
 }
 
 std::unique_ptr<CVaporizer> CChromatograph::RemoveVaporizer(CVaporizer* vaporizer) {
-    const int32_t position = PositionOf(Vaporizers, vaporizer);
-    if (position < 0) {
-        return nullptr;
-    }
-    RemoveFromChannels(vaporizer);
-    UnlinkVaporizer(vaporizer);
-    std::unique_ptr<CVaporizer> removed = EraseAt(Vaporizers, static_cast<uint16_t>(position));
+    auto removed = TakeOut(Vaporizers, vaporizer, [&] {
+        RemoveFromChannels(vaporizer);
+        UnlinkVaporizer(vaporizer);
+    });
     RenumberByPosition(Vaporizers);
     return removed;
 }
@@ -208,11 +173,8 @@ void CChromatograph::AddDoor(CDoor* door) {
 }
 
 std::unique_ptr<CDoor> CChromatograph::RemoveDoor(CDoor* door) {
-    const int32_t position = PositionOf(Doors, door);
-    if (position < 0) {
-        return nullptr;
-    }
-    std::unique_ptr<CDoor> removed = EraseAt(Doors, static_cast<uint16_t>(position));
+    // Doors belong to no channel.
+    auto removed = TakeOut(Doors, door, [] {});
     RenumberByPosition(Doors);
     return removed;
 }
@@ -237,21 +199,16 @@ std::unique_ptr<CGasIndicator> CChromatograph::RemoveGasIndicator(CGasIndicator*
     }
     RemoveFromChannels(indicator);
     std::unique_ptr<CGasIndicator> removed = RemoveGasIndicatorAt(static_cast<uint16_t>(position));
-    for (size_t i = 0; i < GasIndicators.size(); ++i) {
-        CGasIndicator& remaining = *GasIndicators[i];
-        remaining.SetEqualNumber(static_cast<uint32_t>(i));
-        remaining.SetVirtualNumber(static_cast<uint8_t>(i));
-        uint16_t nameId = kLangGeneric;
-        uint16_t panelId = kLangGeneric;
-        if (remaining.GetVirtualType() == 3) {
-            nameId = panelId = kLangGasIndicatorType3;
-        } else if (remaining.GetVirtualType() == 4) {
-            nameId = kLangGasIndicatorType4;
-            panelId = kLangGasIndicatorType4Panel;
+    RenameByPosition(GasIndicators, [](const CGasIndicator& indicator) {
+        switch (indicator.GetVirtualType()) {
+            case 3:
+                return std::pair{kLangGasIndicatorType3, kLangGasIndicatorType3};
+            case 4:
+                return std::pair{kLangGasIndicatorType4, kLangGasIndicatorType4Panel};
+            default:
+                return std::pair{kLangGeneric, kLangGeneric};
         }
-        remaining.SetName(NumberedName(nameId, static_cast<uint32_t>(i + 1)));
-        remaining.SetPanelName(NumberedName(panelId, static_cast<uint32_t>(i + 1)));
-    }
+    });
     return removed;
 }
 
@@ -271,13 +228,7 @@ std::unique_ptr<CInjector> CChromatograph::RemoveInjector(CInjector* injector) {
     }
     RemoveFromChannels(injector);
     std::unique_ptr<CInjector> removed = RemoveInjectorAt(static_cast<uint16_t>(position));
-    for (size_t i = 0; i < Injectors.size(); ++i) {
-        CInjector& remaining = *Injectors[i];
-        remaining.SetEqualNumber(static_cast<uint32_t>(i));
-        remaining.SetVirtualNumber(static_cast<uint8_t>(i));
-        remaining.SetName(NumberedName(kLangInjector, static_cast<uint32_t>(i + 1)));
-        remaining.SetPanelName(NumberedName(kLangInjector, static_cast<uint32_t>(i + 1)));
-    }
+    RenameByPosition(Injectors, [](const CInjector&) { return std::pair{kLangInjector, kLangInjector}; });
     return removed;
 }
 
@@ -296,13 +247,7 @@ std::unique_ptr<CInPort> CChromatograph::RemoveInPort(CInPort* inPort) {
     UnlinkInPort(inPort);
     RemoveFromChannels(inPort);
     std::unique_ptr<CInPort> removed = RemoveInPortAt(static_cast<uint16_t>(position));
-    for (size_t i = 0; i < InPorts.size(); ++i) {
-        CInPort& remaining = *InPorts[i];
-        remaining.SetEqualNumber(static_cast<uint32_t>(i));
-        remaining.SetVirtualNumber(static_cast<uint8_t>(i));
-        remaining.SetName(NumberedName(kLangInPort, static_cast<uint32_t>(i + 1)));
-        remaining.SetPanelName(NumberedName(kLangInPortPanel, static_cast<uint32_t>(i + 1)));
-    }
+    RenameByPosition(InPorts, [](const CInPort&) { return std::pair{kLangInPort, kLangInPortPanel}; });
     return removed;
 }
 

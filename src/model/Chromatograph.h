@@ -303,6 +303,9 @@ private:
     static int32_t PositionOf(const Queue<T>& queue, const T* element);
     template <typename T>
     static void RenumberByPosition(Queue<T>& queue);
+    // Takes a stored element out of its queue, after `beforeErase` has cut its ties; null when not stored.
+    template <typename T, typename BeforeErase>
+    std::unique_ptr<T> TakeOut(Queue<T>& queue, T* element, BeforeErase beforeErase);
 
     std::unique_ptr<CGasIndicator> RemoveGasIndicatorAt(uint16_t position);
     std::unique_ptr<CInjector> RemoveInjectorAt(uint16_t position);

@@ -92,12 +92,7 @@ uint16_t CChromatograph::AddSingleTherm(CSingleTherm* single) {
 }
 
 std::unique_ptr<CSingleTherm> CChromatograph::RemoveSingleTherm(CSingleTherm* single) {
-    const int32_t position = PositionOf(SingleTherms, single);
-    if (position < 0) {
-        return nullptr;
-    }
-    RemoveFromChannels(single);
-    std::unique_ptr<CSingleTherm> removed = EraseAt(SingleTherms, static_cast<uint16_t>(position));
+    auto removed = TakeOut(SingleTherms, single, [&] { RemoveFromChannels(single); });
     RenumberByPosition(SingleTherms);
     return removed;
 }
@@ -173,13 +168,10 @@ uint16_t CChromatograph::AddRegulator(CRegulator* regulator) {
 }
 
 std::unique_ptr<CRegulator> CChromatograph::RemoveRegulator(CRegulator* regulator) {
-    const int32_t position = PositionOf(Regulators, regulator);
-    if (position < 0) {
-        return nullptr;
-    }
-    UnlinkRegulator(regulator, 0, 0);
-    RemoveFromChannels(regulator);
-    std::unique_ptr<CRegulator> removed = EraseAt(Regulators, static_cast<uint16_t>(position));
+    auto removed = TakeOut(Regulators, regulator, [&] {
+        UnlinkRegulator(regulator, 0, 0);
+        RemoveFromChannels(regulator);
+    });
     RenumberByPosition(Regulators);
     return removed;
 }

@@ -28,6 +28,7 @@ namespace {
 
 class ChannelTest : public ::testing::Test {
 protected:
+    void SetUp() override { console.Clear(); }  // the clock's greeting
     // Elements the channel lists but does not own.
     template <typename T>
     T* Own(uint16_t type, uint16_t subType = 0) {

@@ -27,6 +27,7 @@ namespace {
 
 class ChromatographServicesTest : public ::testing::Test {
 protected:
+    void SetUp() override { console.Clear(); }  // the clock's greeting
     void AddChannels(int count) {
         for (int i = 0; i < count; ++i) {
             CChannel channel(&rig.clock);

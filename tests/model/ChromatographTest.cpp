@@ -43,6 +43,7 @@ public:
 
 class ChromatographTest : public ::testing::Test {
 protected:
+    void SetUp() override { console.Clear(); }  // the clock's greeting
     void AddChannels(int count) {
         for (int i = 0; i < count; ++i) {
             CChannel channel(&rig.clock);
