@@ -5,21 +5,8 @@
 #include <vector>
 
 #include "files/LangStrings.h"
-#include "link/ExtDev.h"
 #include "model/ChromatographWalk.h"
-#include "model/Clapan.h"
-#include "model/Door.h"
-#include "model/GasIndicator.h"
-#include "model/InPort.h"
-#include "model/Injector.h"
-#include "model/Tap.h"
-#include "model/Vaporizer.h"
 #include "platform/Console.h"
-#include "regulation/Detector.h"
-#include "regulation/GasChannel.h"
-#include "regulation/Regulator.h"
-#include "regulation/SingleTherm.h"
-#include "regulation/Thermostat.h"
 
 namespace {
 

@@ -2,24 +2,11 @@
 // the queries of how elements are tied together.
 #include <string>
 
-#include "link/ExtDev.h"
-#include "link/ManualExtDev.h"
-#include "model/Chromatograph.h"
-#include "model/Clapan.h"
-#include "model/GasIndicator.h"
-#include "model/InPort.h"
-#include "model/Injector.h"
-#include "model/MultiPosValve.h"
-#include "model/Tap.h"
-#include "model/Vaporizer.h"
 #include "base/NumberConversion.h"
-#include "platform/Console.h"
-#include "regulation/Detector.h"
-#include "regulation/GasChannel.h"
-#include "regulation/Regulator.h"
-#include "regulation/SingleTherm.h"
-#include "regulation/Thermostat.h"
+#include "link/ManualExtDev.h"
 #include "model/ChromatographWalk.h"
+#include "model/MultiPosValve.h"
+#include "platform/Console.h"
 
 namespace {
 

@@ -117,7 +117,9 @@ TEST_F(ChromatographServicesTest, ColumnTemperaturesComeFromTheColumnZone) {
     const float measured = thermostat->GetTemperature();
     ASSERT_GT(measured, 20.0f);
     EXPECT_NEAR(chrom.GetColumnTemp(0) / 10000.0, measured, 0.0001);
-    EXPECT_EQ(chrom.GetColumnDesiredTemp(0), static_cast<int32_t>(thermostat->GetDesiredTemp(0) * 10.0f));
+    thermostat->SetBlowingTemp(80.5f);
+    thermostat->SetBlowingMode();
+    EXPECT_EQ(chrom.GetColumnDesiredTemp(0), 805);
 }
 
 // Regulators ------------------------------------------------------------------------------------------------
