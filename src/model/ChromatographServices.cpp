@@ -13,18 +13,18 @@ namespace {
 uint32_t Uid(const CElement& element) { return element.GetUniqueNumber(); }
 
 // The element's own thermostat when it has one: through its thermostat part, for any kind that has one.
-CThermostat* OwnThermostat(CElement& element) {
-    auto* owner = dynamic_cast<CThermOwner*>(&element);
+CThermostat* OwnThermostat(const CElement& element) {
+    const auto* owner = dynamic_cast<const CThermOwner*>(&element);
     return owner != nullptr ? owner->GetThermostat() : nullptr;
 }
 
-bool HeatedBy(CElement& element, uint32_t thermostat) {
+bool HeatedBy(const CElement& element, uint32_t thermostat) {
     CThermostat* own = OwnThermostat(element);
     return own != nullptr && Uid(*own) == thermostat;
 }
 
 bool HeatedBy(const CTap* tap, uint32_t thermostat) {
-    return tap != nullptr && HeatedBy(const_cast<CTap&>(*tap), thermostat);
+    return tap != nullptr && HeatedBy(static_cast<const CElement&>(*tap), thermostat);
 }
 
 bool Holds(const CRegulator* slotRegulator, uint32_t regulator) {
@@ -829,8 +829,9 @@ CThermostat* CChromatograph::GetThermostatOfElement(CElement* element) {
         case TYPE_TAP:
             return OwnThermostat(*element);
         case TYPE_ED:
+            // A manual device is heated through its tap.
             if (auto* manual = dynamic_cast<CManualExtDev*>(element)) {
-                return manual->GetThermostat();
+                return manual->GetTapThermostat();
             }
             return OwnThermostat(*element);
         case TYPE_INPORT: {
