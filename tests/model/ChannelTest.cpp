@@ -34,7 +34,7 @@ protected:
     T* Own(uint16_t type, uint16_t subType = 0) {
         T* element = Make<T>(type, subType);
         owned.emplace_back(element);
-        element->SetUniqueNumber(static_cast<uint32_t>(owned.size()));
+        static_cast<CElement*>(element)->SetUniqueNumber(static_cast<uint32_t>(owned.size()));
         return element;
     }
 
@@ -327,4 +327,30 @@ TEST_F(ChannelTest, BoardTapOrConnectedAccessoryMakesTheChannelStartExternally) 
     CTap* boardTap = Own<CTap>(TYPE_TAP, 1);
     other.AddElement(boardTap);
     EXPECT_TRUE(other.HasBoardTapOrExtDev());
+}
+
+TEST_F(ChannelTest, FlameDetectorsAreCountedInDetectorOrder) {
+    // Subtypes: TCD, FID, ECD, NPD, ADC; the flame ones are FID and NPD here.
+    const uint16_t subTypes[] = {5, 0, 4, 1, 6};
+    std::vector<CDetector*> detectors;
+    for (size_t i = 0; i < std::size(subTypes); ++i) {
+        CDetector* detector = Own<CDetector>(TYPE_DET, subTypes[i]);
+        detector->SetUniqueNumber(static_cast<uint32_t>(0xB0 + i));  // the carrying board
+        channel.AddElement(detector);
+        detectors.push_back(detector);
+    }
+    EXPECT_EQ(channel.GetFlameDetectorsCount(), 2);
+    EXPECT_EQ(channel.GetFlameDetector(0), detectors[1]);
+    EXPECT_EQ(channel.GetFlameDetector(1), detectors[3]);
+    EXPECT_EQ(channel.GetFlameDetector(2), nullptr);
+    EXPECT_EQ(channel.GetFlameDetectorIndex(0xB3), 1);
+    EXPECT_EQ(channel.GetFlameDetectorIndex(0xB0), 0);  // not a flame detector
+    EXPECT_TRUE(channel.HasNPD());
+    // Every detector but the ADC needs a thermostat and none has one.
+    EXPECT_TRUE(channel.HasDetectorWithoutThermostat());
+    CThermostat* thermostat = Own<CThermostat>(TYPE_THERM);
+    for (size_t i = 0; i + 1 < detectors.size(); ++i) {
+        detectors[i]->SetThermostat(thermostat);
+    }
+    EXPECT_FALSE(channel.HasDetectorWithoutThermostat());
 }
