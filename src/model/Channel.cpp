@@ -52,11 +52,7 @@ uint32_t CChannel::Now() const { return Clock != nullptr ? Clock->GetTime() : 0;
 
 uint16_t CChannel::GetCompNumber() { return static_cast<uint16_t>(GetEqualNumber() + 1); }
 
-void CChannel::SetMethod(uint8_t slot, const ChannelMethod& method) {
-    if (slot < kMethodSlotCount) {
-        Methods[slot] = method;
-    }
-}
+void CChannel::SetMethod(uint8_t slot, const ChannelMethod& method) { WriteAt(Methods, slot, method); }
 
 ChannelMethod& CChannel::GetMethod(uint8_t slot) { return slot < kMethodSlotCount ? Methods[slot] : Methods[0]; }
 
@@ -344,16 +340,6 @@ TimeValue CChannel::GetStageTime() const {
         return TimeValue(Now() - AnalysisStart);
     }
     return TimeValue(Now() - StageStart);
-}
-
-void CChannel::SetReportedPassportPermit(uint8_t connection, uint8_t v) {
-    if (connection < kComputerCount) {
-        ReportedPassportPermit[connection] = v;
-    }
-}
-
-uint8_t CChannel::GetReportedPassportPermit(uint8_t connection) const {
-    return connection < kComputerCount ? ReportedPassportPermit[connection] : 0;
 }
 
 void CChannel::CloseDetSaveFile() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/BoundedQueue.h"
+#include "base/CheckedIndex.h"
 #include "model/Element.h"
 #include "model/TimeValue.h"
 #include "platform/Mutex.h"
@@ -190,8 +191,8 @@ public:
     void SetPassportPermit(uint8_t v) { PassportPermit = v; }
     uint8_t GetPassportPermit() const { return PassportPermit; }
     // Per PC connection 0-2; another index is ignored and reads 0.
-    void SetReportedPassportPermit(uint8_t connection, uint8_t v);
-    uint8_t GetReportedPassportPermit(uint8_t connection) const;
+    void SetReportedPassportPermit(uint8_t connection, uint8_t v) { WriteAt(ReportedPassportPermit, connection, v); }
+    uint8_t GetReportedPassportPermit(uint8_t connection) const { return ReadAt(ReportedPassportPermit, connection); }
     void SetEndSignal() { EndSignal = 1; }
     void ClearEndSignal() { EndSignal = 0; }
     uint8_t IsEndSignal() const { return EndSignal; }

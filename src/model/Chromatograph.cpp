@@ -8,6 +8,8 @@
 #include "model/ChromatographWalk.h"
 #include "platform/Console.h"
 
+using chromatograph_walk::FirstOf;
+
 namespace {
 
 // Language strings of the names given after a removal.
@@ -449,7 +451,8 @@ CElement* CChromatograph::GetElementByType(uint16_t type, uint16_t subType, uint
             missing = "ERROR: GetEl: ST nothing";
             break;
         case TYPE_TAP:
-            found = FindByCompNumber(Taps, number, [subType](const CTap& tap) { return tap.GetVirtualType() == subType; });
+            found =
+                FindByCompNumber(Taps, number, [subType](const CTap& tap) { return tap.GetVirtualType() == subType; });
             missing = "ERROR: GetEl: Tap nothing";
             break;
         case TYPE_REG:
@@ -510,8 +513,8 @@ CChannel* CChromatograph::GetAnalysisChannel() {
 }
 
 uint16_t CChromatograph::GetVirtualTapsCount() const {
-    return static_cast<uint16_t>(std::count_if(Taps.begin(), Taps.end(),
-                                               [](const auto& tap) { return tap->GetVirtualType() == TAP_VIRTUAL; }));
+    return static_cast<uint16_t>(
+        std::count_if(Taps.begin(), Taps.end(), [](const auto& tap) { return tap->GetVirtualType() == TAP_VIRTUAL; }));
 }
 
 uint8_t CChromatograph::GetManualExtDevsCount() const {
@@ -533,39 +536,23 @@ CExtDev* CChromatograph::GetExtDevByPortNumber(uint8_t port) {
 }
 
 CInjector* CChromatograph::GetInjectorByInPort(const CInPort* inPort) {
-    for (auto& injector : Injectors) {
-        if (injector->GetInPort() == inPort) {
-            return injector.get();
-        }
-    }
-    return nullptr;
+    return FirstOf(
+        Injectors, [&](auto& injector) { return injector.GetInPort() == inPort; }, nullptr);
 }
 
 CInPort* CChromatograph::GetInPortByVaporizer(const CVaporizer* vaporizer) {
-    for (auto& inPort : InPorts) {
-        if (inPort->GetVaporizer() == vaporizer) {
-            return inPort.get();
-        }
-    }
-    return nullptr;
+    return FirstOf(
+        InPorts, [&](auto& inPort) { return inPort.GetVaporizer() == vaporizer; }, nullptr);
 }
 
 CInPort* CChromatograph::GetInPortByTap(const CTap* tap) {
-    for (auto& inPort : InPorts) {
-        if (inPort->GetTap() == tap) {
-            return inPort.get();
-        }
-    }
-    return nullptr;
+    return FirstOf(
+        InPorts, [&](auto& inPort) { return inPort.GetTap() == tap; }, nullptr);
 }
 
 CInPort* CChromatograph::GetInPortByValve(const CClapan* clapan) {
-    for (auto& inPort : InPorts) {
-        if (inPort->GetValve() == clapan) {
-            return inPort.get();
-        }
-    }
-    return nullptr;
+    return FirstOf(
+        InPorts, [&](auto& inPort) { return inPort.GetValve() == clapan; }, nullptr);
 }
 
 // Lowest free numbers -------------------------------------------------------------------------------------
@@ -643,8 +630,7 @@ void CChromatograph::CopyMethod(uint8_t destination, uint8_t source) {
         return false;
     });
     // Ascending numbers; among equal numbers the lookup by number would answer the first in walk order.
-    std::stable_sort(inUse.begin(), inUse.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(inUse.begin(), inUse.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < inUse.size(); ++i) {
         if (inUse[i].first == 0 || (i > 0 && inUse[i].first == inUse[i - 1].first)) {
             continue;
@@ -664,20 +650,4 @@ uint8_t CChromatograph::ClampRegulationTime(uint8_t v) {
 
 std::string CChromatograph::GetMethodName(uint8_t slot) const {
     return slot < kMethodSlotCount ? MethodSlotName[slot] : MethodSlotName[0];
-}
-
-void CChromatograph::SetMethodName(uint8_t slot, const std::string& name) {
-    if (slot < kMethodSlotCount) {
-        MethodSlotName[slot] = name;
-    }
-}
-
-uint8_t CChromatograph::GetExtReadyInput(uint8_t index) const {
-    return index < ExtReadyInput.size() ? ExtReadyInput[index] : 0;
-}
-
-void CChromatograph::SetExtReadyInput(uint8_t index, uint8_t state) {
-    if (index < ExtReadyInput.size()) {
-        ExtReadyInput[index] = state;
-    }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/CheckedIndex.h"
 #include "model/AmbientStore.h"
 #include "model/Channel.h"
 #include "model/Element.h"
@@ -251,10 +252,10 @@ public:
     void SetBlowingMethodName(const std::string& name) { BlowingMethodName = name; }
     // A slot above 5 reads slot 0 and is never written.
     std::string GetMethodName(uint8_t slot) const;
-    void SetMethodName(uint8_t slot, const std::string& name);
+    void SetMethodName(uint8_t slot, const std::string& name) { WriteAt(MethodSlotName, slot, name); }
     // Lines 0 and 1; another index reads 0 and is never written.
-    uint8_t GetExtReadyInput(uint8_t index) const;
-    void SetExtReadyInput(uint8_t index, uint8_t state);
+    uint8_t GetExtReadyInput(uint8_t index) const { return ReadAt(ExtReadyInput, index); }
+    void SetExtReadyInput(uint8_t index, uint8_t state) { WriteAt(ExtReadyInput, index, state); }
     uint16_t GetTransPower() const { return TransPower; }
     void SetTransPower(uint32_t v) { TransPower = static_cast<uint16_t>(v); }
     uint8_t GetBurningRequest() const { return BurningRequest; }

@@ -8,6 +8,8 @@
 #include "model/MultiPosValve.h"
 #include "platform/Console.h"
 
+using chromatograph_walk::FirstOf;
+
 namespace {
 
 uint32_t Uid(const CElement& element) { return element.GetUniqueNumber(); }
@@ -93,12 +95,9 @@ CSingleTherm* CChromatograph::GetSingleTherm(uint16_t position) {
 }
 
 CSingleTherm* CChromatograph::GetColumnSingleTherm() {
-    for (auto& single : SingleTherms) {
-        if (single->HasThermostat() && single->GetThermostat()->GetSubType() == 0) {
-            return single.get();
-        }
-    }
-    return nullptr;
+    return FirstOf(
+        SingleTherms, [&](auto& single) { return single.HasThermostat() && single.GetThermostat()->GetSubType() == 0; },
+        nullptr);
 }
 
 int32_t CChromatograph::GetColumnTemp(uint16_t asking) {
@@ -133,8 +132,7 @@ uint16_t CChromatograph::AddRegulator(CRegulator* regulator) {
             typeNumber = other->GetTypeNumber() + 1;
         }
     }
-    const std::string name =
-        std::to_string(regulator->GetBoardNumber() * 6 + regulator->GetNumberOnBoard() + 1);
+    const std::string name = std::to_string(regulator->GetBoardNumber() * 6 + regulator->GetNumberOnBoard() + 1);
     regulator->SetPanelName(name);
     regulator->SetName(name);
     regulator->SetTypeNumber(static_cast<uint8_t>(typeNumber));
@@ -265,13 +263,12 @@ CRegulator* CChromatograph::GetRegByPhysNumberWithBoard(uint16_t boardAndNumber)
 }
 
 CRegulator* CChromatograph::GetRegByPhysNumberWithBoard(uint8_t board, uint8_t numberOnBoard) {
-    for (auto& regulator : Regulators) {
-        if (regulator->GetBoardNumber() == board && regulator->GetNumberOnBoard() == numberOnBoard) {
-            return regulator.get();
-        }
-    }
-    platform::Con().Print("ERROR: GetRegByPhysNumberWithBoard: Regulator nothing\n");
-    return nullptr;
+    return FirstOf(
+        Regulators,
+        [&](auto& regulator) {
+            return regulator.GetBoardNumber() == board && regulator.GetNumberOnBoard() == numberOnBoard;
+        },
+        "ERROR: GetRegByPhysNumberWithBoard: Regulator nothing\n");
 }
 
 // Start numbers --------------------------------------------------------------------------------------------
@@ -348,13 +345,8 @@ CChannel* CChromatograph::GetStartChannel(uint8_t startNumber) {
 // Lookups by a number --------------------------------------------------------------------------------------
 
 CTap* CChromatograph::GetTapByPhysNumber(uint8_t number) {
-    for (auto& tap : Taps) {
-        if (tap->GetPhysicalNumber() == number) {
-            return tap.get();
-        }
-    }
-    platform::Con().Print("ERR: Tap nothing\n");
-    return nullptr;
+    return FirstOf(
+        Taps, [&](auto& tap) { return tap.GetPhysicalNumber() == number; }, "ERR: Tap nothing\n");
 }
 
 CClapan* CChromatograph::GetClapanByPhysNumber(uint8_t number) {
@@ -368,22 +360,14 @@ CClapan* CChromatograph::GetClapanByPhysNumber(uint8_t number) {
 }
 
 CDetector* CChromatograph::GetDetectorByBoardUniqueNumber(uint32_t boardUniqueNumber) {
-    for (auto& detector : Detectors) {
-        if (detector->GetUniqueNumber() == boardUniqueNumber) {
-            return detector.get();
-        }
-    }
-    platform::Con().Print("ERR: Detector nothing\n");
-    return nullptr;
+    return FirstOf(
+        Detectors, [&](auto& detector) { return detector.GetUniqueNumber() == boardUniqueNumber; },
+        "ERR: Detector nothing\n");
 }
 
 CThermostat* CChromatograph::GetThermostatByPhysNumber(uint8_t heater) {
-    for (auto& thermostat : Thermostats) {
-        if (thermostat->GetHeaterNumber() == heater) {
-            return thermostat.get();
-        }
-    }
-    return nullptr;
+    return FirstOf(
+        Thermostats, [&](auto& thermostat) { return thermostat.GetHeaterNumber() == heater; }, nullptr);
 }
 
 CThermostat* CChromatograph::GetThermByPhysNumberWithBoard(uint16_t boardAndHeater) {
@@ -399,71 +383,48 @@ CThermostat* CChromatograph::GetThermByPhysNumberWithBoard(uint16_t boardAndHeat
 }
 
 CVaporizer* CChromatograph::GetVaporizerByThermPhysNumber(uint8_t heater) {
-    for (auto& vaporizer : Vaporizers) {
-        if (vaporizer->HasThermostat() && vaporizer->GetThermostat()->GetHeaterNumber() == heater) {
-            return vaporizer.get();
-        }
-    }
-    return nullptr;
+    return FirstOf(
+        Vaporizers,
+        [&](auto& vaporizer) {
+            return vaporizer.HasThermostat() && vaporizer.GetThermostat()->GetHeaterNumber() == heater;
+        },
+        nullptr);
 }
 
 CSingleTherm* CChromatograph::GetSingleThermByThermPhysNumber(uint8_t heater) {
-    for (auto& single : SingleTherms) {
-        if (single->HasThermostat() && single->GetThermostat()->GetHeaterNumber() == heater) {
-            return single.get();
-        }
-    }
-    return nullptr;
+    return FirstOf(
+        SingleTherms,
+        [&](auto& single) { return single.HasThermostat() && single.GetThermostat()->GetHeaterNumber() == heater; },
+        nullptr);
 }
 
 CVaporizer* CChromatograph::GetVaporizerByEqualNumber(uint16_t number) {
-    for (auto& vaporizer : Vaporizers) {
-        if (vaporizer->GetEqualNumber() == number) {
-            return vaporizer.get();
-        }
-    }
-    platform::Con().Print("ERROR: GetVaporizerByEqualNumber: Vaporizer nothing\n");
-    return nullptr;
+    return FirstOf(
+        Vaporizers, [&](auto& vaporizer) { return vaporizer.GetEqualNumber() == number; },
+        "ERROR: GetVaporizerByEqualNumber: Vaporizer nothing\n");
 }
 
 CTap* CChromatograph::GetTapByEqualNumber(uint16_t number) {
-    for (auto& tap : Taps) {
-        if (tap->GetEqualNumber() == number) {
-            return tap.get();
-        }
-    }
-    platform::Con().Print("ERROR: GetTapByEqualNumber: Tap nothing\n");
-    return nullptr;
+    return FirstOf(
+        Taps, [&](auto& tap) { return tap.GetEqualNumber() == number; }, "ERROR: GetTapByEqualNumber: Tap nothing\n");
 }
 
 CVaporizer* CChromatograph::GetVaporizerByCompNumber(uint16_t number) {
-    for (auto& vaporizer : Vaporizers) {
-        if (vaporizer->GetCompNumber() == number) {
-            return vaporizer.get();
-        }
-    }
-    platform::Con().Print("ERROR: GetVaporizerByCompNumber: Vaporizer nothing\n");
-    return nullptr;
+    return FirstOf(
+        Vaporizers, [&](auto& vaporizer) { return vaporizer.GetCompNumber() == number; },
+        "ERROR: GetVaporizerByCompNumber: Vaporizer nothing\n");
 }
 
 CTap* CChromatograph::GetTapByCompNumber(uint16_t number) {
-    for (auto& tap : Taps) {
-        if (tap->GetCompNumber() == number) {
-            return tap.get();
-        }
-    }
-    platform::Con().Print("ERROR: GetVaporizerByCompNumber: Tap nothing\n");
-    return nullptr;
+    return FirstOf(
+        Taps, [&](auto& tap) { return tap.GetCompNumber() == number; },
+        "ERROR: GetVaporizerByCompNumber: Tap nothing\n");
 }
 
 CSingleTherm* CChromatograph::GetSingleThermByCompNumber(uint16_t subType, uint16_t number) {
-    for (auto& single : SingleTherms) {
-        if (single->GetCompNumber() == number && single->GetSubType() == subType) {
-            return single.get();
-        }
-    }
-    platform::Con().Print("ERROR: GetSingleThermByCompNumber: ST nothing\n");
-    return nullptr;
+    return FirstOf(
+        SingleTherms, [&](auto& single) { return single.GetCompNumber() == number && single.GetSubType() == subType; },
+        "ERROR: GetSingleThermByCompNumber: ST nothing\n");
 }
 
 CMultiPosValve* CChromatograph::GetMultiPosValveByPort(uint8_t index) {
@@ -514,9 +475,7 @@ CThermostat* CChromatograph::GetThermostatByTypes(uint8_t subType, uint8_t numbe
 
 // Thermostat relations -------------------------------------------------------------------------------------
 
-uint16_t CChromatograph::GetTapsCountByThermostat(uint32_t thermostat) const {
-    return CountHeatedBy(Taps, thermostat);
-}
+uint16_t CChromatograph::GetTapsCountByThermostat(uint32_t thermostat) const { return CountHeatedBy(Taps, thermostat); }
 uint16_t CChromatograph::GetDetectorsCountByThermostat(uint32_t thermostat) const {
     return CountHeatedBy(Detectors, thermostat);
 }
@@ -526,9 +485,7 @@ uint16_t CChromatograph::GetVaporizersCountByThermostat(uint32_t thermostat) con
 uint16_t CChromatograph::GetSingleThermsCountByThermostat(uint32_t thermostat) const {
     return CountHeatedBy(SingleTherms, thermostat);
 }
-CTap* CChromatograph::GetTapByThermostat(uint32_t thermostat, uint16_t n) {
-    return NthHeatedBy(Taps, thermostat, n);
-}
+CTap* CChromatograph::GetTapByThermostat(uint32_t thermostat, uint16_t n) { return NthHeatedBy(Taps, thermostat, n); }
 CDetector* CChromatograph::GetDetectorByThermostat(uint32_t thermostat, uint16_t n) {
     return NthHeatedBy(Detectors, thermostat, n);
 }

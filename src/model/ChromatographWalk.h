@@ -14,6 +14,7 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
@@ -47,9 +48,9 @@ bool Walk(Q& queue, Visit& visit) {
 template <typename Visit>
 bool CChromatograph::ForEachElement(Visit visit) {
     using chromatograph_walk::Walk;
-    if (visit(static_cast<CElement&>(*this)) || Walk(Thermostats, visit) || Walk(Taps, visit) ||
-        Walk(Clapans, visit) || Walk(Vaporizers, visit) || Walk(CommonElements, visit) || Walk(Channels, visit) ||
-        Walk(Detectors, visit) || Walk(SingleTherms, visit)) {
+    if (visit(static_cast<CElement&>(*this)) || Walk(Thermostats, visit) || Walk(Taps, visit) || Walk(Clapans, visit) ||
+        Walk(Vaporizers, visit) || Walk(CommonElements, visit) || Walk(Channels, visit) || Walk(Detectors, visit) ||
+        Walk(SingleTherms, visit)) {
         return true;
     }
     for (auto& regulator : Regulators) {
@@ -112,3 +113,21 @@ std::unique_ptr<T> CChromatograph::TakeOut(Queue<T>& queue, T* element, BeforeEr
     beforeErase();
     return EraseAt(queue, static_cast<uint16_t>(position));
 }
+
+namespace chromatograph_walk {
+
+// The first element of the queue that `matches`; when there is none, says `missing` (unless null).
+template <typename Q, typename Matches>
+auto FirstOf(Q& queue, Matches matches, const char* missing) -> decltype(queue.front().get()) {
+    for (auto& entry : queue) {
+        if (matches(*entry)) {
+            return entry.get();
+        }
+    }
+    if (missing != nullptr) {
+        platform::Con().Print(missing);
+    }
+    return nullptr;
+}
+
+}  // namespace chromatograph_walk

@@ -104,7 +104,8 @@ TEST_F(ChannelTest, FailedLookupsPrintOneTextAndThrowAnother) {
         const char* thrown;
     };
     const std::vector<Case> cases = {
-        {[](CChannel& c) { c.GetElement(3); }, "CChannel::Error: Element nothing\n", "CChannel::Error: Element nothing"},
+        {[](CChannel& c) { c.GetElement(3); }, "CChannel::Error: Element nothing\n",
+         "CChannel::Error: Element nothing"},
         {[](CChannel& c) { c.GetTap(0); }, "CChannel::Error: Tap nothing\n", "CChannel::Error: Tap nothing"},
         {[](CChannel& c) { c.GetClapan(0); }, "CChannel::Error: Clapan nothing\n", "Error: Clapan nothing"},
         {[](CChannel& c) { c.GetVaporizer(0); }, "CChannel::Error: Vaporizer nothing\n", "Error: Vaporizer nothing"},

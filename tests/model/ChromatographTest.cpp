@@ -141,8 +141,7 @@ TEST_F(ChromatographTest, LookupsByPositionFailAsTheirKindSays) {
         {[](CChromatograph& c) { c.GetInPort(0); }, "Error: InPort nothing\n", "Error: InPort nothing"},
         {[](CChromatograph& c) { c.GetDetector(0); }, "Error: CChrom: Detector nothing 0 0\n",
          "Error: Detector nothing"},
-        {[](CChromatograph& c) { EXPECT_EQ(c.GetExtDev(0), nullptr); }, "CChromatograph: ERROR GetExtDev()\n",
-         nullptr},
+        {[](CChromatograph& c) { EXPECT_EQ(c.GetExtDev(0), nullptr); }, "CChromatograph: ERROR GetExtDev()\n", nullptr},
         {[](CChromatograph& c) { c.GetSingleTherm(0); }, "Error: SingleThermostat nothing\n",
          "Error: SingleThermostat nothing"},
         {[](CChromatograph& c) { c.GetRegulator(0); }, "Err: Regulator nothing\n", "Error: Regulator nothing"},
@@ -300,8 +299,7 @@ TEST_F(ChromatographTest, CopyMethodReachesEveryElementAfterAGapInTheNumbers) {
     EXPECT_EQ(first->copies, 1);
     EXPECT_EQ(last->copies, 1);
     EXPECT_EQ(gap->copies, 0);
-    EXPECT_EQ(regulator->GetGasChannel(1).GetProgramPointCount(0),
-              regulator->GetGasChannel(1).GetProgramPointCount(2));
+    EXPECT_EQ(regulator->GetGasChannel(1).GetProgramPointCount(0), regulator->GetGasChannel(1).GetProgramPointCount(2));
 }
 
 TEST_F(ChromatographTest, LookupByUniqueNumberReachesGasChannels) {
