@@ -1,5 +1,6 @@
 #include "model/ChannelParts.h"
 
+
 #include "link/ExtDev.h"
 #include "link/ManualExtDev.h"
 #include "model/Channel.h"
@@ -8,10 +9,10 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
-#include "regulation/DTP.h"
 #include "regulation/Detector.h"
 #include "regulation/DetectorSubtype.h"
-#include "regulation/PID.h"
+#include "regulation/Dtp.h"
+#include "regulation/Pid.h"
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"

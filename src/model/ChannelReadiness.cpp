@@ -19,10 +19,10 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
-#include "regulation/DTP.h"
 #include "regulation/Detector.h"
 #include "regulation/DetectorSubtype.h"
-#include "regulation/PID.h"
+#include "regulation/Dtp.h"
+#include "regulation/Pid.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
 
