@@ -1,6 +1,5 @@
 #include "model/ChannelParts.h"
 
-
 #include "link/ExtDev.h"
 #include "link/ManualExtDev.h"
 #include "model/Channel.h"
