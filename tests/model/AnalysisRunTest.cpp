@@ -21,6 +21,7 @@ TEST_F(AnalysisRunTest, StartIsRefusedOutsideReady) {
     channel.SetStage(STAGE_PREPARATION);
     channel.SetPrelaunched();
     channel.SetExtReadyRequest(1);
+    console.Clear();
     EXPECT_EQ(channel.StartAnalysis(Now()), 0);
     EXPECT_EQ(console.Text(), "Run: CChannel::StartAnalysis\nFinish: CChannel::StartAnalysis\n");
     EXPECT_EQ(channel.GetStage(), STAGE_PREPARATION);
