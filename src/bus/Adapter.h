@@ -20,6 +20,8 @@ class RemoveList;
 // without arguments and wired by the start-up; no lock of its own (every caller holds mainMutex).
 class CAdapter {
 public:
+    // A detector data block: an 8-byte header, then the values, 4 bytes each.
+    static constexpr size_t kDataBlockHeader = 8;
     static constexpr uint8_t kDataBlockValues = 100;
 
     CAdapter() = default;
@@ -52,6 +54,13 @@ public:
     // Hands a removed element or board to the removal list, stamped with the clock's whole seconds.
     void PushToRemoveList(std::unique_ptr<CElement> element);
     void LogText(const std::string& text);
+
+    // Ends the analysis of the channels that hold the element, at the clock's whole seconds.
+    void StopElementAnalysis(CElement* element);
+    // One sample of a detector for its data file: mark 1 collects it, mark 0 ends the detector's run.
+    void SaveDetectorValue(CDetector* detector, float value, uint8_t mark);
+    // Moves the detector's collected values into one data block on the channel's data queue.
+    void SaveToLog(CDetector* detector, CChannel* channel);
 
 private:
     CChromatograph* chromatograph = nullptr;
