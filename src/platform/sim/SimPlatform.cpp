@@ -23,7 +23,9 @@ void Usage(const char* program) {
                  "  amplifier boards (kinds 1, 5, 6) also take nosource, unbalanced or overheat.\n"
                  "  --peak UNIQUE:SECONDS:HEIGHT:WIDTH adds a peak to an amplifier board (repeatable).\n"
                  "  --flame UNIQUE:OUTPUT names the ignition output that lights an amplifier board's flame.\n"
-                 "  --tto UNIQUE:VALUE sets what an auxiliary board (kind 8) measures.\n",
+                 "  --tto UNIQUE:VALUE sets what an auxiliary board (kind 8) measures.\n"
+                 "  --rtc-start SECONDS sets the clock chip of the signals board at power-on (seconds since 1970).\n"
+                 "  --no-signals-board leaves the signals board's driver missing.\n",
                  program);
 }
 
@@ -176,6 +178,15 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
                 Usage(program);
                 return std::nullopt;
             }
+        } else if (std::strcmp(argv[i], "--rtc-start") == 0 && i + 1 < argc) {
+            unsigned long seconds = 0;
+            if (!ParseNumber(argv[++i], 0xFFFFFFFFul, seconds)) {
+                Usage(program);
+                return std::nullopt;
+            }
+            options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
+        } else if (std::strcmp(argv[i], "--no-signals-board") == 0) {
+            options.signalsBoard.missing = true;
         } else {
             Usage(program);
             return std::nullopt;
@@ -189,7 +200,18 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
 }
 
 SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& console)
-    : clock_(clock), console_(console), files_(options.dataDir), bus_(clock) {
+    : clock_(clock),
+      console_(console),
+      files_(options.dataDir),
+      bus_(clock),
+      signals_(clock, files_, options.signalsBoard.rtcStart),
+      systemClock_(clock) {
+    signals_.SetOpenFails(options.signalsBoard.missing);
+    signals_.SetPowerOffHandler([this](bool reboot) {
+        Con().Print(reboot ? "SimSignalsBoard: restart requested, the simulated unit ends\n"
+                           : "SimSignalsBoard: power-off requested, the simulated unit ends\n");
+        stopSignals_.Stop();
+    });
     std::vector<SimAmplifierBoard*> flameBoards;
     const SimIgnitionOutputs* ignition = nullptr;
     for (const SimOptions::BusBoard& row : options.busBoards) {
@@ -218,6 +240,28 @@ SimAmplifierBoard* SimPlatform::AmplifierBoard(uint32_t uniqueNumber) {
 
 SimAuxBoard* SimPlatform::AuxBoard(uint32_t uniqueNumber) {
     return dynamic_cast<SimAuxBoard*>(bus_.FindBoard(uniqueNumber));
+}
+
+void SimStopSignals::Watch(std::function<void()> onStop) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        onStop_ = onStop;
+    }
+    signals_.Watch([this] { Stop(); });
+}
+
+void SimStopSignals::Unwatch() {
+    signals_.Unwatch();
+    std::lock_guard<std::mutex> lock(mutex_);
+    onStop_ = nullptr;
+}
+
+void SimStopSignals::Stop() {
+    // Under the lock, so that once Unwatch returns the routine is never called again.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (onStop_) {
+        onStop_();
+    }
 }
 
 bool SimPlatform::Open() {
