@@ -52,7 +52,7 @@ TEST_F(SimAuxBoardTest, VersionAfterItsRequestThenOneMeasurementPerRead) {
     ASSERT_EQ(bus.Write(command), 0);
 
     std::vector<uint8_t> reply = Read();
-    const std::string version = "AuxBoard SN v1.03.008";
+    const std::string version = "AuxBoard01 v1.03.008";
     ASSERT_EQ(reply.size(), 2 + version.size() + 8);
     EXPECT_EQ(reply[0], 1);
     EXPECT_EQ(reply[1], version.size());

@@ -11,7 +11,7 @@ namespace platform::sim {
 
 // What a simulated auxiliary board measures.
 struct SimAuxOptions {
-    std::string version = "AuxBoard SN v1.03.008";
+    std::string version = "AuxBoard01 v1.03.008";
     double tto = 0.0;  // the quantity as the unit shows it ("TTO"), whole units
 };
 
