@@ -43,6 +43,8 @@ int PollStatus(platform::BusDevice& bus, uint8_t address, BusCadr& reply);
 bool ReadStatus(platform::BusDevice& bus, uint8_t address, uint8_t status[2]);
 // Polls (traced) until the board acknowledges its last command, 50 polls at most.
 bool WaitAck(platform::BusDevice& bus, uint8_t address, CLog& log);
+// The same, keeping the last poll's reply in `lastPoll`.
+bool WaitAck(platform::BusDevice& bus, uint8_t address, CLog& log, BusCadr& lastPoll);
 void ResetBoard(platform::BusDevice& bus, uint8_t address, CLog& log);
 // Fills the device's hardware identity; true when the board runs its loader.
 bool ReadHardInfo(platform::BusDevice& bus, uint8_t address, CDevice& device);
