@@ -18,7 +18,8 @@ constexpr const char* kCardFolders[] = {
 void Usage(const char* program) {
     Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
                  "  --board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT] puts a board on the internal bus at power-on\n"
-                 "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes).\n",
+                 "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes);\n"
+                 "  a power board (KIND 2) also takes door, fan, lockout, taplostN, valvelostN or errorS.K.\n",
                  program);
 }
 
@@ -31,6 +32,31 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& valu
     errno = 0;
     value = std::strtoul(text.c_str(), &end, 0);
     return errno == 0 && *end == '\0' && text[0] != '-' && value <= max;
+}
+
+bool ParsePowerFault(const std::string& fault, SimOptions::BusBoard& board) {
+    unsigned long n = 0;
+    unsigned long kind = 0;
+    if (fault == "door") {
+        board.doorOpen = true;
+    } else if (fault == "fan") {
+        board.fanStopped = true;
+    } else if (fault == "lockout") {
+        board.lockOut = true;
+    } else if (fault.rfind("taplost", 0) == 0 && ParseNumber(fault.substr(7), SimPowerBoard::kTaps - 1, n)) {
+        board.tapLost = static_cast<int>(n);
+    } else if (fault.rfind("valvelost", 0) == 0 &&
+               ParseNumber(fault.substr(9), SimPowerBoard::kValves - 1, n)) {
+        board.valveLost = static_cast<int>(n);
+    } else if (fault.rfind("error", 0) == 0 && fault.find('.') != std::string::npos &&
+               ParseNumber(fault.substr(5, fault.find('.') - 5), 255, n) &&
+               ParseNumber(fault.substr(fault.find('.') + 1), 255, kind)) {
+        board.errorSource = static_cast<int>(n);
+        board.errorKind = static_cast<uint8_t>(kind);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
@@ -61,6 +87,7 @@ bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
             board.stuckBusy = true;
         } else if (fields[4].rfind("cut", 0) == 0 && ParseNumber(fields[4].substr(3), 255, cut)) {
             board.replyCut = static_cast<int>(cut);
+        } else if (kind == SimPowerBoard::kKind && ParsePowerFault(fields[4], board)) {
         } else {
             return false;
         }
@@ -98,7 +125,26 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
 SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& console)
     : clock_(clock), console_(console), files_(options.dataDir), bus_(clock) {
     for (const SimOptions::BusBoard& row : options.busBoards) {
-        SimBoard& board = bus_.AddBoard(std::make_unique<ScriptedBoard>(row.record, row.address));
+        std::unique_ptr<SimBoard> placed;
+        if (row.record.kind == SimPowerBoard::kKind) {
+            auto power = std::make_unique<SimPowerBoard>(row.record, row.address);
+            power->SetDoorOpen(row.doorOpen);
+            power->SetFanStopped(row.fanStopped);
+            power->SetLockOut(row.lockOut);
+            if (row.tapLost >= 0) {
+                power->SetTapLost(static_cast<uint8_t>(row.tapLost), true);
+            }
+            if (row.valveLost >= 0) {
+                power->SetValveLost(static_cast<uint8_t>(row.valveLost), true);
+            }
+            if (row.errorSource >= 0) {
+                power->RaiseError(static_cast<uint8_t>(row.errorSource), row.errorKind);
+            }
+            placed = std::move(power);
+        } else {
+            placed = std::make_unique<ScriptedBoard>(row.record, row.address);
+        }
+        SimBoard& board = bus_.AddBoard(std::move(placed));
         board.SetSilent(row.silent);
         board.SetStuckBusy(row.stuckBusy);
         board.SetReplyCut(row.replyCut);

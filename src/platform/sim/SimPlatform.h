@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/SigwaitStopSignals.h"
 #include "platform/sim/SimBus.h"
+#include "platform/sim/SimPowerBoard.h"
 #include "platform/sim/SimThreads.h"
 
 namespace platform::sim {
@@ -18,13 +19,22 @@ struct SimOptions {
     std::string dataDir;
 
     // One board on the internal bus at power-on: "--board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT]", FAULT being
-    // "silent", "busy" (never finishes a command) or "cutN" (data replies cut to N bytes).
+    // "silent", "busy" (never finishes a command) or "cutN" (data replies cut to N bytes). A board of kind 2
+    // is a simulated power board; its own faults are "door" (door open), "fan" (back-panel fan stopped),
+    // "lockout", "taplostN", "valvelostN" and "errorS.K" (one error report of source S and kind K).
     struct BusBoard {
         SimBoardRecord record;
         uint8_t address = 63;
         bool silent = false;
         bool stuckBusy = false;
         int replyCut = -1;
+        bool doorOpen = false;
+        bool fanStopped = false;
+        bool lockOut = false;
+        int tapLost = -1;
+        int valveLost = -1;
+        int errorSource = -1;
+        uint8_t errorKind = 0;
     };
     std::vector<BusBoard> busBoards = {};
 };
