@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "base/Pt100.h"
@@ -140,7 +144,9 @@ TEST(SimPowerBoardTest, StatusReportFollowsRelayDoorAndLockOut) {
 
 TEST(SimPowerBoardTest, TheHostProgramPlacesItByItsRow) {
     platform::sim::CaptureConsole console;
-    const char* argv[] = {"unit", "--data-dir", "/tmp/x", "--board", "9:2:0:6:door", "--board", "10:2:0:7:error26.1"};
+    char scratch[] = "/tmp/simpower-XXXXXX";
+    const std::string dataDir = ::mkdtemp(scratch);
+    const char* argv[] = {"unit", "--data-dir", dataDir.c_str(), "--board", "9:2:0:6:door", "--board", "10:2:0:7:error26.1"};
     const auto options = platform::sim::ParseSimOptions(7, argv);
     ASSERT_TRUE(options.has_value());
     EXPECT_TRUE(options->busBoards[0].doorOpen);
@@ -150,6 +156,7 @@ TEST(SimPowerBoardTest, TheHostProgramPlacesItByItsRow) {
     auto* power = dynamic_cast<SimPowerBoard*>(sim.SimulatedBus().FindBoard(9));
     ASSERT_NE(power, nullptr);
     EXPECT_EQ(power->Record().hardVersion, SimPowerBoard::kHardVersion);
-    const char* wrong[] = {"unit", "--data-dir", "/tmp/x", "--board", "9:3:0:6:door"};
+    const char* wrong[] = {"unit", "--data-dir", dataDir.c_str(), "--board", "9:3:0:6:door"};
     EXPECT_FALSE(platform::sim::ParseSimOptions(5, wrong).has_value());
+    std::filesystem::remove_all(dataDir);
 }
