@@ -52,8 +52,9 @@ std::vector<uint8_t> Measurement(uint8_t series, uint8_t counter, const uint8_t 
 
 // Two-bit states packed four to a byte, the lowest number in the lowest bits.
 std::vector<uint8_t> StateReport(uint8_t subKind, const std::vector<uint8_t>& states) {
-    std::vector<uint8_t> message{0, kMsgStatus, subKind};
-    message.resize(3 + (states.size() + 3) / 4, 0);
+    std::vector<uint8_t> message(3 + (states.size() + 3) / 4, 0);
+    message[1] = kMsgStatus;
+    message[2] = subKind;
     for (size_t k = 0; k < states.size(); ++k) {
         message[3 + k / 4] = static_cast<uint8_t>(message[3 + k / 4] | (states[k] & 3) << (2 * (k % 4)));
     }
@@ -290,10 +291,11 @@ void SimPowerBoard::QueueStatusReports() {
 void SimPowerBoard::QueueTapGroups() {
     for (uint8_t g = 0; g < kTapGroups; ++g) {
         const auto& t = tapGroups_[g];
-        Message message{9, kMsgTapConfig, g, t[0], t[1], t[2], t[3], t[4], t[5], t[6]};
-        if (options_.longTapConfig) {
-            message.insert(message.end(), {t[7], t[8], t[9]});
-            message[0] = 12;
+        // Short form: group, mode, fields 3-5; the long form adds field 6 and field 7.
+        const size_t fields = options_.longTapConfig ? t.size() : 7;
+        Message message{static_cast<uint8_t>(fields + 2), kMsgTapConfig, g};
+        for (size_t i = 0; i < fields; ++i) {
+            message.push_back(t[i]);
         }
         pending_.push_back(message);
     }
