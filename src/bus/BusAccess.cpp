@@ -152,6 +152,10 @@ bool ReadStatus(platform::BusDevice& bus, uint8_t address, uint8_t status[2]) {
 
 bool WaitAck(platform::BusDevice& bus, uint8_t address, CLog& log) {
     BusCadr reply;
+    return WaitAck(bus, address, log, reply);
+}
+
+bool WaitAck(platform::BusDevice& bus, uint8_t address, CLog& log, BusCadr& reply) {
     for (int i = 0; i < kWaitAckPolls; ++i) {
         reply.Address = kBusStatusPoll | (address & kBusAddressMask);
         if (IsAcknowledge(BusRead(bus, reply, log), reply)) {

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "FuzzSupport.h"
+#include "bus/PowerModule.h"
 #include "bus/ReplyParser.h"
+#include "control/Locks.h"
 
 namespace {
 
@@ -64,5 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ++events;
         });
     FUZZ_CHECK(events == (complete ? 0 : 1));
+
+    // The power board's own handlers over the same reply; with no bus behind it every command it would send
+    // fails its ready poll.
+    if (origin.overrunText == kOrigins[4].overrunText) {
+        static platform::AbsentBusDevice bus;
+        static UnitLocks locks;
+        static CPowerModule power(bus, 1, locks.busMutex, nullptr);
+        power.ParseData(cadr);
+        FUZZ_CHECK(power.GetBoardFrameCount() <= CPowerModule::kFrameLogCapacity);
+    }
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/sim/SimPowerIgnition.h"
+
 namespace platform::sim {
 
 namespace {
@@ -20,6 +22,7 @@ void Usage(const char* program) {
     Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
                  "  --board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT] puts a board on the internal bus at power-on\n"
                  "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes);\n"
+                 "  a power board (KIND 2) also takes door, fan, lockout, taplostN, valvelostN or errorS.K;\n"
                  "  amplifier boards (kinds 1, 5, 6) also take nosource, unbalanced or overheat.\n"
                  "  --peak UNIQUE:SECONDS:HEIGHT:WIDTH adds a peak to an amplifier board (repeatable).\n"
                  "  --flame UNIQUE:OUTPUT names the ignition output that lights an amplifier board's flame.\n"
@@ -38,6 +41,31 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& valu
     errno = 0;
     value = std::strtoul(text.c_str(), &end, 0);
     return errno == 0 && *end == '\0' && text[0] != '-' && value <= max;
+}
+
+bool ParsePowerFault(const std::string& fault, SimOptions::BusBoard& board) {
+    unsigned long n = 0;
+    unsigned long kind = 0;
+    if (fault == "door") {
+        board.doorOpen = true;
+    } else if (fault == "fan") {
+        board.fanStopped = true;
+    } else if (fault == "lockout") {
+        board.lockOut = true;
+    } else if (fault.rfind("taplost", 0) == 0 && ParseNumber(fault.substr(7), SimPowerBoard::kTaps - 1, n)) {
+        board.tapLost = static_cast<int>(n);
+    } else if (fault.rfind("valvelost", 0) == 0 &&
+               ParseNumber(fault.substr(9), SimPowerBoard::kValves - 1, n)) {
+        board.valveLost = static_cast<int>(n);
+    } else if (fault.rfind("error", 0) == 0 && fault.find('.') != std::string::npos &&
+               ParseNumber(fault.substr(5, fault.find('.') - 5), 255, n) &&
+               ParseNumber(fault.substr(fault.find('.') + 1), 255, kind)) {
+        board.errorSource = static_cast<int>(n);
+        board.errorKind = static_cast<uint8_t>(kind);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> SplitFields(const std::string& row) {
@@ -92,6 +120,7 @@ bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
             board.unbalanced = true;
         } else if (IsAmplifierKind(board.record.kind) && fields[4] == "overheat") {
             board.overheat = true;
+        } else if (kind == SimPowerBoard::kKind && ParsePowerFault(fields[4], board)) {
         } else {
             return false;
         }
@@ -151,6 +180,22 @@ std::unique_ptr<SimBoard> MakeBoard(const SimOptions::BusBoard& row, Clock& cloc
     }
     if (row.record.kind == SimAuxBoard::kKind) {
         return std::make_unique<SimAuxBoard>(row.record, row.address, row.aux);
+    }
+    if (row.record.kind == SimPowerBoard::kKind) {
+        auto power = std::make_unique<SimPowerBoard>(row.record, row.address);
+        power->SetDoorOpen(row.doorOpen);
+        power->SetFanStopped(row.fanStopped);
+        power->SetLockOut(row.lockOut);
+        if (row.tapLost >= 0) {
+            power->SetTapLost(static_cast<uint8_t>(row.tapLost), true);
+        }
+        if (row.valveLost >= 0) {
+            power->SetValveLost(static_cast<uint8_t>(row.valveLost), true);
+        }
+        if (row.errorSource >= 0) {
+            power->RaiseError(static_cast<uint8_t>(row.errorSource), row.errorKind);
+        }
+        return power;
     }
     return std::make_unique<ScriptedBoard>(row.record, row.address);
 }
@@ -224,8 +269,10 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
             flameBoards.push_back(amplifier);
         }
         // The flames light from the outputs of the first power module.
-        if (ignition == nullptr && row.record.kind == 2) {
-            ignition = dynamic_cast<const SimIgnitionOutputs*>(&board);
+        auto* power = dynamic_cast<SimPowerBoard*>(&board);
+        if (ignition == nullptr && power != nullptr) {
+            ignition_ = std::make_unique<SimPowerIgnition>(*power, clock);
+            ignition = ignition_.get();
         }
     }
     for (size_t i = 0; i < flameBoards.size(); ++i) {
