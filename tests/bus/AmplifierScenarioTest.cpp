@@ -25,7 +25,6 @@ using platform::sim::SimSample;
 namespace {
 
 constexpr uint32_t kFid = 0x0F1D;
-constexpr uint32_t kPower = 0x0200;
 constexpr uint8_t kFidAddress = 4;
 constexpr uint8_t kPowerAddress = 2;
 constexpr uint64_t kPollMicros = 450000;  // frequency code 1: every fifth 90 ms cycle
