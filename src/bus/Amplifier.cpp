@@ -110,14 +110,7 @@ CAmplifier::CAmplifier(platform::BusDevice& busDevice, uint8_t address, platform
     SetAddress(address);
 }
 
-CLog& CAmplifier::Log() const {
-    if (hub != nullptr && hub->GetLog() != nullptr) {
-        return *hub->GetLog();
-    }
-    // Not wired (tests of the bus alone): a log that keeps nothing.
-    static CLog unwired;
-    return unwired;
-}
+CLog& CAmplifier::Log() const { return HubLog(hub); }
 
 void CAmplifier::LogText(const std::string& text) {
     if (hub != nullptr) {

@@ -31,13 +31,7 @@ CAux::CAux(platform::BusDevice& busDevice, uint8_t address, platform::Mutex& mut
     SetAddress(address);
 }
 
-CLog& CAux::Log() const {
-    if (hub != nullptr && hub->GetLog() != nullptr) {
-        return *hub->GetLog();
-    }
-    static CLog unwired;
-    return unwired;
-}
+CLog& CAux::Log() const { return HubLog(hub); }
 
 void CAux::PostEvent(uint32_t code) {
     if (hub != nullptr) {

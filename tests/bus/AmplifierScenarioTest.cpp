@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BusTestSupport.h"
 #include "base/ByteOrder.h"
 #include "bus/Adapter.h"
 #include "bus/Amplifier.h"
@@ -65,14 +66,7 @@ protected:
         }
         return amp->AmpRead();
     }
-    std::vector<MessageRecord> Events() {
-        std::vector<MessageRecord> all;
-        MessageRecord record;
-        while (GetMessageCount(events) > 0) {
-            all.push_back(PopMessageRecord(events, record));
-        }
-        return all;
-    }
+    std::vector<MessageRecord> Events() { return bustest::DrainEvents(events); }
 
     std::string dataDir;
     platform::sim::CaptureConsole console;

@@ -46,22 +46,9 @@ protected:
     }
     ScriptedBoard& Board(size_t i = 0) { return *boards[i]; }
 
-    std::vector<MessageRecord> Events() {
-        std::vector<MessageRecord> all;
-        MessageRecord record;
-        while (GetMessageCount(events) > 0) {
-            all.push_back(PopMessageRecord(events, record));
-        }
-        return all;
-    }
+    std::vector<MessageRecord> Events() { return bustest::DrainEvents(events); }
 
-    // A reply record holding `body`.
-    static BusCadr Record(const Bytes& body) {
-        BusCadr cadr;
-        cadr.Length = static_cast<uint8_t>(body.size());
-        std::copy(body.begin(), body.end(), cadr.Body);
-        return cadr;
-    }
+    static BusCadr Record(const Bytes& body) { return bustest::ReplyRecord(body); }
     static Bytes Compact(uint8_t sequence, uint32_t word) {
         return {static_cast<uint8_t>(0x80 | sequence), static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
                 static_cast<uint8_t>(word >> 16)};

@@ -26,12 +26,7 @@ protected:
         aux.SetType(kBoardAux);
     }
 
-    static BusCadr Record(const Bytes& body) {
-        BusCadr cadr;
-        cadr.Length = static_cast<uint8_t>(body.size());
-        std::copy(body.begin(), body.end(), cadr.Body);
-        return cadr;
-    }
+    static BusCadr Record(const Bytes& body) { return bustest::ReplyRecord(body); }
     // The raw value whose scaled reading is closest to v.
     static uint32_t RawFor(double v) { return static_cast<uint32_t>(std::lround(v / 1.6929e-05)); }
     static Bytes Measurement(uint32_t raw) {
