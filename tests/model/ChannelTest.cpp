@@ -199,10 +199,10 @@ TEST_F(ChannelTest, ResetMethodEmptiesTheSlotAnalysisTimeIncludedAndTheElementsP
 
 TEST_F(ChannelTest, DataQueueKeeps1024RecordsAndAnEmptyPopIsNoRecord) {
     for (int i = 0; i < 1025; ++i) {
-        channel.PushDetSaveData("r" + std::to_string(i));
+        channel.PushDetSaveData(std::to_string(i));
     }
     EXPECT_EQ(channel.GetDetSaveDataCount(), 1024u);
-    EXPECT_EQ(channel.PopDetSaveData(), std::optional<std::string>("r0"));
+    EXPECT_EQ(channel.PopDetSaveData(), std::optional<std::string>("0"));
     EXPECT_EQ(channel.GetDetSaveDataCount(), 1023u);
     CChannel other(&rig.clock);
     EXPECT_EQ(other.PopDetSaveData(), std::nullopt);
