@@ -38,6 +38,18 @@ inline int64_t TruncToInt64(double v) {
     return static_cast<int64_t>(v);
 }
 
+// Truncates toward zero into [0, UINT32_MAX], for unsigned stored fields: a negative value gives 0.
+inline uint32_t TruncToUint32(double v) {
+    const int64_t wide = TruncToInt64(v);
+    if (wide <= 0) {
+        return 0;
+    }
+    if (wide >= static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
+        return std::numeric_limits<uint32_t>::max();
+    }
+    return static_cast<uint32_t>(wide);
+}
+
 // The stored-field conversion through an unsigned word: values below 2^31 (negative ones included) are
 // truncated as signed, values from 2^31 up to 2^32 keep their bit pattern and read back negative. Beyond
 // 2^32 the word saturates.

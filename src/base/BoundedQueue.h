@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+
+// A first-in-first-out queue that holds at most `Capacity` values: a full queue keeps what it has and drops
+// the new value, so a reader that stops reading costs a fixed amount of memory.
+template <typename T, size_t Capacity>
+class BoundedQueue {
+public:
+    static constexpr size_t kCapacity = Capacity;
+
+    // Appends the value unless the queue is full; true when it was stored.
+    bool Push(const T& value) {
+        if (values_.size() >= Capacity) {
+            return false;
+        }
+        values_.push_back(value);
+        return true;
+    }
+    // Removes and answers the oldest value; a default value when the queue is empty.
+    T Pop() {
+        if (values_.empty()) {
+            return T{};
+        }
+        T value = values_.front();
+        values_.pop_front();
+        return value;
+    }
+    size_t Size() const { return values_.size(); }
+    bool Empty() const { return values_.empty(); }
+    void Clear() { values_.clear(); }
+
+private:
+    std::deque<T> values_;
+};
