@@ -4,7 +4,8 @@
 #   asan     clang Debug with AddressSanitizer, UndefinedBehaviorSanitizer, checked standard containers and
 #            fuzzer coverage: every test, each fuzzer's seeds, the scenarios
 #   fuzz     the fuzzers side by side, one per core, within FUZZ_SECONDS in all (default 120)
-#   tsan     clang with ThreadSanitizer: every test and the scenarios
+#   tsan     clang with ThreadSanitizer: the tests of the threads, the clock, the platform and the main
+#            routine, and the scenarios
 #   armhf    g++ Release for the instrument's 32-bit ARM board: every test under qemu-arm
 #   bench    g++ Release benchmarks, run once briefly
 # Each configuration compiles the unit's sources once, into the libraries all its programs link.
@@ -16,6 +17,8 @@ need_packages cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-
 
 jobs=$(nproc)
 fuzz_budget=${FUZZ_SECONDS:-120}
+# The folders whose tests run threads; "" would run every test under ThreadSanitizer.
+tsan_tests="platform;model;control"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
@@ -64,7 +67,8 @@ phase fuzz
 bash scripts/fuzz.sh build/test "$fuzz_budget" "$jobs"
 
 phase tsan
-CC=clang CXX=clang++ configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUNIT_SANITIZE=thread
+CC=clang CXX=clang++ configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DUNIT_SANITIZE=thread -DUNIT_TEST_FOLDERS="$tsan_tests"
 cmake --build build/tsan -j "$jobs"
 run_tests build/tsan
 
