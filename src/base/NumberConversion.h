@@ -38,17 +38,23 @@ inline int64_t TruncToInt64(double v) {
     return static_cast<int64_t>(v);
 }
 
-// Truncates toward zero into [0, UINT32_MAX], for unsigned stored fields: a negative value gives 0.
-inline uint32_t TruncToUint32(double v) {
-    const int64_t wide = TruncToInt64(v);
-    if (wide <= 0) {
+// Truncates toward zero into [0, maxValue], for unsigned stored fields and codes: a negative value or NaN
+// gives 0, so a bad set point never becomes a huge unsigned word.
+inline uint32_t TruncToUint32(double v, uint32_t maxValue = std::numeric_limits<uint32_t>::max()) {
+    if (std::isnan(v) || v <= 0.0) {
         return 0;
     }
-    if (wide >= static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
-        return std::numeric_limits<uint32_t>::max();
+    if (v >= static_cast<double>(maxValue)) {
+        return maxValue;
     }
-    return static_cast<uint32_t>(wide);
+    return static_cast<uint32_t>(v);
 }
+
+// Full scale of the 18-bit converters the boards and the signals board drive.
+constexpr uint32_t kDacFullScale = 262143;
+
+// A converter code from a computed value: clamped in floating point to 0..262143 before the conversion.
+inline uint32_t TruncToDacCode(double v) { return TruncToUint32(v, kDacFullScale); }
 
 // The stored-field conversion through an unsigned word: values below 2^31 (negative ones included) are
 // truncated as signed, values from 2^31 up to 2^32 keep their bit pattern and read back negative. Beyond

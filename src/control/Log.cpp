@@ -6,13 +6,18 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 
-CLog::~CLog() {
+CLog::~CLog() { Close(); }
+
+void CLog::Close() {
     CloseEventsLogFile();
     if (busLogFile != nullptr) {
         std::fclose(busLogFile);
     } else if (busLogHandle != -1) {
         ::close(busLogHandle);
     }
+    busLogFile = nullptr;
+    busLogHandle = -1;
+    files_ = nullptr;
 }
 
 void CLog::Open(const char* unitPath, int& handle, FILE*& file, const char* handleLine, const char* fileLine) {

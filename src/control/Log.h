@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "model/ActivityMark.h"
+
 namespace platform {
 class FileSystem;
 }
@@ -12,7 +14,7 @@ class CExtSignals;
 
 // The log object: creates the action and bus logs empty at start-up (nothing is ever written to them) and
 // keeps the activity code of the thread that last began a pass, which the signal handler prints.
-class CLog {
+class CLog : public ActivityMark {
 public:
     static constexpr const char* kActionLogPath = "/mnt/mmc/Logs/Action.log";
     static constexpr const char* kBusLogPath = "/mnt/mmc/Logs/Bus.log";
@@ -23,6 +25,8 @@ public:
     ~CLog();
 
     void SetFileSystem(const platform::FileSystem& files) { files_ = &files; }
+    // Closes both logs and forgets the file system (the platform may end after this).
+    void Close();
     void SetExtSignals(CExtSignals* signals) { extSignals = signals; }
 
     void OpenLogFiles();
@@ -33,7 +37,7 @@ public:
     void AddBusEvent(const std::string&) {}
     FILE* GetBusLogFile() const { return busLogFile; }
 
-    void SetThreadMark(uint8_t code) { threadMark.store(code, std::memory_order_relaxed); }
+    void SetThreadMark(uint8_t code) override { threadMark.store(code, std::memory_order_relaxed); }
     uint8_t GetThreadMark() const { return threadMark.load(std::memory_order_relaxed); }
 
     int GetActionLogHandle() const { return actionLogHandle; }

@@ -20,14 +20,21 @@ void MainRoutine::StartUp() {
 }
 
 void MainRoutine::ShutDown() {
+    // First, so the watcher never calls into a routine that is ending.
+    platform_.GetStopSignals().Unwatch();
     clock_.Stop();
-    log_.CloseEventsLogFile();
+    log_.Close();
     platform::Con().Printf("Stopped at %2.2u:%2.2u:%2.2u\n", clock_.GetHours(), clock_.GetMinutesOfHour(),
                            clock_.GetSecondsOfMinute());
+    platform::Con().Flush();
+}
+
+void MainRoutine::Exit(int code) {
+    exitCode_.store(code);
+    RequestStop();
 }
 
 int MainRoutine::Run() {
-    // Before any thread exists, so every thread inherits the blocked stop signals.
     platform_.GetStopSignals().Watch([this] { RequestStop(); });
     StartUp();
     platform::Periodic pace(platform_.GetClock(), kPassMicros);
@@ -38,5 +45,5 @@ int MainRoutine::Run() {
         }
     }
     ShutDown();
-    return 0;
+    return exitCode_.load();
 }

@@ -23,6 +23,10 @@ public:
     // Appends the record unless kCapacity records are waiting; a record that does not fit is lost silently.
     bool Post(uint32_t source, uint32_t number, uint32_t code);
 
+private:
+    friend uint32_t GetMessageCount(const MessageQueue& queue);
+    friend MessageRecord PopMessageRecord(MessageQueue& queue, MessageRecord& record);
+
     std::deque<MessageRecord> records;
 };
 

@@ -1,13 +1,18 @@
 // The unit's program: the back end linked in (simulated on a PC, the real board on the instrument) provides
 // the platform; everything else is the unit's own code.
 #include "control/Globals.h"
+#include "control/Locks.h"
 #include "control/MainRoutine.h"
 
 int main(int argc, char** argv) {
+    // Before any thread exists: threads inherit the blocked stop signals.
+    platform::PrepareProcess();
     std::unique_ptr<platform::Platform> platform = platform::CreatePlatform(argc, argv);
     if (!platform) {
         return 2;
     }
-    MainRoutine routine(*platform, globalClock, globalLog);
+    UnitLocks locks;
+    // Run returns after every thread is joined, so the platform and the locks may end after it.
+    MainRoutine routine(*platform, globalClock, globalLog, locks);
     return routine.Run();
 }

@@ -28,8 +28,9 @@ static_assert(sizeof(CompDataChunk) == 8100);
 // Slots of the reader's table: the most frames one read can deliver.
 constexpr int kCompRxFrames = 300;
 
-// The frame a PC left unfinished at the end of a read, kept for the next read (one for all PC ports). The
-// body is kept unstuffed, so the next read goes on where this one stopped.
+// The frame a PC left unfinished at the end of a read, kept for the next read. Each PC port keeps its own,
+// so the frames of two PCs never join into one body. The body is kept unstuffed, so the next read goes on
+// where this one stopped.
 struct CompCarry {
     uint8_t Body[CompDataChunk::kBodyCapacity];
     uint32_t Length = 0;

@@ -103,6 +103,8 @@ PeripheralFrame& BuildPeripheralFrame(PeripheralFrame& frame, const uint8_t* pay
 
 int AssemblePeripheralFrames(PeripheralCarry& carry, const uint8_t* bytes, size_t n, PeripheralCadr* frames) {
     if (n > kPeripheralWindow) {
+        platform::Con().Printf("WARNING AssemblePeripheralFrames: read of %zu bytes dropped with %u kept bytes\n", n,
+                               static_cast<unsigned>(carry.Length));
         carry.Reset();
         return 0;
     }
@@ -111,6 +113,9 @@ int AssemblePeripheralFrames(PeripheralCarry& carry, const uint8_t* bytes, size_
     if (carry.Length + n < kPeripheralWindow) {
         std::memcpy(window, carry.Data, carry.Length);
         w = carry.Length;
+    } else if (carry.Length > 0) {
+        platform::Con().Printf("WARNING AssemblePeripheralFrames: %u kept bytes dropped before a read of %zu bytes\n",
+                               static_cast<unsigned>(carry.Length), n);
     }
     if (n > 0) {
         std::memcpy(window + w, bytes, n);

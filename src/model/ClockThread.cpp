@@ -2,16 +2,14 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
-#include "control/Log.h"
+#include "model/ActivityMark.h"
 #include "platform/Console.h"
 
 void ClockThread::Start() {
     if (started.load()) {
         return;
     }
-    if (ticks_ == nullptr || threads_ == nullptr) {
+    if (platformClock_ == nullptr || threads_ == nullptr) {
         platform::Con().Print("ERROR: ClockThread::Start: no platform\n");
         return;
     }
@@ -25,38 +23,41 @@ void ClockThread::Start() {
 }
 
 void ClockThread::Stop() {
-    if (ticks_ != nullptr && thread_.Joinable()) {
-        ticks_->RequestStop(stop_);
+    if (platformClock_ != nullptr && thread_.Joinable()) {
+        platformClock_->RequestStop(stop_);
         thread_.Join();
+    }
+    if (!thread_.Joinable()) {
+        platformClock_ = nullptr;
+        threads_ = nullptr;
     }
 }
 
 void ClockThread::ReportStage(const std::string& text) {
-    if (log_ != nullptr) {
-        log_->AddEvent(text);
-    }
+    // The log records no stage texts (its event operation drops them).
+    (void)text;
 }
 
 void ClockThread::TimeProc() {
     platform::Con().Printf("Hi from TimeProc pid = %d\n", static_cast<int>(::getpid()));
     uint32_t startTick = 0;
-    if (!ticks_->ReadTicks(startTick)) {
-        platform::Con().PrintError("TIMES-1", errno);
+    if (int error = platformClock_->ReadTicks(startTick); error != 0) {
+        platform::Con().PrintError("TIMES-1", error);
     }
     uint32_t tick = 0;
-    if (!ticks_->ReadTicks(tick)) {
-        platform::Con().PrintError("TIMES-2", errno);
+    if (int error = platformClock_->ReadTicks(tick); error != 0) {
+        platform::Con().PrintError("TIMES-2", error);
     }
     const std::string name = name_;
-    platform::Periodic pace(*ticks_, kPassMicros);
+    platform::Periodic pace(*platformClock_, kPassMicros);
     while (!stop_.IsSet()) {
         try {
             if (log_ != nullptr) {
                 log_->SetThreadMark(kActivityCode);
             }
             ReportStage(name + " 1");
-            if (!ticks_->ReadTicks(tick)) {
-                platform::Con().PrintError("TIMES-2", errno);
+            if (int error = platformClock_->ReadTicks(tick); error != 0) {
+                platform::Con().PrintError("TIMES-2", error);
                 return;
             }
             clock.store(base_ + (tick - startTick), std::memory_order_relaxed);

@@ -7,7 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Threads.h"
 
-class CLog;
+class ActivityMark;
 
 // The running clock of the instrument in hundredths of a second, kept by the TimeProc thread from the
 // process tick counter. Written only by TimeProc, read by every thread without a lock.
@@ -23,16 +23,18 @@ public:
 
     // Wiring, before Start.
     void SetPlatform(platform::Clock& clock, platform::Threads& threads) {
-        ticks_ = &clock;
+        platformClock_ = &clock;
         threads_ = &threads;
     }
     void SetName(const std::string& name) { name_ = name; }
-    void SetLog(CLog& log) { log_ = &log; }
+    // The log's activity mark.
+    void SetLog(ActivityMark& log) { log_ = &log; }
     void SetBase(uint32_t base) { base_ = base; }
 
     // Starts TimeProc once. A failed start is reported and may be tried again.
     void Start();
-    // Ends TimeProc and waits for it; the clock keeps its value.
+    // Ends TimeProc and waits for it; the clock keeps its value. Afterwards it holds nothing of the
+    // platform, which may end; wire it again before another Start.
     void Stop();
 
     uint32_t GetTime() const { return clock.load(std::memory_order_relaxed); }
@@ -51,9 +53,9 @@ private:
     uint32_t base_ = 0;
     std::atomic<uint8_t> started{0};
     std::string name_;
-    CLog* log_ = nullptr;
-    platform::Clock* ticks_ = nullptr;
+    ActivityMark* log_ = nullptr;
+    platform::Clock* platformClock_ = nullptr;
     platform::Threads* threads_ = nullptr;
     platform::Thread thread_;
-    platform::StopFlag stop_;
+    platform::StopToken stop_;
 };

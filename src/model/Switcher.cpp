@@ -25,10 +25,17 @@ uint16_t CSwitcher::GetEnabledSwitchingsCount() const {
     return count;
 }
 
-void CSwitcher::AddSwitching(uint8_t n, const Switching& step) {
-    if (n < kMethodSlotCount) {
-        programs[n].push_back(step);
+bool CSwitcher::AddSwitching(uint8_t n, const Switching& step) {
+    if (n >= kMethodSlotCount) {
+        return false;
     }
+    if (programs[n].size() >= kMaxSwitchings) {
+        platform::Con().Printf("ERROR: CSwitcher::AddSwitching: programme %u already holds %zu steps\n",
+                               static_cast<unsigned>(n), kMaxSwitchings);
+        return false;
+    }
+    programs[n].push_back(step);
+    return true;
 }
 
 void CSwitcher::RemoveSwitching(uint8_t n, uint16_t i) {
@@ -63,9 +70,14 @@ void CSwitcher::SetSwitchingsCount(uint8_t n, uint16_t count) {
 }
 
 void CSwitcher::SetProgram(uint8_t n, const SwitchingProgram& program) {
-    if (n < kMethodSlotCount) {
-        programs[n] = program;
+    if (n >= kMethodSlotCount) {
+        return;
     }
+    if (program.size() > kMaxSwitchings) {
+        platform::Con().Printf("ERROR: CSwitcher::SetProgram: programme of %zu steps refused\n", program.size());
+        return;
+    }
+    programs[n] = program;
 }
 
 void CSwitcher::RestartSwitchings() {

@@ -29,7 +29,10 @@ public:
 
     uint16_t GetSwitchingsCount(uint8_t n) const;
     uint16_t GetEnabledSwitchingsCount() const;
-    void AddSwitching(uint8_t n, const Switching& step);
+    // Counts are 16 bits wide: a programme holds at most kMaxSwitchings steps. False (with a console line)
+    // when the step is refused.
+    static constexpr size_t kMaxSwitchings = 65535;
+    bool AddSwitching(uint8_t n, const Switching& step);
     void RemoveSwitching(uint8_t n, uint16_t i);
     // Step i of programme n; out of range, a default step (never another programme's live step).
     const Switching& GetSwitching(uint8_t n, uint16_t i) const;
@@ -38,6 +41,7 @@ public:
     void SetSwitchingsCount(uint8_t n, uint16_t count);
     // Programme n for reading; programme 0 when n is out of range.
     const SwitchingProgram& GetProgram(uint8_t n) const { return n < kMethodSlotCount ? programs[n] : programs[0]; }
+    // Refuses (with a console line) a programme longer than kMaxSwitchings.
     void SetProgram(uint8_t n, const SwitchingProgram& program);
 
     void RestartSwitchings();

@@ -1,10 +1,13 @@
 #include "platform/Clock.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
 
 namespace platform {
 
-bool Clock::SleepUntil(uint64_t deadline, const StopFlag& stop) {
+bool Clock::SleepUntil(uint64_t deadline, const StopToken& stop) {
     std::unique_lock<std::mutex> lock(mutex_);
     OnSleepStart(deadline);
     while (!stop.IsSet() && DoNow() < deadline) {
@@ -14,15 +17,25 @@ bool Clock::SleepUntil(uint64_t deadline, const StopFlag& stop) {
     return !stop.IsSet();
 }
 
-void Clock::RequestStop(StopFlag& stop) {
+void Clock::RequestStop(StopToken& stop) {
     std::lock_guard<std::mutex> lock(mutex_);
-    stop.flag_.store(true, std::memory_order_release);
+    stop.Set();
     cv_.notify_all();
 }
 
-bool Clock::DoReadTicks(uint32_t& hundredths) {
+int Clock::DoReadTicks(uint32_t& hundredths) {
     hundredths = static_cast<uint32_t>(DoNow() / kMicrosPerHundredth);
-    return true;
+    return 0;
+}
+
+int SteadyClock::DoReadTicks(uint32_t& hundredths) {
+    timespec ts{};
+    if (::clock_gettime(CLOCK_MONOTONIC, &ts) != 0) {
+        return errno;
+    }
+    uint64_t t = static_cast<uint64_t>(ts.tv_sec) * 100u + static_cast<uint64_t>(ts.tv_nsec) / 10000000u;
+    hundredths = static_cast<uint32_t>(t);
+    return 0;
 }
 
 uint64_t SteadyClock::DoNow() {
@@ -35,7 +48,7 @@ void SteadyClock::DoWait(std::unique_lock<std::mutex>& lock, std::condition_vari
     cv.wait_until(lock, steady_clock::time_point(duration_cast<steady_clock::duration>(microseconds(deadline))));
 }
 
-bool Periodic::Wait(const StopFlag& stop) {
+bool Periodic::Wait(const StopToken& stop) {
     bool running = clock_.SleepUntil(deadline_, stop);
     uint64_t now = clock_.Now();
     deadline_ += period_;

@@ -5,18 +5,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/Stop.h"
+
 namespace platform {
-
-// Set by whoever ends a thread; the thread sees it when its sleep returns.
-class StopFlag {
-public:
-    bool IsSet() const { return flag_.load(std::memory_order_acquire); }
-    void Reset() { flag_.store(false, std::memory_order_release); }
-
-private:
-    friend class Clock;
-    std::atomic<bool> flag_{false};
-};
 
 // Monotonic time and the sleeps of every periodic thread. Threads sleep to absolute deadlines, so a late
 // pass does not shift the ones after it; a stop request wakes every sleeper at once.
@@ -29,19 +20,20 @@ public:
     // Microseconds since an arbitrary origin; never goes back.
     uint64_t Now() { return DoNow(); }
 
-    // The process tick counter in hundredths of a second. False when the counter cannot be read.
-    bool ReadTicks(uint32_t& hundredths) { return DoReadTicks(hundredths); }
+    // The tick counter in hundredths of a second (it wraps at 32 bits). 0, or the error number of a
+    // failed read.
+    int ReadTicks(uint32_t& hundredths) { return DoReadTicks(hundredths); }
 
     // Sleeps until Now() >= deadline. False when `stop` was set before or during the sleep.
-    bool SleepUntil(uint64_t deadline, const StopFlag& stop);
+    bool SleepUntil(uint64_t deadline, const StopToken& stop);
 
-    // Sets the flag and wakes every thread sleeping on this clock.
-    void RequestStop(StopFlag& stop);
+    // Sets the token and wakes every thread sleeping on this clock or waiting on the token's descriptor.
+    void RequestStop(StopToken& stop);
 
 protected:
     virtual uint64_t DoNow() = 0;
     // Default tick counter: Now() in hundredths, truncated to 32 bits (it wraps like the real one).
-    virtual bool DoReadTicks(uint32_t& hundredths);
+    virtual int DoReadTicks(uint32_t& hundredths);
     // Waits on `cv` until the deadline may have come or someone notified; spurious returns are fine.
     virtual void DoWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline) = 0;
     // Called with the clock's lock held when a sleep begins and ends (test clocks watch them).
@@ -52,10 +44,12 @@ protected:
     std::condition_variable cv_;
 };
 
-// The host's monotonic clock (std::chrono::steady_clock).
+// The system's monotonic clock (CLOCK_MONOTONIC), on the instrument and on the host. Its ticks start at
+// boot and never pass through a value that means "failed".
 class SteadyClock : public Clock {
 protected:
     uint64_t DoNow() override;
+    int DoReadTicks(uint32_t& hundredths) override;
     void DoWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline) override;
 };
 
@@ -66,8 +60,8 @@ class Periodic {
 public:
     Periodic(Clock& clock, uint64_t periodMicros) : clock_(clock), period_(periodMicros) { Restart(); }
     void Restart() { deadline_ = clock_.Now() + period_; }
-    // False when the stop flag is set.
-    bool Wait(const StopFlag& stop);
+    // False when the stop token is set.
+    bool Wait(const StopToken& stop);
 
 private:
     Clock& clock_;

@@ -1,6 +1,9 @@
 #include "platform/Console.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -56,6 +59,31 @@ void Console::PrintError(std::string_view what, int errnum) {
     line += desc;
     line += '\n';
     Emit(Stream::Err, line);
+}
+
+void Console::Flush() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    DoFlush();
+}
+
+void Console::WriteRaw(const char* text) {
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t n = ::write(STDERR_FILENO, text, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void StdioConsole::DoFlush() {
+    std::fflush(stdout);
+    std::fflush(stderr);
 }
 
 void StdioConsole::Write(Stream stream, std::string_view text) {

@@ -21,6 +21,13 @@ public:
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // "<what>: <description of errnum>\n" on the error stream, as perror() prints.
     void PrintError(std::string_view what, int errnum);
+    // Hands everything written so far to the terminal (the end of the program calls it).
+    void Flush();
+
+    // Writes the text straight to the process's stderr with write(): no lock, no allocation, no
+    // conversion, so a fatal-signal handler may call it (the sink's own lock may be held by the thread
+    // that faulted). Plain ASCII only.
+    static void WriteRaw(const char* text);
 
     // The process-wide sink. Until a back end installs one, lines go to stdout and stderr.
     static Console& Get();
@@ -29,6 +36,7 @@ public:
 
 protected:
     virtual void Write(Stream stream, std::string_view text) = 0;
+    virtual void DoFlush() {}
 
 private:
     void Emit(Stream stream, std::string_view text);
@@ -39,6 +47,18 @@ private:
 class StdioConsole : public Console {
 protected:
     void Write(Stream stream, std::string_view text) override;
+    void DoFlush() override;
+};
+
+// Drops every line: fuzzers and benchmarks run the codecs without their warnings. Installs itself while
+// it lives.
+class SilentConsole : public Console {
+public:
+    SilentConsole() { Install(this); }
+    ~SilentConsole() override { Install(nullptr); }
+
+protected:
+    void Write(Stream, std::string_view) override {}
 };
 
 // Shorthand for the unit's code: platform::Con().Printf(...).

@@ -14,12 +14,29 @@ namespace platform {
 class StopSignals {
 public:
     virtual ~StopSignals() = default;
-    // Call before any other thread exists. `onStop` runs once, on a thread of the back end's choosing.
+    // `onStop` runs once, on a thread of the back end's choosing, at the first stop signal.
     virtual void Watch(std::function<void()> onStop) = 0;
+    // Ends the watch and waits for it: once this returns, `onStop` never runs again.
+    virtual void Unwatch() = 0;
+};
+
+// No stop signals: the instrument runs until its power is cut; a test stops the unit itself.
+class AbsentStopSignals : public StopSignals {
+public:
+    void Watch(std::function<void()>) override {}
+    void Unwatch() override {}
 };
 
 // Everything the unit reaches of its hardware and operating system. Each back end builds one of these in
 // its composition root; the unit's code and the tests see only the interfaces.
+//
+// Adding a device kind:
+//  - its interface in src/platform/<Name>.h: plain public methods over protected virtuals, as Clock, and
+//    an Absent<Name> whose operations fail the way a missing device does;
+//  - one getter here that answers a shared Absent<Name> by default, so no fake has to change;
+//  - the Linux device in linux/ and the simulated one (with its fault knobs and a row in SimOptions) in
+//    sim/, each built in its back end's composition root and returned by an override of the getter;
+//  - the unit opens it at its own start-up step and reports a failure to open.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -27,11 +44,18 @@ public:
     virtual Threads& GetThreads() = 0;
     virtual Console& GetConsole() = 0;
     virtual FileSystem& GetFiles() = 0;
-    virtual StopSignals& GetStopSignals() = 0;
+
+    virtual StopSignals& GetStopSignals() {
+        static AbsentStopSignals absent;
+        return absent;
+    }
 };
 
-// Defined by the back end the program links. The simulation reads its own options from the command line;
-// the instrument's back end reads none. Null when the options are wrong (the reason is printed).
+// Defined by the back end the program links; `main` calls them in this order.
+// Prepares the process before any thread or socket exists (signal mask and actions).
+void PrepareProcess();
+// The simulation reads its own options from the command line; the instrument's back end reads none. Null
+// when the options are wrong or the platform cannot be built (the reason is printed).
 std::unique_ptr<Platform> CreatePlatform(int argc, char** argv);
 
 }  // namespace platform

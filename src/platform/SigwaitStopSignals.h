@@ -1,7 +1,5 @@
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -10,17 +8,21 @@
 
 namespace platform {
 
-// Blocks SIGINT and SIGTERM in every thread (threads inherit the mask of the one that starts them) and waits
-// for them on a thread of its own, so the stop runs in ordinary code, not in a signal handler.
+// Blocks SIGINT and SIGTERM in the calling thread; threads inherit the mask of the one that starts them,
+// so `main` calls it before any thread exists.
+void BlockStopSignals();
+
+// Waits for the stop signals on a thread of its own, so the stop runs in ordinary code, not in a signal
+// handler. After the first signal a second one ends the process at once (the operator's second Ctrl-C).
 class SigwaitStopSignals : public StopSignals {
 public:
-    ~SigwaitStopSignals() override;
+    ~SigwaitStopSignals() override { Unwatch(); }
     void Watch(std::function<void()> onStop) override;
+    void Unwatch() override;
 
 private:
     std::thread watcher_;
     std::atomic<bool> closing_{false};
-    std::atomic<bool> done_{false};
 };
 
 }  // namespace platform

@@ -1,23 +1,48 @@
 #include "platform/Threads.h"
 
-#include <pthread.h>
-
 #include <system_error>
+
+#include "platform/Console.h"
 
 namespace platform {
 
+Thread::~Thread() {
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+        // The owner is being destroyed by its own thread, which is ending: nobody is left to join it.
+        Con().Print("ERROR: Thread: destroyed by its own thread, left to end alone\n");
+        thread_.detach();
+        return;
+    }
+    Join();
+}
+
+bool Thread::Join() {
+    if (!thread_.joinable()) {
+        return true;
+    }
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        Con().Print("ERROR: Thread::Join: a thread cannot wait for itself\n");
+        return false;
+    }
+    thread_.join();
+    return true;
+}
+
 bool Threads::Start(Thread& thread, const std::string& name, Scheduling scheduling, std::function<void()> body) {
+    if (thread.Joinable()) {
+        Con().Printf("ERROR: Threads::Start: %s: the thread before it was not joined\n", name.c_str());
+        return false;
+    }
     if (!AllowStart(name)) {
         return false;
     }
     try {
-        std::thread t(std::move(body));
-        // Thread names are at most 15 characters.
-        pthread_setname_np(t.native_handle(), name.substr(0, 15).c_str());
-        if (scheduling.fifoPriority > 0) {
-            ApplyScheduling(t.native_handle(), scheduling);
-        }
-        thread.thread_ = std::move(t);
+        thread.thread_ = std::thread([this, name, scheduling, body = std::move(body)] {
+            // Thread names are at most 15 characters.
+            pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+            ApplyScheduling(pthread_self(), name, scheduling);
+            body();
+        });
         return true;
     } catch (const std::system_error&) {
         return false;

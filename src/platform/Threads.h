@@ -1,25 +1,25 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <functional>
 #include <string>
 #include <thread>
 
 namespace platform {
 
-// A started thread. Joining is the only way to end one: its body watches a StopFlag.
+// A started thread. Joining is the only way to end one: its body watches a StopToken. A running Thread is
+// never overwritten (no move-assignment; Threads::Start refuses it), so no thread is ever lost unjoined.
 class Thread {
 public:
     Thread() = default;
     Thread(Thread&&) = default;
-    Thread& operator=(Thread&&) = default;
-    ~Thread() { Join(); }
+    Thread& operator=(Thread&&) = delete;
+    ~Thread();
 
     bool Joinable() const { return thread_.joinable(); }
-    void Join() {
-        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
-            thread_.join();
-        }
-    }
+    // Waits for the thread to end. False (with a console line) when called from the thread itself.
+    bool Join();
 
 private:
     friend class Threads;
@@ -37,17 +37,21 @@ class Threads {
 public:
     virtual ~Threads() = default;
 
-    // Starts `body` in `thread`. False (and `thread` untouched) when the thread could not be created.
+    // Starts `body` in `thread`, which applies the requested scheduling (FIFO or time-sharing, never the
+    // creator's) before the body runs. False (and `thread` untouched) when the thread could not be created
+    // or `thread` still holds a thread that was not joined (that one is said on the console).
     bool Start(Thread& thread, const std::string& name, Scheduling scheduling, std::function<void()> body);
 
-    // Asks for the scheduling of the calling thread (the main routine raises itself before its loop).
-    // The result is only reported: the unit goes on either way.
-    bool SetCurrentScheduling(Scheduling scheduling) { return ApplyScheduling(pthread_self(), scheduling); }
+    // Asks for the scheduling of the calling thread, known to the back end as `name` (the main routine
+    // raises itself before its loop). The result is only reported: the unit goes on either way.
+    bool SetCurrentScheduling(const std::string& name, Scheduling scheduling) {
+        return ApplyScheduling(pthread_self(), name, scheduling);
+    }
 
 protected:
     // May refuse a start (fault knobs of a simulation); the default allows every start.
     virtual bool AllowStart(const std::string& /*name*/) { return true; }
-    virtual bool ApplyScheduling(pthread_t thread, Scheduling scheduling) = 0;
+    virtual bool ApplyScheduling(pthread_t thread, const std::string& name, Scheduling scheduling) = 0;
 };
 
 }  // namespace platform

@@ -644,177 +644,214 @@ int32_t CTempControl::CalcIntegral(uint8_t ch, int32_t e, int32_t diff, int32_t 
     return result;
 }
 
+// The door step of one pass: the branch of the falling state picks the step, the final step clamps it and
+// applies the locks that hold for every branch.
 uint16_t CTempControl::CalcDoorPosition(int32_t e, int32_t d, const HeaterChannelRecord& column,
                                         const CryoControlRecord& cryo, uint8_t coolState, uint8_t heatingMode) {
     const int32_t T = column.measured;
     double i = 0.0;
-
     if (Falling[0] == 255) {
         // Door pause: fully open above the set point, closed below it.
         i = e >= 0 ? -1300.0 : 1300.0;
     } else if (Falling[0] == 0 && RisingProgramme != 0) {
-        if (Output > 204 && e > 50) {
-            i = DoorPosition > 70.0f ? -static_cast<double>(e) * Output / 500000.0 : e / -2600.0;
-        } else if (Output > 204 && e > 10 && T > 40000) {
-            i = e / -260.0;
-        }
-        if (i < 0 && column.rate > 0 && column.setPoint > 450) {
-            if (T > 55000) {
-                i *= 10;
-            } else if (T > 40000) {
-                i *= 20;
-            }
-        }
+        i = DoorStepRising(e, T, column);
     } else if (Falling[0] == 0) {
         const bool preOpenWindow =
             FallingNext != 0 && ColumnSeconds + 180 > column.holdTime && Output <= 2865;
         if (preOpenWindow) {
-            // A lower programme step follows: crack the door open ahead of it.
-            if (e <= 199 && PreOpenArmed != 0) {
-                i = 0.5;
-                PreOpenArmed = 0;
-            } else if (e <= 99) {
-                PreOpenArmed = 1;
-            }
+            i = DoorStepPreOpen(e);
         } else {
-            double p = 0.8;
-            if (T <= 49999) {
-                p = 0.4;
-            }
-            if (heatingMode == 1) {
-                p = 2.0;
-            }
-            const double limit = p * 4095 / 100;
-            if (e > -50 && Output > limit) {
-                summ_influence = 0;
-                if (e > 10000) {
-                    i = -1300.0;
-                } else {
-                    i = -std::abs(static_cast<double>(e)) / 4000.0;
-                    if (i > -1.0) {
-                        i = DoorPosition > 700.0f ? -5.0 : DoorPosition > 300.0f ? -2.0 : -1.0;
-                    }
-                }
-                if (Output > 2865 && LastError[0] > 100 && e > 100 && LastError[0] < e) {
-                    double add = e / -10000.0;
-                    if (DoorPosition < 200.0f) {
-                        add /= 3;
-                    }
-                    RiseBoost = static_cast<float>(RiseBoost + add);
-                    i += RiseBoost;
-                }
-                if (Output <= 2865) {
-                    RiseBoost = 0.0f;
-                }
-            } else if (e > -50) {
-                if (T > 100000) {
-                    summ_influence = Saturate32(static_cast<int64_t>(summ_influence) + Output);
-                    platform::Con().Printf("summ_influence %d\n", summ_influence);
-                    if (summ_influence > limit) {
-                        i = -1.0;
-                        summ_influence = 0;
-                    }
-                }
-            } else {
-                if (Output < limit) {
-                    i = e / -1000.0;
-                } else {
-                    i = e / 500.0;
-                    if (i > -1.0) {
-                        i = -1.0;
-                    }
-                    i *= Output * 5 / 4095 + 1;
-                }
-            }
-
+            i = DoorStepHolding(e, T, heatingMode);
             FallBoost = 0.0f;
-            switch (coolState) {
-                case 2:
-                    DoorPosition = kDoorMax;
-                    i = 0.0;
-                    break;
-                case 3: {
-                    const int32_t sp = column.setPoint;
-                    if (sp <= 350) {
-                        DoorPosition = 600.0f;
-                    } else if (sp <= 500) {
-                        DoorPosition = 200.0f;
-                    } else if (sp <= 999) {
-                        DoorPosition = static_cast<float>(350 - 3 * (sp / 10));
-                    } else if (sp <= 1499) {
-                        DoorPosition = static_cast<float>(150 - sp / 10);
-                    }
-                    i = 0.0;
-                    break;
-                }
-                case 4:
-                    i = e > -10000 ? -5.0 : -1.0;
-                    break;
-                case 5: {
-                    if (i == 0.0) {
-                        const int32_t margin = T > 100000 ? 7000 : T > 50000 ? 3000 : 1000;
-                        if (!(e < margin && T > LastColumnTemp)) {
-                            i = -1.0;
-                        }
-                    }
-                    LastColumnTemp = T;
-                    const float widest = T > 350000   ? 50.0f
-                                         : T > 300000 ? 75.0f
-                                         : T > 250000 ? 100.0f
-                                         : T > 200000 ? 150.0f
-                                         : T > 150000 ? 200.0f
-                                         : T > 100000 ? 250.0f
-                                                      : 300.0f;
-                    DoorPosition = std::min(DoorPosition, widest);
-                    const int32_t large = T > 200000 ? 10000 : T > 100000 ? 5000 : 2000;
-                    if (std::abs(static_cast<int64_t>(e)) > large) {
-                        i *= 2;
-                    }
-                    break;
-                }
-                default:
-                    break;
-            }
-            if (coolState != 2 && coolState != 3 && coolState != 4) {
-                SetCoolingOutput(0);
-            }
+            i = DoorStepCoolState(i, e, T, column, coolState);
         }
     } else if (Falling[0] == 1) {
-        if (DoorPosition == kDoorMax && Output == 0 && e < -200 && LastError[0] > e) {
-            SetCoolingOutput(1);
-        }
-        if (d > 0) {
-            Falling[0] = 0;
-        }
-        if (Output > 409) {
-            i = 0.0;
-        } else {
-            if (LastError[0] < -100 && e < -100 && LastError[0] > e) {
-                FallBoost = static_cast<float>(FallBoost + e / -1000.0);
-            } else {
-                FallBoost = 0.0f;
-            }
-            if (ColumnFalls != 0) {
-                if (column.rate > 299 && timeCur[0] <= 39) {
-                    FallBoost = 0.0f;
-                    CoolDivisor = column.rate > 750 ? 1200 : kDoorDivisor[(column.rate - 300) / 50];
-                }
-            } else {
-                CoolDivisor = 400;
-            }
-            if (e > -50) {
-                FallBoost = 0.0f;
-            }
-            i = static_cast<double>(-static_cast<int64_t>(e) / CoolDivisor) + FallBoost;
-            if (coolState == 1) {
-                SetCoolingOutput(1);
-                DoorPosition = kDoorMax;
-                i = 0.0;
-            }
+        i = DoorStepFalling(e, d, column, coolState);
+    }
+    return FinishDoorPosition(i, d, T, column, cryo);
+}
+
+// A rising programme: close the door while the heater works hard, faster at high set points.
+double CTempControl::DoorStepRising(int32_t e, int32_t T, const HeaterChannelRecord& column) const {
+    double i = 0.0;
+    if (Output > 204 && e > 50) {
+        i = DoorPosition > 70.0f ? -static_cast<double>(e) * Output / 500000.0 : e / -2600.0;
+    } else if (Output > 204 && e > 10 && T > 40000) {
+        i = e / -260.0;
+    }
+    if (i < 0 && column.rate > 0 && column.setPoint > 450) {
+        if (T > 55000) {
+            i *= 10;
+        } else if (T > 40000) {
+            i *= 20;
         }
     }
+    return i;
+}
 
-    // Final step, for every branch.
+// A lower programme step follows: crack the door open ahead of it.
+double CTempControl::DoorStepPreOpen(int32_t e) {
+    if (e <= 199 && PreOpenArmed != 0) {
+        PreOpenArmed = 0;
+        return 0.5;
+    }
+    if (e <= 99) {
+        PreOpenArmed = 1;
+    }
+    return 0.0;
+}
+
+// Holding or approaching the set point: move the door by the error and the heater's output.
+double CTempControl::DoorStepHolding(int32_t e, int32_t T, uint8_t heatingMode) {
+    double p = 0.8;
+    if (T <= 49999) {
+        p = 0.4;
+    }
+    if (heatingMode == 1) {
+        p = 2.0;
+    }
+    const double limit = p * 4095 / 100;
+    double i = 0.0;
+    if (e > -50 && Output > limit) {
+        summ_influence = 0;
+        if (e > 10000) {
+            i = -1300.0;
+        } else {
+            i = -std::abs(static_cast<double>(e)) / 4000.0;
+            if (i > -1.0) {
+                i = DoorPosition > 700.0f ? -5.0 : DoorPosition > 300.0f ? -2.0 : -1.0;
+            }
+        }
+        if (Output > 2865 && LastError[0] > 100 && e > 100 && LastError[0] < e) {
+            double add = e / -10000.0;
+            if (DoorPosition < 200.0f) {
+                add /= 3;
+            }
+            RiseBoost = static_cast<float>(RiseBoost + add);
+            i += RiseBoost;
+        }
+        if (Output <= 2865) {
+            RiseBoost = 0.0f;
+        }
+    } else if (e > -50) {
+        if (T > 100000) {
+            summ_influence = Saturate32(static_cast<int64_t>(summ_influence) + Output);
+            platform::Con().Printf("summ_influence %d\n", summ_influence);
+            if (summ_influence > limit) {
+                i = -1.0;
+                summ_influence = 0;
+            }
+        }
+    } else {
+        if (Output < limit) {
+            i = e / -1000.0;
+        } else {
+            i = e / 500.0;
+            if (i > -1.0) {
+                i = -1.0;
+            }
+            i *= Output * 5 / 4095 + 1;
+        }
+    }
+    return i;
+}
+
+// The cooling state overrides the holding step: forced open, fixed openings, steady closing, or a
+// narrowed door at high temperatures.
+double CTempControl::DoorStepCoolState(double i, int32_t e, int32_t T, const HeaterChannelRecord& column,
+                                       uint8_t coolState) {
+    switch (coolState) {
+        case 2:
+            DoorPosition = kDoorMax;
+            i = 0.0;
+            break;
+        case 3: {
+            const int32_t sp = column.setPoint;
+            if (sp <= 350) {
+                DoorPosition = 600.0f;
+            } else if (sp <= 500) {
+                DoorPosition = 200.0f;
+            } else if (sp <= 999) {
+                DoorPosition = static_cast<float>(350 - 3 * (sp / 10));
+            } else if (sp <= 1499) {
+                DoorPosition = static_cast<float>(150 - sp / 10);
+            }
+            i = 0.0;
+            break;
+        }
+        case 4:
+            i = e > -10000 ? -5.0 : -1.0;
+            break;
+        case 5: {
+            if (i == 0.0) {
+                const int32_t margin = T > 100000 ? 7000 : T > 50000 ? 3000 : 1000;
+                if (!(e < margin && T > LastColumnTemp)) {
+                    i = -1.0;
+                }
+            }
+            LastColumnTemp = T;
+            const float widest = T > 350000   ? 50.0f
+                                 : T > 300000 ? 75.0f
+                                 : T > 250000 ? 100.0f
+                                 : T > 200000 ? 150.0f
+                                 : T > 150000 ? 200.0f
+                                 : T > 100000 ? 250.0f
+                                              : 300.0f;
+            DoorPosition = std::min(DoorPosition, widest);
+            const int32_t large = T > 200000 ? 10000 : T > 100000 ? 5000 : 2000;
+            if (std::abs(static_cast<int64_t>(e)) > large) {
+                i *= 2;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    if (coolState != 2 && coolState != 3 && coolState != 4) {
+        SetCoolingOutput(0);
+    }
+    return i;
+}
+
+// Falling to a lower set point: open the door by the error, with a boost while the fall lags.
+double CTempControl::DoorStepFalling(int32_t e, int32_t d, const HeaterChannelRecord& column, uint8_t coolState) {
+    if (DoorPosition == kDoorMax && Output == 0 && e < -200 && LastError[0] > e) {
+        SetCoolingOutput(1);
+    }
+    if (d > 0) {
+        Falling[0] = 0;
+    }
+    if (Output > 409) {
+        return 0.0;
+    }
+    if (LastError[0] < -100 && e < -100 && LastError[0] > e) {
+        FallBoost = static_cast<float>(FallBoost + e / -1000.0);
+    } else {
+        FallBoost = 0.0f;
+    }
+    if (ColumnFalls != 0) {
+        if (column.rate > 299 && timeCur[0] <= 39) {
+            FallBoost = 0.0f;
+            CoolDivisor = column.rate > 750 ? 1200 : kDoorDivisor[(column.rate - 300) / 50];
+        }
+    } else {
+        CoolDivisor = 400;
+    }
+    if (e > -50) {
+        FallBoost = 0.0f;
+    }
+    double i = static_cast<double>(-static_cast<int64_t>(e) / CoolDivisor) + FallBoost;
+    if (coolState == 1) {
+        SetCoolingOutput(1);
+        DoorPosition = kDoorMax;
+        i = 0.0;
+    }
+    return i;
+}
+
+// Final step, for every branch: move and clamp the door, then the locks of a hot or a cryo-cooled column.
+uint16_t CTempControl::FinishDoorPosition(double i, int32_t d, int32_t T, const HeaterChannelRecord& column,
+                                          const CryoControlRecord& cryo) {
     if (cryo.active == 0 && T > 111000 && HotSteps > 60 && DoorPosition > 10.0f && i > 0) {
         i = 0.0;
     }

@@ -121,6 +121,13 @@ private:
                          uint8_t cryoActive);
     uint16_t CalcDoorPosition(int32_t e, int32_t d, const HeaterChannelRecord& column,
                               const CryoControlRecord& cryo, uint8_t coolState, uint8_t heatingMode);
+    double DoorStepRising(int32_t e, int32_t T, const HeaterChannelRecord& column) const;
+    double DoorStepPreOpen(int32_t e);
+    double DoorStepHolding(int32_t e, int32_t T, uint8_t heatingMode);
+    double DoorStepCoolState(double i, int32_t e, int32_t T, const HeaterChannelRecord& column, uint8_t coolState);
+    double DoorStepFalling(int32_t e, int32_t d, const HeaterChannelRecord& column, uint8_t coolState);
+    uint16_t FinishDoorPosition(double i, int32_t d, int32_t T, const HeaterChannelRecord& column,
+                                const CryoControlRecord& cryo);
     void StartReaction(uint8_t ch, HeaterChannelRecord& record, const CryoControlRecord& cryo, int32_t desired,
                        uint8_t coolState, uint8_t heatingMode, uint16_t heaterPower);
     void PlanTimes(uint8_t ch, const HeaterChannelRecord& record, int32_t desired, int32_t handOverTemp,

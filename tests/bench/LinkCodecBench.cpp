@@ -13,15 +13,6 @@
 
 namespace {
 
-// The accessory writer prints every longer frame; a benchmark wants none of that.
-class SilentConsole : public platform::Console {
-public:
-    SilentConsole() { Install(this); }
-
-protected:
-    void Write(Stream, std::string_view) override {}
-};
-
 constexpr size_t kTotalBytes = 1 << 20;
 constexpr size_t kReadSize = 16384;  // the reading thread's buffer
 
@@ -85,7 +76,8 @@ BENCHMARK(BM_ParseComputerCadr);
 void BM_AssemblePeripheralFrames(benchmark::State& state) {
     std::mt19937 rng(2);
     std::vector<uint8_t> stream;
-    static SilentConsole silent;
+    // The accessory writer prints every longer frame; a benchmark wants none of that.
+    static platform::SilentConsole silent;
     PeripheralFrame frame;
     while (stream.size() < kTotalBytes) {
         std::vector<uint8_t> payload(rng() % 100);

@@ -13,7 +13,11 @@ TEST(MessageQueueTest, KeepsTheFirst1024Records) {
     EXPECT_EQ(r.number, 0u);
     EXPECT_TRUE(q.Post(0, 5000, 1401));  // room again after one pop
     EXPECT_FALSE(q.Post(0, 5001, 1401));
-    EXPECT_EQ(q.records.back().number, 5000u);
+    for (uint32_t i = 0; i < 1024; ++i) {  // 1..1023, then 5000
+        PopMessageRecord(q, r);
+    }
+    EXPECT_EQ(r.number, 5000u);
+    EXPECT_EQ(GetMessageCount(q), 0u);
 }
 
 TEST(MessageQueueTest, PopsInPostingOrder) {

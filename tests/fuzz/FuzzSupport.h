@@ -12,15 +12,7 @@
 namespace fuzzsupport {
 
 // Drops console lines: the codecs' warnings would only slow the fuzzer down.
-class SilentConsole : public platform::Console {
-public:
-    SilentConsole() { Install(this); }
-
-protected:
-    void Write(Stream, std::string_view) override {}
-};
-
-inline void Silence() { static SilentConsole console; }
+inline void Silence() { static platform::SilentConsole console; }
 
 // Aborts with a message the fuzzer shows when an invariant breaks.
 #define FUZZ_CHECK(cond)                                                          \

@@ -274,3 +274,20 @@ TEST(CompFrameReaderTest, RandomBodiesSurviveRandomCuts) {
         EXPECT_EQ(received, bodies) << "round " << round;
     }
 }
+
+// Each PC port keeps its own carry: two PCs' frames cut at the same moment never join into one body.
+TEST(CompFrameReaderTest, TwoPortsInterleavedKeepTheirOwnFrames) {
+    using linktest::Bytes;
+    const Bytes a = linktest::FrameBody(linktest::ToBytes("first PC"));
+    const Bytes b = linktest::FrameBody(linktest::ToBytes("second PC"));
+    linktest::CompReader port0;
+    linktest::CompReader port1;
+    EXPECT_TRUE(port0.Read(Bytes(a.begin(), a.begin() + 4)).empty());
+    EXPECT_TRUE(port1.Read(Bytes(b.begin(), b.begin() + 5)).empty());
+    std::vector<Bytes> got0 = port0.Read(Bytes(a.begin() + 4, a.end()));
+    std::vector<Bytes> got1 = port1.Read(Bytes(b.begin() + 5, b.end()));
+    ASSERT_EQ(got0.size(), 1u);
+    ASSERT_EQ(got1.size(), 1u);
+    EXPECT_EQ(Bytes(got0[0].begin(), got0[0].end() - 2), linktest::ToBytes("first PC"));
+    EXPECT_EQ(Bytes(got1[0].begin(), got1[0].end() - 2), linktest::ToBytes("second PC"));
+}

@@ -161,6 +161,21 @@ TEST(PeripheralFrameAssemblerTest, OversizedReadIsDroppedWithTheCarry) {
     EXPECT_EQ(reader.Frames(next), (std::vector<Bytes>{{0x07}}));
 }
 
+TEST(PeripheralFrameAssemblerTest, DroppingTheCarryIsSaidOnceOnTheConsole) {
+    platform::sim::CaptureConsole console;
+    PortReader reader;
+    reader.Frames({0x55, 0x02, 0x02});
+    reader.Frames(Bytes(1025, 0x00));
+    EXPECT_EQ(console.Text(), "WARNING AssemblePeripheralFrames: read of 1025 bytes dropped with 3 kept bytes\n");
+    console.Clear();
+    reader.Frames({0x55, 0x02, 0x02});
+    reader.Frames(Bytes(1021, 0x00));
+    EXPECT_EQ(console.Text(), "WARNING AssemblePeripheralFrames: 3 kept bytes dropped before a read of 1021 bytes\n");
+    console.Clear();
+    reader.Frames(Bytes(1021, 0x00));  // nothing was kept: nothing to say
+    EXPECT_EQ(console.Text(), "");
+}
+
 TEST(PeripheralFrameAssemblerTest, TableHoldsTwoHundredFrames) {
     platform::sim::CaptureConsole console;
     Bytes read;

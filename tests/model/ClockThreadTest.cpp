@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <thread>
 
 #include "control/Log.h"
 #include "platform/sim/CaptureConsole.h"
@@ -59,7 +59,7 @@ TEST_F(ClockThreadTest, SecondStartCreatesNoSecondThread) {
     clockThread.Start();
     ASSERT_TRUE(ticks.WaitForSleepers(1));
     clockThread.Start();
-    EXPECT_FALSE(ticks.WaitForSleepers(2, std::chrono::milliseconds(100)));
+    EXPECT_EQ(threads.StartCount(), 1);
     EXPECT_TRUE(ticks.WaitForSleepers(1));
 }
 
@@ -87,15 +87,12 @@ TEST_F(ClockThreadTest, FailedCounterInLoopFreezesClock) {
     ticks.Advance(3 * kPass);
     ASSERT_TRUE(ticks.WaitForSleepers(1));
     uint32_t frozen = clockThread.GetTime();
-    ticks.SetTicksFail(true);
+    ticks.SetTicksFail(EIO);
     ticks.Advance(kPass);
-    // The thread leaves its sleep, fails its read, reports it and ends.
-    for (int i = 0; i < 500 && !console.Contains("TIMES-2: ", platform::Console::Stream::Err); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(console.Contains("TIMES-2: ", platform::Console::Stream::Err));
+    // The thread leaves its sleep, fails its read, reports it with the read's own error and ends.
+    EXPECT_TRUE(console.WaitFor("TIMES-2: Input/output error\n", platform::Console::Stream::Err));
     EXPECT_TRUE(ticks.WaitForSleepers(0));
-    ticks.SetTicksFail(false);
+    ticks.SetTicksFail(0);
     ticks.Advance(10 * kPass);
     EXPECT_EQ(clockThread.GetTime(), frozen);
     EXPECT_EQ(clockThread.GetTime(), frozen);

@@ -176,3 +176,22 @@ TEST(SwitcherTest, CounterWraps) {
     s.AddCounter(2);
     EXPECT_EQ(s.GetCounter(), 2u);
 }
+
+// Step counts are 16 bits wide: the 65,536th step would read back as a count of 0.
+TEST(SwitcherTest, AProgrammeRefusesThe65536thStep) {
+    platform::sim::CaptureConsole console;
+    CSwitcher s;
+    for (size_t i = s.GetSwitchingsCount(2); i < CSwitcher::kMaxSwitchings; ++i) {
+        ASSERT_TRUE(s.AddSwitching(2, Switching()));
+    }
+    EXPECT_EQ(s.GetSwitchingsCount(2), 65535);
+    EXPECT_EQ(console.Text(), "");
+    EXPECT_FALSE(s.AddSwitching(2, Switching()));
+    EXPECT_EQ(s.GetSwitchingsCount(2), 65535);
+    EXPECT_EQ(console.Text(), "ERROR: CSwitcher::AddSwitching: programme 2 already holds 65535 steps\n");
+
+    SwitchingProgram tooLong(65536);
+    s.SetProgram(1, tooLong);
+    EXPECT_EQ(s.GetSwitchingsCount(1), 1);
+    EXPECT_TRUE(console.Contains("ERROR: CSwitcher::SetProgram: programme of 65536 steps refused\n"));
+}

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "platform/sim/ManualClock.h"
@@ -25,7 +28,7 @@ struct PacedThread {
         thread.join();
     }
     ManualClock clock{0};
-    platform::StopFlag stop;
+    platform::StopToken stop;
     std::atomic<int> passes{0};
     std::thread thread;
 };
@@ -60,7 +63,7 @@ TEST(ClockTest, LongStallDoesNotReplayMissedPasses) {
 
 TEST(ClockTest, StopWakesASleeperOnTheRealClock) {
     platform::SteadyClock clock;
-    platform::StopFlag stop;
+    platform::StopToken stop;
     uint64_t start = clock.Now();
     std::thread t([&] { EXPECT_FALSE(clock.SleepUntil(clock.Now() + 60'000'000, stop)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -69,11 +72,27 @@ TEST(ClockTest, StopWakesASleeperOnTheRealClock) {
     EXPECT_LT(clock.Now() - start, 5'000'000u);
 }
 
-TEST(ClockTest, TicksAreHundredthsAndCanFail) {
+TEST(ClockTest, TicksAreHundredthsAndAFailureCarriesItsErrorNumber) {
     ManualClock clock(123456789);
     uint32_t ticks = 0;
-    ASSERT_TRUE(clock.ReadTicks(ticks));
+    ASSERT_EQ(clock.ReadTicks(ticks), 0);
     EXPECT_EQ(ticks, 12345u);
-    clock.SetTicksFail(true);
-    EXPECT_FALSE(clock.ReadTicks(ticks));
+    clock.SetTicksFail(EIO);
+    EXPECT_EQ(clock.ReadTicks(ticks), EIO);
+}
+
+// The instrument's tick counter is CLOCK_MONOTONIC in hundredths: no value of it means "failed" (the
+// kernel's times() counter passes through -1 at 300 s of uptime on a 32-bit board).
+TEST(ClockTest, SteadyTicksFollowTheMonotonicClock) {
+    platform::SteadyClock clock;
+    auto hundredths = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 100u + static_cast<uint64_t>(ts.tv_nsec) / 10000000u);
+    };
+    uint32_t before = hundredths();
+    uint32_t ticks = 0;
+    ASSERT_EQ(clock.ReadTicks(ticks), 0);
+    uint32_t after = hundredths();
+    EXPECT_LE(ticks - before, after - before);
 }

@@ -1,6 +1,7 @@
 #include "platform/Console.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -51,4 +52,22 @@ TEST(ConsoleTest, SinkIsRemovedWhenTheCaptureEnds) {
         EXPECT_EQ(&platform::Con(), &console);
     }
     EXPECT_NE(dynamic_cast<platform::StdioConsole*>(&platform::Con()), nullptr);
+}
+
+// The fatal-signal handler's write: straight to stderr, past the sink.
+TEST(ConsoleTest, RawWriteGoesStraightToStderr) {
+    platform::sim::CaptureConsole console;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    int saved = ::dup(STDERR_FILENO);
+    ::dup2(fds[1], STDERR_FILENO);
+    platform::Console::WriteRaw("Signal 11 in activity 7\n");
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(fds[1]);
+    char buf[64] = {};
+    ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "Signal 11 in activity 7\n");
+    EXPECT_EQ(console.Text(platform::Console::Stream::Err), "");
 }

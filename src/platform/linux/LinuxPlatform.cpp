@@ -1,9 +1,7 @@
-// Composition root of the instrument: the board's own clock, real-time threads, the serial console in the
+// Composition root of the instrument: the board's monotonic clock, real-time threads, the serial console in the
 // display's code page and the real file system.
 #include <pthread.h>
 #include <sched.h>
-#include <sys/times.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -15,25 +13,9 @@ namespace platform {
 
 namespace {
 
-// The process tick counter of the kernel (times()), converted to hundredths where the tick rate differs.
-class LinuxClock : public SteadyClock {
-protected:
-    bool DoReadTicks(uint32_t& hundredths) override {
-        struct tms buf;
-        clock_t ticks = ::times(&buf);
-        if (ticks == static_cast<clock_t>(-1)) {
-            return false;
-        }
-        static const long rate = ::sysconf(_SC_CLK_TCK);
-        uint64_t t = static_cast<uint64_t>(static_cast<unsigned long>(ticks));
-        hundredths = static_cast<uint32_t>(rate == 100 || rate <= 0 ? t : t * 100 / static_cast<uint64_t>(rate));
-        return true;
-    }
-};
-
 class LinuxThreads : public Threads {
 protected:
-    bool ApplyScheduling(pthread_t thread, Scheduling scheduling) override {
+    bool ApplyScheduling(pthread_t thread, const std::string&, Scheduling scheduling) override {
         sched_param param{};
         param.sched_priority = scheduling.fifoPriority;
         int policy = scheduling.fifoPriority > 0 ? SCHED_FIFO : SCHED_OTHER;
@@ -55,12 +37,6 @@ protected:
     }
 };
 
-// The instrument does not end on signals: it runs until power is cut.
-class NoStopSignals : public StopSignals {
-public:
-    void Watch(std::function<void()>) override {}
-};
-
 class LinuxPlatform : public Platform {
 public:
     LinuxPlatform() { Console::Install(&console_); }
@@ -70,17 +46,18 @@ public:
     Threads& GetThreads() override { return threads_; }
     Console& GetConsole() override { return console_; }
     FileSystem& GetFiles() override { return files_; }
-    StopSignals& GetStopSignals() override { return stopSignals_; }
 
 private:
-    LinuxClock clock_;
+    SteadyClock clock_;
     LinuxThreads threads_;
     DisplayCodeConsole console_;
     RootFileSystem files_;
-    NoStopSignals stopSignals_;
 };
 
 }  // namespace
+
+// The instrument keeps the default signal actions: it runs until its power is cut.
+void PrepareProcess() {}
 
 std::unique_ptr<Platform> CreatePlatform(int, char**) { return std::make_unique<LinuxPlatform>(); }
 

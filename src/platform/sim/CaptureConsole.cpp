@@ -23,6 +23,13 @@ std::vector<std::string> CaptureConsole::Lines(Stream stream) const {
     return lines;
 }
 
+bool CaptureConsole::WaitFor(const std::string& piece, Stream stream, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return written_.wait_for(lock, timeout, [&] {
+        return (stream == Stream::Err ? err_ : out_).find(piece) != std::string::npos;
+    });
+}
+
 void CaptureConsole::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     out_.clear();
@@ -32,6 +39,7 @@ void CaptureConsole::Clear() {
 void CaptureConsole::Write(Stream stream, std::string_view text) {
     std::lock_guard<std::mutex> lock(mutex_);
     (stream == Stream::Err ? err_ : out_).append(text);
+    written_.notify_all();
 }
 
 }  // namespace platform::sim

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ public:
     bool Contains(const std::string& piece, Stream stream = Stream::Out) const {
         return Text(stream).find(piece) != std::string::npos;
     }
+    // Waits, at most `timeout` of real time, until the stream holds `piece`. False on timeout.
+    bool WaitFor(const std::string& piece, Stream stream = Stream::Out,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     void Clear();
 
 protected:
@@ -27,6 +32,7 @@ protected:
 
 private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable written_;
     std::string out_;
     std::string err_;
 };

@@ -8,9 +8,9 @@ void ManualClock::Advance(uint64_t micros) {
     cv_.notify_all();
 }
 
-bool ManualClock::DoReadTicks(uint32_t& hundredths) {
-    if (ticksFail_.load()) {
-        return false;
+int ManualClock::DoReadTicks(uint32_t& hundredths) {
+    if (int errnum = ticksFail_.load(); errnum != 0) {
+        return errnum;
     }
     return Clock::DoReadTicks(hundredths);
 }

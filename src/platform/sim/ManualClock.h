@@ -16,8 +16,8 @@ public:
 
     void Advance(uint64_t micros);
     void AdvanceMillis(uint64_t millis) { Advance(millis * 1000); }
-    // Makes the tick counter fail (or work again).
-    void SetTicksFail(bool fail) { ticksFail_.store(fail); }
+    // Makes the tick counter fail with this error number (0: work again).
+    void SetTicksFail(int errnum) { ticksFail_.store(errnum); }
 
     // Waits, at most `timeout` of real time, until exactly `count` threads sleep on this clock and none of
     // them is due. False on timeout.
@@ -25,14 +25,14 @@ public:
 
 protected:
     uint64_t DoNow() override { return now_.load(); }
-    bool DoReadTicks(uint32_t& hundredths) override;
+    int DoReadTicks(uint32_t& hundredths) override;
     void DoWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline) override;
     void OnSleepStart(uint64_t deadline) override;
     void OnSleepEnd(uint64_t deadline) override;
 
 private:
     std::atomic<uint64_t> now_;
-    std::atomic<bool> ticksFail_{false};
+    std::atomic<int> ticksFail_{0};
     std::multiset<uint64_t> deadlines_;
     std::condition_variable idle_;
 };

@@ -1,15 +1,8 @@
-// Composition root of the simulated instrument: the host's clock and threads, the console on the terminal,
-// and every path of the unit under one data directory. Nothing here changes the host.
-#include <cstdio>
+#include "platform/sim/SimPlatform.h"
+
 #include <cstring>
-#include <memory>
-#include <string>
 
-#include "platform/Platform.h"
-#include "platform/SigwaitStopSignals.h"
-#include "platform/sim/SimThreads.h"
-
-namespace platform {
+namespace platform::sim {
 
 namespace {
 
@@ -18,61 +11,42 @@ constexpr const char* kCardFolders[] = {
     "/mnt/mmc/Logs",
 };
 
-class SimPlatform : public Platform {
-public:
-    explicit SimPlatform(std::string dataDir) : files_(std::move(dataDir)) { Console::Install(&console_); }
-    ~SimPlatform() override { Console::Install(nullptr); }
-
-    bool PrepareDataDirectory() {
-        for (const char* folder : kCardFolders) {
-            if (!files_.MakeDirectories(folder)) {
-                std::fprintf(stderr, "Cannot create the data directory %s%s\n", files_.Root().c_str(), folder);
-                return false;
-            }
-        }
-        return true;
-    }
-
-    Clock& GetClock() override { return clock_; }
-    Threads& GetThreads() override { return threads_; }
-    Console& GetConsole() override { return console_; }
-    FileSystem& GetFiles() override { return files_; }
-    StopSignals& GetStopSignals() override { return stopSignals_; }
-
-private:
-    SteadyClock clock_;
-    sim::SimThreads threads_;
-    StdioConsole console_;
-    DirectoryFileSystem files_;
-    SigwaitStopSignals stopSignals_;
-};
-
 void Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n",
+    Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n",
                  program);
 }
 
 }  // namespace
 
-std::unique_ptr<Platform> CreatePlatform(int argc, char** argv) {
-    std::string dataDir;
+std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
+    SimOptions options;
+    const char* program = argc > 0 ? argv[0] : "chromunit";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--data-dir") == 0 && i + 1 < argc) {
-            dataDir = argv[++i];
+            options.dataDir = argv[++i];
         } else {
-            Usage(argv[0]);
-            return nullptr;
+            Usage(program);
+            return std::nullopt;
         }
     }
-    if (dataDir.empty()) {
-        Usage(argv[0]);
-        return nullptr;
+    if (options.dataDir.empty()) {
+        Usage(program);
+        return std::nullopt;
     }
-    auto platform = std::make_unique<SimPlatform>(dataDir);
-    if (!platform->PrepareDataDirectory()) {
-        return nullptr;
-    }
-    return platform;
+    return options;
 }
 
-}  // namespace platform
+SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& console)
+    : clock_(clock), console_(console), files_(options.dataDir) {}
+
+bool SimPlatform::Open() {
+    for (const char* folder : kCardFolders) {
+        if (!files_.MakeDirectories(folder)) {
+            Con().Printf("Cannot create the data directory %s%s\n", files_.Root().c_str(), folder);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace platform::sim

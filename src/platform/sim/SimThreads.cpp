@@ -13,19 +13,22 @@ int SimThreads::RequestedPriority(const std::string& name) const {
     return it == requested_.end() ? 0 : it->second;
 }
 
-bool SimThreads::AllowStart(const std::string& name) {
+int SimThreads::StartCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+}
+
+bool SimThreads::AllowStart(const std::string&) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failures_ > 0) {
         --failures_;
         return false;
     }
-    requested_[name] = 0;
+    ++started_;
     return true;
 }
 
-bool SimThreads::ApplyScheduling(pthread_t thread, Scheduling scheduling) {
-    char name[16] = {};
-    pthread_getname_np(thread, name, sizeof name);
+bool SimThreads::ApplyScheduling(pthread_t, const std::string& name, Scheduling scheduling) {
     std::lock_guard<std::mutex> lock(mutex_);
     requested_[name] = scheduling.fifoPriority;
     return true;

@@ -15,16 +15,18 @@ public:
     void FailNextStarts(int count);
     // The FIFO priority last asked for the named thread (0 when none was asked).
     int RequestedPriority(const std::string& name) const;
+    // How many threads were started so far.
+    int StartCount() const;
 
 protected:
     bool AllowStart(const std::string& name) override;
-    bool ApplyScheduling(pthread_t thread, Scheduling scheduling) override;
+    bool ApplyScheduling(pthread_t thread, const std::string& name, Scheduling scheduling) override;
 
 private:
     mutable std::mutex mutex_;
     int failures_ = 0;
+    int started_ = 0;
     std::map<std::string, int> requested_;
-    std::map<pthread_t, std::string> names_;
 };
 
 }  // namespace platform::sim

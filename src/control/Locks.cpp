@@ -1,4 +1,0 @@
-#include "control/Locks.h"
-
-std::mutex mainMutex;
-std::mutex busMutex;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/SigwaitStopSignals.h"
+#include "platform/sim/SimThreads.h"
+
+namespace platform::sim {
+
+// Options of the simulation itself, from the host program's command line. Each simulated device adds
+// its row here (ports, boards and accessories present, fault knobs) and one option to ParseSimOptions.
+struct SimOptions {
+    // Holds the simulated SD card, USB stick and root folders.
+    std::string dataDir;
+};
+
+// Reads the options; empty (with the usage on the console) when they are wrong.
+std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv);
+
+// The simulated instrument, as the host program and the tests assemble it: the clock and the console
+// are handed in (the host's steady clock and terminal, or a test's manual clock and captured console);
+// every path lives under the data directory; the threads only remember their scheduling. Nothing here
+// changes the host. Tests reach each device, and its fault knobs, through the typed getters.
+class SimPlatform : public Platform {
+public:
+    SimPlatform(const SimOptions& options, Clock& clock, Console& console);
+
+    // Creates the folders a fresh SD card carries. False (said on the console) when it cannot.
+    bool Open();
+
+    Clock& GetClock() override { return clock_; }
+    Threads& GetThreads() override { return threads_; }
+    Console& GetConsole() override { return console_; }
+    FileSystem& GetFiles() override { return files_; }
+    StopSignals& GetStopSignals() override { return stopSignals_; }
+
+    SimThreads& SimulatedThreads() { return threads_; }
+    const DirectoryFileSystem& DataDirectory() const { return files_; }
+
+private:
+    Clock& clock_;
+    Console& console_;
+    SimThreads threads_;
+    DirectoryFileSystem files_;
+    SigwaitStopSignals stopSignals_;
+};
+
+}  // namespace platform::sim
