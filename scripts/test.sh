@@ -42,9 +42,18 @@ report_times() {
     echo "== phase times"
     printf '%s\n' "${phase_times[@]}"
     printf '%-8s %5ds\n' total "$SECONDS"
-    [ $rc -eq 0 ] && echo "== all passed" || echo "== FAILED in the phase above"
+    if [ $rc -eq 0 ] && [ -n "$finished" ]; then
+        echo "== all passed"
+    else
+        echo "== FAILED in the last phase above"
+        [ $rc -ne 0 ] || rc=1
+    fi
+    exit $rc
 }
+finished=""
 trap report_times EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 configure() {  # build dir, then cmake arguments
     local dir=$1
@@ -81,3 +90,4 @@ phase bench
 configure build/bench -DCMAKE_BUILD_TYPE=Release -DUNIT_TESTS=OFF -DUNIT_BENCH=ON
 cmake --build build/bench -j "$jobs" --target bench_unit
 build/bench/bench_unit --benchmark_min_time=0.01
+finished=yes
