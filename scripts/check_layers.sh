@@ -5,32 +5,30 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layer() {
-    case $1 in
-        base) echo 0 ;;
-        platform) echo 1 ;;
-        model) echo 2 ;;
-        regulation) echo 3 ;;
-        *) echo 4 ;;
-    esac
-}
-
-bad=0
-while IFS= read -r hit; do
-    file=${hit%%:*}
-    rest=${hit#*:}
-    line=${rest%%:*}
-    target=$(sed -E 's/^[^"]*"([^"]*)".*/\1/' <<<"${rest#*:}")
-    from=${file#src/}
-    from=${from%%/*}
-    to=${target%%/*}
-    if [[ $target == ../* ]]; then
-        echo "$file:$line: includes \"$target\" by a relative path up" >&2
-        bad=1
-    elif [[ $target == */* && -d src/$to ]] && (( $(layer "$to") > $(layer "$from") )); then
-        echo "$file:$line: $from/ includes \"$target\" from the layer above it" >&2
-        bad=1
-    fi
-done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src --include='*.h' --include='*.cpp' || true)
-[ $bad -eq 0 ] && echo "layers: no include goes up"
-exit $bad
+folders=$(cd src && ls -d */ | tr -d / | tr '\n' ' ')
+grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' src --include='*.h' --include='*.cpp' |
+awk -v folders="$folders" '
+    BEGIN {
+        split("base platform model regulation", low, " ")
+        for (i in low) layer[low[i]] = i - 1
+        n = split(folders, all, " ")
+        for (i = 1; i <= n; i++) if (!(all[i] in layer)) layer[all[i]] = 4
+        bad = 0
+    }
+    {
+        split($0, parts, ":")
+        file = parts[1]; line = parts[2]
+        split(file, path, "/"); from = path[2]
+        target = $0
+        sub(/^[^"<]*["<]/, "", target); sub(/[">].*$/, "", target)
+        to = target; sub(/\/.*$/, "", to)
+        if (target ~ /^\.\.\//) {
+            printf "%s:%s: includes \"%s\" by a relative path up\n", file, line, target > "/dev/stderr"; bad = 1
+        } else if (target ~ /\// && (to in layer) && layer[to] > layer[from]) {
+            printf "%s:%s: %s/ includes \"%s\" from the layer above it\n", file, line, from, target > "/dev/stderr"; bad = 1
+        }
+    }
+    END {
+        if (!bad) print "layers: no include goes up"
+        exit bad
+    }'
