@@ -58,7 +58,7 @@ trap 'exit 143' TERM
 configure() {  # build dir, then cmake arguments
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja --no-warn-unused-cli "$@" >/dev/null
 }
 run_tests() {
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
