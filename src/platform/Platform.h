@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/BusDevice.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
@@ -47,6 +48,11 @@ public:
 
     virtual StopSignals& GetStopSignals() {
         static AbsentStopSignals absent;
+        return absent;
+    }
+    // The internal bus driver; built here, opened by the unit's start-up.
+    virtual BusDevice& GetBus() {
+        static AbsentBusDevice absent;
         return absent;
     }
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sim/CaptureConsole.h"
+#include "platform/sim/ManualClock.h"
 
 TEST(SimPlatformTest, OptionsFromTheCommandLine) {
     struct Case {
@@ -48,4 +49,34 @@ TEST(SimPlatformTest, APlatformAnswersAbsentDevicesByDefault) {
     signals.Watch([&] { called = true; });
     signals.Unwatch();
     EXPECT_FALSE(called);
+    EXPECT_NE(minimal.GetBus().Open(), 0);
+}
+
+TEST(SimPlatformTest, BoardRowsPlaceBoardsOnTheBus) {
+    platform::sim::CaptureConsole console;
+    const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--board", "5:3:0:17", "--board",
+                          "0x80000000:2:1:63:silent", "--board", "3:1:4:0:cut10"};
+    std::optional<platform::sim::SimOptions> options = platform::sim::ParseSimOptions(9, args);
+    ASSERT_TRUE(options.has_value());
+    ASSERT_EQ(options->busBoards.size(), 3u);
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform unit(*options, clock, console);
+    platform::sim::SimBus& bus = unit.SimulatedBus();
+    EXPECT_EQ(&unit.GetBus(), &bus);
+    ASSERT_NE(bus.FindBoard(5), nullptr);
+    EXPECT_EQ(bus.FindBoard(5)->Address(), 17);
+    EXPECT_EQ(bus.FindBoard(5)->Record().kind, 3);
+    EXPECT_EQ(bus.FindBoard(0x80000000)->Address(), 63);
+    EXPECT_EQ(bus.FindBoard(3)->Record().subType, 4);
+    // The silent one does not answer; the one at 17 does.
+    platform::BusFrame poll;
+    poll.bytes[0] = 0x40 | 63;
+    EXPECT_EQ(bus.Read(poll), 1);
+    poll.bytes[0] = 0x40 | 17;
+    EXPECT_EQ(bus.Read(poll), 0);
+
+    for (const char* bad : {"5:3:0", "5:3:0:64", "5:256:0:1", "5:3:0:1:loud", "x:3:0:1", "-1:3:0:1"}) {
+        const char* badArgs[] = {"chromunit", "--data-dir", "/tmp/unit", "--board", bad};
+        EXPECT_FALSE(platform::sim::ParseSimOptions(5, badArgs).has_value()) << bad;
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "base/TextUtils.h"
 #include "platform/Platform.h"
+#include "platform/linux/LinuxBusDevice.h"
 
 namespace platform {
 
@@ -46,12 +47,14 @@ public:
     Threads& GetThreads() override { return threads_; }
     Console& GetConsole() override { return console_; }
     FileSystem& GetFiles() override { return files_; }
+    BusDevice& GetBus() override { return bus_; }
 
 private:
     SteadyClock clock_;
     LinuxThreads threads_;
     DisplayCodeConsole console_;
     RootFileSystem files_;
+    LinuxBusDevice bus_{clock_};
 };
 
 }  // namespace

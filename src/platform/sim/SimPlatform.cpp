@@ -1,6 +1,10 @@
 #include "platform/sim/SimPlatform.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <sstream>
 
 namespace platform::sim {
 
@@ -12,8 +16,56 @@ constexpr const char* kCardFolders[] = {
 };
 
 void Usage(const char* program) {
-    Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n",
+    Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
+                 "  --board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT] puts a board on the internal bus at power-on\n"
+                 "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes).\n",
                  program);
+}
+
+// A whole unsigned number up to `max` in decimal or 0x hexadecimal.
+bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoul(text.c_str(), &end, 0);
+    return errno == 0 && *end == '\0' && text[0] != '-' && value <= max;
+}
+
+bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
+    std::vector<std::string> fields;
+    std::stringstream in(row);
+    for (std::string field; std::getline(in, field, ':');) {
+        fields.push_back(field);
+    }
+    if (fields.size() < 4 || fields.size() > 5) {
+        return false;
+    }
+    unsigned long unique = 0, kind = 0, subType = 0, address = 0;
+    if (!ParseNumber(fields[0], 0xFFFFFFFF, unique) || !ParseNumber(fields[1], 255, kind) ||
+        !ParseNumber(fields[2], 255, subType) || !ParseNumber(fields[3], 63, address)) {
+        return false;
+    }
+    board.record.uniqueNumber = static_cast<uint32_t>(unique);
+    board.record.kind = static_cast<uint8_t>(kind);
+    board.record.subType = static_cast<uint8_t>(subType);
+    board.record.serial = fields[0].substr(0, 8);
+    board.record.name = "Simulated board";
+    board.address = static_cast<uint8_t>(address);
+    if (fields.size() == 5) {
+        unsigned long cut = 0;
+        if (fields[4] == "silent") {
+            board.silent = true;
+        } else if (fields[4] == "busy") {
+            board.stuckBusy = true;
+        } else if (fields[4].rfind("cut", 0) == 0 && ParseNumber(fields[4].substr(3), 255, cut)) {
+            board.replyCut = static_cast<int>(cut);
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -24,6 +76,13 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--data-dir") == 0 && i + 1 < argc) {
             options.dataDir = argv[++i];
+        } else if (std::strcmp(argv[i], "--board") == 0 && i + 1 < argc) {
+            SimOptions::BusBoard board;
+            if (!ParseBoard(argv[++i], board)) {
+                Usage(program);
+                return std::nullopt;
+            }
+            options.busBoards.push_back(board);
         } else {
             Usage(program);
             return std::nullopt;
@@ -37,7 +96,14 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
 }
 
 SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& console)
-    : clock_(clock), console_(console), files_(options.dataDir) {}
+    : clock_(clock), console_(console), files_(options.dataDir), bus_(clock) {
+    for (const SimOptions::BusBoard& row : options.busBoards) {
+        SimBoard& board = bus_.AddBoard(std::make_unique<ScriptedBoard>(row.record, row.address));
+        board.SetSilent(row.silent);
+        board.SetStuckBusy(row.stuckBusy);
+        board.SetReplyCut(row.replyCut);
+    }
+}
 
 bool SimPlatform::Open() {
     for (const char* folder : kCardFolders) {

@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/SigwaitStopSignals.h"
+#include "platform/sim/SimBus.h"
 #include "platform/sim/SimThreads.h"
 
 namespace platform::sim {
@@ -14,6 +16,17 @@ namespace platform::sim {
 struct SimOptions {
     // Holds the simulated SD card, USB stick and root folders.
     std::string dataDir;
+
+    // One board on the internal bus at power-on: "--board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT]", FAULT being
+    // "silent", "busy" (never finishes a command) or "cutN" (data replies cut to N bytes).
+    struct BusBoard {
+        SimBoardRecord record;
+        uint8_t address = 63;
+        bool silent = false;
+        bool stuckBusy = false;
+        int replyCut = -1;
+    };
+    std::vector<BusBoard> busBoards = {};
 };
 
 // Reads the options; empty (with the usage on the console) when they are wrong.
@@ -35,8 +48,10 @@ public:
     Console& GetConsole() override { return console_; }
     FileSystem& GetFiles() override { return files_; }
     StopSignals& GetStopSignals() override { return stopSignals_; }
+    BusDevice& GetBus() override { return bus_; }
 
     SimThreads& SimulatedThreads() { return threads_; }
+    SimBus& SimulatedBus() { return bus_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
 
 private:
@@ -45,6 +60,7 @@ private:
     SimThreads threads_;
     DirectoryFileSystem files_;
     SigwaitStopSignals stopSignals_;
+    SimBus bus_;
 };
 
 }  // namespace platform::sim

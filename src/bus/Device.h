@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/Element.h"
+
+// Board kinds as the boards report them in their hardware record and keep in the element type.
+constexpr uint16_t kBoardAmplifier = 1;
+constexpr uint16_t kBoardPowerModule = 2;
+constexpr uint16_t kBoardGasModule = 3;
+constexpr uint16_t kBoardFuncRegulator = 4;
+constexpr uint16_t kBoardAmplifier5 = 5;
+constexpr uint16_t kBoardAmplifier6 = 6;
+constexpr uint16_t kBoardAux = 8;
+constexpr uint16_t kBoardUnknown = 255;
+
+// Base of every internal board object: its identity from the hardware record, its bus address and the
+// bookkeeping the scheduler and the start-up need. A board of unrecognised kind stays a plain CDevice.
+class CDevice : public CElement {
+public:
+    CDevice() = default;
+
+    void SetBoardUniqueNumber(uint32_t n) { boardUniqueNumber = n; }
+    uint32_t GetBoardUniqueNumber() const { return boardUniqueNumber; }
+    void SetSerialNumber(const std::string& serial) { SerialNumber = serial; }
+    std::string GetSerialNumber() const { return SerialNumber; }
+    void SetAddress(uint8_t a) { address = a; }
+    uint8_t GetAddress() const { return address; }
+    void SetHardVersion(uint16_t v) { HardVersion = v; }
+    uint16_t GetHardVersion() const { return HardVersion; }
+    void SetVersion(const std::string& v) { Version = v; }
+    std::string GetVersion() const { return Version; }
+    void SetShortVersion(const std::string& v) { shortVersion = v; }
+    std::string GetShortVersion() const { return shortVersion; }
+    // Once configured, a board stays configured.
+    void SetConfigured() { configured = 1; }
+    uint8_t IsConfigured() const { return configured; }
+    void SetDevNumber(uint8_t n) { DevNumber = n; }
+    uint8_t GetDevNumber() const { return DevNumber; }
+    void IncReadErrors() { ++readErrors; }
+    void ClearReadErrors() { readErrors = 0; }
+    uint8_t GetReadErrors() const { return readErrors; }
+
+private:
+    std::string SerialNumber;
+    uint32_t boardUniqueNumber = 1;
+    std::string Version;
+    std::string shortVersion;
+    uint16_t HardVersion = 0;
+    uint8_t address = 0;
+    uint8_t DevNumber = 0;
+    uint8_t readErrors = 0;
+    uint8_t configured = 0;
+};
+
+// Every board object in creation order. The list owns its boards; a board erased from it goes on to the
+// removal list. A board's position is its index for the hub.
+using DeviceList = std::deque<std::unique_ptr<CDevice>>;
+
+// The lowest number below `count` that `numberOf` gives for no board; `count` when every one is taken.
+uint32_t LowestUnusedNumber(const DeviceList& list, uint32_t count,
+                            const std::function<std::optional<uint32_t>(const CDevice&)>& numberOf);
+
+// Lowest EqualNumber (0-65534) that no board of the kind has.
+uint16_t GetFirstFreeEqualNumber(const DeviceList& list, uint16_t kind);
+// Lowest DevNumber (0-254) that no board of the kind and subtype has.
+uint8_t GetFirstFreeDevNumber(const DeviceList& list, uint16_t kind, uint16_t subType);
+// Gas-board number for a new gas module (kind 3) or functional-regulator board (kind 4); the two kinds share
+// one numbering, and all functional-regulator boards share one number.
+uint16_t GetFirstFreeGasBoardNumber(const DeviceList& list, uint16_t kind);
+
+// Stops every board before power-off or a rewrite of the unit's own firmware.
+void StopAllDevices(DeviceList& list);

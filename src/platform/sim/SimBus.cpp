@@ -1,0 +1,303 @@
+#include "platform/sim/SimBus.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform::sim {
+
+namespace {
+
+constexpr uint8_t kKindMask = 0xC0;
+constexpr uint8_t kCommandWrite = 0xC0;
+constexpr uint8_t kDataWrite = 0x80;
+constexpr uint8_t kStatusPoll = 0x40;
+constexpr uint8_t kAddressMask = 0x3F;
+
+constexpr uint8_t kReset = 0x01;
+constexpr uint8_t kProgrammingMode = 0xFB;
+constexpr uint8_t kLoaderInfo = 0xFD;
+constexpr uint8_t kHardInfo = 0xFE;
+constexpr uint8_t kAddress = 0xFF;
+
+constexpr uint8_t kStatusBusy = 0x01;
+constexpr uint8_t kStatusProgramming = 0x80;
+
+constexpr int kDone = 0;
+constexpr int kNobody = 1;
+constexpr int kCollision = 2;
+
+constexpr size_t kSerialWidth = 8;
+constexpr size_t kNameWidth = 48;
+constexpr size_t kMaxBody = 255;
+
+void PutLittle32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+// The driver's check byte: the sum of the frame's bytes.
+uint8_t CheckByte(const uint8_t* bytes, size_t count) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    }
+    return sum;
+}
+
+}  // namespace
+
+SimBoard::SimBoard(SimBoardRecord record, uint8_t address)
+    : record_(std::move(record)), address_(static_cast<uint8_t>(address & kAddressMask)) {}
+
+void SimBoard::SetLoaderOnly(bool loaderOnly) {
+    loaderOnly_.store(loaderOnly);
+    programming_.store(loaderOnly);
+}
+
+std::vector<uint8_t> SimBoard::HardwareRecordBytes() const {
+    std::vector<uint8_t> out;
+    PutLittle32(out, record_.uniqueNumber);
+    for (size_t i = 0; i < kSerialWidth; ++i) {
+        out.push_back(i < record_.serial.size() ? static_cast<uint8_t>(record_.serial[i]) : 0);
+    }
+    out.push_back(record_.kind);
+    out.push_back(record_.subType);
+    out.push_back(static_cast<uint8_t>(record_.hardVersion));
+    out.push_back(static_cast<uint8_t>(record_.hardVersion >> 8));
+    for (size_t i = 0; i < kNameWidth; ++i) {
+        out.push_back(i < record_.name.size() ? static_cast<uint8_t>(record_.name[i]) : 0);
+    }
+    return out;
+}
+
+std::vector<uint8_t> SimBoard::LoaderRecordBytes() const {
+    std::vector<uint8_t> out;
+    PutLittle32(out, loader_.flashSize);
+    PutLittle32(out, loader_.eepromSize);
+    for (size_t i = 0; i < loader_.ident.size() && out.size() < kMaxBody; ++i) {
+        out.push_back(static_cast<uint8_t>(loader_.ident[i]));
+    }
+    return out;
+}
+
+void SimBoard::Command(uint8_t code, const uint8_t* args, uint8_t length) {
+    busyLeft_ = busyPolls_.load();
+    switch (code) {
+        case kReset:
+            programming_.store(loaderOnly_.load());
+            pending_.clear();
+            OnReset();
+            break;
+        case kProgrammingMode:
+            programming_.store(true);
+            break;
+        case kLoaderInfo:
+            pending_ = LoaderRecordBytes();
+            break;
+        case kHardInfo:
+            pending_ = HardwareRecordBytes();
+            break;
+        default:
+            OnCommand(code, args, length);
+            break;
+    }
+}
+
+uint8_t SimBoard::Status() {
+    uint8_t status = programming_.load() ? kStatusProgramming : 0;
+    if (stuckBusy_.load() || busyLeft_ > 0) {
+        status |= kStatusBusy;
+    }
+    if (busyLeft_ > 0) {
+        --busyLeft_;
+    }
+    return status;
+}
+
+uint8_t SimBoard::DataReply(uint8_t* body) {
+    size_t length = 0;
+    if (!pending_.empty()) {
+        length = std::min(pending_.size(), kMaxBody);
+        std::memcpy(body, pending_.data(), length);
+        pending_.clear();
+    } else {
+        length = OnDataRead(body);
+    }
+    const int cut = replyCut_.load();
+    if (cut >= 0 && static_cast<size_t>(cut) < length) {
+        length = static_cast<size_t>(cut);
+    }
+    return static_cast<uint8_t>(length);
+}
+
+void ScriptedBoard::QueueReply(std::vector<uint8_t> body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (body.size() > kMaxBody) {
+        body.resize(kMaxBody);
+    }
+    replies_.push_back(std::move(body));
+}
+
+std::vector<std::vector<uint8_t>> ScriptedBoard::Commands() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commands_;
+}
+
+std::vector<std::vector<uint8_t>> ScriptedBoard::DataWrites() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dataWrites_;
+}
+
+void ScriptedBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint8_t> command{code};
+    command.insert(command.end(), args, args + length);
+    commands_.push_back(std::move(command));
+}
+
+void ScriptedBoard::OnDataWrite(const uint8_t* body, uint8_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dataWrites_.emplace_back(body, body + length);
+}
+
+uint8_t ScriptedBoard::OnDataRead(uint8_t* body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (replies_.empty()) {
+        return 0;
+    }
+    const std::vector<uint8_t> reply = std::move(replies_.front());
+    replies_.pop_front();
+    std::memcpy(body, reply.data(), reply.size());
+    return static_cast<uint8_t>(reply.size());
+}
+
+SimBoard& SimBus::AddBoard(std::unique_ptr<SimBoard> board) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    boards_.push_back(std::move(board));
+    return *boards_.back();
+}
+
+SimBoard* SimBus::FindBoard(uint32_t uniqueNumber) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& board : boards_) {
+        if (board->UniqueNumber() == uniqueNumber) {
+            return board.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<SimBoard*> SimBus::AnsweringAt(uint8_t address) {
+    std::vector<SimBoard*> found;
+    for (auto& board : boards_) {
+        if (board->Answers() && board->Address() == address) {
+            found.push_back(board.get());
+        }
+    }
+    return found;
+}
+
+int SimBus::DoOpen() { return openFails_.load() ? ENOENT : 0; }
+
+// [new address][shift][prefix, 4 bytes little-endian]: the boards whose unique number agrees with the prefix
+// from bit `shift` up take the new address; naming their own address only selects them for the next poll.
+int SimBus::AddressCommand(uint8_t at, const uint8_t* args, uint8_t length) {
+    if (length < 6) {
+        return kCollision;
+    }
+    const uint8_t target = args[0] & kAddressMask;
+    const uint8_t shift = args[1];
+    const uint32_t prefix = static_cast<uint32_t>(args[2]) | static_cast<uint32_t>(args[3]) << 8 |
+                            static_cast<uint32_t>(args[4]) << 16 | static_cast<uint32_t>(args[5]) << 24;
+    std::vector<SimBoard*> boards = AnsweringAt(at);
+    for (SimBoard* board : boards) {
+        const uint32_t unique = board->UniqueNumber();
+        const bool match = shift >= 32 || (unique >> shift) == (prefix >> shift);
+        if (target == at) {
+            board->selected_ = match;
+        } else if (match) {
+            board->address_.store(target);
+        }
+    }
+    selecting_[at] = target == at;
+    return boards.empty() ? kNobody : kDone;
+}
+
+int SimBus::DoWrite(const BusFrame& frame) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint8_t kind = frame.bytes[0] & kKindMask;
+    const uint8_t address = frame.bytes[0] & kAddressMask;
+    const uint8_t length = frame.bytes[1];
+    const uint8_t* body = frame.bytes + 2;
+    if (kind == kCommandWrite) {
+        if (length == 0) {
+            return kCollision;
+        }
+        if (body[0] == kAddress) {
+            return AddressCommand(address, body + 1, static_cast<uint8_t>(length - 1));
+        }
+        selecting_[address] = false;
+        std::vector<SimBoard*> boards = AnsweringAt(address);
+        for (SimBoard* board : boards) {
+            board->Command(body[0], body + 1, static_cast<uint8_t>(length - 1));
+        }
+        return boards.empty() ? kNobody : kDone;
+    }
+    if (kind == kDataWrite) {
+        std::vector<SimBoard*> boards = AnsweringAt(address);
+        for (SimBoard* board : boards) {
+            board->OnDataWrite(body, length);
+        }
+        return boards.empty() ? kNobody : kDone;
+    }
+    // Status polls and data reads are read requests.
+    return kCollision;
+}
+
+int SimBus::DoRead(BusFrame& frame) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint8_t kind = frame.bytes[0] & kKindMask;
+    const uint8_t address = frame.bytes[0] & kAddressMask;
+    std::vector<SimBoard*> boards = AnsweringAt(address);
+    uint8_t* body = frame.bytes + 2;
+    if (kind == kStatusPoll && selecting_[address]) {
+        // Only the selected boards answer, with an empty reply.
+        selecting_[address] = false;
+        boards.erase(std::remove_if(boards.begin(), boards.end(), [](SimBoard* b) { return !b->selected_; }),
+                     boards.end());
+        if (boards.size() != 1) {
+            return boards.empty() ? kNobody : kCollision;
+        }
+        frame.bytes[1] = 0;
+    } else if (kind == kStatusPoll || kind == 0) {
+        if (boards.size() != 1) {
+            return boards.empty() ? kNobody : kCollision;
+        }
+        if (kind == kStatusPoll) {
+            frame.bytes[1] = 2;
+            body[0] = boards[0]->Status();
+            body[1] = boards[0]->SpecificStatus();
+        } else {
+            frame.bytes[1] = boards[0]->DataReply(body);
+        }
+    } else {
+        return kCollision;
+    }
+    frame.bytes[2 + frame.bytes[1]] = CheckByte(frame.bytes, 2 + frame.bytes[1]);
+    return kDone;
+}
+
+int SimBus::DoReadTimeStamp(uint8_t address, uint32_t& stamp) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<SimBoard*> boards = AnsweringAt(address & kAddressMask);
+    if (boards.size() != 1) {
+        return boards.empty() ? kNobody : kCollision;
+    }
+    // The boards count milliseconds from power-on.
+    stamp = static_cast<uint32_t>((clock_.Now() - powerOn_) / 1000);
+    return kDone;
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/BusDevice.h"
+
+namespace platform::sim {
+
+// What a simulated board reports in its hardware record.
+struct SimBoardRecord {
+    uint32_t uniqueNumber = 0;
+    std::string serial;        // up to 8 characters
+    uint8_t kind = 0;
+    uint8_t subType = 0;
+    uint16_t hardVersion = 0;
+    std::string name;          // up to 48 characters
+};
+
+// What its loader reports.
+struct SimLoaderRecord {
+    uint32_t flashSize = 0x20000;
+    uint32_t eepromSize = 0x1000;
+    std::string ident = "BOOT 1.0";  // up to 40 characters are read
+};
+
+// One board on the simulated bus. The bus answers the commands every board knows (reset, programming mode,
+// loader and hardware information, addressing); a board kind answers its own commands, data writes and data
+// reads through the hooks below. All hooks run under the bus's lock.
+class SimBoard {
+public:
+    SimBoard(SimBoardRecord record, uint8_t address);
+    SimBoard(const SimBoard&) = delete;
+    SimBoard& operator=(const SimBoard&) = delete;
+    virtual ~SimBoard() = default;
+
+    const SimBoardRecord& Record() const { return record_; }
+    uint32_t UniqueNumber() const { return record_.uniqueNumber; }
+    uint8_t Address() const { return address_.load(); }
+    bool InProgrammingMode() const { return programming_.load(); }
+    void SetLoaderRecord(SimLoaderRecord loader) { loader_ = std::move(loader); }
+
+    // Polls that keep bit 0 (busy) of the status set after each command.
+    void SetBusyPolls(int polls) { busyPolls_.store(polls); }
+    // A board without application firmware: it runs its loader after every reset.
+    void SetLoaderOnly(bool loaderOnly);
+
+    // Fault knobs: the board stops answering anything; it never finishes a command; its data replies are cut
+    // to at most `bytes` body bytes (negative: whole replies).
+    void SetSilent(bool silent) { silent_.store(silent); }
+    void SetStuckBusy(bool stuck) { stuckBusy_.store(stuck); }
+    void SetReplyCut(int bytes) { replyCut_.store(bytes); }
+
+protected:
+    // A command of the board's own; args excludes the code.
+    virtual void OnCommand(uint8_t /*code*/, const uint8_t* /*args*/, uint8_t /*length*/) {}
+    virtual void OnDataWrite(const uint8_t* /*body*/, uint8_t /*length*/) {}
+    // Fills the body of the board's pending data reply; answers its length.
+    virtual uint8_t OnDataRead(uint8_t* /*body*/) { return 0; }
+    // The board-specific status byte (the second byte of the status reply).
+    virtual uint8_t SpecificStatus() { return 0; }
+    virtual void OnReset() {}
+
+private:
+    friend class SimBus;
+
+    bool Answers() const { return !silent_.load(); }
+    void Command(uint8_t code, const uint8_t* args, uint8_t length);
+    uint8_t Status();
+    uint8_t DataReply(uint8_t* body);
+    std::vector<uint8_t> HardwareRecordBytes() const;
+    std::vector<uint8_t> LoaderRecordBytes() const;
+
+    const SimBoardRecord record_;
+    SimLoaderRecord loader_;
+    std::atomic<uint8_t> address_;
+    std::atomic<bool> programming_{false};
+    std::atomic<bool> loaderOnly_{false};
+    std::atomic<int> busyPolls_{1};
+    std::atomic<bool> silent_{false};
+    std::atomic<bool> stuckBusy_{false};
+    std::atomic<int> replyCut_{-1};
+    int busyLeft_ = 0;
+    bool selected_ = false;
+    // A hardware or loader record waiting for the data read.
+    std::vector<uint8_t> pending_;
+};
+
+// A board that knows only the commands every board knows, for tests and for kinds that have no model yet:
+// it keeps what it was sent and answers data reads from a queue a test fills.
+class ScriptedBoard : public SimBoard {
+public:
+    using SimBoard::SimBoard;
+
+    void QueueReply(std::vector<uint8_t> body);
+    void SetSpecificStatus(uint8_t status) { specificStatus_.store(status); }
+    std::vector<std::vector<uint8_t>> Commands() const;
+    std::vector<std::vector<uint8_t>> DataWrites() const;
+    int ResetCount() const { return resets_.load(); }
+
+protected:
+    void OnCommand(uint8_t code, const uint8_t* args, uint8_t length) override;
+    void OnDataWrite(const uint8_t* body, uint8_t length) override;
+    uint8_t OnDataRead(uint8_t* body) override;
+    uint8_t SpecificStatus() override { return specificStatus_.load(); }
+    void OnReset() override { resets_.fetch_add(1); }
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<std::vector<uint8_t>> replies_;
+    std::vector<std::vector<uint8_t>> commands_;
+    std::vector<std::vector<uint8_t>> dataWrites_;
+    std::atomic<uint8_t> specificStatus_{0};
+    std::atomic<int> resets_{0};
+};
+
+// The internal bus with its boards, answering frames as the driver does: r = 0 for a completed exchange,
+// 1 when no board answers at the address, 2 when several answer at once (or a frame is malformed).
+class SimBus : public BusDevice {
+public:
+    explicit SimBus(Clock& clock) : BusDevice(clock), clock_(clock), powerOn_(clock.Now()) {}
+
+    // Plugs a board in; it sits at the address its owner gave it.
+    SimBoard& AddBoard(std::unique_ptr<SimBoard> board);
+    // Null when no board has that unique number.
+    SimBoard* FindBoard(uint32_t uniqueNumber);
+    // The driver node is missing (Open fails).
+    void SetOpenFails(bool fails) { openFails_.store(fails); }
+
+protected:
+    int DoOpen() override;
+    int DoWrite(const BusFrame& frame) override;
+    int DoRead(BusFrame& frame) override;
+    int DoReadTimeStamp(uint8_t address, uint32_t& stamp) override;
+
+private:
+    std::vector<SimBoard*> AnsweringAt(uint8_t address);
+    int AddressCommand(uint8_t at, const uint8_t* body, uint8_t length);
+
+    Clock& clock_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<SimBoard>> boards_;
+    // Set by an address command that names its own address: the next status poll there is a selection.
+    std::array<bool, 64> selecting_{};
+    const uint64_t powerOn_;
+    std::atomic<bool> openFails_{false};
+};
+
+}  // namespace platform::sim

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/Log.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/sim/CaptureConsole.h"
+#include "platform/sim/SimBus.h"
+
+namespace bustest {
+
+// A clock for code that pauses on its own thread: each sleep moves time straight to its deadline and is
+// counted with its length.
+class SteppingClock : public platform::Clock {
+public:
+    std::vector<uint64_t> pauses;
+
+protected:
+    uint64_t DoNow() override { return now_; }
+    void DoWait(std::unique_lock<std::mutex>&, std::condition_variable&, uint64_t deadline) override {
+        now_ = deadline;
+    }
+    void OnSleepStart(uint64_t deadline) override { pauses.push_back(deadline - now_); }
+
+private:
+    uint64_t now_ = 1000000;
+};
+
+// A bus log that is open, so the traced exchanges build their lines; its files live in a scratch folder.
+class OpenBusLog {
+public:
+    OpenBusLog() {
+        char tmpl[] = "/tmp/bustest-XXXXXX";
+        root_ = ::mkdtemp(tmpl);
+        files_ = std::make_unique<platform::DirectoryFileSystem>(root_);
+        files_->MakeDirectories("/mnt/mmc/Logs");
+        log.SetFileSystem(*files_);
+        log.OpenLogFiles();
+    }
+    ~OpenBusLog() { std::filesystem::remove_all(root_); }
+
+    CLog log;
+
+private:
+    std::string root_;
+    std::unique_ptr<platform::DirectoryFileSystem> files_;
+};
+
+// "<prefix><number>", appended rather than concatenated (g++ 12 warns falsely on operator+ here).
+inline std::string BoardText(const char* prefix, uint32_t number) {
+    std::string text(prefix);
+    text += std::to_string(number);
+    return text;
+}
+
+inline platform::sim::ScriptedBoard& AddBoard(platform::sim::SimBus& bus, uint32_t unique, uint8_t address,
+                                              uint8_t kind = 3, uint8_t subType = 0) {
+    platform::sim::SimBoardRecord record;
+    record.uniqueNumber = unique;
+    record.serial = BoardText("S", unique).substr(0, 8);
+    record.kind = kind;
+    record.subType = subType;
+    record.hardVersion = static_cast<uint16_t>(0x100 + unique % 256);
+    record.name = BoardText("Board ", unique);
+    auto board = std::make_unique<platform::sim::ScriptedBoard>(record, address);
+    return static_cast<platform::sim::ScriptedBoard&>(bus.AddBoard(std::move(board)));
+}
+
+}  // namespace bustest
