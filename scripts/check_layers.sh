@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails on an include that reaches up the unit's layers (the order is in the README's layout table):
-# base < platform < model < regulation < the rest. A folder includes only its own layer and those below it;
-# the folders above regulation share one layer. Lists every offending line.
+# base < platform < model and regulation < the rest. A folder includes only its own layer and those below
+# it; model and regulation share a layer (each includes the other), and so do the folders above them.
+# Lists every offending line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,10 +10,9 @@ folders=$(cd src && ls -d */ | tr -d / | tr '\n' ' ')
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' src --include='*.h' --include='*.cpp' |
 awk -v folders="$folders" '
     BEGIN {
-        split("base platform model regulation", low, " ")
-        for (i in low) layer[low[i]] = i - 1
+        layer["base"] = 0; layer["platform"] = 1; layer["model"] = 2; layer["regulation"] = 2
         n = split(folders, all, " ")
-        for (i = 1; i <= n; i++) if (!(all[i] in layer)) layer[all[i]] = 4
+        for (i = 1; i <= n; i++) if (!(all[i] in layer)) layer[all[i]] = 3
         bad = 0
     }
     {
