@@ -169,7 +169,39 @@ public:
     // From the analysis start while an analysis runs past its time, else from the stage start.
     TimeValue GetStageTime() const;
     uint8_t GetBurningMode() const { return BurningMode; }
-    void SetBurningMode(uint8_t v) { BurningMode = v; }
+
+    // Stage moves. Times are whole seconds of the running clock. RunMethod, RunCooling and RunBlowing answer 1.
+    uint8_t RunMethod(uint32_t t, uint8_t keepBlowingRun);
+    void SwitchOff();
+    uint8_t RunCooling(uint32_t t);
+    uint8_t RunBlowing(uint32_t t);
+    // Puts the regulators of every kind but the detectors into or out of their burning mode, once per change.
+    void SetBurningMode(uint8_t on);
+    void GoToReady();
+    void GoToWaitStart();
+    void GoToPreparation();
+    // Releases the programmes held at their end; the valves follow at once, or once the column is near its set
+    // point when the channel has one (valve prelaunch pending).
+    void Prelaunch(uint32_t t);
+    void PrelaunchValves(uint32_t t);
+    // The stage the panel, the LEDs, the accessories and the PCs are shown.
+    uint8_t GetDisplayStage();
+
+    // Readiness tests. IsNotReady writes through `blocking` whether a blocking reason held.
+    uint8_t IsNotReady(uint8_t extInput1, uint8_t extInput2, uint8_t supplyGood, uint8_t pcConnected,
+                       uint8_t* blocking);
+    uint8_t IsGasReady();
+    uint8_t HasPrelaunch();
+    // Renews the ignition times of burning flames.
+    uint8_t IsIgnitionAllowed(uint32_t t);
+    uint8_t AreFlameDetectorsHot(float limit);
+    uint8_t IsBurning();
+
+    // The analysis run.
+    uint8_t StartAnalysis(uint32_t t);
+    uint8_t ProcessPrograms(uint32_t t);
+    uint8_t AreProgramsFinished();
+    uint8_t StopAnalysis(uint32_t t);
 
     // Readiness and run flags.
     void SetReady(uint8_t v) { Ready = v; }
@@ -246,6 +278,8 @@ private:
     template <typename Kind>
     Kind* Lookup(uint16_t type, uint16_t n, const char* line, const char* thrown) const;
     uint32_t Now() const;
+    // The carrier and split set points of capillary split inlets are held after a run that ended hot.
+    void FreezeSplitFlows();
 
     TimeValue EconomyTime;
     uint8_t Series = 0;

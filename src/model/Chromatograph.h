@@ -15,6 +15,7 @@
 
 class CClapan;
 class CDetector;
+class EventQueue;
 class CDoor;
 class CExtDev;
 class CGasChannel;
@@ -284,7 +285,46 @@ public:
     uint8_t IsBusEnabled() const { return BusEnabled; }
     void SetBusEnabled(uint8_t v) { BusEnabled = v; }
 
+    // Whole-instrument operations. Times are whole seconds of the running clock; the run operations answer 1.
+    uint8_t RunMethod(uint32_t t, uint8_t keepBlowingRun);
+    // Reruns every channel that is neither off nor cooling, keeping its blowing run.
+    uint8_t ReRunMethod(uint32_t t);
+    uint8_t RunCooling(uint32_t t);
+    // Every channel to STAGE_OFF without touching a programme.
+    void ResetChannelStages();
+    // 1 while some thermostat is 20 degrees or more above its maximum; posts event 1530 once per episode.
+    uint8_t CheckTemp(EventQueue& events);
+    bool IsMainSupplyVoltageOk();
+    bool IsCarrierGasPresent();
+    bool HasFlameDetector();
+    // The lowest temperature of the channels' detectors (vaporizers) with thermostats; 1000.0 without any.
+    float GetMinDetectorTemp();
+    float GetMinVaporizerTemp();
+    // The first channel holding a manual external device wired to external input 1 or 2.
+    CChannel* GetChannelByExtPort(uint8_t input);
+    bool IsExtPortChannelReady(uint8_t input);
+    void PrintElements();
+
+    // Column-head gas values: pressure (kPa), linear speed (cm/s) and column flow (ml/min) of a gas channel
+    // that feeds a column, turned into one another (GasQuantity codes). Absolute pressures in tenths of a
+    // pascal.
+    uint32_t GetColumnOutletPressure(const CInjector& injector);
+    uint32_t GetAtmosphericPressure();
+    float CalcColumnGasForStep(const CGasChannel& gas, uint8_t methodSlot, float value, uint8_t source,
+                               uint8_t target);
+    float CalcColumnGasCurrent(const CGasChannel& gas, uint8_t target);
+    float CalcColumnGasValue(const CGasChannel& gas, float value, uint8_t target);
+    float CalcColumnGasCooling(const CGasChannel& gas, uint8_t source, uint8_t target);
+    float CalcColumnGasEconomy(const CGasChannel& gas, uint8_t source, uint8_t target);
+    float CalcColumnGasFrom(const CGasChannel& gas, float value, uint8_t source, uint8_t target);
+    float CalcColumnGasMeasured(CElement* element, const CGasChannel& gas, uint8_t target, uint8_t regulatorSlot);
+
 private:
+    // The column of the element that uses `gas`, with the oven at its measured temperature or at step 0 of its
+    // programme of `methodSlot`; 0.0 without an element.
+    float CalcColumnGas(CElement* element, uint8_t gasSelector, const CGasChannel& gas, float value, uint8_t source,
+                        uint8_t target, uint8_t methodSlot, bool programmeStart);
+
     template <typename T>
     using Queue = std::deque<std::unique_ptr<T>>;
 
