@@ -8,26 +8,21 @@ void AgsMethodRecord::SetTapTemp(float degrees) { TapTemp = model::TruncToUint32
 void CAGS::CopyMethod(uint8_t destination, uint8_t source) { SetMethod(destination, GetMethod(source)); }
 
 void CAGS::ResetMethod(uint8_t slot) {
-    if (slot < kMethodSlotCount) {
-        records[slot].Reset();
+    if (records.IsSlot(slot)) {
+        records.Get(slot).Reset();
     }
     MeasuredTapTemp = 0;
 }
 
 void CAGS::ClearComputerData(uint8_t connection) { computerData.Clear(connection); }
 
-void CAGS::SetMethod(uint8_t slot, const ExtMethodRecord* record) {
-    if (slot < kMethodSlotCount && record != nullptr) {
-        records[slot] = *static_cast<const AgsMethodRecord*>(record);
-    }
-}
+void CAGS::SetMethod(uint8_t slot, const ExtMethodRecord* record) { records.Set(slot, record); }
 
 AgsMethodRecord* CAGS::GetMethod(uint8_t slot) {
-    if (slot >= kMethodSlotCount) {
+    if (!records.IsSlot(slot)) {
         platform::Con().Print("ERROR: CAGS::GetMethod\n");
-        return &records[0];
     }
-    return &records[slot];
+    return &records.Get(slot);
 }
 
 void CAGS::AddMeasuredTapTemp(uint32_t tenths) {
@@ -35,6 +30,6 @@ void CAGS::AddMeasuredTapTemp(uint32_t tenths) {
     MeasuredTapTemp = tenths;
 }
 
-bool CAGS::IsTapTempReady() {
-    return IsTempWithinOneDegree(records[METHOD_SLOT_WORK].GetTapTemp(), GetMeasuredTapTemp());
+bool CAGS::IsTapTempReady() const {
+    return IsTempWithinOneDegree(records.Get(METHOD_SLOT_WORK).GetTapTemp(), GetMeasuredTapTemp());
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "link/ExtDev.h"
+#include "link/ExtMethodSlots.h"
 #include "link/ReadingQueues.h"
 #include "model/TimeValue.h"
 
@@ -45,10 +46,10 @@ public:
     void SetP(uint16_t p) { P = p; }
 
     // The tap has reached the temperature of the working method.
-    bool IsTapTempReady();
+    bool IsTapTempReady() const;
 
 private:
-    AgsMethodRecord records[kMethodSlotCount];
+    ExtMethodSlots<AgsMethodRecord> records;
     ReadingQueues<uint32_t> computerData;
     uint32_t MeasuredTapTemp = 0;
     uint16_t P = 0;

@@ -18,8 +18,8 @@ void AvsMethodRecord::SetPressure2(float value) {
 void CAVS::CopyMethod(uint8_t destination, uint8_t source) { SetMethod(destination, GetMethod(source)); }
 
 void CAVS::ResetMethod(uint8_t slot) {
-    if (slot < kMethodSlotCount) {
-        records[slot].Reset();
+    if (records.IsSlot(slot)) {
+        records.Get(slot).Reset();
     }
     // The measured pressures stay: only the temperatures follow the method.
     MeasuredProbeTemp = 0;
@@ -31,18 +31,13 @@ void CAVS::ClearComputerData(uint8_t connection) {
     tapTemps.Clear(connection);
 }
 
-void CAVS::SetMethod(uint8_t slot, const ExtMethodRecord* record) {
-    if (slot < kMethodSlotCount && record != nullptr) {
-        records[slot] = *static_cast<const AvsMethodRecord*>(record);
-    }
-}
+void CAVS::SetMethod(uint8_t slot, const ExtMethodRecord* record) { records.Set(slot, record); }
 
 AvsMethodRecord* CAVS::GetMethod(uint8_t slot) {
-    if (slot >= kMethodSlotCount) {
+    if (!records.IsSlot(slot)) {
         platform::Con().Printf("ERROR: CAVS::GetMethod %d\n", slot);
-        return &records[0];
     }
-    return &records[slot];
+    return &records.Get(slot);
 }
 
 void CAVS::AddMeasuredProbeTemp(uint32_t tenths) {
@@ -74,10 +69,10 @@ size_t CAVS::GetPressureCount(uint8_t index, uint8_t connection) const {
     return index < kPressureCount ? pressures[index].Count(connection) : 0;
 }
 
-bool CAVS::IsTapTempReady() {
-    return IsTempWithinOneDegree(records[METHOD_SLOT_WORK].GetTapTemp(), GetMeasuredTapTemp());
+bool CAVS::IsTapTempReady() const {
+    return IsTempWithinOneDegree(records.Get(METHOD_SLOT_WORK).GetTapTemp(), GetMeasuredTapTemp());
 }
 
-bool CAVS::IsProbeTempReady() {
-    return IsTempWithinOneDegree(records[METHOD_SLOT_WORK].GetProbeTemp(), GetMeasuredProbeTemp());
+bool CAVS::IsProbeTempReady() const {
+    return IsTempWithinOneDegree(records.Get(METHOD_SLOT_WORK).GetProbeTemp(), GetMeasuredProbeTemp());
 }

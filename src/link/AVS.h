@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "link/ExtDev.h"
+#include "link/ExtMethodSlots.h"
 #include "link/ReadingQueues.h"
 #include "model/TimeValue.h"
 
@@ -68,11 +69,11 @@ public:
     void SetP(uint16_t p) { P = p; }
 
     // The tap (probe) has reached the temperature of the working method.
-    bool IsTapTempReady();
-    bool IsProbeTempReady();
+    bool IsTapTempReady() const;
+    bool IsProbeTempReady() const;
 
 private:
-    AvsMethodRecord records[kMethodSlotCount];
+    ExtMethodSlots<AvsMethodRecord> records;
     ReadingQueues<uint32_t> probeTemps;
     ReadingQueues<uint32_t> tapTemps;
     ReadingQueues<uint32_t> pressures[kPressureCount];

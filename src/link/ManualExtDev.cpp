@@ -18,23 +18,18 @@ void CManualExtDev::CopyMethod(uint8_t destination, uint8_t source) {
 }
 
 void CManualExtDev::ResetMethod(uint8_t slot) {
-    if (slot < kMethodSlotCount) {
-        records[slot].SetDefaults();
+    if (records.IsSlot(slot)) {
+        records.Get(slot).SetDefaults();
     }
 }
 
-void CManualExtDev::SetMethod(uint8_t slot, const ExtMethodRecord* record) {
-    if (slot < kMethodSlotCount && record != nullptr) {
-        records[slot] = *static_cast<const ManualMethodRecord*>(record);
-    }
-}
+void CManualExtDev::SetMethod(uint8_t slot, const ExtMethodRecord* record) { records.Set(slot, record); }
 
 ManualMethodRecord* CManualExtDev::GetMethod(uint8_t slot) {
-    if (slot >= kMethodSlotCount) {
+    if (!records.IsSlot(slot)) {
         platform::Con().Printf("ERROR: CManualExtDev::GetMethod %d\n", slot);
-        return &records[0];
     }
-    return &records[slot];
+    return &records.Get(slot);
 }
 
 CThermostat* CManualExtDev::GetTapThermostat() const { return Tap != nullptr ? Tap->GetThermostat() : nullptr; }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "link/ExtDev.h"
+#include "link/ExtMethodSlots.h"
 #include "model/RegulatorOwner.h"
 #include "model/TimeValue.h"
 
@@ -73,7 +74,7 @@ public:
 private:
     CTap* Tap = nullptr;
     CClapan* Valve = nullptr;
-    ManualMethodRecord records[kMethodSlotCount];
+    ExtMethodSlots<ManualMethodRecord> records;
     uint32_t PurgeStart = 0;
     uint32_t BlowingStart = 0;
     uint32_t SamplingStart = 0;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 PeripheralCadr Frame(uint8_t first, uint8_t length = 3) {
     PeripheralCadr frame{};
     frame.Length = length;
@@ -89,9 +91,10 @@ TEST(ExtDev, ExtTypeFiveAloneConnects) {
 TEST(ExtDev, VersionTextIsStoredWithoutControlBytes) {
     // The device's text later goes into PC entries and INI lines, where a line end would start a new one.
     CExtDev dev;
-    dev.SetVersion(std::string("V2.1\r\nName=x\0y", 16));
+    dev.SetVersion("V2.1\r\nName=x\0y"s);
     const std::string version = dev.GetVersion();
-    EXPECT_EQ(version.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
+    EXPECT_EQ(version.find_first_of("\r\n\0"s), std::string::npos);
+    EXPECT_EQ(version.size(), 14u);
     EXPECT_EQ(version.substr(0, 4), "V2.1");
     dev.SetVersion("1.07 rev B");
     EXPECT_EQ(dev.GetVersion(), "1.07 rev B");
