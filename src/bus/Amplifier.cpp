@@ -9,7 +9,6 @@
 #include "bus/Adapter.h"
 #include "bus/BusAccess.h"
 #include "bus/ReplyParser.h"
-#include "control/Log.h"
 #include "files/LangStrings.h"
 #include "model/Chromatograph.h"
 #include "platform/Console.h"

@@ -8,7 +8,6 @@
 #include "bus/Adapter.h"
 #include "bus/BusAccess.h"
 #include "bus/ReplyParser.h"
-#include "control/Log.h"
 #include "model/Chromatograph.h"
 
 namespace {
