@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace platform::sim {
 
@@ -18,7 +19,9 @@ constexpr const char* kCardFolders[] = {
 void Usage(const char* program) {
     Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
                  "  --board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT] puts a board on the internal bus at power-on\n"
-                 "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes).\n",
+                 "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes).\n"
+                 "  --gas-module UNIQUE:ADDRESS[:FAULT] and --func-regulator UNIQUE:SUBTYPE:POSITION:ADDRESS[:FAULT]\n"
+                 "  put gas boards with their pneumatics on the bus; FAULT is stuckN, leakN or slowN for line N.\n",
                  program);
 }
 
@@ -33,12 +36,72 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& valu
     return errno == 0 && *end == '\0' && text[0] != '-' && value <= max;
 }
 
-bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
+std::vector<std::string> SplitRow(const std::string& row) {
     std::vector<std::string> fields;
     std::stringstream in(row);
     for (std::string field; std::getline(in, field, ':');) {
         fields.push_back(field);
     }
+    return fields;
+}
+
+// "stuckN", "leakN" or "slowN".
+bool ParsePneumaticFault(const std::string& text, PneumaticFault& fault) {
+    static const std::pair<const char*, PneumaticFault::Kind> kFaults[] = {
+        {"stuck", PneumaticFault::Kind::Stuck},
+        {"leak", PneumaticFault::Kind::Leak},
+        {"slow", PneumaticFault::Kind::Slow},
+    };
+    for (const auto& [name, kind] : kFaults) {
+        const std::string prefix = name;
+        unsigned long line = 0;
+        if (text.rfind(prefix, 0) == 0 && ParseNumber(text.substr(prefix.size()), 5, line)) {
+            fault.kind = kind;
+            fault.line = static_cast<uint8_t>(line);
+            return true;
+        }
+    }
+    return false;
+}
+
+SimBoardRecord GasBoardRecord(const std::string& uniqueText, unsigned long unique, uint8_t kind, uint8_t subType) {
+    SimBoardRecord record;
+    record.uniqueNumber = static_cast<uint32_t>(unique);
+    record.kind = kind;
+    record.subType = subType;
+    record.serial = uniqueText.substr(0, 8);
+    record.name = "Simulated board";
+    return record;
+}
+
+bool ParseGasModule(const std::string& row, SimOptions::GasModuleBoard& board) {
+    const std::vector<std::string> fields = SplitRow(row);
+    unsigned long unique = 0, address = 0;
+    if (fields.size() < 2 || fields.size() > 3 || !ParseNumber(fields[0], 0xFFFFFFFF, unique) ||
+        !ParseNumber(fields[1], 63, address)) {
+        return false;
+    }
+    board.record = GasBoardRecord(fields[0], unique, 3, 0);
+    board.address = static_cast<uint8_t>(address);
+    return fields.size() == 2 || ParsePneumaticFault(fields[2], board.setup.fault);
+}
+
+bool ParseFuncRegulator(const std::string& row, SimOptions::FuncRegulatorBoard& board) {
+    const std::vector<std::string> fields = SplitRow(row);
+    unsigned long unique = 0, subType = 0, position = 0, address = 0;
+    if (fields.size() < 4 || fields.size() > 5 || !ParseNumber(fields[0], 0xFFFFFFFF, unique) ||
+        !ParseNumber(fields[1], 255, subType) || !ParseNumber(fields[2], 5, position) ||
+        !ParseNumber(fields[3], 63, address)) {
+        return false;
+    }
+    board.record = GasBoardRecord(fields[0], unique, 4, static_cast<uint8_t>(subType));
+    board.address = static_cast<uint8_t>(address);
+    board.setup.position = static_cast<uint8_t>(position);
+    return fields.size() == 4 || ParsePneumaticFault(fields[4], board.setup.fault);
+}
+
+bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
+    const std::vector<std::string> fields = SplitRow(row);
     if (fields.size() < 4 || fields.size() > 5) {
         return false;
     }
@@ -83,6 +146,20 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
                 return std::nullopt;
             }
             options.busBoards.push_back(board);
+        } else if (std::strcmp(argv[i], "--gas-module") == 0 && i + 1 < argc) {
+            SimOptions::GasModuleBoard board;
+            if (!ParseGasModule(argv[++i], board)) {
+                Usage(program);
+                return std::nullopt;
+            }
+            options.gasModules.push_back(board);
+        } else if (std::strcmp(argv[i], "--func-regulator") == 0 && i + 1 < argc) {
+            SimOptions::FuncRegulatorBoard board;
+            if (!ParseFuncRegulator(argv[++i], board)) {
+                Usage(program);
+                return std::nullopt;
+            }
+            options.funcRegulators.push_back(board);
         } else {
             Usage(program);
             return std::nullopt;
@@ -102,6 +179,12 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
         board.SetSilent(row.silent);
         board.SetStuckBusy(row.stuckBusy);
         board.SetReplyCut(row.replyCut);
+    }
+    for (const SimOptions::GasModuleBoard& row : options.gasModules) {
+        bus_.AddBoard(std::make_unique<SimGasModule>(row.record, row.address, clock, row.setup));
+    }
+    for (const SimOptions::FuncRegulatorBoard& row : options.funcRegulators) {
+        bus_.AddBoard(std::make_unique<SimFuncRegulator>(row.record, row.address, clock, row.setup));
     }
 }
 

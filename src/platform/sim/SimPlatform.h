@@ -7,6 +7,8 @@
 #include "platform/Platform.h"
 #include "platform/SigwaitStopSignals.h"
 #include "platform/sim/SimBus.h"
+#include "platform/sim/SimFuncRegulator.h"
+#include "platform/sim/SimGasModule.h"
 #include "platform/sim/SimThreads.h"
 
 namespace platform::sim {
@@ -27,6 +29,22 @@ struct SimOptions {
         int replyCut = -1;
     };
     std::vector<BusBoard> busBoards = {};
+
+    // A gas module with its pneumatics: "--gas-module UNIQUE:ADDRESS[:FAULT]"; a functional-regulator board:
+    // "--func-regulator UNIQUE:SUBTYPE:POSITION:ADDRESS[:FAULT]". FAULT is stuckN, leakN or slowN for slot or
+    // gas channel N.
+    struct GasModuleBoard {
+        SimBoardRecord record;
+        uint8_t address = 63;
+        SimGasModuleSetup setup;
+    };
+    std::vector<GasModuleBoard> gasModules = {};
+    struct FuncRegulatorBoard {
+        SimBoardRecord record;
+        uint8_t address = 63;
+        SimFuncRegulatorSetup setup;
+    };
+    std::vector<FuncRegulatorBoard> funcRegulators = {};
 };
 
 // Reads the options; empty (with the usage on the console) when they are wrong.
