@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "bus/BusCadr.h"
+#include "platform/BusDevice.h"
+
+class CGasChannel;
+class CLog;
+
+// What the gas module and the functional-regulator board share: their record layouts, the command pattern,
+// the read with retries, the atmospheric pressure and the programme ramp of a gas channel in analysis.
+
+constexpr uint8_t kGasMsgVersion = 1;
+constexpr uint8_t kGasMsgName = 2;
+constexpr uint8_t kGasMsgMeasurement = 3;
+constexpr uint8_t kGasMsgConfig = 5;
+constexpr uint8_t kGasMsgSetPoint = 7;
+constexpr uint8_t kGasMsgCalibration = 9;
+constexpr uint8_t kGasCmdRequest = 13;
+constexpr uint8_t kGasRequestValue = 15;
+// Message flags: a VERSION and a CONFIG message arrived.
+constexpr uint8_t kGasFlagVersion = 0x01;
+constexpr uint8_t kGasFlagConfig = 0x10;
+constexpr uint8_t kGasFlagsConfigured = kGasFlagVersion | kGasFlagConfig;
+// A measurement message: type, slot byte, sequence byte and the 24-bit value.
+constexpr uint8_t kGasMeasurementLength = 6;
+// The largest 24-bit set-point code.
+constexpr uint32_t kGasCodeMax = 262143;
+
+inline uint32_t Little24(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+}
+
+// The atmospheric pressure (kPa) a gas board's 24-bit value stands for.
+float GasBoardAtmPressure(uint32_t value);
+
+// Appends [5][7][slot][c0][c1][c2] to a data write.
+void AppendSetPointMessage(BusCadr& cadr, uint8_t slot, uint32_t code);
+// A data write of its own, without waiting for the board: BusWrite, then the status poll.
+void WriteGasBoardData(platform::BusDevice& bus, uint8_t address, CLog& log, const BusCadr& cadr);
+// The command pattern: nothing is sent unless the board acknowledges; then the status poll.
+bool SendGasBoardCommand(platform::BusDevice& bus, uint8_t address, CLog& log, uint8_t code, uint8_t value);
+// Data reads until one succeeds, at most `tries`; answers the last result (0: `reply` holds the reply).
+int ReadGasBoardReply(platform::BusDevice& bus, uint8_t address, CLog& log, int tries, BusCadr& reply);
+
+// The set point of a gas channel in analysis: while it ramps between two programme points, the value on the
+// line between them at `clockHundredths` (the ramp value, with its trace lines); otherwise the desired value.
+float GasChannelRampSetPoint(CGasChannel& gas, uint32_t clockHundredths);
+// Ends the ramp once the set point reached or passed the current programme point.
+void EndGasChannelRamp(CGasChannel& gas, float setPoint);
