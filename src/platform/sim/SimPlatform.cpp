@@ -21,7 +21,9 @@ void Usage(const char* program) {
                  "  --board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT] puts a board on the internal bus at power-on\n"
                  "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes).\n"
                  "  --gas-module UNIQUE:ADDRESS[:FAULT] and --func-regulator UNIQUE:SUBTYPE:POSITION:ADDRESS[:FAULT]\n"
-                 "  put gas boards with their pneumatics on the bus; FAULT is stuckN, leakN or slowN for line N.\n",
+                 "  put gas boards with their pneumatics on the bus; FAULT is stuckN, leakN or slowN for line N.\n"
+                 "  --rtc-start SECONDS sets the clock chip of the signals board at power-on (seconds since 1970).\n"
+                 "  --no-signals-board leaves the signals board's driver missing.\n",
                  program);
 }
 
@@ -160,6 +162,15 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
                 return std::nullopt;
             }
             options.funcRegulators.push_back(board);
+        } else if (std::strcmp(argv[i], "--rtc-start") == 0 && i + 1 < argc) {
+            unsigned long seconds = 0;
+            if (!ParseNumber(argv[++i], 0xFFFFFFFFul, seconds)) {
+                Usage(program);
+                return std::nullopt;
+            }
+            options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
+        } else if (std::strcmp(argv[i], "--no-signals-board") == 0) {
+            options.signalsBoard.missing = true;
         } else {
             Usage(program);
             return std::nullopt;
@@ -173,7 +184,18 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
 }
 
 SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& console)
-    : clock_(clock), console_(console), files_(options.dataDir), bus_(clock) {
+    : clock_(clock),
+      console_(console),
+      files_(options.dataDir),
+      bus_(clock),
+      signals_(clock, files_, options.signalsBoard.rtcStart),
+      systemClock_(clock) {
+    signals_.SetOpenFails(options.signalsBoard.missing);
+    signals_.SetPowerOffHandler([this](bool reboot) {
+        Con().Print(reboot ? "SimSignalsBoard: restart requested, the simulated unit ends\n"
+                           : "SimSignalsBoard: power-off requested, the simulated unit ends\n");
+        stopSignals_.Stop();
+    });
     for (const SimOptions::BusBoard& row : options.busBoards) {
         SimBoard& board = bus_.AddBoard(std::make_unique<ScriptedBoard>(row.record, row.address));
         board.SetSilent(row.silent);
@@ -185,6 +207,28 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
     }
     for (const SimOptions::FuncRegulatorBoard& row : options.funcRegulators) {
         bus_.AddBoard(std::make_unique<SimFuncRegulator>(row.record, row.address, clock, row.setup));
+    }
+}
+
+void SimStopSignals::Watch(std::function<void()> onStop) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        onStop_ = onStop;
+    }
+    signals_.Watch([this] { Stop(); });
+}
+
+void SimStopSignals::Unwatch() {
+    signals_.Unwatch();
+    std::lock_guard<std::mutex> lock(mutex_);
+    onStop_ = nullptr;
+}
+
+void SimStopSignals::Stop() {
+    // Under the lock, so that once Unwatch returns the routine is never called again.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (onStop_) {
+        onStop_();
     }
 }
 
