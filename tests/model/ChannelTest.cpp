@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -199,10 +200,10 @@ TEST_F(ChannelTest, ResetMethodEmptiesTheSlotAnalysisTimeIncludedAndTheElementsP
 
 TEST_F(ChannelTest, DataQueueKeeps1024RecordsAndAnEmptyPopIsNoRecord) {
     for (int i = 0; i < 1025; ++i) {
-        channel.PushDetSaveData("r" + std::to_string(i));
+        channel.PushDetSaveData(std::to_string(i));
     }
     EXPECT_EQ(channel.GetDetSaveDataCount(), 1024u);
-    EXPECT_EQ(channel.PopDetSaveData(), std::optional<std::string>("r0"));
+    EXPECT_EQ(channel.PopDetSaveData(), std::optional<std::string>("0"));
     EXPECT_EQ(channel.GetDetSaveDataCount(), 1023u);
     CChannel other(&rig.clock);
     EXPECT_EQ(other.PopDetSaveData(), std::nullopt);
@@ -354,4 +355,24 @@ TEST_F(ChannelTest, FlameDetectorsAreCountedInDetectorOrder) {
         detectors[i]->SetThermostat(thermostat);
     }
     EXPECT_FALSE(channel.HasDetectorWithoutThermostat());
+}
+
+TEST_F(ChannelTest, BoardDataPathAndSaverShareTheQueueSafely) {
+    constexpr int kRecords = 500;
+    std::thread boardPath([this] {
+        for (int i = 0; i < kRecords; ++i) {
+            channel.PushDetSaveData(std::to_string(i));
+        }
+    });
+    std::vector<std::string> saved;
+    while (saved.size() < kRecords) {
+        if (std::optional<std::string> record = channel.PopDetSaveData()) {
+            saved.push_back(*record);
+        }
+    }
+    boardPath.join();
+    for (int i = 0; i < kRecords; ++i) {
+        ASSERT_EQ(saved[i], std::to_string(i));
+    }
+    EXPECT_EQ(channel.GetDetSaveDataCount(), 0u);
 }

@@ -289,7 +289,7 @@ TEST_F(ChromatographServicesTest, LookupsByNumberSayWhatIsMissing) {
 
 // Relations -------------------------------------------------------------------------------------------------
 
-TEST_F(ChromatographServicesTest, ElementsHeatedByAVaporizersThermostatIncludeItsInPort) {
+TEST_F(ChromatographServicesTest, AVaporizersThermostatHeatsItsInPort) {
     auto* thermostat = Make<CThermostat>(TYPE_THERM);
     chrom.AddThermostat(thermostat);
     auto* vaporizer = Make<CVaporizer>(TYPE_VAP);
@@ -309,6 +309,14 @@ TEST_F(ChromatographServicesTest, ElementsHeatedByAVaporizersThermostatIncludeIt
     EXPECT_EQ(chrom.GetVaporizerByThermostat(number, 1), nullptr);
     EXPECT_EQ(chrom.GetThermostatOfElement(inPort), thermostat);
     EXPECT_EQ(chrom.GetThermostatOfElement(&chrom), nullptr);
+
+    auto* injector = Make<CInjector>(TYPE_INJ);
+    injector->SetInPort(inPort);
+    chrom.AddInjector(injector);
+    EXPECT_EQ(chrom.GetInPortByVaporizer(vaporizer), inPort);
+    EXPECT_EQ(chrom.GetInjectorByInPort(inPort), injector);
+    CTap tap;
+    EXPECT_EQ(chrom.GetInPortByTap(&tap), nullptr);
 }
 
 TEST_F(ChromatographServicesTest, RegulatorOfAnInPortAnswersItsInjectorFirst) {

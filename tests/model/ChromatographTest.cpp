@@ -366,21 +366,6 @@ TEST_F(ChromatographTest, RemovedElementsLeaveNoLinkBehind) {
     EXPECT_EQ(chrom.GetElementsCount(), 3u);  // itself, the injector and the detector
 }
 
-TEST_F(ChromatographTest, RelationLookupsOfInPorts) {
-    auto* vaporizer = Make<CVaporizer>(TYPE_VAP);
-    chrom.AddVaporizer(vaporizer);
-    auto* inPort = Make<CInPort>(TYPE_INPORT);
-    inPort->SetVaporizer(vaporizer);
-    chrom.AddInPort(inPort);
-    auto* injector = Make<CInjector>(TYPE_INJ);
-    injector->SetInPort(inPort);
-    chrom.AddInjector(injector);
-    EXPECT_EQ(chrom.GetInPortByVaporizer(vaporizer), inPort);
-    EXPECT_EQ(chrom.GetInjectorByInPort(inPort), injector);
-    CTap tap;
-    EXPECT_EQ(chrom.GetInPortByTap(&tap), nullptr);
-}
-
 TEST_F(ChromatographTest, AccessoryByPortNumber) {
     auto* device = Make<CExtDev>(TYPE_ED);
     device->SetPortNumber(3);
