@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/NumberConversion.h"
-#include "base/TextUtils.h"
 #include "bus/Adapter.h"
 #include "bus/BusAccess.h"
 #include "bus/GasBoard.h"
@@ -34,10 +33,6 @@ constexpr uint8_t kAtmChannel = 3;
 constexpr int kReadTries = 11;
 constexpr uint8_t kInjectorBoard = 0;
 constexpr uint8_t kDetectorBoard = 1;
-constexpr uint8_t kInjectorWithColumn = 1;
-constexpr uint8_t kQuantitySpeed = 2;
-constexpr uint8_t kQuantityFlow = 3;
-constexpr float kCalibrationLimit = 10.0f;
 constexpr float kTolerance = 0.04f;
 // A detector regulator's codes stay within what each of its three channels takes.
 constexpr uint32_t kDetectorCodeLimit[] = {16000, 25900, 58000};
@@ -54,18 +49,9 @@ CFuncRegulator::CFuncRegulator(platform::BusDevice& bus, uint8_t address, platfo
     SetAddress(address);
 }
 
-CLog& CFuncRegulator::Log() {
-    static CLog closed;
-    return hub.GetLog() != nullptr ? *hub.GetLog() : closed;
-}
+CLog& CFuncRegulator::Log() { return GasBoardLog(hub); }
 
-void CFuncRegulator::SetCalibration(float v) {
-    if (atmPressure == 0.0f || std::isnan(v)) {
-        calibration = 0.0f;
-        return;
-    }
-    calibration = v < -kCalibrationLimit ? -kCalibrationLimit : (v > kCalibrationLimit ? kCalibrationLimit : v);
-}
+void CFuncRegulator::SetCalibration(float v) { calibration = ClampGasBoardCalibration(v, atmPressure); }
 
 int16_t CFuncRegulator::GetCalibrationCode() const {
     return static_cast<int16_t>(model::TruncToInt32(static_cast<double>(calibration) * 1000.0));
@@ -171,25 +157,13 @@ uint8_t CFuncRegulator::HandleRecord(const IntDataCadr& message) {
         case kGasMsgVersion:
             con.Print("CFuncRegulator: VERSION\n");
             SetVersion(std::string(reinterpret_cast<const char*>(message.Body + 1), n - 1u));
-            messageFlags |= kGasFlagVersion;
-            if (messageFlags == kGasFlagsConfigured) {
-                SetConfigured();
+            NoteGasBoardMessage(*this, messageFlags, kGasFlagVersion);
+            return 1;
+        case kGasMsgName:
+            if (CChromatograph* chrom = hub.GetChromatograph()) {
+                NameGasBoardRegulators(*chrom, message, BoardNumber);
             }
             return 1;
-        case kGasMsgName: {
-            CChromatograph* chrom = hub.GetChromatograph();
-            if (n < 3 || chrom == nullptr) {
-                return 1;
-            }
-            for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
-                CRegulator* reg = chrom->GetRegulator(i);
-                if (reg->GetNumberOnBoard() == message.Body[1] + 1 && reg->GetBoardNumber() == BoardNumber) {
-                    reg->SetText(0, WithoutControlBytes(
-                                        std::string_view(reinterpret_cast<const char*>(message.Body + 3), n - 3u)));
-                }
-            }
-            return 1;
-        }
         case kGasMsgMeasurement:
             HandleMeasurement(message);
             return 1;
@@ -199,10 +173,7 @@ uint8_t CFuncRegulator::HandleRecord(const IntDataCadr& message) {
                 return 1;
             }
             Configure(message);
-            messageFlags |= kGasFlagConfig;
-            if (messageFlags == kGasFlagsConfigured) {
-                SetConfigured();
-            }
+            NoteGasBoardMessage(*this, messageFlags, kGasFlagConfig);
             return 1;
         default:
             con.Printf("CFuncRegulator (%d): UNKNOWN\n", position);
@@ -252,11 +223,7 @@ void CFuncRegulator::Configure(const IntDataCadr& message) {
         }
         chrom->AddRegulator(reg);
     }
-    AmbientStore& ambient = chrom->GetAmbientStore();
-    if (ambient.HasPressureSensor()) {
-        pressureSensorElsewhere = 1;
-    }
-    ambient.SetPressureSensor();
+    NoteGasBoardSensor(chrom->GetAmbientStore(), pressureSensorElsewhere, true);
     char text[32];
     std::snprintf(text, sizeof text, "FR(%d) MC ", GetEqualNumber());
     name = text;
@@ -293,11 +260,7 @@ void CFuncRegulator::HandleMeasurement(const IntDataCadr& message) {
             continue;
         }
         if (nibble == kNibbleAtm) {
-            const float p = GasBoardAtmPressure(v);
-            SetAtmPressure(p);
-            if (pressureSensorElsewhere == 0) {
-                chrom->GetAmbientStore().PushPressure(p);
-            }
+            TakeGasBoardAtmPressure(*chrom, v, pressureSensorElsewhere, atmPressure);
             continue;
         }
         // A channel the regulator does not have must not overwrite one it has.
@@ -313,11 +276,7 @@ void CFuncRegulator::HandleMeasurement(const IntDataCadr& message) {
             gas.SetSecondReading(x);
             uint8_t slot = 0;
             CElement* element = chrom->GetElementByRegulator(reg->CElement::GetUniqueNumber(), &slot, 0);
-            if (element != nullptr && element->GetType() == TYPE_INJ && element->GetSubType() == kInjectorWithColumn) {
-                const float speed = chrom->CalcColumnGasMeasured(element, gas, kQuantitySpeed, slot);
-                const float flow = chrom->CalcColumnGasMeasured(element, gas, kQuantityFlow, slot);
-                gas.SetColumnValues(speed, flow);
-            }
+            StoreInjectorColumnValues(*chrom, element, slot, gas);
         } else if (nibble == kNibbleOutput) {
             gas.SetDriveCode(v);
         }

@@ -2,9 +2,85 @@
 
 #include <cmath>
 
+#include <string>
+#include <string_view>
+
+#include "base/TextUtils.h"
+#include "bus/Adapter.h"
 #include "bus/BusAccess.h"
+#include "bus/Device.h"
+#include "control/Log.h"
+#include "model/AmbientStore.h"
+#include "model/Chromatograph.h"
 #include "platform/Console.h"
 #include "regulation/GasChannel.h"
+#include "regulation/Regulator.h"
+
+namespace {
+
+constexpr float kCalibrationLimit = 10.0f;
+constexpr uint8_t kInjectorWithColumn = 1;
+constexpr uint8_t kQuantitySpeed = 2;
+constexpr uint8_t kQuantityFlow = 3;
+
+}  // namespace
+
+CLog& GasBoardLog(CAdapter& hub) {
+    static CLog closed;
+    return hub.GetLog() != nullptr ? *hub.GetLog() : closed;
+}
+
+void NoteGasBoardMessage(CDevice& board, uint8_t& flags, uint8_t flag) {
+    flags |= flag;
+    if (flags == kGasFlagsConfigured) {
+        board.SetConfigured();
+    }
+}
+
+void NameGasBoardRegulators(CChromatograph& chrom, const IntDataCadr& message, uint8_t boardNumber) {
+    if (message.Length < 3) {
+        return;
+    }
+    const std::string name =
+        WithoutControlBytes(std::string_view(reinterpret_cast<const char*>(message.Body + 3), message.Length - 3u));
+    for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
+        CRegulator* reg = chrom.GetRegulator(i);
+        if (reg->GetNumberOnBoard() == message.Body[1] + 1 && reg->GetBoardNumber() == boardNumber) {
+            reg->SetText(0, name);
+        }
+    }
+}
+
+float ClampGasBoardCalibration(float value, float atmPressure) {
+    if (atmPressure == 0.0f || std::isnan(value)) {
+        return 0.0f;
+    }
+    return value < -kCalibrationLimit ? -kCalibrationLimit : (value > kCalibrationLimit ? kCalibrationLimit : value);
+}
+
+void NoteGasBoardSensor(AmbientStore& ambient, uint8_t& elsewhere, bool hasSensor) {
+    if (ambient.HasPressureSensor()) {
+        elsewhere = 1;
+    }
+    if (hasSensor) {
+        ambient.SetPressureSensor();
+    }
+}
+
+void TakeGasBoardAtmPressure(CChromatograph& chrom, uint32_t value, uint8_t elsewhere, float& own) {
+    own = GasBoardAtmPressure(value);
+    if (elsewhere == 0) {
+        chrom.GetAmbientStore().PushPressure(own);
+    }
+}
+
+void StoreInjectorColumnValues(CChromatograph& chrom, CElement* element, uint8_t regulatorSlot, CGasChannel& gas) {
+    if (element != nullptr && element->GetType() == TYPE_INJ && element->GetSubType() == kInjectorWithColumn) {
+        const float speed = chrom.CalcColumnGasMeasured(element, gas, kQuantitySpeed, regulatorSlot);
+        const float flow = chrom.CalcColumnGasMeasured(element, gas, kQuantityFlow, regulatorSlot);
+        gas.SetColumnValues(speed, flow);
+    }
+}
 
 float GasBoardAtmPressure(uint32_t value) {
     return static_cast<float>(static_cast<double>(value) * 0.001662177 + 10.555556);

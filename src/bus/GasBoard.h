@@ -5,6 +5,11 @@
 #include "bus/BusCadr.h"
 #include "platform/BusDevice.h"
 
+class AmbientStore;
+class CAdapter;
+class CChromatograph;
+class CDevice;
+class CElement;
 class CGasChannel;
 class CLog;
 
@@ -43,6 +48,21 @@ void WriteGasBoardData(platform::BusDevice& bus, uint8_t address, CLog& log, con
 bool SendGasBoardCommand(platform::BusDevice& bus, uint8_t address, CLog& log, uint8_t code, uint8_t value);
 // Data reads until one succeeds, at most `tries`; answers the last result (0: `reply` holds the reply).
 int ReadGasBoardReply(platform::BusDevice& bus, uint8_t address, CLog& log, int tries, BusCadr& reply);
+
+// The hub's bus log; a closed one (nothing traced) when the hub has none.
+CLog& GasBoardLog(CAdapter& hub);
+// Notes a VERSION or CONFIG message in the flags; once both came, the board is configured.
+void NoteGasBoardMessage(CDevice& board, uint8_t& flags, uint8_t flag);
+// A name message [2][s][-][text]: names the regulators of that board numbered s + 1 on it.
+void NameGasBoardRegulators(CChromatograph& chrom, const IntDataCadr& message, uint8_t boardNumber);
+// A board's pressure calibration: within +-10.0, and 0.0 while it has measured no atmospheric pressure.
+float ClampGasBoardCalibration(float value, float atmPressure);
+// A board with the atmospheric-pressure sensor: `elsewhere` is set when another board reported one first.
+void NoteGasBoardSensor(AmbientStore& ambient, uint8_t& elsewhere, bool hasSensor);
+// A measured atmospheric pressure: the board's own, and the model's unless another board has the sensor.
+void TakeGasBoardAtmPressure(CChromatograph& chrom, uint32_t value, uint8_t elsewhere, float& own);
+// The column gas values of an injector with a column that the gas channel feeds.
+void StoreInjectorColumnValues(CChromatograph& chrom, CElement* element, uint8_t regulatorSlot, CGasChannel& gas);
 
 // The set point of a gas channel in analysis: while it ramps between two programme points, the value on the
 // line between them at `clockHundredths` (the ramp value, with its trace lines); otherwise the desired value.

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/NumberConversion.h"
-#include "base/TextUtils.h"
 #include "bus/Adapter.h"
 #include "bus/BusAccess.h"
 #include "bus/GasBoard.h"
@@ -48,10 +47,6 @@ constexpr uint8_t kCmd4 = 4;
 constexpr uint8_t kReadTries = 6;
 constexpr uint8_t kManualExtDevSubType = 12;
 constexpr uint8_t kManualExtTypeCycled = 5;
-constexpr uint8_t kInjectorWithColumn = 1;
-constexpr uint8_t kQuantitySpeed = 2;
-constexpr uint8_t kQuantityFlow = 3;
-constexpr float kCalibrationLimit = 10.0f;
 
 const ReplyOrigin kOrigin{ReplyEncoding::LengthFirst, "CGasModule: current = ", "CGasModule::ParseData ExtraLength\n",
                           TYPE_GM, 0, false};
@@ -79,6 +74,18 @@ double SetPointSteps(const CGasChannel& gas, float desired, uint8_t m, uint8_t g
         }
     }
     return c;
+}
+
+// Steps 4 to 8: a changed set point takes the adjustment learned for it; the set point is in force; C.
+double TakeSetPoint(CGasChannel& gas, float desired, bool changed, uint8_t m, uint8_t gasType) {
+    if (changed) {
+        const uint32_t learned = gas.GetDacForValue(model::TruncToUint32(desired * 1000.0f));
+        if (learned != 0) {
+            gas.SetAdjust(static_cast<float>(learned / 1000000.0));
+        }
+    }
+    gas.SetDesired(desired);
+    return SetPointSteps(gas, desired, m, gasType);
 }
 
 struct Adaptation {
@@ -171,18 +178,9 @@ CGasModule::CGasModule(platform::BusDevice& bus, uint8_t address, platform::Mute
     SetAddress(address);
 }
 
-CLog& CGasModule::Log() {
-    static CLog closed;
-    return hub.GetLog() != nullptr ? *hub.GetLog() : closed;
-}
+CLog& CGasModule::Log() { return GasBoardLog(hub); }
 
-void CGasModule::SetCalibration(float v) {
-    if (atmPressure == 0.0f || std::isnan(v)) {
-        calibration = 0.0f;
-        return;
-    }
-    calibration = v < -kCalibrationLimit ? -kCalibrationLimit : (v > kCalibrationLimit ? kCalibrationLimit : v);
-}
+void CGasModule::SetCalibration(float v) { calibration = ClampGasBoardCalibration(v, atmPressure); }
 
 void CGasModule::Reset() {
     std::lock_guard<platform::Mutex> lock(busMutex);
@@ -236,21 +234,11 @@ uint8_t CGasModule::HandleRecord(const IntDataCadr& message) {
         case kGasMsgVersion:
             con.Print("GAS: VERSION\n");
             SetVersion(std::string(reinterpret_cast<const char*>(message.Body + 1), n - 1u));
-            messageFlags |= kGasFlagVersion;
-            if (messageFlags == kGasFlagsConfigured) {
-                SetConfigured();
-            }
+            NoteGasBoardMessage(*this, messageFlags, kGasFlagVersion);
             return 1;
         case kGasMsgName:
-            if (n < 3 || chrom == nullptr) {
-                return 1;
-            }
-            for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
-                CRegulator* reg = chrom->GetRegulator(i);
-                if (reg->GetNumberOnBoard() == message.Body[1] + 1 && reg->GetBoardNumber() == BoardNumber) {
-                    reg->SetText(0, WithoutControlBytes(
-                                        std::string_view(reinterpret_cast<const char*>(message.Body + 3), n - 3u)));
-                }
+            if (chrom != nullptr) {
+                NameGasBoardRegulators(*chrom, message, BoardNumber);
             }
             return 1;
         case kGasMsgMeasurement:
@@ -263,10 +251,7 @@ uint8_t CGasModule::HandleRecord(const IntDataCadr& message) {
                 return 1;
             }
             IdentifySlots(message);
-            messageFlags |= kGasFlagConfig;
-            if (messageFlags == kGasFlagsConfigured) {
-                SetConfigured();
-            }
+            NoteGasBoardMessage(*this, messageFlags, kGasFlagConfig);
             return 1;
         default:
             con.Print("GAS: UNKNOWN\n");
@@ -302,13 +287,7 @@ void CGasModule::IdentifySlots(const IntDataCadr& message) {
         reg->SetSlotFlag(0, descriptor[3] & 0x01);
         chrom->AddRegulator(reg);
     }
-    AmbientStore& ambient = chrom->GetAmbientStore();
-    if (ambient.HasPressureSensor()) {
-        pressureSensorElsewhere = 1;
-    }
-    if (message.Body[25] != 0) {
-        ambient.SetPressureSensor();
-    }
+    NoteGasBoardSensor(chrom->GetAmbientStore(), pressureSensorElsewhere, message.Body[25] != 0);
 }
 
 void CGasModule::HandleMeasurement(const IntDataCadr& message) {
@@ -319,11 +298,7 @@ void CGasModule::HandleMeasurement(const IntDataCadr& message) {
     const uint8_t b = message.Body[1];
     const uint32_t v = Little24(message.Body + 3);
     if (GasModuleMeasurementIndex(b) == kAtmIndex) {
-        const float p = GasBoardAtmPressure(v);
-        SetAtmPressure(p);
-        if (pressureSensorElsewhere == 0) {
-            chrom->GetAmbientStore().PushPressure(p);
-        }
+        TakeGasBoardAtmPressure(*chrom, v, pressureSensorElsewhere, atmPressure);
         return;
     }
     for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
@@ -348,11 +323,8 @@ void CGasModule::HandleMeasurement(const IntDataCadr& message) {
             gas.SetNewData();
         } else {
             reg->SetSecondReadingCode(0, v, gasType, factor, wide);
-            if (gas.IsFlowChannel() && element != nullptr && element->GetType() == TYPE_INJ &&
-                element->GetSubType() == kInjectorWithColumn) {
-                const float speed = chrom->CalcColumnGasMeasured(element, gas, kQuantitySpeed, slot);
-                const float flow = chrom->CalcColumnGasMeasured(element, gas, kQuantityFlow, slot);
-                gas.SetColumnValues(speed, flow);
+            if (gas.IsFlowChannel()) {
+                StoreInjectorColumnValues(*chrom, element, slot, gas);
             }
         }
     }
@@ -373,14 +345,7 @@ uint32_t CGasModule::StandingCode(CGasChannel& gas, CElement& element, uint8_t r
     if (m == 2 || m == 3) {
         desired = chrom.CalcColumnGasCurrent(gas, 1);
     }
-    if (changed) {
-        const uint32_t learned = gas.GetDacForValue(model::TruncToUint32(desired * 1000.0f));
-        if (learned != 0) {
-            gas.SetAdjust(static_cast<float>(learned / 1000000.0));
-        }
-    }
-    gas.SetDesired(desired);
-    const double c = SetPointSteps(gas, desired, m, gasType);
+    const double c = TakeSetPoint(gas, desired, changed, m, gasType);
     Adaptation rule{gas.IsFlowChannel() ? 15u : 30u, 0.04f, 5u};
     if (IsHardVersion4()) {
         if (gas.IsFlowChannel()) {
@@ -408,14 +373,7 @@ uint32_t CGasModule::AnalysisCode(CGasChannel& gas, CElement& element, uint8_t r
     if (m == 2 || m == 3) {
         desired = chrom.CalcColumnGasValue(gas, desired, 1);
     }
-    if (changed) {
-        const uint32_t learned = gas.GetDacForValue(model::TruncToUint32(desired * 1000.0f));
-        if (learned != 0) {
-            gas.SetAdjust(static_cast<float>(learned / 1000000.0));
-        }
-    }
-    gas.SetDesired(desired);
-    const double c = SetPointSteps(gas, desired, m, gasType);
+    const double c = TakeSetPoint(gas, desired, changed, m, gasType);
     const bool flow = gas.IsFlowChannel() != 0;
     Adapt(gas, desired, m, gasType, now, Adaptation{flow ? 10u : 30u, flow ? 0.1f : 1.0f, flow ? 5u : 60u});
     const uint32_t code = ToCode(gas, c, desired, ramp != 0.0f, false);

@@ -9,10 +9,6 @@ namespace platform::sim {
 
 namespace {
 
-constexpr uint8_t kMsgVersion = 1;
-constexpr uint8_t kMsgConfig = 5;
-constexpr uint8_t kMsgSetPoint = 7;
-constexpr uint8_t kMsgCalibration = 9;
 constexpr uint8_t kCmdGasType = 4;
 constexpr uint8_t kCmdPressureMode = 7;
 constexpr uint8_t kAtmChannel = 3;
@@ -20,7 +16,6 @@ constexpr uint8_t kNibbleFlow = 0;
 constexpr uint8_t kNibblePressure = 1;
 constexpr uint8_t kNibbleAtm = 2;
 constexpr uint8_t kIndexBase[] = {0, 3, 6, 9};
-constexpr size_t kMaxBody = 255;
 constexpr const char* kVersionText = "FR 1.12";
 
 uint32_t Scaled(double value, double scale) {
@@ -82,11 +77,9 @@ void SimFuncRegulator::SetSequenceStart(uint8_t start) {
 void SimFuncRegulator::OnReset() {
     std::lock_guard<std::mutex> lock(mutex_);
     identity_.clear();
-    std::vector<uint8_t> version;
-    AppendMessage(version, kMsgVersion, std::vector<uint8_t>(kVersionText, kVersionText + std::strlen(kVersionText)));
-    identity_.push_back(version);
+    identity_.push_back(VersionMessage(kVersionText));
     std::vector<uint8_t> config;
-    AppendMessage(config, kMsgConfig, {0, setup_.position});
+    AppendMessage(config, kSimGasMsgConfig, {0, setup_.position});
     identity_.push_back(config);
 }
 
@@ -114,7 +107,7 @@ void SimFuncRegulator::OnDataWrite(const uint8_t* body, uint8_t length) {
             break;
         }
         const uint8_t* message = body + p + 1;
-        if (n >= 5 && message[0] == kMsgSetPoint) {
+        if (n >= 5 && message[0] == kSimGasMsgSetPoint) {
             const uint32_t code = message[2] | message[3] << 8 | message[4] << 16;
             const uint8_t c = message[1];
             if (c == kAtmChannel) {
@@ -122,7 +115,7 @@ void SimFuncRegulator::OnDataWrite(const uint8_t* body, uint8_t length) {
             } else if (c < ChannelCount()) {
                 lines_[c].SetTarget(code / ((c == 0 && Channel0InFlow()) ? 1000.0 : 100.0));
             }
-        } else if (n >= 3 && message[0] == kMsgCalibration) {
+        } else if (n >= 3 && message[0] == kSimGasMsgCalibration) {
             calibration_ = static_cast<int16_t>(message[1] | message[2] << 8);
         }
         p += n + 1;
@@ -153,7 +146,7 @@ uint8_t SimFuncRegulator::OnDataRead(uint8_t* body) {
         }
     }
     Measure(out, kNibbleAtm, 0, AtmosphericCode(setup_.atmPressure));
-    if (used + out.size() <= kMaxBody) {
+    if (used + out.size() <= kSimGasMaxReply) {
         std::memcpy(body + used, out.data(), out.size());
         used += out.size();
     }

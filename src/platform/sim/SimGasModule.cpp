@@ -8,15 +8,9 @@ namespace platform::sim {
 
 namespace {
 
-constexpr uint8_t kMsgVersion = 1;
-constexpr uint8_t kMsgName = 2;
-constexpr uint8_t kMsgMeasurement = 3;
-constexpr uint8_t kMsgConfig = 5;
-constexpr uint8_t kMsgSetPoint = 7;
 constexpr uint8_t kCmdRequest = 13;
 constexpr uint8_t kPressureSlot = 0x10;
 constexpr uint8_t kAtmSlot = 0x0D;
-constexpr size_t kMaxBody = 255;
 constexpr uint32_t kCodeMax = 0xFFFFFF;
 constexpr const char* kVersionText = "GM 2.04";
 
@@ -67,11 +61,17 @@ void AppendMessage(std::vector<uint8_t>& out, uint8_t type, const std::vector<ui
 void AppendMeasurementMessage(std::vector<uint8_t>& out, uint8_t slotByte, uint8_t sequence, uint32_t value) {
     std::vector<uint8_t> payload{slotByte, sequence};
     PutLittle24(payload, value);
-    AppendMessage(out, kMsgMeasurement, payload);
+    AppendMessage(out, kSimGasMsgMeasurement, payload);
+}
+
+std::vector<uint8_t> VersionMessage(const char* text) {
+    std::vector<uint8_t> message;
+    AppendMessage(message, kSimGasMsgVersion, std::vector<uint8_t>(text, text + std::strlen(text)));
+    return message;
 }
 
 size_t TakeWholeMessages(std::deque<std::vector<uint8_t>>& queue, uint8_t* body, size_t used) {
-    while (!queue.empty() && used + queue.front().size() <= kMaxBody) {
+    while (!queue.empty() && used + queue.front().size() <= kSimGasMaxReply) {
         std::memcpy(body + used, queue.front().data(), queue.front().size());
         used += queue.front().size();
         queue.pop_front();
@@ -159,9 +159,7 @@ void SimGasModule::OnReset() {
 }
 
 void SimGasModule::QueueIdentity() {
-    std::vector<uint8_t> version;
-    AppendMessage(version, kMsgVersion, std::vector<uint8_t>(kVersionText, kVersionText + std::strlen(kVersionText)));
-    identity_.push_back(version);
+    identity_.push_back(VersionMessage(kVersionText));
     std::vector<uint8_t> config;
     for (const SimGasSlot& slot : setup_.slots) {
         PutLittle24(config, slot.code);
@@ -169,7 +167,7 @@ void SimGasModule::QueueIdentity() {
     }
     config.push_back(setup_.atmSensor ? 1 : 0);
     std::vector<uint8_t> message;
-    AppendMessage(message, kMsgConfig, config);
+    AppendMessage(message, kSimGasMsgConfig, config);
     identity_.push_back(message);
     for (uint8_t s = 0; s < kSlotCount; ++s) {
         if (setup_.slots[s].kind < 0) {
@@ -179,7 +177,7 @@ void SimGasModule::QueueIdentity() {
         std::vector<uint8_t> payload{s, 0};
         payload.insert(payload.end(), text.begin(), text.end());
         std::vector<uint8_t> name;
-        AppendMessage(name, kMsgName, payload);
+        AppendMessage(name, kSimGasMsgName, payload);
         identity_.push_back(name);
     }
 }
@@ -204,7 +202,7 @@ void SimGasModule::OnDataWrite(const uint8_t* body, uint8_t length) {
             break;
         }
         const uint8_t* message = body + p + 1;
-        if (n >= 5 && message[0] == kMsgSetPoint && message[1] < kSlotCount) {
+        if (n >= 5 && message[0] == kSimGasMsgSetPoint && message[1] < kSlotCount) {
             const uint8_t s = message[1];
             setPoints_[s] = message[2] | message[3] << 8 | message[4] << 16;
             lines_[s].SetTarget(ValueOfSetPoint(setPoints_[s], setup_.slots[s].kind, setup_.slots[s].flag));
@@ -249,7 +247,7 @@ uint8_t SimGasModule::OnDataRead(uint8_t* body) {
     if (setup_.atmSensor) {
         AppendMeasurement(out, kAtmSlot, AtmosphericCode(setup_.atmPressure));
     }
-    if (used + out.size() <= kMaxBody) {
+    if (used + out.size() <= kSimGasMaxReply) {
         std::memcpy(body + used, out.data(), out.size());
         used += out.size();
     }

@@ -77,10 +77,21 @@ private:
     uint64_t lastStep_;
 };
 
+// Message types of the gas boards' replies and data writes, and the longest reply body.
+constexpr uint8_t kSimGasMsgVersion = 1;
+constexpr uint8_t kSimGasMsgName = 2;
+constexpr uint8_t kSimGasMsgMeasurement = 3;
+constexpr uint8_t kSimGasMsgConfig = 5;
+constexpr uint8_t kSimGasMsgSetPoint = 7;
+constexpr uint8_t kSimGasMsgCalibration = 9;
+constexpr size_t kSimGasMaxReply = 255;
+
 // Appends one length-first message [n][type][payload] to a reply.
 void AppendMessage(std::vector<uint8_t>& out, uint8_t type, const std::vector<uint8_t>& payload);
 // Appends [len][type][byte][seq][v0][v1][v2]: a measurement with its 24-bit value.
 void AppendMeasurementMessage(std::vector<uint8_t>& out, uint8_t slotByte, uint8_t sequence, uint32_t value);
+// The VERSION message with that text.
+std::vector<uint8_t> VersionMessage(const char* text);
 // Copies as many whole messages of `queue` as fit behind `used` bytes into the reply; answers the new length.
 size_t TakeWholeMessages(std::deque<std::vector<uint8_t>>& queue, uint8_t* body, size_t used);
 // Seconds between two clock readings in microseconds.
