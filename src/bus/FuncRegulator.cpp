@@ -131,10 +131,8 @@ void CFuncRegulator::SendCalibration(int16_t code) {
 
 int16_t CFuncRegulator::ReadData(platform::BusDevice& readBus) {
     BusCadr reply;
-    const int r = ReadGasBoardReply(readBus, GetAddress(), Log(), kReadTries, reply);
-    if (r != 0) {
-        platform::Con().Printf("CFuncRegulator: ReadData(%d): Reading error (ii = %d)...\n", GetAddress(), r);
-        hub.PostEvent(TYPE_FR, GetEqualNumber(), kEventErrorDataRead);
+    if (!ReadGasBoardReply(readBus, GetAddress(), hub, {"CFuncRegulator", TYPE_FR, GetEqualNumber(), kReadTries},
+                           reply)) {
         return -1;
     }
     ParseData(reply);
@@ -143,11 +141,7 @@ int16_t CFuncRegulator::ReadData(platform::BusDevice& readBus) {
 }
 
 void CFuncRegulator::ParseData(const BusCadr& cadr) {
-    ReplyOrigin origin = kOrigin;
-    origin.eventNumber = GetEqualNumber();
-    ParseBusReply(
-        cadr, origin, [this](const IntDataCadr& message) { HandleRecord(message); },
-        [this](uint32_t source, uint32_t number, uint32_t code) { hub.PostEvent(source, number, code); });
+    ParseGasBoardReply(cadr, kOrigin, GetEqualNumber(), hub, [this](const IntDataCadr& m) { HandleRecord(m); });
 }
 
 uint8_t CFuncRegulator::HandleRecord(const IntDataCadr& message) {

@@ -115,13 +115,26 @@ bool SendGasBoardCommand(platform::BusDevice& bus, uint8_t address, CLog& log, u
     return true;
 }
 
-int ReadGasBoardReply(platform::BusDevice& bus, uint8_t address, CLog& log, int tries, BusCadr& reply) {
+bool ReadGasBoardReply(platform::BusDevice& bus, uint8_t address, CAdapter& hub, const GasBoardReader& reader,
+                       BusCadr& reply) {
     int r = -1;
-    for (int i = 0; i < tries && r != 0; ++i) {
+    for (int i = 0; i < reader.tries && r != 0; ++i) {
         reply.Address = kBusDataRead | (address & kBusAddressMask);
-        r = BusRead(bus, reply, log);
+        r = BusRead(bus, reply, GasBoardLog(hub));
     }
-    return r;
+    if (r != 0) {
+        platform::Con().Printf("%s: ReadData(%d): Reading error (ii = %d)...\n", reader.name, address, r);
+        hub.PostEvent(reader.source, reader.number, kEventErrorDataRead);
+        return false;
+    }
+    return true;
+}
+
+void ParseGasBoardReply(const BusCadr& cadr, ReplyOrigin origin, uint32_t number, CAdapter& hub,
+                        const MessageHandler& handle) {
+    origin.eventNumber = number;
+    ParseBusReply(cadr, origin, handle,
+                  [&hub](uint32_t source, uint32_t event, uint32_t code) { hub.PostEvent(source, event, code); });
 }
 
 float GasChannelRampSetPoint(CGasChannel& gas, uint32_t clockHundredths) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bus/BusCadr.h"
+#include "bus/ReplyParser.h"
 #include "platform/BusDevice.h"
 
 class AmbientStore;
@@ -46,8 +47,20 @@ void AppendSetPointMessage(BusCadr& cadr, uint8_t slot, uint32_t code);
 void WriteGasBoardData(platform::BusDevice& bus, uint8_t address, CLog& log, const BusCadr& cadr);
 // The command pattern: nothing is sent unless the board acknowledges; then the status poll.
 bool SendGasBoardCommand(platform::BusDevice& bus, uint8_t address, CLog& log, uint8_t code, uint8_t value);
-// Data reads until one succeeds, at most `tries`; answers the last result (0: `reply` holds the reply).
-int ReadGasBoardReply(platform::BusDevice& bus, uint8_t address, CLog& log, int tries, BusCadr& reply);
+// Who reads: the board's name in its console lines, its event source and number, and its read attempts.
+struct GasBoardReader {
+    const char* name;
+    uint32_t source;
+    uint32_t number;
+    int tries;
+};
+// Data reads until one succeeds; true when `reply` holds one. After the last failure the board says so on the
+// console and posts ErrorDataRead.
+bool ReadGasBoardReply(platform::BusDevice& bus, uint8_t address, CAdapter& hub, const GasBoardReader& reader,
+                       BusCadr& reply);
+// Cuts a reply into messages for `handle`; an overrun posts ErrorDataRead with the board's number.
+void ParseGasBoardReply(const BusCadr& cadr, ReplyOrigin origin, uint32_t number, CAdapter& hub,
+                        const MessageHandler& handle);
 
 // The hub's bus log; a closed one (nothing traced) when the hub has none.
 CLog& GasBoardLog(CAdapter& hub);

@@ -207,10 +207,7 @@ void CGasModule::SendCommand4(uint8_t value) { SendGasBoardCommand(bus, GetAddre
 
 int16_t CGasModule::ReadData() {
     BusCadr reply;
-    const int r = ReadGasBoardReply(bus, GetAddress(), Log(), kReadTries, reply);
-    if (r != 0) {
-        platform::Con().Printf("CGasModule: ReadData(%d): Reading error (ii = %d)...\n", GetAddress(), r);
-        hub.PostEvent(TYPE_GM, GetEqualNumber(), kEventErrorDataRead);
+    if (!ReadGasBoardReply(bus, GetAddress(), hub, {"CGasModule", TYPE_GM, GetEqualNumber(), kReadTries}, reply)) {
         return -1;
     }
     ParseData(reply);
@@ -219,11 +216,7 @@ int16_t CGasModule::ReadData() {
 }
 
 void CGasModule::ParseData(const BusCadr& cadr) {
-    ReplyOrigin origin = kOrigin;
-    origin.eventNumber = GetEqualNumber();
-    ParseBusReply(
-        cadr, origin, [this](const IntDataCadr& message) { HandleRecord(message); },
-        [this](uint32_t source, uint32_t number, uint32_t code) { hub.PostEvent(source, number, code); });
+    ParseGasBoardReply(cadr, kOrigin, GetEqualNumber(), hub, [this](const IntDataCadr& m) { HandleRecord(m); });
 }
 
 uint8_t CGasModule::HandleRecord(const IntDataCadr& message) {
