@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bus/Adapter.h"
 #include "bus/Addressing.h"
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
@@ -22,8 +23,11 @@ CDevice& Add(DeviceList& list, uint16_t kind) { return Add(list, std::make_uniqu
 // Numbers a new gas module or functional regulator as its creation does and appends it.
 template <class Board>
 uint16_t AddGasBoard(DeviceList& list, uint16_t kind) {
+    static platform::AbsentBusDevice bus;
+    static platform::Mutex busMutex{platform::Mutex::Rank::Bus, "busMutex"};
+    static CAdapter hub;
     const uint16_t n = GetFirstFreeGasBoardNumber(list, kind);
-    auto board = std::make_unique<Board>();
+    auto board = std::make_unique<Board>(bus, 0, busMutex, hub);
     board->SetBoardNumber(static_cast<uint8_t>(n));
     Add(list, std::move(board), kind);
     return n;

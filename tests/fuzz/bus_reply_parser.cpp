@@ -1,18 +1,23 @@
 // The board reply parser against whatever a board may send: it never reads past the reply's Length, every
 // message it hands on lies inside the reply, and an overrun posts exactly one ErrorDataRead. The first
-// input byte picks the board kind; the rest is the reply body.
+// input byte picks the board kind; the rest is the reply body. First bytes from 0xF0 run the gas boards'
+// own message handlers over the reply instead, against a model with one channel.
 #include <cstring>
+#include <memory>
 
 #include "FuzzSupport.h"
 #include "bus/Adapter.h"
 #include "bus/Amplifier.h"
 #include "bus/Aux.h"
+#include "bus/FuncRegulator.h"
+#include "bus/GasModule.h"
 #include "bus/PowerModule.h"
 #include "bus/ReplyParser.h"
 #include "control/Locks.h"
 #include "control/MessageQueue.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
+#include "platform/Mutex.h"
 #include "regulation/Detector.h"
 
 namespace {
@@ -49,6 +54,35 @@ struct Unit {
     CAux aux{bus, 2, locks.busMutex, &hub};
     CDetector* detector = nullptr;
 };
+constexpr size_t kOriginCount = sizeof kOrigins / sizeof kOrigins[0];
+constexpr uint8_t kGasBoardRows = 0xF0;
+
+// The gas boards' own parsing and handling: every message a board may send lands in the model without a
+// read or write out of place (the sanitizers watch); regulators and events stay within what the reply holds.
+void HandleAsGasBoard(const BusCadr& cadr, bool gasModule) {
+    static platform::AbsentBusDevice bus;
+    static platform::Mutex busMutex{platform::Mutex::Rank::Bus, "busMutex"};
+    CChromatograph chrom;
+    chrom.AddChannel(CChannel(nullptr));
+    EventQueue events;
+    CAdapter hub;
+    hub.SetChrom(&chrom);
+    hub.SetEventQueue(&events);
+    if (gasModule) {
+        CGasModule board(bus, 5, busMutex, hub);
+        board.ParseData(cadr);
+        board.ParseData(cadr);  // again, now with the regulators the first pass may have made
+        board.RegulationStep();
+    } else {
+        CFuncRegulator board(bus, 5, busMutex, hub);
+        board.SetSubType(cadr.Length % 3);
+        board.ParseData(cadr);
+        board.ParseData(cadr);
+        board.RegulationStep();
+    }
+    // At most six regulators per CONFIG message of 26 bytes (gas module), one per 3 bytes (functional regulator).
+    FUZZ_CHECK(chrom.GetRegulatorsCount() <= 2u * (cadr.Length / 3u + 1u) * 6u);
+}
 
 }  // namespace
 
@@ -57,13 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    const ReplyOrigin& origin = kOrigins[data[0] % (sizeof kOrigins / sizeof kOrigins[0])];
     static BusCadr cadr;
     const size_t length = size - 1 < 255 ? size - 1 : 255;
     cadr.Length = static_cast<uint8_t>(length);
     std::memcpy(cadr.Body, data + 1, length);
     // Bytes past the Length must never matter: fill them with what would look like more messages.
     std::memset(cadr.Body + length, 0x01, BusCadr::kBodySize - length);
+    // First bytes 0xF0 and up: the gas module (even) or the functional regulator (odd) handles the reply.
+    if (data[0] >= kGasBoardRows) {
+        HandleAsGasBoard(cadr, (data[0] & 1) == 0);
+        return 0;
+    }
+    const ReplyOrigin& origin = kOrigins[data[0] % kOriginCount];
 
     size_t wireBytes = 0;
     int events = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "platform/sim/SimPowerIgnition.h"
 
@@ -27,6 +28,8 @@ void Usage(const char* program) {
                  "  --peak UNIQUE:SECONDS:HEIGHT:WIDTH adds a peak to an amplifier board (repeatable).\n"
                  "  --flame UNIQUE:OUTPUT names the ignition output that lights an amplifier board's flame.\n"
                  "  --tto UNIQUE:VALUE sets what an auxiliary board (kind 8) measures.\n"
+                 "  --gas-module UNIQUE:ADDRESS[:FAULT] and --func-regulator UNIQUE:SUBTYPE:POSITION:ADDRESS[:FAULT]\n"
+                 "  put gas boards with their pneumatics on the bus; FAULT is stuckN, leakN or slowN for line N.\n"
                  "  --rtc-start SECONDS sets the clock chip of the signals board at power-on (seconds since 1970).\n"
                  "  --no-signals-board leaves the signals board's driver missing.\n",
                  program);
@@ -75,6 +78,61 @@ std::vector<std::string> SplitFields(const std::string& row) {
         fields.push_back(field);
     }
     return fields;
+}
+
+// "stuckN", "leakN" or "slowN".
+bool ParsePneumaticFault(const std::string& text, PneumaticFault& fault) {
+    static const std::pair<const char*, PneumaticFault::Kind> kFaults[] = {
+        {"stuck", PneumaticFault::Kind::Stuck},
+        {"leak", PneumaticFault::Kind::Leak},
+        {"slow", PneumaticFault::Kind::Slow},
+    };
+    for (const auto& [name, kind] : kFaults) {
+        const std::string prefix = name;
+        unsigned long line = 0;
+        if (text.rfind(prefix, 0) == 0 && ParseNumber(text.substr(prefix.size()), 5, line)) {
+            fault.kind = kind;
+            fault.line = static_cast<uint8_t>(line);
+            return true;
+        }
+    }
+    return false;
+}
+
+SimBoardRecord GasBoardRecord(const std::string& uniqueText, unsigned long unique, uint8_t kind, uint8_t subType) {
+    SimBoardRecord record;
+    record.uniqueNumber = static_cast<uint32_t>(unique);
+    record.kind = kind;
+    record.subType = subType;
+    record.serial = uniqueText.substr(0, 8);
+    record.name = "Simulated board";
+    return record;
+}
+
+bool ParseGasModule(const std::string& row, SimOptions::GasModuleBoard& board) {
+    const std::vector<std::string> fields = SplitFields(row);
+    unsigned long unique = 0, address = 0;
+    if (fields.size() < 2 || fields.size() > 3 || !ParseNumber(fields[0], 0xFFFFFFFF, unique) ||
+        !ParseNumber(fields[1], 63, address)) {
+        return false;
+    }
+    board.record = GasBoardRecord(fields[0], unique, 3, 0);
+    board.address = static_cast<uint8_t>(address);
+    return fields.size() == 2 || ParsePneumaticFault(fields[2], board.setup.fault);
+}
+
+bool ParseFuncRegulator(const std::string& row, SimOptions::FuncRegulatorBoard& board) {
+    const std::vector<std::string> fields = SplitFields(row);
+    unsigned long unique = 0, subType = 0, position = 0, address = 0;
+    if (fields.size() < 4 || fields.size() > 5 || !ParseNumber(fields[0], 0xFFFFFFFF, unique) ||
+        !ParseNumber(fields[1], 255, subType) || !ParseNumber(fields[2], 5, position) ||
+        !ParseNumber(fields[3], 63, address)) {
+        return false;
+    }
+    board.record = GasBoardRecord(fields[0], unique, 4, static_cast<uint8_t>(subType));
+    board.address = static_cast<uint8_t>(address);
+    board.setup.position = static_cast<uint8_t>(position);
+    return fields.size() == 4 || ParsePneumaticFault(fields[4], board.setup.fault);
 }
 
 // A finite decimal number.
@@ -223,6 +281,20 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
                 Usage(program);
                 return std::nullopt;
             }
+        } else if (std::strcmp(argv[i], "--gas-module") == 0 && i + 1 < argc) {
+            SimOptions::GasModuleBoard board;
+            if (!ParseGasModule(argv[++i], board)) {
+                Usage(program);
+                return std::nullopt;
+            }
+            options.gasModules.push_back(board);
+        } else if (std::strcmp(argv[i], "--func-regulator") == 0 && i + 1 < argc) {
+            SimOptions::FuncRegulatorBoard board;
+            if (!ParseFuncRegulator(argv[++i], board)) {
+                Usage(program);
+                return std::nullopt;
+            }
+            options.funcRegulators.push_back(board);
         } else if (std::strcmp(argv[i], "--rtc-start") == 0 && i + 1 < argc) {
             unsigned long seconds = 0;
             if (!ParseNumber(argv[++i], 0xFFFFFFFFul, seconds)) {
@@ -274,6 +346,12 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
             ignition_ = std::make_unique<SimPowerIgnition>(*power, clock);
             ignition = ignition_.get();
         }
+    }
+    for (const SimOptions::GasModuleBoard& row : options.gasModules) {
+        bus_.AddBoard(std::make_unique<SimGasModule>(row.record, row.address, clock, row.setup));
+    }
+    for (const SimOptions::FuncRegulatorBoard& row : options.funcRegulators) {
+        bus_.AddBoard(std::make_unique<SimFuncRegulator>(row.record, row.address, clock, row.setup));
     }
     for (size_t i = 0; i < flameBoards.size(); ++i) {
         const int chosen = flameBoards[i]->FlameOutput();

@@ -12,6 +12,8 @@
 #include "platform/sim/SimAmplifierBoard.h"
 #include "platform/sim/SimAuxBoard.h"
 #include "platform/sim/SimBus.h"
+#include "platform/sim/SimFuncRegulator.h"
+#include "platform/sim/SimGasModule.h"
 #include "platform/sim/SimPowerBoard.h"
 #include "platform/sim/SimSignalsBoard.h"
 #include "platform/sim/SimSystemClock.h"
@@ -55,6 +57,21 @@ struct SimOptions {
     };
     std::vector<BusBoard> busBoards = {};
 
+    // A gas module with its pneumatics: "--gas-module UNIQUE:ADDRESS[:FAULT]"; a functional-regulator board:
+    // "--func-regulator UNIQUE:SUBTYPE:POSITION:ADDRESS[:FAULT]". FAULT is stuckN, leakN or slowN for slot or
+    // gas channel N.
+    struct GasModuleBoard {
+        SimBoardRecord record;
+        uint8_t address = 63;
+        SimGasModuleSetup setup;
+    };
+    std::vector<GasModuleBoard> gasModules = {};
+    struct FuncRegulatorBoard {
+        SimBoardRecord record;
+        uint8_t address = 63;
+        SimFuncRegulatorSetup setup;
+    };
+    std::vector<FuncRegulatorBoard> funcRegulators = {};
     // The signals board: "--rtc-start SECONDS" sets its clock chip's calendar at power-on (seconds since
     // 1970, the chip's local time); "--no-signals-board" leaves its driver node missing.
     struct SignalsBoard {

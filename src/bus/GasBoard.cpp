@@ -1,0 +1,186 @@
+#include "bus/GasBoard.h"
+
+#include <cmath>
+
+#include <string>
+#include <string_view>
+
+#include "base/TextUtils.h"
+#include "bus/Adapter.h"
+#include "bus/BusAccess.h"
+#include "bus/Device.h"
+#include "control/Log.h"
+#include "model/AmbientStore.h"
+#include "model/Chromatograph.h"
+#include "platform/Console.h"
+#include "regulation/GasChannel.h"
+#include "regulation/Regulator.h"
+
+namespace {
+
+constexpr float kCalibrationLimit = 10.0f;
+constexpr uint8_t kInjectorWithColumn = 1;
+constexpr uint8_t kQuantitySpeed = 2;
+constexpr uint8_t kQuantityFlow = 3;
+
+}  // namespace
+
+CLog& GasBoardLog(CAdapter& hub) {
+    static CLog closed;
+    return hub.GetLog() != nullptr ? *hub.GetLog() : closed;
+}
+
+void NoteGasBoardMessage(CDevice& board, uint8_t& flags, uint8_t flag) {
+    flags |= flag;
+    if (flags == kGasFlagsConfigured) {
+        board.SetConfigured();
+    }
+}
+
+void NameGasBoardRegulators(CChromatograph& chrom, const IntDataCadr& message, uint8_t boardNumber) {
+    if (message.Length < 3) {
+        return;
+    }
+    const std::string name =
+        WithoutControlBytes(std::string_view(reinterpret_cast<const char*>(message.Body + 3), message.Length - 3u));
+    for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
+        CRegulator* reg = chrom.GetRegulator(i);
+        if (reg->GetNumberOnBoard() == message.Body[1] + 1 && reg->GetBoardNumber() == boardNumber) {
+            reg->SetText(0, name);
+        }
+    }
+}
+
+float ClampGasBoardCalibration(float value, float atmPressure) {
+    if (atmPressure == 0.0f || std::isnan(value)) {
+        return 0.0f;
+    }
+    return value < -kCalibrationLimit ? -kCalibrationLimit : (value > kCalibrationLimit ? kCalibrationLimit : value);
+}
+
+void NoteGasBoardSensor(AmbientStore& ambient, uint8_t& elsewhere, bool hasSensor) {
+    if (ambient.HasPressureSensor()) {
+        elsewhere = 1;
+    }
+    if (hasSensor) {
+        ambient.SetPressureSensor();
+    }
+}
+
+void TakeGasBoardAtmPressure(CChromatograph& chrom, uint32_t value, uint8_t elsewhere, float& own) {
+    own = GasBoardAtmPressure(value);
+    if (elsewhere == 0) {
+        chrom.GetAmbientStore().PushPressure(own);
+    }
+}
+
+void StoreInjectorColumnValues(CChromatograph& chrom, CElement* element, uint8_t regulatorSlot, CGasChannel& gas) {
+    if (element != nullptr && element->GetType() == TYPE_INJ && element->GetSubType() == kInjectorWithColumn) {
+        const float speed = chrom.CalcColumnGasMeasured(element, gas, kQuantitySpeed, regulatorSlot);
+        const float flow = chrom.CalcColumnGasMeasured(element, gas, kQuantityFlow, regulatorSlot);
+        gas.SetColumnValues(speed, flow);
+    }
+}
+
+float GasBoardAtmPressure(uint32_t value) {
+    return static_cast<float>(static_cast<double>(value) * 0.001662177 + 10.555556);
+}
+
+void AppendSetPointMessage(BusCadr& cadr, uint8_t slot, uint32_t code) {
+    const uint8_t message[] = {5, kGasMsgSetPoint, slot, static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
+                               static_cast<uint8_t>(code >> 16)};
+    for (uint8_t byte : message) {
+        cadr.Body[cadr.Length++] = byte;
+    }
+}
+
+void WriteGasBoardData(platform::BusDevice& bus, uint8_t address, CLog& log, const BusCadr& cadr) {
+    BusCadr frame = cadr;
+    frame.Address = kBusDataWrite | (address & kBusAddressMask);
+    BusWrite(bus, frame, log);
+    PollStatus(bus, address);
+}
+
+bool SendGasBoardCommand(platform::BusDevice& bus, uint8_t address, CLog& log, uint8_t code, uint8_t value) {
+    if (!WaitAck(bus, address, log)) {
+        return false;
+    }
+    BusCadr cadr;
+    cadr.Address = kBusCommandWrite | (address & kBusAddressMask);
+    cadr.Length = 2;
+    cadr.Body[0] = code;
+    cadr.Body[1] = value;
+    BusWrite(bus, cadr, log);
+    PollStatus(bus, address);
+    return true;
+}
+
+bool ReadGasBoardReply(platform::BusDevice& bus, uint8_t address, CAdapter& hub, const GasBoardReader& reader,
+                       BusCadr& reply) {
+    int r = -1;
+    for (int i = 0; i < reader.tries && r != 0; ++i) {
+        reply.Address = kBusDataRead | (address & kBusAddressMask);
+        r = BusRead(bus, reply, GasBoardLog(hub));
+    }
+    if (r != 0) {
+        platform::Con().Printf("%s: ReadData(%d): Reading error (ii = %d)...\n", reader.name, address, r);
+        hub.PostEvent(reader.source, reader.number, kEventErrorDataRead);
+        return false;
+    }
+    return true;
+}
+
+void ParseGasBoardReply(const BusCadr& cadr, ReplyOrigin origin, uint32_t number, CAdapter& hub,
+                        const MessageHandler& handle) {
+    origin.eventNumber = number;
+    ParseBusReply(cadr, origin, handle,
+                  [&hub](uint32_t source, uint32_t event, uint32_t code) { hub.PostEvent(source, event, code); });
+}
+
+float GasChannelRampSetPoint(CGasChannel& gas, uint32_t clockHundredths) {
+    if (gas.GetProgramming() != 1) {
+        return gas.GetDesiredValue();
+    }
+    platform::Console& con = platform::Con();
+    const float y2 = static_cast<float>(gas.GetCurrentIso().GetValueTenths());
+    float y1 = 0.0f;
+    float x2 = 0.0f;
+    if (const IsoBar* prev = gas.GetPrevIso()) {
+        y1 = static_cast<float>(prev->GetValueTenths());
+        const int32_t rate = prev->GetRateRaw();
+        if (rate != 0) {
+            x2 = static_cast<float>(std::fabs(static_cast<double>(y2) - y1) * 60.0 / rate);
+        }
+    } else {
+        con.Print("PrevIso == NULL\n");
+    }
+    const float x1 = 0.0f;
+    const float x = static_cast<float>(clockHundredths / 100.0 - gas.GetStartTime());
+    con.Printf("y2 = %f\n", y2);
+    con.Printf("y1 = %f\n", y1);
+    con.Printf("x2 = %f\n", x2);
+    con.Printf("x1 = %f\n", x1);
+    con.Printf("x = %f\n", x);
+    float controlAction = 0.0f;
+    if (x2 - x1 != 0.0f) {
+        controlAction = y2 > y1 ? (y2 - y1) * (x - x1) / (x2 - x1) + y1 : y1 - (y1 - y2) * (x - x1) / (x2 - x1);
+    }
+    if (y2 == y1 || x > x2) {
+        controlAction = y2;
+    }
+    con.Printf("controlAction = %f\n", controlAction);
+    gas.SetRampValue(controlAction / 10.0f);
+    return gas.GetRampValue();
+}
+
+void EndGasChannelRamp(CGasChannel& gas, float setPoint) {
+    const IsoBar* prev = gas.GetPrevIso();
+    if (gas.GetProgramming() != 1 || prev == nullptr) {
+        return;
+    }
+    const IsoBar& current = gas.GetCurrentIso();
+    const bool rising = current.GetValueTenths() > prev->GetValueTenths();
+    if (rising ? setPoint >= current.GetValue() : setPoint <= current.GetValue()) {
+        gas.SetRampDone();
+    }
+}
