@@ -183,3 +183,14 @@ bool FindAlpha(std::string_view text, size_t start, size_t& at) {
 bool FindTab(std::string_view text, size_t start, size_t& at) {
     return FindFirst(text, start, at, [](unsigned char c) { return c == '\t'; });
 }
+
+std::string& AssignWithoutControlBytes(std::string& target, std::string_view text) {
+    target.assign(text);
+    for (char& c : target) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = ' ';
+        }
+    }
+    return target;
+}

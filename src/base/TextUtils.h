@@ -28,3 +28,11 @@ std::string& BytesToHexUpper(std::string& out, const uint8_t* bytes, uint32_t co
 bool FindDigit(std::string_view text, size_t start, size_t& at);
 bool FindAlpha(std::string_view text, size_t start, size_t& at);
 bool FindTab(std::string_view text, size_t start, size_t& at);
+
+// Text from outside (PC, panel, file, accessory) as it is stored: every control byte (NUL to 0x1F and DEL)
+// becomes a space, so a stored name can never inject a line into an INI file or an entry into a PC frame.
+std::string& AssignWithoutControlBytes(std::string& target, std::string_view text);
+inline std::string WithoutControlBytes(std::string_view text) {
+    std::string clean;
+    return AssignWithoutControlBytes(clean, text);
+}

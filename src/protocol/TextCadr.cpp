@@ -2,19 +2,11 @@
 
 #include <algorithm>
 
+#include "base/TextUtils.h"
+
 namespace {
 
 const std::string kNoText;
-
-bool IsControlByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-}
-
-void AssignClean(std::string& target, std::string_view text) {
-    target.assign(text);
-    std::replace_if(target.begin(), target.end(), IsControlByte, ' ');
-}
 
 }  // namespace
 
@@ -29,7 +21,7 @@ bool TextCadrValues::Set(size_t position, std::string_view text) {
     if (position >= values_.size()) {
         values_.resize(position + 1);
     }
-    AssignClean(values_[position], text);
+    AssignWithoutControlBytes(values_[position], text);
     return true;
 }
 

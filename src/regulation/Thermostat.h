@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/BoundedQueue.h"
+#include "base/CheckedIndex.h"
 #include "model/Element.h"
 #include "regulation/BaseTemp.h"
 
@@ -74,12 +75,8 @@ public:
     // Readiness and marks.
     bool IsReady() const;
     bool IsProgramWithinMaxTemp() const;
-    uint8_t GetSentState(uint8_t connection) const { return connection < kComputerCount ? SentState[connection] : 0; }
-    void SetSentState(uint8_t connection, uint8_t value) {
-        if (connection < kComputerCount) {
-            SentState[connection] = value;
-        }
-    }
+    uint8_t GetSentState(uint8_t connection) const { return ReadAt(SentState, connection); }
+    void SetSentState(uint8_t connection, uint8_t value) { WriteAt(SentState, connection, value); }
     uint8_t IsHeatingOk() const { return HeatingOk; }
     void SetHeatingOk() { HeatingOk = 1; }
     void SetHeatingFault() { HeatingOk = 0; }
@@ -93,27 +90,21 @@ public:
     void SetReadyOverride(uint8_t value) { ReadyOverride = value; }
 
     // Cool tables, carried from counters file to counters file. An index above 99 reads 0 and stores nothing.
-    int32_t GetCoolTableValue(uint8_t i) const { return TableEntry(CoolTableValue, i); }
-    void SetCoolTableValue(uint8_t i, int32_t v) { SetTableEntry(CoolTableValue, i, v); }
-    int32_t GetCoolTableDiff(uint8_t i) const { return TableEntry(CoolTableDiff, i); }
-    void SetCoolTableDiff(uint8_t i, int32_t v) { SetTableEntry(CoolTableDiff, i, v); }
-    int32_t GetCoolTableKoef(uint8_t i) const { return TableEntry(CoolTableKoef, i); }
-    void SetCoolTableKoef(uint8_t i, int32_t v) { SetTableEntry(CoolTableKoef, i, v); }
-    int32_t GetCoolTableCool(uint8_t i) const { return TableEntry(CoolTableCool, i); }
-    void SetCoolTableCool(uint8_t i, int32_t v) { SetTableEntry(CoolTableCool, i, v); }
-    int32_t GetCoolTableWeight(uint8_t i) const { return TableEntry(CoolTableWeight, i); }
-    void SetCoolTableWeight(uint8_t i, int32_t v) { SetTableEntry(CoolTableWeight, i, v); }
+    int32_t GetCoolTableValue(uint8_t i) const { return ReadAt(CoolTableValue, i); }
+    void SetCoolTableValue(uint8_t i, int32_t v) { WriteAt(CoolTableValue, i, v); }
+    int32_t GetCoolTableDiff(uint8_t i) const { return ReadAt(CoolTableDiff, i); }
+    void SetCoolTableDiff(uint8_t i, int32_t v) { WriteAt(CoolTableDiff, i, v); }
+    int32_t GetCoolTableKoef(uint8_t i) const { return ReadAt(CoolTableKoef, i); }
+    void SetCoolTableKoef(uint8_t i, int32_t v) { WriteAt(CoolTableKoef, i, v); }
+    int32_t GetCoolTableCool(uint8_t i) const { return ReadAt(CoolTableCool, i); }
+    void SetCoolTableCool(uint8_t i, int32_t v) { WriteAt(CoolTableCool, i, v); }
+    int32_t GetCoolTableWeight(uint8_t i) const { return ReadAt(CoolTableWeight, i); }
+    void SetCoolTableWeight(uint8_t i, int32_t v) { WriteAt(CoolTableWeight, i, v); }
 
 private:
     using CoolTable = std::array<int32_t, kCoolTableSize>;
     using Queue = BoundedQueue<float, kQueueCapacity>;
 
-    static int32_t TableEntry(const CoolTable& table, uint8_t i) { return i < kCoolTableSize ? table[i] : 0; }
-    static void SetTableEntry(CoolTable& table, uint8_t i, int32_t v) {
-        if (i < kCoolTableSize) {
-            table[i] = v;
-        }
-    }
 
     uint8_t BoardNumber = 0;
     uint8_t HeaterNumber = 0;

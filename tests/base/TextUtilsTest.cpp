@@ -120,3 +120,11 @@ TEST(FindCharactersTest, FindsTheFirstOfItsKind) {
     EXPECT_EQ(at, 3u);
     EXPECT_FALSE(FindTab("ab", 0, at));
 }
+
+TEST(TextUtilsTest, ControlBytesBecomeSpaces) {
+    const std::string dirty("A\tB\r\nC\x7F" "D", 8);
+    EXPECT_EQ(WithoutControlBytes(dirty), "A B  C D");
+    EXPECT_EQ(WithoutControlBytes(std::string("x\0y", 3)), "x y");
+    // Bytes of UTF-8 sequences are not control bytes.
+    EXPECT_EQ(WithoutControlBytes("\xD0\x9A\xD0\xBE"), "\xD0\x9A\xD0\xBE");
+}

@@ -1,0 +1,22 @@
+#include "model/MultiPosValve.h"
+
+#include "base/TextUtils.h"
+
+uint16_t CMultiPosValve::GetCompNumber() {
+    return static_cast<uint16_t>((GetVirtualType() == TAP_MPV_FRAMED ? GetVirtualNumber() : ValveIndex) + 1);
+}
+
+void CMultiPosValve::SetVersion(const std::string& text) { AssignWithoutControlBytes(Version, text); }
+
+void CMultiPosValve::SetDate(const std::string& text) { AssignWithoutControlBytes(Date, text); }
+
+void CMultiPosValve::SetValveName(const std::string& name) { AssignWithoutControlBytes(ValveName, name); }
+
+bool CMultiPosValve::HasWT() const {
+    for (size_t i = 3; i < ValveName.size(); ++i) {
+        if (ValveName[i] == 'T' && ValveName[i - 1] == 'W') {
+            return true;
+        }
+    }
+    return false;
+}
