@@ -1,5 +1,6 @@
 #include "control/Panel.h"
 
+#include "base/CheckedIndex.h"
 #include "bus/FuncRegulator.h"
 #include "control/Log.h"
 #include "platform/Console.h"
@@ -8,18 +9,6 @@ namespace {
 
 // The address classes that parameter set, choice lists and commands accept, each mapped to itself.
 constexpr int32_t kMappedClasses[] = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 16, 101};
-
-template <typename T, size_t N>
-T ReadIndexed(const std::array<T, N>& values, size_t index) {
-    return index < N ? values[index] : T{};
-}
-
-template <typename T, size_t N>
-void WriteIndexed(std::array<T, N>& values, size_t index, T value) {
-    if (index < N) {
-        values[index] = value;
-    }
-}
 
 bool IsAmplifierOrAux(uint16_t kind) {
     return kind == kBoardAmplifier || kind == kBoardAmplifier5 || kind == kBoardAmplifier6 || kind == kBoardAux;
@@ -33,10 +22,10 @@ CPanel::CPanel() {
     }
 }
 
-void CPanel::SetStartRequest(uint8_t index, uint8_t request) { WriteIndexed(startRequests, index, request); }
-uint8_t CPanel::GetStartRequest(uint8_t index) const { return ReadIndexed(startRequests, index); }
-void CPanel::SetStopRequest(uint8_t index, uint8_t request) { WriteIndexed(stopRequests, index, request); }
-uint8_t CPanel::GetStopRequest(uint8_t index) const { return ReadIndexed(stopRequests, index); }
+void CPanel::SetStartRequest(uint8_t index, uint8_t request) { WriteAt(startRequests, index, request); }
+uint8_t CPanel::GetStartRequest(uint8_t index) const { return ReadAt(startRequests, index); }
+void CPanel::SetStopRequest(uint8_t index, uint8_t request) { WriteAt(stopRequests, index, request); }
+uint8_t CPanel::GetStopRequest(uint8_t index) const { return ReadAt(stopRequests, index); }
 
 void CPanel::SetComPortMode(uint8_t port, uint8_t mode) {
     if (port >= kComPortCount) {
@@ -55,11 +44,11 @@ uint8_t CPanel::GetComPortMode(uint8_t port) const {
 }
 
 void CPanel::SetExtDevProgramming(uint8_t port, uint8_t request) {
-    WriteIndexed(extDevProgramming, port, request);
+    WriteAt(extDevProgramming, port, request);
     extDevProgState = 0;
 }
 
-uint8_t CPanel::GetExtDevProgramming(uint8_t port) const { return ReadIndexed(extDevProgramming, port); }
+uint8_t CPanel::GetExtDevProgramming(uint8_t port) const { return ReadAt(extDevProgramming, port); }
 
 uint16_t CPanel::GetDeviceCount() const {
     return deviceList != nullptr ? static_cast<uint16_t>(deviceList->size()) : 0;

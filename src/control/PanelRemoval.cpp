@@ -1,5 +1,6 @@
 // Elements that left the instrument: lost elements reported to the PCs, the kept counters of absent taps,
 // valves and detectors, and the existing-elements bookkeeping.
+#include "base/CheckedIndex.h"
 #include "control/Panel.h"
 
 void CPanel::AddLostElement(const std::string& name, uint16_t number, uint8_t origin) {
@@ -24,25 +25,12 @@ void CPanel::RemoveLostElement(uint8_t index) {
     --lostElementsCount;
 }
 
-void CPanel::SetTapCounter(uint8_t physicalNumber, int32_t counter) {
-    if (physicalNumber < kTapCounterCount) {
-        tapCounters[physicalNumber] = counter;
-    }
-}
-
-int32_t CPanel::GetTapCounter(uint8_t physicalNumber) const {
-    return physicalNumber < kTapCounterCount ? tapCounters[physicalNumber] : 0;
-}
-
+void CPanel::SetTapCounter(uint8_t physicalNumber, int32_t counter) { WriteAt(tapCounters, physicalNumber, counter); }
+int32_t CPanel::GetTapCounter(uint8_t physicalNumber) const { return ReadAt(tapCounters, physicalNumber); }
 void CPanel::SetValveCounter(uint8_t physicalNumber, int32_t counter) {
-    if (physicalNumber < kValveCounterCount) {
-        valveCounters[physicalNumber] = counter;
-    }
+    WriteAt(valveCounters, physicalNumber, counter);
 }
-
-int32_t CPanel::GetValveCounter(uint8_t physicalNumber) const {
-    return physicalNumber < kValveCounterCount ? valveCounters[physicalNumber] : 0;
-}
+int32_t CPanel::GetValveCounter(uint8_t physicalNumber) const { return ReadAt(valveCounters, physicalNumber); }
 
 void CPanel::AddKeptDetectorCounter(uint32_t boardUniqueNumber, int32_t counter) {
     if (keptDetectorCount >= kMaxKeptDetectorCounters) {

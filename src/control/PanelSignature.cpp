@@ -3,6 +3,7 @@
 // against this instrument, not access control.
 #include <cstdlib>
 
+#include "base/CheckedIndex.h"
 #include "control/Panel.h"
 
 namespace {
@@ -14,25 +15,14 @@ constexpr uint8_t kLoadModeBracketsWithdraw = 2;
 
 bool CPanel::CheckConfigSignature(uint8_t kind, uint32_t value) const { return value == GetConfigSignature(kind); }
 
-void CPanel::SetCompWriteEnabled(uint8_t connection, uint8_t flag) {
-    if (connection < kComputerCount) {
-        compWriteEnabled[connection] = flag;
-    }
-}
+void CPanel::SetCompWriteEnabled(uint8_t connection, uint8_t flag) { WriteAt(compWriteEnabled, connection, flag); }
 
 uint8_t CPanel::IsCompWriteEnabled(uint8_t connection) const {
     return connection < kComputerCount ? compWriteEnabled[connection] : 1;
 }
 
-void CPanel::SetCompBrmFlag(uint8_t connection, uint8_t flag) {
-    if (connection < kComputerCount) {
-        compBrmFlags[connection] = flag;
-    }
-}
-
-uint8_t CPanel::GetCompBrmFlag(uint8_t connection) const {
-    return connection < kComputerCount ? compBrmFlags[connection] : 0;
-}
+void CPanel::SetCompBrmFlag(uint8_t connection, uint8_t flag) { WriteAt(compBrmFlags, connection, flag); }
+uint8_t CPanel::GetCompBrmFlag(uint8_t connection) const { return ReadAt(compBrmFlags, connection); }
 
 void CPanel::TakeConfigSignature(uint16_t source, const char* text) {
     if (methodLoadMode == kLoadModeIgnoreSignature) {

@@ -296,3 +296,64 @@ TEST(PanelTest, WriteEnableOfNoConnectionReadsOneAndIsNeverStored) {
         EXPECT_EQ(panel.GetCompBrmFlag(c), 0);
     }
 }
+
+TEST(PanelTest, SignatureDecidesWritePermissionOnlyOutsideModeZero) {
+    CPanel panel;
+    const std::string foreign = std::to_string(CPanel().GetConfigSignature(1) ^ 1);
+
+    panel.TakeConfigSignature(2, foreign.c_str());  // mode 0: the signature is ignored
+    EXPECT_EQ(panel.IsCompWriteEnabled(1), 1);
+
+    panel.SetMethodLoadMode(1);
+    panel.TakeConfigSignature(2, foreign.c_str());
+    EXPECT_EQ(panel.IsCompWriteEnabled(1), 0);
+    EXPECT_EQ(panel.IsCompWriteEnabled(0), 1);  // another PC's flag stays
+    EXPECT_EQ(panel.IsCompWriteEnabled(2), 1);
+
+    panel.TakeConfigSignature(2, "131072");  // kind 2: ignored
+    EXPECT_EQ(panel.IsCompWriteEnabled(1), 0);
+    panel.TakeConfigSignature(2, "0");  // kind 0 always matches
+    EXPECT_EQ(panel.IsCompWriteEnabled(1), 1);
+    panel.TakeConfigSignature(2, foreign.c_str());
+    panel.TakeConfigSignature(2, std::to_string(panel.GetConfigSignature(1)).c_str());
+    EXPECT_EQ(panel.IsCompWriteEnabled(1), 1);
+
+    // The panel and the files act as no PC: nothing is stored for them.
+    panel.TakeConfigSignature(0, foreign.c_str());
+    panel.TakeConfigSignature(4, foreign.c_str());
+    for (uint8_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);
+    }
+}
+
+TEST(PanelTest, LoadBracketsWithdrawPermissionInModeTwoOnly) {
+    CPanel panel;
+    panel.SetMethodLoadMode(1);
+    panel.OpenMethodLoad(3);
+    EXPECT_EQ(panel.GetCompBrmFlag(2), 1);
+    EXPECT_EQ(panel.IsCompWriteEnabled(2), 1);
+
+    panel.SetMethodLoadMode(2);
+    panel.OpenMethodLoad(3);
+    EXPECT_EQ(panel.IsCompWriteEnabled(2), 0);
+    EXPECT_EQ(panel.IsCompWriteEnabled(0), 1);
+    panel.CloseMethodLoad(3);
+    EXPECT_EQ(panel.GetCompBrmFlag(2), 0);
+    EXPECT_EQ(panel.IsCompWriteEnabled(2), 1);
+
+    panel.OpenMethodLoad(0);
+    for (uint8_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(panel.GetCompBrmFlag(c), 0);
+        EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);
+    }
+}
+
+TEST(PanelTest, ChangeQueuesAreNamedBySource) {
+    CPanel panel;
+    panel.AddChange({0, 7, 203, 0}, 1, 2);
+    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.GetChangeCount(2), 1u);
+    EXPECT_TRUE(panel.HasQueuedChange(2, {0, 7, 203, 1}));
+    panel.ClearChanges(2);
+    EXPECT_EQ(panel.PopChange(2).Class, 10001u);
+}
