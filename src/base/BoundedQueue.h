@@ -27,6 +27,8 @@ public:
         values_.pop_front();
         return value;
     }
+    // The oldest value, left in the queue; only for a queue that is not empty.
+    const T& Front() const { return values_.front(); }
     size_t Size() const { return values_.size(); }
     bool Empty() const { return values_.empty(); }
     void Clear() { values_.clear(); }
