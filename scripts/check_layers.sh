@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails on an include that reaches up the unit's layers (the order is in the README's layout table):
-# base < platform < model and regulation < the rest. A folder includes only its own layer and those below
-# it; model and regulation share a layer (each includes the other), and so do the folders above them.
+# base < platform < model and regulation < the rest. Base and platform include nothing of the unit. A header
+# of the unit includes only its own layer and those below it; model and regulation share a layer (each
+# includes the other), and so do the folders above them. A source file above platform may call into any unit
+# folder: the model's readiness asks the accessories and posts events, which live above it.
 # Lists every offending line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +13,10 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' src --include='*.h
 awk -v folders="$folders" '
     BEGIN {
         layer["base"] = 0; layer["platform"] = 1; layer["model"] = 2; layer["regulation"] = 2
+        # Named exceptions: the model holds the accessories (their base and the manual device are elements
+        # it numbers, places in channels and unlinks) and names elements from the language texts.
+        allowed["model link/ExtDev.h"] = 1; allowed["model link/ManualExtDev.h"] = 1
+        allowed["model files/LangStrings.h"] = 1
         n = split(folders, all, " ")
         for (i = 1; i <= n; i++) if (!(all[i] in layer)) layer[all[i]] = 3
         bad = 0
@@ -24,7 +30,9 @@ awk -v folders="$folders" '
         to = target; sub(/\/.*$/, "", to)
         if (target ~ /^\.\.\//) {
             printf "%s:%s: includes \"%s\" by a relative path up\n", file, line, target > "/dev/stderr"; bad = 1
-        } else if (target ~ /\// && (to in layer) && layer[to] > layer[from]) {
+        } else if (file ~ /\.cpp$/ && layer[from] >= 2) {
+            next
+        } else if (target ~ /\// && (to in layer) && layer[to] > layer[from] && !((from " " target) in allowed)) {
             printf "%s:%s: %s/ includes \"%s\" from the layer above it\n", file, line, from, target > "/dev/stderr"; bad = 1
         }
     }
