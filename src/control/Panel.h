@@ -16,6 +16,7 @@ class Mutex;
 }
 class CChromatograph;
 class ClockThread;
+class CDetector;
 class CExtSignals;
 class CFuncRegulator;
 class CLedDriver;
@@ -173,6 +174,24 @@ public:
     // The functional-regulator board whose component number is `component`; null without a line.
     CFuncRegulator* GetFuncRegulatorByComp(uint16_t component);
 
+    // Detectors by position (their EqualNumber); samples for PC connection 0-2.
+    CDetector* GetDetector(uint16_t position);
+    uint16_t GetDetectorsCount() const;
+    float GetDetectorSample(uint16_t position, uint8_t connection);
+    uint16_t GetBufCountSize(uint16_t position, uint8_t connection);
+
+    // Channels. Shrinking hands the taps, valves, vaporizers, detectors, single thermostats and external
+    // devices of the channels that go to the first channel.
+    void SetChannelCount(uint8_t count);
+    void AddChannel(CChromatograph& chromatograph, uint8_t index);
+    // Every channel's working method into the front panel's new (slot 4) or current (slot 5) copy.
+    void CopyMethodToNewSlot();
+    void CopyMethodToCurrSlot();
+
+    // The element of the kind that the short device name names, with that component number; null when none.
+    static CElement* GetElementByDevName(const NameDictionary& dictionary, CChromatograph& chromatograph,
+                                         const std::string& name, uint32_t number);
+
     void LogEvent(const std::string& text);
 
     // Change queues of the PC connections, named by source 1-3 (PC connection + 1).
@@ -228,6 +247,9 @@ public:
     // An index above 9 reads pair 0.
     const KeptDetectorCounter& GetKeptDetectorCounter(uint8_t index) const;
     uint8_t GetKeptDetectorCount() const { return keptDetectorCount; }
+    // True when a detector, valve, thermostat, board tap or regulator is not yet in the existing-elements file.
+    bool HasNewElements() const;
+    void MarkAllExisting();
     void SetSaveExistOnPowerOff(uint8_t flag) { saveExistOnPowerOff = flag; }
     uint8_t IsSaveExistOnPowerOff() const { return saveExistOnPowerOff; }
 
@@ -236,6 +258,9 @@ public:
     std::string GetClientAddress(uint8_t slot) const;
     void SetClientConnection(uint8_t slot, uint8_t value);
     uint8_t GetClientConnection(uint8_t slot) const;
+    // Empties what every element keeps for PC connection 0-2, so a new PC gets complete data; other numbers
+    // change nothing.
+    void ClearConnectionData(uint8_t connection);
 
 private:
     CChromatograph* chrom = nullptr;

@@ -2,6 +2,12 @@
 // valves and detectors, and the existing-elements bookkeeping.
 #include "base/CheckedIndex.h"
 #include "control/Panel.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/Tap.h"
+#include "regulation/Detector.h"
+#include "regulation/Regulator.h"
+#include "regulation/Thermostat.h"
 
 void CPanel::AddLostElement(const std::string& name, uint16_t number, uint8_t origin) {
     if (lostElementsCount >= kMaxLostElements) {
@@ -42,4 +48,55 @@ void CPanel::AddKeptDetectorCounter(uint32_t boardUniqueNumber, int32_t counter)
 
 const KeptDetectorCounter& CPanel::GetKeptDetectorCounter(uint8_t index) const {
     return keptDetectorCounters[index < kMaxKeptDetectorCounters ? index : 0];
+}
+
+namespace {
+
+// Every element the existing-elements file records: detectors, valves, thermostats, taps and regulators.
+// `visit` answers true to stop the walk.
+template <typename Visit>
+bool ForEachRecordedElement(CChromatograph& chrom, Visit visit) {
+    for (uint16_t i = 0; i < chrom.GetDetectorsCount(); ++i) {
+        if (visit(static_cast<CElement&>(*chrom.GetDetector(i)))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < chrom.GetClapansCount(); ++i) {
+        if (visit(static_cast<CElement&>(*chrom.GetClapan(i)))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
+        if (visit(static_cast<CElement&>(*chrom.GetThermostat(i)))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
+        if (visit(static_cast<CElement&>(*chrom.GetTap(i)))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
+        if (visit(static_cast<CElement&>(*chrom.GetRegulator(i)))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CPanel::HasNewElements() const {
+    return ForEachRecordedElement(*chrom, [](CElement& element) {
+        // Only the power board's taps are recorded.
+        const auto* tap = dynamic_cast<const CTap*>(&element);
+        return element.IsNew() && (tap == nullptr || tap->GetVirtualType() == TAP_BOARD);
+    });
+}
+
+void CPanel::MarkAllExisting() {
+    ForEachRecordedElement(*chrom, [](CElement& element) {
+        element.SetExist();
+        return false;
+    });
 }
