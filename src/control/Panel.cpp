@@ -4,6 +4,7 @@
 #include "bus/FuncRegulator.h"
 #include "control/Log.h"
 #include "platform/Console.h"
+#include "ui/ExtSignals.h"
 
 namespace {
 
@@ -113,6 +114,17 @@ void CPanel::LogEvent(const std::string& text) {
     if (logLink != nullptr) {
         logLink->AddEvent(text);
     }
+}
+
+void CPanel::Reboot() {
+    // Mode 1 leaves the unit off until the operator switches it on.
+    constexpr uint8_t kWakeUpModeStayOff = 1;
+    constexpr uint8_t kWakeUpFlagsReboot = 2;
+    if (extSignals->GetWakeUpMode() != kWakeUpModeStayOff) {
+        extSignals->SetWakeUpFlags(kWakeUpFlagsReboot);
+        extSignals->AlarmToWakeUp();
+    }
+    extSignals->SendPowerOff();
 }
 
 std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint32_t subType) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "bus/Device.h"
@@ -24,6 +25,7 @@ class CLog;
 class CMenu2;
 class EventQueue;
 class PanelQueue;
+class RemoveList;
 
 // An element the instrument knew and no longer has, as reported to the PC software.
 struct LostElement {
@@ -80,6 +82,8 @@ public:
     EventQueue* GetEventQueue() const { return eventQueue; }
     void SetLog(CLog* log) { logLink = log; }
     CLog* GetLog() const { return logLink; }
+    void SetRemoveList(RemoveList* list) { removeList = list; }
+    RemoveList* GetRemoveList() const { return removeList; }
     void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }
 
@@ -194,6 +198,9 @@ public:
 
     void LogEvent(const std::string& text);
 
+    // The unit switches itself off; unless the clock chip is in wake-up mode 1 its alarm switches it on again.
+    void Reboot();
+
     // Change queues of the PC connections, named by source 1-3 (PC connection + 1).
     void AddChange(const ParamAddress& address, uint8_t onlyOne, uint8_t source);
     void NotifyChanged(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, uint8_t onlyOne,
@@ -231,6 +238,11 @@ public:
     static uint8_t GetPanelSlotOfClass(uint32_t addrClass);
     static bool IsClassOfComp(uint8_t addrClass, uint16_t source);
     static bool IsCompClass(uint16_t addrClass) { return addrClass >= 1 && addrClass <= 3; }
+
+    // Deferred deletion: an element taken out of the model waits on the remove list, stamped with the clock's
+    // whole seconds, until a removal pass finds it there for more than 60 seconds.
+    void AddToRemoveList(std::unique_ptr<CElement> element);
+    void RemoveElements();
 
     // Lost elements (at most 64), kept counters and the existing-elements bookkeeping.
     void AddLostElement(const std::string& name, uint16_t number, uint8_t origin);
@@ -297,7 +309,7 @@ private:
     uint8_t gasModulePresent = 0;
     uint8_t compConnected = 0;
     CLog* logLink = nullptr;
-    // The remove list link joins here.
+    RemoveList* removeList = nullptr;
     // The power-off bytes, the ether-reconnect flag, the interface address texts and the gateway join here.
     int32_t freeMemory = 0;
     uint8_t methodLoadMode = 0;

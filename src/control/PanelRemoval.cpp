@@ -2,12 +2,39 @@
 // valves and detectors, and the existing-elements bookkeeping.
 #include "base/CheckedIndex.h"
 #include "control/Panel.h"
+#include "control/RemoveList.h"
+#include "model/ClockThread.h"
+#include "platform/Console.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
 #include "model/Tap.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
+
+namespace {
+
+// An entry is deleted once it has waited longer than this.
+constexpr uint32_t kRemoveDelaySeconds = 60;
+
+}  // namespace
+
+void CPanel::AddToRemoveList(std::unique_ptr<CElement> element) {
+    removeList->Push(globalTime->GetValueInSecondsOnly(), std::move(element));
+}
+
+void CPanel::RemoveElements() {
+    while (removeList != nullptr && !removeList->Empty()) {
+        platform::Con().Printf("RemoveElements: RemoveList.size() %zu\n", removeList->Size());
+        // Entries leave in the order they came: one that is too young ends the pass.
+        if (globalTime->GetValueInSecondsOnly() - removeList->Front().removalTime <= kRemoveDelaySeconds) {
+            break;
+        }
+        platform::Con().Print("RemoveElements: Remove\n");
+        removeList->PopFront();
+    }
+    platform::Con().Print("RemoveElements: exit \n");
+}
 
 void CPanel::AddLostElement(const std::string& name, uint16_t number, uint8_t origin) {
     if (lostElementsCount >= kMaxLostElements) {
