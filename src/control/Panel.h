@@ -198,6 +198,11 @@ public:
 
     void LogEvent(const std::string& text);
 
+    // Every channel's current method (slot 5) becomes its working method and runs.
+    void ApplyCurrMethod();
+    uint8_t GoToCooling();
+    // Every channel off, then the power module's heater relays off.
+    void EmergencyStop();
     // The unit switches itself off; unless the clock chip is in wake-up mode 1 its alarm switches it on again.
     void Reboot();
 
@@ -275,6 +280,8 @@ public:
     void ClearConnectionData(uint8_t connection);
 
 private:
+    void SwitchPowerModuleOff(CDevice& powerModule);
+
     CChromatograph* chrom = nullptr;
     ClockThread* globalTime = nullptr;
     CMenu2* menu = nullptr;

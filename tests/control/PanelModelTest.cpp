@@ -9,6 +9,7 @@
 #include "link/Fcs16.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
+#include "model/ClockThread.h"
 #include "model/Door.h"
 #include "model/Injector.h"
 #include "model/Tap.h"
@@ -235,4 +236,36 @@ TEST_F(PanelModelTest, ElementByDeviceNameAndNumber) {
     EXPECT_EQ(CPanel::GetElementByDevName(*panel.GetNameDictionary(), chrom, "NONE", tap->GetCompNumber()),
               nullptr);
     EXPECT_EQ(CPanel::GetElementByDevName(*panel.GetNameDictionary(), chrom, "VVT", tap->GetCompNumber()), tap);
+}
+
+TEST_F(PanelModelTest, EmergencyStopWithoutPowerModuleSwitchesEveryChannelOff) {
+    DeviceList boards;
+    auto gas = std::make_unique<CDevice>();
+    gas->SetType(kBoardGasModule);
+    boards.push_back(std::move(gas));
+    panel.SetDeviceList(&boards);
+    panel.SetChannelCount(2);
+    Channel(0).SetStage(STAGE_READY);
+    Channel(1).SetStage(STAGE_ANALYSIS);
+    panel.EmergencyStop();
+    EXPECT_EQ(Channel(0).GetStage(), STAGE_OFF);
+    EXPECT_EQ(Channel(1).GetStage(), STAGE_OFF);
+}
+
+TEST_F(PanelModelTest, ApplyCurrentMethodCopiesSlotFiveAndReportsSuccess) {
+    ClockThread clock;
+    panel.SetGlobalTime(&clock);
+    panel.SetChannelCount(2);
+    Channel(1).GetMethod(METHOD_SLOT_CURR).SetPrelaunch(1);
+    panel.ApplyCurrMethod();
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(Channel(1).GetMethod(METHOD_SLOT_WORK).GetPrelaunch(), 1);
+    EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_WORK).GetPrelaunch(), 0);
+
+    panel.CopyMethodToNewSlot();
+    EXPECT_EQ(Channel(1).GetMethod(METHOD_SLOT_NEW).GetPrelaunch(), 1);
+    Channel(0).GetMethod(METHOD_SLOT_WORK).SetPrelaunch(1);
+    panel.CopyMethodToCurrSlot();
+    EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_CURR).GetPrelaunch(), 1);
+    EXPECT_EQ(panel.GoToCooling(), 1);
 }
