@@ -13,6 +13,7 @@
 #include "protocol/ParamDictionary.h"
 
 namespace platform {
+class FileSystem;
 class Mutex;
 }
 class CChromatograph;
@@ -84,6 +85,8 @@ public:
     CLog* GetLog() const { return logLink; }
     void SetRemoveList(RemoveList* list) { removeList = list; }
     RemoveList* GetRemoveList() const { return removeList; }
+    // Where the method files live.
+    void SetFileSystem(const platform::FileSystem& files) { fileSystem = &files; }
     void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }
 
@@ -198,6 +201,8 @@ public:
 
     void LogEvent(const std::string& text);
 
+    // Rewrites the method file of the current method name as an empty method.
+    void CleanCurrMethodFile();
     // Every channel's current method (slot 5) becomes its working method and runs.
     void ApplyCurrMethod();
     uint8_t GoToCooling();
@@ -345,6 +350,7 @@ private:
     uint8_t progBaudRate = 0;
     uint8_t coolingRelayOff = 0;
     platform::Mutex* mainMutex = nullptr;
+    const platform::FileSystem* fileSystem = nullptr;
 };
 
 // The short device name of an element or board kind; "NoNameDevice(CCadrCollect::GetDevTextName)" when the

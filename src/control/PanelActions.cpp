@@ -1,7 +1,14 @@
-// Instrument-wide actions of the panel: apply the current method, go to cooling, emergency stop.
+// Instrument-wide actions of the panel: the current method's file, apply the current method, go to cooling, emergency stop.
 #include "control/Panel.h"
+#include "files/MethodFiles.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
+
+void CPanel::CleanCurrMethodFile() {
+    if (fileSystem != nullptr) {
+        CleanMethodFile(*fileSystem, currMethodName);
+    }
+}
 
 void CPanel::ApplyCurrMethod() {
     for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
