@@ -23,6 +23,14 @@ CPanel::CPanel() {
     }
 }
 
+std::optional<uint32_t> CPanel::GetMappedClass(uint32_t addrClass) const {
+    const auto found = classMap.find(static_cast<int32_t>(addrClass));
+    if (found == classMap.end()) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(found->second);
+}
+
 void CPanel::SetStartRequest(uint8_t index, uint8_t request) { WriteAt(startRequests, index, request); }
 uint8_t CPanel::GetStartRequest(uint8_t index) const { return ReadAt(startRequests, index); }
 void CPanel::SetStopRequest(uint8_t index, uint8_t request) { WriteAt(stopRequests, index, request); }

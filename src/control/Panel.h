@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bus/Device.h"
@@ -90,8 +91,9 @@ public:
     void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }
 
-    // True for the address classes that parameter set, choice lists and commands accept.
-    bool IsMappedClass(uint32_t addrClass) const { return classMap.contains(static_cast<int32_t>(addrClass)); }
+    // The class that parameter set, choice lists and commands dispatch for an address class; nothing for a
+    // class they ignore.
+    std::optional<uint32_t> GetMappedClass(uint32_t addrClass) const;
     NameDictionary* GetNameDictionary() { return &nameDictionary; }
     ParamDictionary* GetParamDictionary() { return &paramDictionary; }
 

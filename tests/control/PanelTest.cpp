@@ -36,10 +36,10 @@ protected:
 TEST(PanelTest, NewPanelHoldsItsDefaults) {
     CPanel panel;
     for (uint32_t c : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 101u}) {
-        EXPECT_TRUE(panel.IsMappedClass(c)) << c;
+        EXPECT_EQ(panel.GetMappedClass(c), c) << c;
     }
-    for (uint32_t c : {7u, 9u, 17u, 18u, 100u, 10001u}) {
-        EXPECT_FALSE(panel.IsMappedClass(c)) << c;
+    for (uint32_t c : {7u, 9u, 17u, 18u, 100u, 10001u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(panel.GetMappedClass(c).has_value()) << c;
     }
     EXPECT_EQ(panel.GetCurrMethodName(), "newMtd.ini");
     EXPECT_EQ(panel.GetNewMethodName(), "123");
