@@ -187,7 +187,9 @@ TEST(PanelTest, DevTextNameFallsBackForAnUnknownKind) {
 TEST(PanelTest, LostElementsHoldSixtyFourAndCloseUpOnRemoval) {
     CPanel panel;
     for (uint16_t i = 0; i < 65; ++i) {
-        panel.AddLostElement("E" + std::to_string(i), i, 1);
+        std::string name = "E";
+        name += std::to_string(i);  // appended: g++ 12 warns falsely on "E" + text in Release
+        panel.AddLostElement(name, i, 1);
     }
     EXPECT_EQ(panel.GetLostElementsCount(), 64);
     EXPECT_EQ(panel.GetLostElement(63).Name, "E63");
