@@ -6,6 +6,7 @@
 
 #include "control/Panel.h"
 #include "link/ExtDev.h"
+#include "model/ModelRig.h"
 #include "link/Fcs16.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
@@ -23,6 +24,8 @@
 
 namespace {
 
+using model_rig::Make;
+
 uint16_t CheckOf(std::initializer_list<uint32_t> bytes) {
     uint16_t v = 0x1234;
     for (uint32_t b : bytes) {
@@ -35,13 +38,6 @@ class PanelModelTest : public ::testing::Test {
 protected:
     void SetUp() override { panel.SetChrom(&chrom); }
 
-    template <typename T>
-    T* Make(uint16_t type, uint16_t subType = 0) {
-        auto* element = new T();
-        element->SetType(type);
-        element->SetSubType(subType);
-        return element;
-    }
     CDetector* AddDetector(uint16_t subType, uint32_t boardUnique) {
         CDetector* detector = CreateDetector(subType).release();
         detector->SetUniqueNumber(boardUnique);

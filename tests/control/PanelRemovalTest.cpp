@@ -6,16 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "control/Log.h"
 #include "control/Panel.h"
 #include "control/RemoveList.h"
-#include "model/ClockThread.h"
+#include "model/ModelRig.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimSignalsBoard.h"
 #include "platform/sim/SimSystemClock.h"
-#include "platform/sim/SimThreads.h"
 #include "ui/ExtSignals.h"
 
 namespace {
@@ -35,28 +33,18 @@ private:
 class PanelRemovalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clockThread.SetPlatform(ticks, threads);
-        clockThread.SetLog(log);
-        clockThread.SetBase(100 * 100);
-        clockThread.Start();
-        ASSERT_TRUE(ticks.WaitForSleepers(1));
-        panel.SetGlobalTime(&clockThread);
+        panel.SetGlobalTime(&running.clock);
         panel.SetRemoveList(&removeList);
     }
-    void TearDown() override { clockThread.Stop(); }
 
     // Moves the running clock to whole second `s`.
     void At(uint32_t s) {
-        ticks.Advance((s - clockThread.GetValueInSecondsOnly()) * kSecond);
-        ASSERT_TRUE(ticks.WaitForSleepers(1));
-        ASSERT_EQ(clockThread.GetValueInSecondsOnly(), s);
+        running.AdvanceHundredths((s - running.clock.GetValueInSecondsOnly()) * 100);
+        ASSERT_EQ(running.clock.GetValueInSecondsOnly(), s);
     }
 
     platform::sim::CaptureConsole console;
-    platform::sim::ManualClock ticks{kSecond};
-    platform::sim::SimThreads threads;
-    CLog log;
-    ClockThread clockThread;
+    model_rig::RunningClock running{100 * 100};
     RemoveList removeList;
     CPanel panel;
     int deleted = 0;
