@@ -13,3 +13,11 @@ inline void PutBigEndian32(uint8_t* bytes, uint32_t value) {
         bytes[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
     }
 }
+
+// Least significant byte first, as the boards' replies carry their readings.
+inline uint16_t GetLittleEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+
+inline uint32_t GetLittleEndian32(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}

@@ -126,3 +126,11 @@ void CAdapter::SaveToLog(CDetector* detector, CChannel* channel) {
     }
     channel->PushDetSaveData(block);
 }
+
+CLog& HubLog(const CAdapter* hub) {
+    if (hub != nullptr && hub->GetLog() != nullptr) {
+        return *hub->GetLog();
+    }
+    static CLog unwired;
+    return unwired;
+}

@@ -72,3 +72,6 @@ private:
     uint8_t startupComplete = 0;
     CLog* logObject = nullptr;
 };
+
+// The log of a board's hub; a board whose hub has none (tests of the bus alone) gets one that keeps nothing.
+CLog& HubLog(const CAdapter* hub);

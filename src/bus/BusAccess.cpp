@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "bus/Device.h"
 #include "control/Log.h"
 #include "platform/Console.h"
@@ -55,11 +56,6 @@ bool PollForAck(platform::BusDevice& bus, uint8_t address, int polls, uint8_t& s
 int ReadData(platform::BusDevice& bus, uint8_t address, BusCadr& reply) {
     reply.Address = kBusDataRead | (address & kBusAddressMask);
     return BusReadUntraced(bus, reply);
-}
-
-uint32_t Little32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
 }
 
 // A text field of the record: up to its first zero byte, at most `width` characters.
@@ -156,6 +152,10 @@ bool ReadStatus(platform::BusDevice& bus, uint8_t address, uint8_t status[2]) {
 
 bool WaitAck(platform::BusDevice& bus, uint8_t address, CLog& log) {
     BusCadr reply;
+    return WaitAck(bus, address, log, reply);
+}
+
+bool WaitAck(platform::BusDevice& bus, uint8_t address, CLog& log, BusCadr& reply) {
     for (int i = 0; i < kWaitAckPolls; ++i) {
         reply.Address = kBusStatusPoll | (address & kBusAddressMask);
         if (IsAcknowledge(BusRead(bus, reply, log), reply)) {
@@ -166,6 +166,23 @@ bool WaitAck(platform::BusDevice& bus, uint8_t address, CLog& log) {
     platform::Con().Print("Acknowledge don't received(((\n");
     platform::Con().Printf("Cadr = %x %x %x %x\n", reply.Address, reply.Length, reply.Body[0], reply.Body[1]);
     return false;
+}
+
+int SendBoardCommand(platform::BusDevice& bus, uint8_t address, CLog& log, uint8_t code, const uint8_t* args,
+                     uint8_t count) {
+    if (!WaitAck(bus, address, log)) {
+        return kBusCommandNotSent;
+    }
+    BusCadr cadr;
+    cadr.Address = kBusCommandWrite | (address & kBusAddressMask);
+    cadr.Length = static_cast<uint8_t>(1 + count);
+    cadr.Body[0] = code;
+    if (count > 0) {
+        std::memcpy(cadr.Body + 1, args, count);
+    }
+    const int r = BusWrite(bus, cadr, log);
+    PollStatus(bus, address);
+    return r;
 }
 
 void ResetBoard(platform::BusDevice& bus, uint8_t address, CLog& log) {
@@ -198,7 +215,7 @@ bool ReadHardInfo(platform::BusDevice& bus, uint8_t address, CDevice& device) {
     }
     // A record cut short reads as zeros past its Length (BusReadUntraced cleared them).
     const uint8_t* record = reply.Body;
-    const uint32_t unique = Little32(record);
+    const uint32_t unique = GetLittleEndian32(record);
     const uint8_t* serial = record + 4;
     const uint8_t type = record[12];
     const uint8_t subType = record[13];
@@ -254,8 +271,8 @@ void ReadLoaderInfo(platform::BusDevice& bus, uint8_t address) {
     }
     con.Print("\n");
     con.Print("ST LOADER INFO:\n");
-    con.Printf("flash_size = %x\n", Little32(reply.Body));
-    con.Printf("eeprom_size = %x\n", Little32(reply.Body + 4));
+    con.Printf("flash_size = %x\n", GetLittleEndian32(reply.Body));
+    con.Printf("eeprom_size = %x\n", GetLittleEndian32(reply.Body + 4));
     con.Print("ident_string = ");
     for (size_t i = 8; i < reply.Length && i < 8 + kIdentLength; ++i) {
         con.Printf("%c", reply.Body[i]);

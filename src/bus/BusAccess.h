@@ -43,6 +43,14 @@ int PollStatus(platform::BusDevice& bus, uint8_t address, BusCadr& reply);
 bool ReadStatus(platform::BusDevice& bus, uint8_t address, uint8_t status[2]);
 // Polls (traced) until the board acknowledges its last command, 50 polls at most.
 bool WaitAck(platform::BusDevice& bus, uint8_t address, CLog& log);
+// The same, keeping the last poll's reply in `lastPoll`.
+bool WaitAck(platform::BusDevice& bus, uint8_t address, CLog& log, BusCadr& lastPoll);
+// The board command pattern: WaitAck, then the frame [0xC0|a][1 + count][code][args], then a status poll
+// whose result is dropped. Answers BusWrite's result, or kBusCommandNotSent when the board never
+// acknowledged (nothing was sent).
+constexpr int kBusCommandNotSent = -1;
+int SendBoardCommand(platform::BusDevice& bus, uint8_t address, CLog& log, uint8_t code, const uint8_t* args,
+                     uint8_t count);
 void ResetBoard(platform::BusDevice& bus, uint8_t address, CLog& log);
 // Fills the device's hardware identity; true when the board runs its loader.
 bool ReadHardInfo(platform::BusDevice& bus, uint8_t address, CDevice& device);

@@ -106,3 +106,11 @@ void StopAllDevices(DeviceList& list) {
     }
     platform::Con().Print("StopAllDevices End");
 }
+
+void CDevice::TakeVersion(const std::string& text, size_t shortFrom) {
+    static constexpr size_t kShortVersionLength = 10;
+    Version = text;
+    if (text.size() > shortFrom) {
+        shortVersion = text.substr(shortFrom, kShortVersionLength);
+    }
+}

@@ -36,6 +36,9 @@ public:
     void SetVersion(const std::string& v) { Version = v; }
     std::string GetVersion() const { return Version; }
     void SetShortVersion(const std::string& v) { shortVersion = v; }
+    // A version text as the board reports it: kept whole, and when it is longer than `shortFrom` characters
+    // its 10 characters from there become the short version (otherwise the short version stays).
+    void TakeVersion(const std::string& text, size_t shortFrom);
     std::string GetShortVersion() const { return shortVersion; }
     // Once configured, a board stays configured.
     void SetConfigured() { configured = 1; }

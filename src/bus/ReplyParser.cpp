@@ -30,7 +30,7 @@ void ReportOverrun(const BusCadr& cadr, const ReplyOrigin& origin, const EventPo
 }  // namespace
 
 bool ParseBusReply(const BusCadr& cadr, const ReplyOrigin& origin, const MessageHandler& handle,
-                   const EventPoster& post) {
+                   const EventPoster& post, size_t* compactSamples) {
     const size_t length = cadr.Length;
     const uint8_t* body = cadr.Body;
     IntDataCadr message;
@@ -58,6 +58,9 @@ bool ParseBusReply(const BusCadr& cadr, const ReplyOrigin& origin, const Message
                 message.Length = kCompactSampleLength;
                 std::memcpy(message.Body, sample, kCompactSampleLength);
                 handle(message);
+                if (compactSamples != nullptr) {
+                    ++*compactSamples;
+                }
             }
             p += kCompactSampleBytes;
         } else {

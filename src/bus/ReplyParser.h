@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -29,5 +30,6 @@ using EventPoster = std::function<void(uint32_t source, uint32_t number, uint32_
 
 // Hands every message of the reply to `handle`, in order. A message that runs past the reply's Length is
 // an overrun: the board's text is printed, ErrorDataRead posted, and the rest of the reply ignored (false).
+// `compactSamples`, when given, counts the compact samples handed on.
 bool ParseBusReply(const BusCadr& cadr, const ReplyOrigin& origin, const MessageHandler& handle,
-                   const EventPoster& post);
+                   const EventPoster& post, size_t* compactSamples = nullptr);

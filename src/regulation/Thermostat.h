@@ -39,6 +39,9 @@ public:
     void SetHeatingType(uint8_t t) { HeatingType = t; }
     std::string GetFormulaTemp() const { return FormulaTemp; }
     void SetFormulaTemp(const std::string& text) { FormulaTemp = text; }
+    // The heater's name as the power board reports it.
+    std::string GetBoardHeaterName() const { return BoardHeaterName; }
+    void SetBoardHeaterName(const std::string& name) { BoardHeaterName = name; }
     uint16_t GetHeaterPower() const { return HeaterPower; }
     // Leaves PowerLimit as it is, even above the new power.
     void SetHeaterPower(uint16_t power) { HeaterPower = power; }
@@ -110,6 +113,7 @@ private:
     uint8_t HeaterNumber = 0;
     uint8_t HeatingType = 0;
     std::string FormulaTemp;
+    std::string BoardHeaterName;
     std::array<Queue, kComputerCount> history;
     float Temperature = 0.0f;
     uint32_t ReadingsCount = 0;

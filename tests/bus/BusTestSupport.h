@@ -3,13 +3,16 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bus/BusCadr.h"
 #include "control/Log.h"
+#include "control/MessageQueue.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
@@ -72,6 +75,24 @@ inline platform::sim::ScriptedBoard& AddBoard(platform::sim::SimBus& bus, uint32
     record.name = BoardText("Board ", unique);
     auto board = std::make_unique<platform::sim::ScriptedBoard>(record, address);
     return static_cast<platform::sim::ScriptedBoard&>(bus.AddBoard(std::move(board)));
+}
+
+// Takes every waiting event off the queue, oldest first.
+inline std::vector<MessageRecord> DrainEvents(EventQueue& events) {
+    std::vector<MessageRecord> all;
+    MessageRecord record;
+    while (GetMessageCount(events) > 0) {
+        all.push_back(PopMessageRecord(events, record));
+    }
+    return all;
+}
+
+// A data reply holding `body`.
+inline BusCadr ReplyRecord(const std::vector<uint8_t>& body) {
+    BusCadr cadr;
+    cadr.Length = static_cast<uint8_t>(body.size());
+    std::copy(body.begin(), body.end(), cadr.Body);
+    return cadr;
 }
 
 }  // namespace bustest

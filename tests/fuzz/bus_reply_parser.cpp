@@ -4,7 +4,16 @@
 #include <cstring>
 
 #include "FuzzSupport.h"
+#include "bus/Adapter.h"
+#include "bus/Amplifier.h"
+#include "bus/Aux.h"
+#include "bus/PowerModule.h"
 #include "bus/ReplyParser.h"
+#include "control/Locks.h"
+#include "control/MessageQueue.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "regulation/Detector.h"
 
 namespace {
 
@@ -15,6 +24,30 @@ const ReplyOrigin kOrigins[] = {
     {ReplyEncoding::LengthFirst, "current = ", "CFuncRegulator::ParseData ExtraLength\n", 14, 0, false},
     {ReplyEncoding::LengthFirst, "CGasModule: current = ", "CGasModule::ParseData ExtraLength\n", 13, 0, false},
     {ReplyEncoding::LengthFirst, "CPowerModule: current = ", "CPowerModule::ParseData ExtraLength\n", 12, 0, true},
+};
+
+// A unit with one channel, a flame amplifier board with its detector and an auxiliary board, saving data.
+struct Unit {
+    Unit() {
+        chrom.AddChannel(CChannel(nullptr));
+        chrom.SetDataSaveEnable(1);
+        hub.SetChrom(&chrom);
+        hub.SetEventQueue(&events);
+        hub.SetStartupComplete();
+        amplifier.SetType(kBoardAmplifier);
+        amplifier.SetBoardUniqueNumber(77);
+        amplifier.Run();
+        detector = chrom.GetDetectorByBoardUniqueNumber(77);
+        aux.SetType(kBoardAux);
+    }
+    platform::AbsentBusDevice bus;
+    UnitLocks locks;
+    CChromatograph chrom;
+    EventQueue events;
+    CAdapter hub;
+    CAmplifier amplifier{bus, 1, locks.busMutex, &hub};
+    CAux aux{bus, 2, locks.busMutex, &hub};
+    CDetector* detector = nullptr;
 };
 
 }  // namespace
@@ -64,5 +97,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ++events;
         });
     FUZZ_CHECK(events == (complete ? 0 : 1));
+
+    // The power board's own handlers over the same reply; with no bus behind it every command it would send
+    // fails its ready poll.
+    if (origin.overrunText == kOrigins[4].overrunText) {
+        static platform::AbsentBusDevice bus;
+        static UnitLocks locks;
+        static CPowerModule power(bus, 1, locks.busMutex, nullptr);
+        power.ParseData(cadr);
+        FUZZ_CHECK(power.GetBoardFrameCount() <= CPowerModule::kFrameLogCapacity);
+    }
+
+    // The amplifier's and the auxiliary board's own handlers over the same reply: every event names the
+    // detector or the board's class, and nothing grows past its capacity.
+    if (origin.encoding == ReplyEncoding::TypeFirst) {
+        static Unit unit;
+        FUZZ_CHECK(unit.detector != nullptr);
+        if (origin.eventSource == CAux::kEventSource) {
+            unit.aux.ParseData(cadr);
+        } else {
+            unit.amplifier.ParseData(cadr, static_cast<uint32_t>(size));
+        }
+        MessageRecord record;
+        while (GetMessageCount(unit.events) > 0) {
+            PopMessageRecord(unit.events, record);
+            FUZZ_CHECK(record.source == 0 ? record.number == unit.detector->CElement::GetUniqueNumber()
+                                          : record.source == CAux::kEventSource);
+        }
+        FUZZ_CHECK(unit.detector->GetRawSampleCount(0) <= DetectorSamples::kQueueCapacity);
+        FUZZ_CHECK(unit.detector->GetSaveQueueSize() <= DetectorSamples::kSaveCapacity);
+        CChannel& channel = unit.chrom.GetChannel(0);
+        while (std::optional<std::string> block = channel.PopDetSaveData()) {
+            FUZZ_CHECK(block->size() >= 8 && block->size() <= 8 + 4u * CAdapter::kDataBlockValues);
+        }
+    }
     return 0;
 }

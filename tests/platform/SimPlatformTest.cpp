@@ -80,3 +80,50 @@ TEST(SimPlatformTest, BoardRowsPlaceBoardsOnTheBus) {
         EXPECT_FALSE(platform::sim::ParseSimOptions(5, badArgs).has_value()) << bad;
     }
 }
+
+TEST(SimPlatformTest, AmplifierAndAuxRowsWithTheirOptions) {
+    platform::sim::CaptureConsole console;
+    const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--board", "11:1:0:3", "--board", "12:1:1:4:nosource",
+                          "--board", "13:5:1:5:overheat", "--board", "14:8:0:6", "--peak", "11:30:500:1.5",
+                          "--peak", "11:45.5:80:2", "--flame", "12:0", "--tto", "14:204"};
+    std::optional<platform::sim::SimOptions> options =
+        platform::sim::ParseSimOptions(static_cast<int>(std::size(args)), args);
+    ASSERT_TRUE(options.has_value());
+    const auto& rows = options->busBoards;
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows[0].amplifier.peaks.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows[0].amplifier.peaks[1].retention, 45.5);
+    EXPECT_DOUBLE_EQ(rows[0].amplifier.peaks[1].height, 80.0);
+    EXPECT_TRUE(rows[1].noValidSource);
+    EXPECT_EQ(rows[1].amplifier.flameOutput, 0);
+    EXPECT_TRUE(rows[2].overheat);
+    EXPECT_DOUBLE_EQ(rows[3].aux.tto, 204.0);
+
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform unit(*options, clock, console);
+    ASSERT_NE(unit.AmplifierBoard(11), nullptr);
+    ASSERT_NE(unit.AmplifierBoard(12), nullptr);
+    ASSERT_NE(unit.AuxBoard(14), nullptr);
+    EXPECT_EQ(unit.AuxBoard(11), nullptr);
+    // The first flame board takes output 0 unless told otherwise; the second asked for output 0 itself.
+    EXPECT_EQ(unit.AmplifierBoard(11)->FlameOutput(), 0);
+    EXPECT_EQ(unit.AmplifierBoard(12)->FlameOutput(), 0);
+    EXPECT_EQ(unit.AmplifierBoard(13)->FlameOutput(), -1);
+
+    const std::vector<std::vector<const char*>> bad = {
+        {"--peak", "99:1:1:1"},        // no such board
+        {"--peak", "14:1:1:1"},        // not an amplifier
+        {"--peak", "11:1:1:0"},        // no width
+        {"--peak", "11:1:x:1"},
+        {"--flame", "11:8"},
+        {"--tto", "11:5"},
+        {"--tto", "14:nan"},
+    };
+    for (const auto& extra : bad) {
+        const char* badArgs[] = {"chromunit", "--data-dir", "/tmp/unit", "--board", "11:1:0:3", "--board",
+                                 "14:8:0:6", extra[0], extra[1]};
+        EXPECT_FALSE(platform::sim::ParseSimOptions(9, badArgs).has_value()) << extra[1];
+    }
+    const char* wrongKind[] = {"chromunit", "--data-dir", "/tmp/unit", "--board", "14:8:0:6:nosource"};
+    EXPECT_FALSE(platform::sim::ParseSimOptions(5, wrongKind).has_value());
+}

@@ -275,12 +275,17 @@ int SimBus::DoRead(BusFrame& frame) {
         if (boards.size() != 1) {
             return boards.empty() ? kNobody : kCollision;
         }
-        if (kind == kStatusPoll) {
+        if (kind == kStatusPoll && !boards[0]->AnswersStatusWord()) {
+            frame.bytes[1] = 0;
+        } else if (kind == kStatusPoll) {
             frame.bytes[1] = 2;
             body[0] = boards[0]->Status();
             body[1] = boards[0]->SpecificStatus();
         } else {
             frame.bytes[1] = boards[0]->DataReply(body);
+            if (boards[0]->ReplyLost()) {
+                return kCollision;
+            }
         }
     } else {
         return kCollision;

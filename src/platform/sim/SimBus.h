@@ -65,6 +65,10 @@ protected:
     virtual uint8_t OnDataRead(uint8_t* /*body*/) { return 0; }
     // The board-specific status byte (the second byte of the status reply).
     virtual uint8_t SpecificStatus() { return 0; }
+    // False when the board answers this status poll without its status word (an empty reply).
+    virtual bool AnswersStatusWord() { return true; }
+    // True once for a data reply the board built that never reached the driver (a lost reply).
+    virtual bool ReplyLost() { return false; }
     virtual void OnReset() {}
 
 private:

@@ -1,10 +1,13 @@
 #include "platform/sim/SimPlatform.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
+
+#include "platform/sim/SimPowerIgnition.h"
 
 namespace platform::sim {
 
@@ -18,7 +21,12 @@ constexpr const char* kCardFolders[] = {
 void Usage(const char* program) {
     Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
                  "  --board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT] puts a board on the internal bus at power-on\n"
-                 "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes).\n"
+                 "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes);\n"
+                 "  a power board (KIND 2) also takes door, fan, lockout, taplostN, valvelostN or errorS.K;\n"
+                 "  amplifier boards (kinds 1, 5, 6) also take nosource, unbalanced or overheat.\n"
+                 "  --peak UNIQUE:SECONDS:HEIGHT:WIDTH adds a peak to an amplifier board (repeatable).\n"
+                 "  --flame UNIQUE:OUTPUT names the ignition output that lights an amplifier board's flame.\n"
+                 "  --tto UNIQUE:VALUE sets what an auxiliary board (kind 8) measures.\n"
                  "  --rtc-start SECONDS sets the clock chip of the signals board at power-on (seconds since 1970).\n"
                  "  --no-signals-board leaves the signals board's driver missing.\n",
                  program);
@@ -35,12 +43,55 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& valu
     return errno == 0 && *end == '\0' && text[0] != '-' && value <= max;
 }
 
-bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
+bool ParsePowerFault(const std::string& fault, SimOptions::BusBoard& board) {
+    unsigned long n = 0;
+    unsigned long kind = 0;
+    if (fault == "door") {
+        board.doorOpen = true;
+    } else if (fault == "fan") {
+        board.fanStopped = true;
+    } else if (fault == "lockout") {
+        board.lockOut = true;
+    } else if (fault.rfind("taplost", 0) == 0 && ParseNumber(fault.substr(7), SimPowerBoard::kTaps - 1, n)) {
+        board.tapLost = static_cast<int>(n);
+    } else if (fault.rfind("valvelost", 0) == 0 &&
+               ParseNumber(fault.substr(9), SimPowerBoard::kValves - 1, n)) {
+        board.valveLost = static_cast<int>(n);
+    } else if (fault.rfind("error", 0) == 0 && fault.find('.') != std::string::npos &&
+               ParseNumber(fault.substr(5, fault.find('.') - 5), 255, n) &&
+               ParseNumber(fault.substr(fault.find('.') + 1), 255, kind)) {
+        board.errorSource = static_cast<int>(n);
+        board.errorKind = static_cast<uint8_t>(kind);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitFields(const std::string& row) {
     std::vector<std::string> fields;
     std::stringstream in(row);
     for (std::string field; std::getline(in, field, ':');) {
         fields.push_back(field);
     }
+    return fields;
+}
+
+// A finite decimal number.
+bool ParseReal(const std::string& text, double& value) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+bool IsAmplifierKind(uint8_t kind) { return kind == 1 || kind == 5 || kind == 6; }
+
+bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
+    const std::vector<std::string> fields = SplitFields(row);
     if (fields.size() < 4 || fields.size() > 5) {
         return false;
     }
@@ -63,11 +114,90 @@ bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
             board.stuckBusy = true;
         } else if (fields[4].rfind("cut", 0) == 0 && ParseNumber(fields[4].substr(3), 255, cut)) {
             board.replyCut = static_cast<int>(cut);
+        } else if (IsAmplifierKind(board.record.kind) && fields[4] == "nosource") {
+            board.noValidSource = true;
+        } else if (IsAmplifierKind(board.record.kind) && fields[4] == "unbalanced") {
+            board.unbalanced = true;
+        } else if (IsAmplifierKind(board.record.kind) && fields[4] == "overheat") {
+            board.overheat = true;
+        } else if (kind == SimPowerBoard::kKind && ParsePowerFault(fields[4], board)) {
         } else {
             return false;
         }
     }
     return true;
+}
+
+// The board row with that unique number, given before the option that refers to it.
+SimOptions::BusBoard* RowOf(SimOptions& options, const std::string& unique) {
+    unsigned long number = 0;
+    if (!ParseNumber(unique, 0xFFFFFFFF, number)) {
+        return nullptr;
+    }
+    for (SimOptions::BusBoard& board : options.busBoards) {
+        if (board.record.uniqueNumber == number) {
+            return &board;
+        }
+    }
+    return nullptr;
+}
+
+// "--peak UNIQUE:SECONDS:HEIGHT:WIDTH", "--flame UNIQUE:OUTPUT", "--tto UNIQUE:VALUE".
+bool ParseBoardOption(const std::string& option, const std::string& row, SimOptions& options) {
+    const std::vector<std::string> fields = SplitFields(row);
+    SimOptions::BusBoard* board = fields.empty() ? nullptr : RowOf(options, fields[0]);
+    if (board == nullptr) {
+        return false;
+    }
+    const bool amplifier = IsAmplifierKind(board->record.kind);
+    if (option == "--peak" && amplifier && fields.size() == 4) {
+        SimPeak peak;
+        if (!ParseReal(fields[1], peak.retention) || !ParseReal(fields[2], peak.height) ||
+            !ParseReal(fields[3], peak.width) || peak.width <= 0.0) {
+            return false;
+        }
+        board->amplifier.peaks.push_back(peak);
+        return true;
+    }
+    unsigned long output = 0;
+    if (option == "--flame" && amplifier && fields.size() == 2 && ParseNumber(fields[1], 7, output)) {
+        board->amplifier.flameOutput = static_cast<int>(output);
+        return true;
+    }
+    if (option == "--tto" && board->record.kind == SimAuxBoard::kKind && fields.size() == 2) {
+        return ParseReal(fields[1], board->aux.tto);
+    }
+    return false;
+}
+
+std::unique_ptr<SimBoard> MakeBoard(const SimOptions::BusBoard& row, Clock& clock) {
+    if (IsAmplifierKind(row.record.kind)) {
+        auto board = std::make_unique<SimAmplifierBoard>(row.record, row.address, clock, row.amplifier);
+        board->SetNoValidSource(row.noValidSource);
+        board->SetUnbalanced(row.unbalanced);
+        board->SetOverheat(row.overheat);
+        return board;
+    }
+    if (row.record.kind == SimAuxBoard::kKind) {
+        return std::make_unique<SimAuxBoard>(row.record, row.address, row.aux);
+    }
+    if (row.record.kind == SimPowerBoard::kKind) {
+        auto power = std::make_unique<SimPowerBoard>(row.record, row.address);
+        power->SetDoorOpen(row.doorOpen);
+        power->SetFanStopped(row.fanStopped);
+        power->SetLockOut(row.lockOut);
+        if (row.tapLost >= 0) {
+            power->SetTapLost(static_cast<uint8_t>(row.tapLost), true);
+        }
+        if (row.valveLost >= 0) {
+            power->SetValveLost(static_cast<uint8_t>(row.valveLost), true);
+        }
+        if (row.errorSource >= 0) {
+            power->RaiseError(static_cast<uint8_t>(row.errorSource), row.errorKind);
+        }
+        return power;
+    }
+    return std::make_unique<ScriptedBoard>(row.record, row.address);
 }
 
 }  // namespace
@@ -85,6 +215,14 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
                 return std::nullopt;
             }
             options.busBoards.push_back(board);
+        } else if ((std::strcmp(argv[i], "--peak") == 0 || std::strcmp(argv[i], "--flame") == 0 ||
+                    std::strcmp(argv[i], "--tto") == 0) &&
+                   i + 1 < argc) {
+            const std::string option = argv[i];
+            if (!ParseBoardOption(option, argv[++i], options)) {
+                Usage(program);
+                return std::nullopt;
+            }
         } else if (std::strcmp(argv[i], "--rtc-start") == 0 && i + 1 < argc) {
             unsigned long seconds = 0;
             if (!ParseNumber(argv[++i], 0xFFFFFFFFul, seconds)) {
@@ -119,12 +257,36 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
                            : "SimSignalsBoard: power-off requested, the simulated unit ends\n");
         stopSignals_.Stop();
     });
+    std::vector<SimAmplifierBoard*> flameBoards;
+    const SimIgnitionOutputs* ignition = nullptr;
     for (const SimOptions::BusBoard& row : options.busBoards) {
-        SimBoard& board = bus_.AddBoard(std::make_unique<ScriptedBoard>(row.record, row.address));
+        SimBoard& board = bus_.AddBoard(MakeBoard(row, clock));
         board.SetSilent(row.silent);
         board.SetStuckBusy(row.stuckBusy);
         board.SetReplyCut(row.replyCut);
+        auto* amplifier = dynamic_cast<SimAmplifierBoard*>(&board);
+        if (amplifier != nullptr && amplifier->IsFlameBoard()) {
+            flameBoards.push_back(amplifier);
+        }
+        // The flames light from the outputs of the first power module.
+        auto* power = dynamic_cast<SimPowerBoard*>(&board);
+        if (ignition == nullptr && power != nullptr) {
+            ignition_ = std::make_unique<SimPowerIgnition>(*power, clock);
+            ignition = ignition_.get();
+        }
     }
+    for (size_t i = 0; i < flameBoards.size(); ++i) {
+        const int chosen = flameBoards[i]->FlameOutput();
+        flameBoards[i]->ConnectIgnition(ignition, chosen >= 0 ? chosen : static_cast<int>(i));
+    }
+}
+
+SimAmplifierBoard* SimPlatform::AmplifierBoard(uint32_t uniqueNumber) {
+    return dynamic_cast<SimAmplifierBoard*>(bus_.FindBoard(uniqueNumber));
+}
+
+SimAuxBoard* SimPlatform::AuxBoard(uint32_t uniqueNumber) {
+    return dynamic_cast<SimAuxBoard*>(bus_.FindBoard(uniqueNumber));
 }
 
 void SimStopSignals::Watch(std::function<void()> onStop) {

@@ -2,13 +2,17 @@
 
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.h"
 #include "platform/SigwaitStopSignals.h"
+#include "platform/sim/SimAmplifierBoard.h"
+#include "platform/sim/SimAuxBoard.h"
 #include "platform/sim/SimBus.h"
+#include "platform/sim/SimPowerBoard.h"
 #include "platform/sim/SimSignalsBoard.h"
 #include "platform/sim/SimSystemClock.h"
 #include "platform/sim/SimThreads.h"
@@ -22,13 +26,32 @@ struct SimOptions {
     std::string dataDir;
 
     // One board on the internal bus at power-on: "--board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT]", FAULT being
-    // "silent", "busy" (never finishes a command) or "cutN" (data replies cut to N bytes).
+    // "silent", "busy" (never finishes a command) or "cutN" (data replies cut to N bytes). A board of kind 2
+    // is a simulated power board; its own faults are "door" (door open), "fan" (back-panel fan stopped),
+    // "lockout", "taplostN", "valvelostN" and "errorS.K" (one error report of source S and kind K). A board of kind 1,
+    // 5 or 6 is a simulated amplifier board; its own faults are "nosource" (no valid source), "unbalanced" and
+    // "overheat" (bridge boards). "--peak UNIQUE:SECONDS:HEIGHT:WIDTH" adds a peak to an amplifier board's
+    // chromatogram, "--flame UNIQUE:OUTPUT" names the ignition output that lights its flame (by default the
+    // i-th flame board takes output i). A board of kind 8 is a simulated auxiliary board; "--tto UNIQUE:VALUE"
+    // sets what it measures.
     struct BusBoard {
         SimBoardRecord record;
         uint8_t address = 63;
         bool silent = false;
         bool stuckBusy = false;
         int replyCut = -1;
+        bool doorOpen = false;
+        bool fanStopped = false;
+        bool lockOut = false;
+        int tapLost = -1;
+        int valveLost = -1;
+        int errorSource = -1;
+        uint8_t errorKind = 0;
+        bool noValidSource = false;
+        bool unbalanced = false;
+        bool overheat = false;
+        SimAmplifierOptions amplifier = {};
+        SimAuxOptions aux = {};
     };
     std::vector<BusBoard> busBoards = {};
 
@@ -81,6 +104,9 @@ public:
 
     SimThreads& SimulatedThreads() { return threads_; }
     SimBus& SimulatedBus() { return bus_; }
+    // The simulated board with that unique number, when it is of that model; else null.
+    SimAmplifierBoard* AmplifierBoard(uint32_t uniqueNumber);
+    SimAuxBoard* AuxBoard(uint32_t uniqueNumber);
     SimSignalsBoard& SimulatedSignals() { return signals_; }
     SimSystemClock& SimulatedSystemClock() { return systemClock_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
@@ -92,6 +118,8 @@ private:
     DirectoryFileSystem files_;
     SimStopSignals stopSignals_;
     SimBus bus_;
+    // What the flames see of the power module's ignition outputs.
+    std::unique_ptr<SimIgnitionOutputs> ignition_;
     SimSignalsBoard signals_;
     SimSystemClock systemClock_;
 };

@@ -1,0 +1,337 @@
+#include "platform/sim/SimPowerBoard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/Pt100.h"
+
+namespace platform::sim {
+
+namespace {
+
+constexpr uint8_t kCmdRequestVersion = 2;
+constexpr uint8_t kCmdRequestReport = 3;
+constexpr uint8_t kCmdSetValves = 4;
+constexpr uint8_t kCmdConfigureTaps = 6;
+constexpr uint8_t kCmdIOTaps = 7;
+constexpr uint8_t kCmdSetRelay = 10;
+constexpr uint8_t kCmdSetCryoLevel = 18;
+
+constexpr uint8_t kReportStatus = 18;
+constexpr uint8_t kReportTapGroups = 19;
+
+constexpr uint8_t kMsgVersion = 1;
+constexpr uint8_t kMsgMeasurement = 3;
+constexpr uint8_t kMsgStatus = 4;
+constexpr uint8_t kMsgError = 5;
+constexpr uint8_t kMsgConfig = 6;
+constexpr uint8_t kMsgTapConfig = 9;
+constexpr uint8_t kMsgBackPanel = 10;
+
+constexpr uint8_t kSeriesAmbient = 24;
+constexpr size_t kMaxReply = 255;
+constexpr double kCodeToMilliohms = 0.953674216;
+
+// Tap and valve states: 0 lost, 1 moving, 2 + position at rest.
+constexpr uint8_t kStateLost = 0;
+constexpr uint8_t kStateMoving = 1;
+constexpr uint8_t kStateAtRest = 2;
+
+SimBoardRecord PowerRecord(SimBoardRecord record) {
+    record.kind = SimPowerBoard::kKind;
+    if (record.hardVersion == 0) {
+        record.hardVersion = SimPowerBoard::kHardVersion;
+    }
+    return record;
+}
+
+std::vector<uint8_t> Measurement(uint8_t series, uint8_t counter, const uint8_t value[4]) {
+    return {7, kMsgMeasurement, series, counter, value[0], value[1], value[2], value[3]};
+}
+
+// Two-bit states packed four to a byte, the lowest number in the lowest bits.
+std::vector<uint8_t> StateReport(uint8_t subKind, const std::vector<uint8_t>& states) {
+    std::vector<uint8_t> message(3 + (states.size() + 3) / 4, 0);
+    message[1] = kMsgStatus;
+    message[2] = subKind;
+    for (size_t k = 0; k < states.size(); ++k) {
+        message[3 + k / 4] = static_cast<uint8_t>(message[3 + k / 4] | (states[k] & 3) << (2 * (k % 4)));
+    }
+    message[0] = static_cast<uint8_t>(message.size() - 1);
+    return message;
+}
+
+}  // namespace
+
+SimPowerBoard::SimPowerBoard(SimBoardRecord record, uint8_t address, SimPowerOptions options)
+    : SimBoard(PowerRecord(std::move(record)), address),
+      options_(std::move(options)),
+      zones_([&] {
+          ThermalZone::Params params;
+          params.ambient = options_.ambient;
+          std::array<ThermalZone, kHeaters> zones{
+              ThermalZone(params), ThermalZone(params), ThermalZone(params), ThermalZone(params),
+              ThermalZone(params), ThermalZone(params), ThermalZone(params), ThermalZone(params),
+              ThermalZone(params), ThermalZone(params), ThermalZone(params), ThermalZone(params),
+              ThermalZone(params), ThermalZone(params), ThermalZone(params), ThermalZone(params)};
+          return zones;
+      }()) {}
+
+uint32_t SimPowerBoard::SensorCode(double degrees) {
+    // The resistance by linear interpolation in the sensor table, the inverse of the unit's conversion.
+    const double steps = (degrees - kPt100FirstDegrees) / kPt100StepDegrees;
+    const int low = std::clamp(static_cast<int>(std::floor(steps)), 0, kPt100Points - 2);
+    const double r0 = kPt100Milliohms[low];
+    const double r1 = kPt100Milliohms[low + 1];
+    const double milliohms = std::max(0.0, r0 + (steps - low) * (r1 - r0));
+    return static_cast<uint32_t>(std::lround(milliohms / kCodeToMilliohms));
+}
+
+void SimPowerBoard::SetDoorOpen(bool open) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    statusChanged_ = statusChanged_ || door_ != open;
+    door_ = open;
+}
+
+void SimPowerBoard::SetFanStopped(bool stopped) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fanStopped_ = stopped;
+}
+
+void SimPowerBoard::SetTapLost(uint8_t tap, bool lost) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (tap < kTaps) {
+        tapLost_[tap] = lost;
+        statusChanged_ = true;
+    }
+}
+
+void SimPowerBoard::SetValveLost(uint8_t valve, bool lost) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (valve < kValves) {
+        valveLost_[valve] = lost;
+        statusChanged_ = true;
+    }
+}
+
+void SimPowerBoard::SetLockOut(bool lockOut) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    statusChanged_ = statusChanged_ || lockOut_ != lockOut;
+    lockOut_ = lockOut;
+}
+
+void SimPowerBoard::RaiseError(uint8_t source, uint8_t kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back({3, kMsgError, source, kind});
+}
+
+void SimPowerBoard::SetRefusing(bool refusing) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refusing_ = refusing;
+}
+
+std::vector<std::vector<uint8_t>> SimPowerBoard::Commands() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commands_;
+}
+
+std::vector<std::vector<uint8_t>> SimPowerBoard::DataWrites() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dataWrites_;
+}
+
+int SimPowerBoard::CountCommands(uint8_t code) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(
+        std::count_if(commands_.begin(), commands_.end(), [code](const auto& c) { return c[0] == code; }));
+}
+
+int SimPowerBoard::CountReports(uint8_t selector) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(std::count_if(commands_.begin(), commands_.end(), [selector](const auto& c) {
+        return c[0] == kCmdRequestReport && c.size() > 1 && c[1] == selector;
+    }));
+}
+
+bool SimPowerBoard::RelayOn() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return relay_;
+}
+
+uint8_t SimPowerBoard::TapPosition(uint8_t tap) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tap < kTaps ? tapPosition_[tap] : 0;
+}
+
+uint8_t SimPowerBoard::ValvePosition(uint8_t valve) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return valve < kValves ? valvePosition_[valve] : 0;
+}
+
+void SimPowerBoard::OnReset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.clear();
+    relay_ = false;
+    tookCommand_ = false;
+}
+
+void SimPowerBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint8_t> command{code};
+    command.insert(command.end(), args, args + length);
+    commands_.push_back(command);
+    tookCommand_ = false;
+    const bool takenTest = code == kCmdSetValves || code == kCmdIOTaps || code == kCmdSetCryoLevel;
+    if (takenTest && refusing_) {
+        return;
+    }
+    tookCommand_ = takenTest;
+    switch (code) {
+        case kCmdRequestVersion: {
+            Message version{0, kMsgVersion};
+            version.insert(version.end(), options_.version.begin(), options_.version.end());
+            version[0] = static_cast<uint8_t>(version.size() - 1);
+            pending_.push_back(version);
+            pending_.push_back({6, kMsgConfig, options_.valveMask, static_cast<uint8_t>(options_.heaterMask),
+                                static_cast<uint8_t>(options_.heaterMask >> 8), options_.tapMask,
+                                options_.sensorOption});
+            break;
+        }
+        case kCmdRequestReport:
+            if (length >= 1 && args[0] == kReportStatus) {
+                statusChanged_ = true;
+            } else if (length >= 1 && args[0] == kReportTapGroups) {
+                QueueTapGroups();
+            }
+            break;
+        case kCmdSetValves:
+            if (length >= 2) {
+                for (uint8_t i = 0; i < 8; ++i) {
+                    if ((args[0] >> i) & 1) {
+                        valvePosition_[i] = (args[1] >> i) & 1;
+                    }
+                }
+                statusChanged_ = true;
+            }
+            break;
+        case kCmdIOTaps:
+            if (length >= 2) {
+                for (uint8_t i = 0; i < 8; ++i) {
+                    if ((args[0] >> i) & 1) {
+                        // A 1 bit commands position 0.
+                        tapPosition_[i] = ((args[1] >> i) & 1) != 0 ? 0 : 1;
+                        tapMoving_[i] = true;
+                    }
+                }
+                statusChanged_ = true;
+            }
+            break;
+        case kCmdConfigureTaps:
+            if (length >= 11 && args[0] < kTapGroups) {
+                std::copy(args + 1, args + 11, tapGroups_[args[0]].begin());
+            }
+            break;
+        case kCmdSetRelay:
+            if (length >= 2) {
+                statusChanged_ = statusChanged_ || relay_ != (args[1] != 0);
+                relay_ = args[1] != 0;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SimPowerBoard::OnDataWrite(const uint8_t* body, uint8_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dataWrites_.emplace_back(body, body + length);
+}
+
+bool SimPowerBoard::AnswersStatusWord() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (tookCommand_) {
+        tookCommand_ = false;
+        return false;
+    }
+    return true;
+}
+
+uint8_t SimPowerBoard::StateOf(bool lost, bool moving, uint8_t position) const {
+    if (lost) {
+        return kStateLost;
+    }
+    return moving ? kStateMoving : static_cast<uint8_t>(kStateAtRest + position);
+}
+
+void SimPowerBoard::QueueStatusReports() {
+    std::vector<uint8_t> taps(kTaps);
+    bool anyMoving = false;
+    for (uint8_t k = 0; k < kTaps; ++k) {
+        taps[k] = StateOf(tapLost_[k], tapMoving_[k], tapPosition_[k]);
+        anyMoving = anyMoving || tapMoving_[k];
+        tapMoving_[k] = false;
+    }
+    std::vector<uint8_t> valves(kValves);
+    for (uint8_t k = 0; k < kValves; ++k) {
+        valves[k] = StateOf(valveLost_[k], false, valvePosition_[k]);
+    }
+    pending_.push_back(StateReport(0, taps));
+    pending_.push_back(StateReport(1, valves));
+    // p[1]: relay feedback in bits 0 and 1, bits 5 and 6 set while the mains and converter checks pass;
+    // p[2]: door in bit 0, bit 3 set while the oven is not locked out.
+    const uint8_t relay = relay_ ? 0x03 : 0x00;
+    const uint8_t p1 = static_cast<uint8_t>(0x60 | relay);
+    const uint8_t p2 = static_cast<uint8_t>((door_ ? 0x01 : 0x00) | (lockOut_ ? 0x00 : 0x08));
+    pending_.push_back({4, kMsgStatus, 2, p1, p2});
+    // A tap that was moving reports where it came to rest next time.
+    statusChanged_ = anyMoving;
+}
+
+void SimPowerBoard::QueueTapGroups() {
+    for (uint8_t g = 0; g < kTapGroups; ++g) {
+        const auto& t = tapGroups_[g];
+        // Short form: group, mode, fields 3-5; the long form adds field 6 and field 7.
+        const size_t fields = options_.longTapConfig ? t.size() : 7;
+        Message message{static_cast<uint8_t>(fields + 2), kMsgTapConfig, g};
+        for (size_t i = 0; i < fields; ++i) {
+            message.push_back(t[i]);
+        }
+        pending_.push_back(message);
+    }
+}
+
+uint8_t SimPowerBoard::OnDataRead(uint8_t* body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t length = 0;
+    auto put = [&](const std::vector<uint8_t>& message) {
+        std::memcpy(body + length, message.data(), message.size());
+        length += message.size();
+    };
+    for (uint8_t heater = 0; heater < kHeaters; ++heater) {
+        if (((options_.heaterMask >> heater) & 1) == 0) {
+            continue;
+        }
+        const uint32_t code = SensorCode(zones_[heater].Temperature());
+        const uint8_t value[4] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
+                                  static_cast<uint8_t>(code >> 16), static_cast<uint8_t>(code >> 24)};
+        put(Measurement(heater, counters_[heater]++, value));
+    }
+    const float ambient = static_cast<float>(options_.ambient);
+    uint8_t value[4];
+    std::memcpy(value, &ambient, sizeof value);
+    put(Measurement(kSeriesAmbient, counters_[kSeriesAmbient]++, value));
+    const uint8_t fan = fanStopped_ ? 0 : 1;
+    put({3, kMsgBackPanel, fan, 0});
+    if (statusChanged_) {
+        QueueStatusReports();
+    }
+    // Reports that do not fit wait for the next read.
+    while (!pending_.empty() && length + pending_.front().size() <= kMaxReply) {
+        put(pending_.front());
+        pending_.pop_front();
+    }
+    return static_cast<uint8_t>(length);
+}
+
+}  // namespace platform::sim
