@@ -32,6 +32,16 @@ public:
     size_t Size() const { return values_.size(); }
     bool Empty() const { return values_.empty(); }
     void Clear() { values_.clear(); }
+    // True when some value, oldest first, satisfies `test`.
+    template <typename Test>
+    bool Any(Test test) const {
+        for (const T& value : values_) {
+            if (test(value)) {
+                return true;
+            }
+        }
+        return false;
+    }
 
 private:
     std::deque<T> values_;

@@ -194,3 +194,7 @@ std::string& AssignWithoutControlBytes(std::string& target, std::string_view tex
     }
     return target;
 }
+
+bool IsBareFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
+}

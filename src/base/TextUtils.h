@@ -36,3 +36,7 @@ inline std::string WithoutControlBytes(std::string_view text) {
     std::string clean;
     return AssignWithoutControlBytes(clean, text);
 }
+
+// True for a name that may become a file name inside a known directory: not empty, not "." or "..", and
+// without '/' or '\\', so it can never reach outside that directory.
+bool IsBareFileName(std::string_view name);

@@ -33,7 +33,7 @@ enum ElementType : uint16_t {
 // The six method copies every element with method parameters keeps.
 enum MethodSlot : uint8_t {
     METHOD_SLOT_WORK = 0,   // the working values that run the instrument
-    METHOD_SLOT_COMP1 = 1,  // written by PC connection 1
+    METHOD_SLOT_COMP1 = 1,  // written by PC connection 0 (source 1), and so on
     METHOD_SLOT_COMP2 = 2,
     METHOD_SLOT_COMP3 = 3,
     METHOD_SLOT_NEW = 4,    // the front panel's new method

@@ -1,0 +1,363 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bus/Device.h"
+#include "params/ChangeQueues.h"
+#include "params/ParamAddress.h"
+#include "protocol/NameDictionary.h"
+#include "protocol/ParamDictionary.h"
+
+namespace platform {
+class FileSystem;
+class Mutex;
+}
+class CChromatograph;
+class ClockThread;
+class CDetector;
+class CExtSignals;
+class CFuncRegulator;
+class CLedDriver;
+class CLog;
+class CMenu2;
+class EventQueue;
+class PanelQueue;
+class RemoveList;
+
+// An element the instrument knew and no longer has, as reported to the PC software.
+struct LostElement {
+    std::string Name;     // short device name of its kind
+    uint16_t Number = 0;  // its number within the kind
+    uint8_t Origin = 0;   // 0 missing at start-up, 1 lost with a board during operation
+};
+
+// The switching counter of a detector that is not present, kept for the counters file.
+struct KeptDetectorCounter {
+    uint32_t BoardUniqueNumber = 0;
+    int32_t Counter = 0;
+};
+
+// The instrument-control facade: the one object through which every subsystem finds the model, the clock, the
+// boards, the queues and the settings that belong to no single element. One global instance, built without
+// arguments and wired by setters. No lock of its own: every caller holds mainMutex.
+class CPanel {
+public:
+    // A PC connection number that names no connection (the answer for the panel and the files).
+    static constexpr uint8_t kNoConnection = 255;
+    static constexpr uint8_t kChannelRequestCount = 5;
+    static constexpr uint8_t kComPortCount = 4;
+    static constexpr uint8_t kClientSlotCount = 3;
+    static constexpr uint8_t kMaxLostElements = 64;
+    static constexpr uint8_t kTapCounterCount = 25;
+    static constexpr uint8_t kValveCounterCount = 10;
+    static constexpr uint8_t kMaxKeptDetectorCounters = 10;
+
+    CPanel();
+    CPanel(const CPanel&) = delete;
+    CPanel& operator=(const CPanel&) = delete;
+
+    // Wiring.
+    void SetChrom(CChromatograph* chromatograph) { chrom = chromatograph; }
+    CChromatograph* GetChrom() const { return chrom; }
+    void SetGlobalTime(ClockThread* clock) { globalTime = clock; }
+    ClockThread* GetGlobalTime() const { return globalTime; }
+    void SetMenu(CMenu2* menuRoot) { menu = menuRoot; }
+    CMenu2* GetMenu() const { return menu; }
+    void SetExtSignals(CExtSignals* signals) { extSignals = signals; }
+    CExtSignals* GetExtSignals() const { return extSignals; }
+    void SetDeviceList(DeviceList* list) { deviceList = list; }
+    DeviceList* GetDeviceList() const { return deviceList; }
+    void SetLedDriver(CLedDriver* driver) { ledDriver = driver; }
+    CLedDriver* GetLedDriver() const { return ledDriver; }
+    void SetBusFd(int32_t descriptor) { busFd = descriptor; }
+    int32_t GetBusFd() const { return busFd; }
+    void SetBusMutex(platform::Mutex* mutex) { busMutex = mutex; }
+    platform::Mutex* GetBusMutex() const { return busMutex; }
+    void SetPanelQueue(PanelQueue* queue) { panelQueue = queue; }
+    PanelQueue* GetPanelQueue() const { return panelQueue; }
+    void SetEventQueue(EventQueue* queue) { eventQueue = queue; }
+    EventQueue* GetEventQueue() const { return eventQueue; }
+    void SetLog(CLog* log) { logLink = log; }
+    CLog* GetLog() const { return logLink; }
+    void SetRemoveList(RemoveList* list) { removeList = list; }
+    RemoveList* GetRemoveList() const { return removeList; }
+    // Where the method files live.
+    void SetFileSystem(const platform::FileSystem& files) { fileSystem = &files; }
+    void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
+    platform::Mutex* GetMainMutex() const { return mainMutex; }
+
+    // The class that parameter set, choice lists and commands dispatch for an address class; nothing for a
+    // class they ignore.
+    std::optional<uint32_t> GetMappedClass(uint32_t addrClass) const;
+    NameDictionary* GetNameDictionary() { return &nameDictionary; }
+    ParamDictionary* GetParamDictionary() { return &paramDictionary; }
+
+    // Members.
+    uint8_t GetCommandResult() const { return commandResult; }
+    void SetCommandResult(uint8_t result) { commandResult = result; }
+    const std::string& GetCurrMethodName() const { return currMethodName; }
+    void SetCurrMethodName(const std::string& name) { currMethodName = name; }
+    const std::string& GetNewMethodName() const { return newMethodName; }
+    void SetNewMethodName(const std::string& name) { newMethodName = name; }
+    const std::string& GetNewMethodFile() const { return newMethodFile; }
+    std::string GetLanguageFile() const { return languageFile; }
+    void SetLanguageFile(const std::string& name) { languageFile = name; }
+    float GetProgProgress() const { return progProgress; }
+    void SetProgProgress(float progress) { progProgress = progress; }
+    float GetExtProgProgress() const { return extProgProgress; }
+    void SetExtProgProgress(float progress) { extProgProgress = progress; }
+    int32_t GetFreeMemory() const { return freeMemory; }
+    uint8_t GetCntOpenedSocks() const { return cntOpenedSocks; }
+    void SetCntOpenedSocks(uint8_t count) { cntOpenedSocks = count; }
+    uint8_t GetExtDevProgState() const { return extDevProgState; }
+    void SetExtDevProgState(uint8_t state) { extDevProgState = state; }
+    uint8_t GetPressUnits() const { return pressUnits; }
+    void SetPressUnits(uint8_t units) { pressUnits = units; }
+    uint8_t GetProgBaudRate() const { return progBaudRate; }
+    void SetProgBaudRate(uint8_t selector) { progBaudRate = selector; }
+    uint8_t GetMainUser() const { return mainUser; }
+    void SetMainUser(uint8_t connection) { mainUser = connection; }
+    uint8_t GetMaxCompConnections() const { return maxCompConnections; }
+    // Only one or two PCs may be served: any value other than 1 means 2.
+    void SetMaxCompConnections(uint8_t count) { maxCompConnections = count == 1 ? 1 : 2; }
+    uint8_t GetChannelCount() const;
+
+    // Flags.
+    void SetSaveCurrMethod(uint8_t flag) { saveCurrMethod = flag; }
+    uint8_t IsSaveCurrMethod() const { return saveCurrMethod; }
+    void SetApplyMethod(uint8_t flag) { applyMethod = flag; }
+    uint8_t IsApplyMethod() const { return applyMethod; }
+    void SetRefreshNewMethod() { refreshNewMethod = 1; }
+    void ClearRefreshNewMethod() { refreshNewMethod = 0; }
+    uint8_t IsRefreshNewMethod() const { return refreshNewMethod; }
+    void SetAccessFlag(uint8_t flag) { accessFlag = flag; }
+    uint8_t GetAccessFlag() const { return accessFlag; }
+    void SetFullEditFlag(uint8_t flag) { fullEditFlag = flag; }
+    uint8_t GetFullEditFlag() const { return fullEditFlag; }
+    void StartWork() { workEnabled = 1; }
+    void StopWork() { workEnabled = 0; }
+    uint8_t IsWorkEnabled() const { return workEnabled; }
+    void SetFuncRegulatorPresent() { funcRegulatorPresent = 1; }
+    uint8_t IsFuncRegulatorPresent() const { return funcRegulatorPresent; }
+    void SetGasModulePresent() { gasModulePresent = 1; }
+    uint8_t IsGasModulePresent() const { return gasModulePresent; }
+    void SetCompConnected(uint8_t flag) { compConnected = flag; }
+    uint8_t IsCompConnected() const { return compConnected; }
+    void SetDeviceListChanged() { deviceListChanged = 1; }
+    uint8_t IsDeviceListChanged() const { return deviceListChanged; }
+    void SetSDCardError() { sdCardError = 1; }
+    uint8_t IsSDCardError() const { return sdCardError; }
+    void SetPowerCycleRequest() { powerCycleRequest = 1; }
+    void ClearPowerCycleRequest() { powerCycleRequest = 0; }
+    uint8_t GetPowerCycleRequest() const { return powerCycleRequest; }
+    void SetCoolingRelayOff() { coolingRelayOff = 1; }
+    uint8_t IsCoolingRelayOff() const { return coolingRelayOff; }
+    void SetConfigReadingEnable(uint8_t flag) { configReadingEnable = flag; }
+    void ToggleConfigReadingEnable() { configReadingEnable = configReadingEnable == 0 ? 1 : 0; }
+    uint8_t GetConfigReadingEnable() const { return configReadingEnable; }
+
+    // Indexed bytes: a setter with a bad index changes nothing, a getter answers 0.
+    void SetStartRequest(uint8_t index, uint8_t request);
+    uint8_t GetStartRequest(uint8_t index) const;
+    void SetStopRequest(uint8_t index, uint8_t request);
+    uint8_t GetStopRequest(uint8_t index) const;
+    // A bad port is also reported on the console.
+    void SetComPortMode(uint8_t port, uint8_t mode);
+    uint8_t GetComPortMode(uint8_t port) const;
+    // Ends the running accessory programming state whatever the port.
+    void SetExtDevProgramming(uint8_t port, uint8_t request);
+    uint8_t GetExtDevProgramming(uint8_t port) const;
+
+    // Boards, by list position, by kind and unique number, by kind and EqualNumber.
+    uint16_t GetDeviceCount() const;
+    // A position beyond the list prints and throws "Error: CPanel: Device nothing".
+    CDevice* GetDevice(uint8_t position);
+    // Null, after a console line, when no board matches.
+    CDevice* GetIntDevice(uint16_t type, uint32_t number);
+    CDevice* GetIntDeviceByEqualNumber(uint16_t type, uint32_t number);
+    // The functional-regulator board whose component number is `component`; null without a line.
+    CFuncRegulator* GetFuncRegulatorByComp(uint16_t component);
+
+    // Detectors by position (their EqualNumber); samples for PC connection 0-2.
+    CDetector* GetDetector(uint16_t position);
+    uint16_t GetDetectorsCount() const;
+    float GetDetectorSample(uint16_t position, uint8_t connection);
+    uint16_t GetBufCountSize(uint16_t position, uint8_t connection);
+
+    // Channels. Shrinking hands the taps, valves, vaporizers, detectors, single thermostats and external
+    // devices of the channels that go to the first channel.
+    void SetChannelCount(uint8_t count);
+    void AddChannel(CChromatograph& chromatograph, uint8_t index);
+    // Every channel's working method into the front panel's new (slot 4) or current (slot 5) copy.
+    void CopyMethodToNewSlot();
+    void CopyMethodToCurrSlot();
+
+    // The element of the kind that the short device name names, with that component number; null when none.
+    static CElement* GetElementByDevName(const NameDictionary& dictionary, CChromatograph& chromatograph,
+                                         const std::string& name, uint32_t number);
+
+    void LogEvent(const std::string& text);
+
+    // Rewrites the method file of the current method name as an empty method.
+    void CleanCurrMethodFile();
+    // Every channel's current method (slot 5) becomes its working method and runs.
+    void ApplyCurrMethod();
+    uint8_t GoToCooling();
+    // Every channel off, then the power module's heater relays off.
+    void EmergencyStop();
+    // The unit switches itself off; unless the clock chip is in wake-up mode 1 its alarm switches it on again.
+    void Reboot();
+
+    // Change queues of the PC connections, named by source 1-3 (PC connection + 1).
+    void AddChange(const ParamAddress& address, uint8_t onlyOne, uint8_t source);
+    void NotifyChanged(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, uint8_t onlyOne,
+                       uint8_t source);
+    ParamAddress PopChange(uint8_t source) { return changeQueues.Pop(source); }
+    uint32_t GetChangeCount(uint8_t source) const { return changeQueues.Count(source); }
+    bool HasQueuedChange(uint8_t source, const ParamAddress& address) const {
+        return changeQueues.HasQueued(source, address);
+    }
+    void ClearChanges(uint8_t source) { changeQueues.Clear(source); }
+
+    // Configuration signature and PC write permission. Connections are 0-2; sources 1-3.
+    uint32_t GetConfigSignature(uint8_t kind) const;
+    bool CheckConfigSignature(uint8_t kind, uint32_t value) const;
+    void SetCompWriteEnabled(uint8_t connection, uint8_t flag);
+    // A number that names no connection (the panel, a file) may always write.
+    uint8_t IsCompWriteEnabled(uint8_t connection) const;
+    void SetCompBrmFlag(uint8_t connection, uint8_t flag);
+    uint8_t GetCompBrmFlag(uint8_t connection) const;
+    void SetMethodLoadMode(uint8_t mode) { methodLoadMode = mode; }
+    uint8_t GetMethodLoadMode() const { return methodLoadMode; }
+    // "MH~": the signature a PC sends as decimal text decides its write permission, unless the mode is 0.
+    void TakeConfigSignature(uint16_t source, const char* text);
+    // "BRM" opens a method load; in mode 2 it withdraws the permission until "FRM" closes the load.
+    void OpenMethodLoad(uint16_t source);
+    void CloseMethodLoad(uint16_t source);
+
+    // Mappings between address classes, sources, PC connections and method slots.
+    static uint8_t GetCompSlotOfClass(uint8_t addrClass);
+    static uint8_t GetCompOfClass(uint8_t addrClass);
+    // Source 1-3 gives connection 0-2; the panel, the files and anything else give kNoConnection.
+    static uint8_t GetCompOfSource(uint16_t source);
+    static uint8_t GetCompSlotOfComp(uint16_t source);
+    static uint8_t GetCompIndexOfClass(uint16_t addrClass);
+    static uint8_t GetPanelSlotOfClass(uint32_t addrClass);
+    static bool IsClassOfComp(uint8_t addrClass, uint16_t source);
+    static bool IsCompClass(uint16_t addrClass) { return addrClass >= 1 && addrClass <= 3; }
+
+    // Deferred deletion: an element taken out of the model waits on the remove list, stamped with the clock's
+    // whole seconds, until a removal pass finds it there for more than 60 seconds.
+    void AddToRemoveList(std::unique_ptr<CElement> element);
+    void RemoveElements();
+
+    // Lost elements (at most 64), kept counters and the existing-elements bookkeeping.
+    void AddLostElement(const std::string& name, uint16_t number, uint8_t origin);
+    uint8_t GetLostElementsCount() const { return lostElementsCount; }
+    // An index above 63 reads entry 0.
+    const LostElement& GetLostElement(uint8_t index) const;
+    void RemoveLostElement(uint8_t index);
+    void ClearLostElements() { lostElementsCount = 0; }
+    void SetTapCounter(uint8_t physicalNumber, int32_t counter);
+    int32_t GetTapCounter(uint8_t physicalNumber) const;
+    void SetValveCounter(uint8_t physicalNumber, int32_t counter);
+    int32_t GetValveCounter(uint8_t physicalNumber) const;
+    void AddKeptDetectorCounter(uint32_t boardUniqueNumber, int32_t counter);
+    // An index above 9 reads pair 0.
+    const KeptDetectorCounter& GetKeptDetectorCounter(uint8_t index) const;
+    uint8_t GetKeptDetectorCount() const { return keptDetectorCount; }
+    // True when a detector, valve, thermostat, board tap or regulator is not yet in the existing-elements file.
+    bool HasNewElements() const;
+    void MarkAllExisting();
+    void SetSaveExistOnPowerOff(uint8_t flag) { saveExistOnPowerOff = flag; }
+    uint8_t IsSaveExistOnPowerOff() const { return saveExistOnPowerOff; }
+
+    // TCP client slots 0-2: the client's address text and the source (PC connection + 1) it serves, 0 free.
+    void SetClientAddress(uint8_t slot, const std::string& address);
+    std::string GetClientAddress(uint8_t slot) const;
+    void SetClientConnection(uint8_t slot, uint8_t value);
+    uint8_t GetClientConnection(uint8_t slot) const;
+    // Empties what every element keeps for PC connection 0-2, so a new PC gets complete data; other numbers
+    // change nothing.
+    void ClearConnectionData(uint8_t connection);
+
+private:
+    void SwitchPowerModuleOff(CDevice& powerModule);
+
+    CChromatograph* chrom = nullptr;
+    ClockThread* globalTime = nullptr;
+    CMenu2* menu = nullptr;
+    CExtSignals* extSignals = nullptr;
+    DeviceList* deviceList = nullptr;
+    std::map<int32_t, int32_t> classMap;
+    CLedDriver* ledDriver = nullptr;
+    int32_t busFd = -1;  // not open
+    platform::Mutex* busMutex = nullptr;
+    std::string currMethodName = "newMtd.ini";
+    std::string newMethodName = "123";
+    std::string newMethodFile = "1";
+    NameDictionary nameDictionary;
+    ParamDictionary paramDictionary;
+    uint8_t saveCurrMethod = 0;
+    uint8_t applyMethod = 0;
+    uint8_t refreshNewMethod = 0;
+    ChangeQueues changeQueues;
+    PanelQueue* panelQueue = nullptr;
+    EventQueue* eventQueue = nullptr;
+    uint8_t commandResult = 0;
+    uint8_t accessFlag = 0;
+    uint8_t fullEditFlag = 0;
+    uint8_t workEnabled = 1;
+    float progProgress = 0.0f;
+    float extProgProgress = 0.0f;
+    std::array<uint8_t, kChannelRequestCount> startRequests{};
+    std::array<uint8_t, kChannelRequestCount> stopRequests{};
+    uint8_t configReadingEnable = 1;
+    // The file transfer buffers join here.
+    uint8_t funcRegulatorPresent = 0;
+    uint8_t gasModulePresent = 0;
+    uint8_t compConnected = 0;
+    CLog* logLink = nullptr;
+    RemoveList* removeList = nullptr;
+    // The power-off bytes, the ether-reconnect flag, the interface address texts and the gateway join here.
+    int32_t freeMemory = 0;
+    uint8_t methodLoadMode = 0;
+    std::array<uint8_t, kComputerCount> compWriteEnabled{1, 1, 1};
+    std::array<uint8_t, kComputerCount> compBrmFlags{};
+    uint8_t saveExistOnPowerOff = 0;
+    uint8_t deviceListChanged = 0;
+    std::string languageFile = "rus.ini";
+    std::array<std::string, kClientSlotCount> clientAddresses;
+    std::array<uint8_t, kClientSlotCount> clientConnections{};
+    std::array<uint8_t, kComPortCount> comPortModes{};
+    uint8_t sdCardError = 0;
+    std::array<LostElement, kMaxLostElements> lostElements;
+    uint8_t lostElementsCount = 0;
+    std::array<int32_t, kTapCounterCount> tapCounters{};
+    std::array<int32_t, kValveCounterCount> valveCounters{};
+    std::array<KeptDetectorCounter, kMaxKeptDetectorCounters> keptDetectorCounters{};
+    uint8_t keptDetectorCount = 0;
+    uint8_t cntOpenedSocks = 0;
+    std::array<uint8_t, kComPortCount> extDevProgramming{};
+    uint8_t extDevProgState = 0;
+    uint8_t maxCompConnections = 1;
+    uint8_t powerCycleRequest = 0;
+    uint8_t pressUnits = 0;
+    uint8_t mainUser = 0;
+    uint8_t progBaudRate = 0;
+    uint8_t coolingRelayOff = 0;
+    platform::Mutex* mainMutex = nullptr;
+    const platform::FileSystem* fileSystem = nullptr;
+};
+
+// The short device name of an element or board kind; "NoNameDevice(CCadrCollect::GetDevTextName)" when the
+// dictionary has none for the pair.
+std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint32_t subType);
+
+// Brings a two-digit date (day, month, year of the century) into range, in place.
+void ClampDate(uint8_t& day, uint8_t& month, uint8_t& year);

@@ -1,0 +1,135 @@
+// The panel's view of the model: channel count, detectors, element lookups by device name and the copies
+// between method slots.
+#include <cstdio>
+
+#include "control/Panel.h"
+#include "files/LangStrings.h"
+#include "link/ExtDev.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
+#include "platform/Console.h"
+#include "regulation/Detector.h"
+#include "regulation/SingleTherm.h"
+#include "ui/MenuRebuild.h"
+
+namespace {
+
+// Language string of a channel's name.
+constexpr uint16_t kLangChannel = 3;
+// Single thermostats of this subtype and external devices of this kind serve every channel.
+constexpr uint16_t kSharedSingleThermSubType = 1;
+constexpr uint16_t kSharedExtDevKind = EXT_DEV_ASD;
+
+uint32_t Uid(const CElement& element) { return element.GetUniqueNumber(); }
+
+// Puts an element that already serves some channel into the channel too.
+void ShareWithChannel(CChromatograph& chrom, CElement& element, CChannel& channel) {
+    if (chrom.GetElementStartNumber(Uid(element)) != chrom.GetNoChannelNumber() && !channel.HasElement(Uid(element))) {
+        channel.AddElement(&element);
+    }
+}
+
+template <typename Kind>
+void MoveKind(CChannel& from, CChannel& to, uint16_t count, Kind* (CChannel::*get)(uint16_t)) {
+    for (uint16_t i = 0; i < count; ++i) {
+        CElement& element = *(from.*get)(i);
+        if (!to.HasElement(Uid(element))) {
+            to.AddElement(&element);
+        }
+    }
+}
+
+// The members a channel that goes away hands to the first channel; its injectors stay behind.
+void MoveToFirstChannel(CChannel& last, CChannel& first) {
+    MoveKind(last, first, last.GetTapsCount(), &CChannel::GetTap);
+    MoveKind(last, first, last.GetClapansCount(), &CChannel::GetClapan);
+    MoveKind(last, first, last.GetVaporizersCount(), &CChannel::GetVaporizer);
+    MoveKind(last, first, last.GetDetectorsCount(), &CChannel::GetDetector);
+    MoveKind(last, first, last.GetSingleThermsCount(), &CChannel::GetSingleTherm);
+    MoveKind(last, first, last.GetExtDevsCount(), &CChannel::GetExtDev);
+}
+
+}  // namespace
+
+uint8_t CPanel::GetChannelCount() const {
+    return chrom != nullptr ? static_cast<uint8_t>(chrom->GetChannelsCount()) : 0;
+}
+
+void CPanel::SetChannelCount(uint8_t count) {
+    const uint16_t wanted = count == 0 ? 1 : count;
+    while (chrom->GetChannelsCount() < wanted) {
+        AddChannel(*chrom, static_cast<uint8_t>(chrom->GetChannelsCount()));
+        CChannel& added = chrom->GetChannel(static_cast<uint16_t>(chrom->GetChannelsCount() - 1));
+        for (uint16_t i = 0; i < chrom->GetSingleThermsCount(); ++i) {
+            CSingleTherm* single = chrom->GetSingleTherm(i);
+            if (single->GetSubType() == kSharedSingleThermSubType) {
+                ShareWithChannel(*chrom, *single, added);
+            }
+        }
+        for (uint16_t i = 0; i < chrom->GetExtDevsCount(); ++i) {
+            CExtDev* device = chrom->GetExtDev(i);
+            if (device != nullptr && device->GetSubType() == kSharedExtDevKind) {
+                ShareWithChannel(*chrom, *device, added);
+            }
+        }
+    }
+    while (chrom->GetChannelsCount() > wanted) {
+        MoveToFirstChannel(chrom->GetChannel(static_cast<uint16_t>(chrom->GetChannelsCount() - 1)),
+                           chrom->GetChannel(0));
+        chrom->RemoveLastChannel();
+    }
+    MenuRebuildChannels(*this);
+    MenuRebuildChannelItems(menu, *this);
+}
+
+void CPanel::AddChannel(CChromatograph& chromatograph, uint8_t index) {
+    CChannel channel(globalTime);
+    char name[128];
+    std::snprintf(name, sizeof name, "%s %d", GetLangString(kLangChannel, 0).c_str(), index + 1);
+    channel.SetName(name);
+    channel.SetStartNumber(index);
+    channel.SetType(TYPE_CHAN);
+    channel.SetStage(STAGE_OFF);
+    chromatograph.AddChannel(channel);
+}
+
+CDetector* CPanel::GetDetector(uint16_t position) { return chrom->GetDetector(position); }
+
+uint16_t CPanel::GetDetectorsCount() const { return chrom->GetDetectorsCount(); }
+
+float CPanel::GetDetectorSample(uint16_t position, uint8_t connection) {
+    return chrom->GetDetector(position)->PopRawSample(connection);
+}
+
+uint16_t CPanel::GetBufCountSize(uint16_t position, uint8_t connection) {
+    CDetector* detector = chrom->GetDetector(position);
+    if (detector == nullptr) {
+        platform::Con().Printf("WARNING: CPanel::GetBufCountSize : DETECTOR NOT EXIST (EN = %u)\n", position);
+        return 0;
+    }
+    return static_cast<uint16_t>(detector->GetRawSampleCount(connection));
+}
+
+CElement* CPanel::GetElementByDevName(const NameDictionary& dictionary, CChromatograph& chromatograph,
+                                      const std::string& name, uint32_t number) {
+    DevNameKey key;
+    if (!dictionary.GetKey(name, key)) {
+        return nullptr;
+    }
+    return chromatograph.GetElementByType(static_cast<uint16_t>(key.Type), static_cast<uint16_t>(key.SubType),
+                                          number);
+}
+
+void CPanel::CopyMethodToNewSlot() {
+    for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
+        chrom->GetChannel(i).CopyMethod(METHOD_SLOT_NEW, METHOD_SLOT_WORK);
+    }
+}
+
+void CPanel::CopyMethodToCurrSlot() {
+    for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
+        chrom->GetChannel(i).CopyMethod(METHOD_SLOT_CURR, METHOD_SLOT_WORK);
+    }
+}

@@ -1,0 +1,129 @@
+// Elements that left the instrument: lost elements reported to the PCs, the kept counters of absent taps,
+// valves and detectors, and the existing-elements bookkeeping.
+#include "base/CheckedIndex.h"
+#include "control/Panel.h"
+#include "control/RemoveList.h"
+#include "model/ClockThread.h"
+#include "platform/Console.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/Tap.h"
+#include "regulation/Detector.h"
+#include "regulation/Regulator.h"
+#include "regulation/Thermostat.h"
+
+namespace {
+
+// An entry is deleted once it has waited longer than this.
+constexpr uint32_t kRemoveDelaySeconds = 60;
+
+}  // namespace
+
+void CPanel::AddToRemoveList(std::unique_ptr<CElement> element) {
+    removeList->Push(globalTime->GetValueInSecondsOnly(), std::move(element));
+}
+
+void CPanel::RemoveElements() {
+    while (removeList != nullptr && !removeList->Empty()) {
+        platform::Con().Printf("RemoveElements: RemoveList.size() %zu\n", removeList->Size());
+        // Entries leave in the order they came: one that is too young ends the pass.
+        if (globalTime->GetValueInSecondsOnly() - removeList->Front().removalTime <= kRemoveDelaySeconds) {
+            break;
+        }
+        platform::Con().Print("RemoveElements: Remove\n");
+        removeList->PopFront();
+    }
+    platform::Con().Print("RemoveElements: exit \n");
+}
+
+void CPanel::AddLostElement(const std::string& name, uint16_t number, uint8_t origin) {
+    if (lostElementsCount >= kMaxLostElements) {
+        return;
+    }
+    lostElements[lostElementsCount] = LostElement{name, number, origin};
+    ++lostElementsCount;
+}
+
+const LostElement& CPanel::GetLostElement(uint8_t index) const {
+    return lostElements[index < kMaxLostElements ? index : 0];
+}
+
+void CPanel::RemoveLostElement(uint8_t index) {
+    if (index >= lostElementsCount) {
+        return;
+    }
+    for (uint8_t i = index; i + 1 < lostElementsCount; ++i) {
+        lostElements[i] = lostElements[i + 1];
+    }
+    --lostElementsCount;
+}
+
+void CPanel::SetTapCounter(uint8_t physicalNumber, int32_t counter) { WriteAt(tapCounters, physicalNumber, counter); }
+int32_t CPanel::GetTapCounter(uint8_t physicalNumber) const { return ReadAt(tapCounters, physicalNumber); }
+void CPanel::SetValveCounter(uint8_t physicalNumber, int32_t counter) {
+    WriteAt(valveCounters, physicalNumber, counter);
+}
+int32_t CPanel::GetValveCounter(uint8_t physicalNumber) const { return ReadAt(valveCounters, physicalNumber); }
+
+void CPanel::AddKeptDetectorCounter(uint32_t boardUniqueNumber, int32_t counter) {
+    if (keptDetectorCount >= kMaxKeptDetectorCounters) {
+        return;
+    }
+    keptDetectorCounters[keptDetectorCount] = KeptDetectorCounter{boardUniqueNumber, counter};
+    ++keptDetectorCount;
+}
+
+const KeptDetectorCounter& CPanel::GetKeptDetectorCounter(uint8_t index) const {
+    return keptDetectorCounters[index < kMaxKeptDetectorCounters ? index : 0];
+}
+
+namespace {
+
+// Every element the existing-elements file records: detectors, valves, thermostats, taps and regulators.
+// `visit` answers true to stop the walk.
+template <typename Visit>
+bool ForEachRecordedElement(CChromatograph& chrom, Visit visit) {
+    for (uint16_t i = 0; i < chrom.GetDetectorsCount(); ++i) {
+        if (visit(static_cast<CElement&>(*chrom.GetDetector(i)))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < chrom.GetClapansCount(); ++i) {
+        if (visit(static_cast<CElement&>(*chrom.GetClapan(i)))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
+        if (visit(static_cast<CElement&>(*chrom.GetThermostat(i)))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
+        if (visit(static_cast<CElement&>(*chrom.GetTap(i)))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
+        if (visit(static_cast<CElement&>(*chrom.GetRegulator(i)))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CPanel::HasNewElements() const {
+    return ForEachRecordedElement(*chrom, [](CElement& element) {
+        // Only the power board's taps are recorded.
+        const auto* tap = dynamic_cast<const CTap*>(&element);
+        return element.IsNew() && (tap == nullptr || tap->GetVirtualType() == TAP_BOARD);
+    });
+}
+
+void CPanel::MarkAllExisting() {
+    ForEachRecordedElement(*chrom, [](CElement& element) {
+        element.SetExist();
+        return false;
+    });
+}

@@ -1,0 +1,143 @@
+// The PC write permission: whether a connection may write its method copy depends on the load mode and on
+// the configuration signature or the load brackets it sent last. A consistency check of the PC's copy
+// against this instrument, not access control.
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/CheckedIndex.h"
+#include "control/Panel.h"
+#include "link/Fcs16.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/Tap.h"
+#include "regulation/Detector.h"
+#include "regulation/GasChannel.h"
+#include "regulation/Regulator.h"
+#include "regulation/Thermostat.h"
+
+namespace {
+
+constexpr uint8_t kLoadModeIgnoreSignature = 0;
+constexpr uint8_t kLoadModeBracketsWithdraw = 2;
+
+constexpr uint8_t kSignatureKind = 1;
+constexpr uint16_t kSignatureStart = 0x1234;
+constexpr uint16_t kLastSignatureDetectorSubType = 10;
+
+// The running check value; every value fed is cut to its low byte.
+class CheckValue {
+public:
+    void Step(uint32_t value) { v = Fcs16Update(v, static_cast<uint8_t>(value)); }
+    uint16_t Value() const { return v; }
+
+private:
+    uint16_t v = kSignatureStart;
+};
+
+}  // namespace
+
+// What a method depends on: heaters, regulators with the gas of their first channel, taps, valves and
+// detectors by subtype. A PC whose copy came from another configuration gets another value.
+uint32_t CPanel::GetConfigSignature(uint8_t kind) const {
+    const uint32_t kindBits = static_cast<uint32_t>(kind) << 16;
+    if (kind != kSignatureKind || chrom == nullptr) {
+        return kindBits;
+    }
+    CheckValue check;
+    for (uint16_t i = 0; i < chrom->GetThermostatsCount(); ++i) {
+        check.Step(chrom->GetThermostat(i)->GetHeaterNumber() + 1u);
+    }
+    check.Step(10);
+    uint32_t lastBoard = 0;
+    for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
+        lastBoard = std::max<uint32_t>(lastBoard, chrom->GetRegulator(i)->GetBoardNumber());
+    }
+    for (uint32_t board = 0; board <= lastBoard; ++board) {
+        for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
+            CRegulator* regulator = chrom->GetRegulator(i);
+            if (regulator->GetBoardNumber() == board) {
+                check.Step(board * 6 + regulator->GetNumberOnBoard() + 21);
+                check.Step(regulator->GetGasChannel(0).GetKind());
+            }
+        }
+    }
+    check.Step(20);
+    for (uint16_t i = 0; i < chrom->GetTapsCount(); ++i) {
+        check.Step(chrom->GetTap(i)->GetPhysicalNumber());
+    }
+    check.Step(30);
+    for (uint16_t i = 0; i < chrom->GetClapansCount(); ++i) {
+        check.Step(chrom->GetClapan(i)->GetPhysicalNumber());
+    }
+    check.Step(40);
+    for (uint16_t subType = 0; subType <= kLastSignatureDetectorSubType; ++subType) {
+        check.Step(subType);
+        for (uint16_t i = 0; i < chrom->GetDetectorsCount(); ++i) {
+            CDetector* detector = chrom->GetDetector(i);
+            if (detector->GetSubType() == subType) {
+                // The board's number: it stays the same across restarts, unlike the element's.
+                check.Step(detector->GetUniqueNumber());
+            }
+        }
+    }
+    check.Step(50);
+    return kindBits + check.Value();
+}
+
+bool CPanel::CheckConfigSignature(uint8_t kind, uint32_t value) const { return value == GetConfigSignature(kind); }
+
+void CPanel::SetCompWriteEnabled(uint8_t connection, uint8_t flag) { WriteAt(compWriteEnabled, connection, flag); }
+
+uint8_t CPanel::IsCompWriteEnabled(uint8_t connection) const {
+    return connection < kComputerCount ? compWriteEnabled[connection] : 1;
+}
+
+void CPanel::SetCompBrmFlag(uint8_t connection, uint8_t flag) { WriteAt(compBrmFlags, connection, flag); }
+uint8_t CPanel::GetCompBrmFlag(uint8_t connection) const { return ReadAt(compBrmFlags, connection); }
+
+void CPanel::TakeConfigSignature(uint16_t source, const char* text) {
+    if (methodLoadMode == kLoadModeIgnoreSignature) {
+        return;
+    }
+    // Read as a decimal number; what is not one reads 0, the signature of kind 0.
+    const auto value = static_cast<uint32_t>(std::strtoll(text, nullptr, 10));
+    const auto kind = static_cast<uint8_t>((value >> 16) & 0x0F);
+    if (kind > 1) {
+        return;
+    }
+    SetCompWriteEnabled(GetCompOfSource(source), CheckConfigSignature(kind, value) ? 1 : 0);
+}
+
+void CPanel::OpenMethodLoad(uint16_t source) {
+    const uint8_t connection = GetCompOfSource(source);
+    SetCompBrmFlag(connection, 1);
+    if (methodLoadMode == kLoadModeBracketsWithdraw) {
+        SetCompWriteEnabled(connection, 0);
+    }
+}
+
+void CPanel::CloseMethodLoad(uint16_t source) {
+    const uint8_t connection = GetCompOfSource(source);
+    SetCompBrmFlag(connection, 0);
+    SetCompWriteEnabled(connection, 1);
+}
+
+uint8_t CPanel::GetCompSlotOfClass(uint8_t addrClass) { return IsCompClass(addrClass) ? addrClass : 0; }
+
+uint8_t CPanel::GetCompOfClass(uint8_t addrClass) { return IsCompClass(addrClass) ? addrClass : 0; }
+
+uint8_t CPanel::GetCompOfSource(uint16_t source) {
+    return IsCompClass(source) ? static_cast<uint8_t>(source - 1) : kNoConnection;
+}
+
+uint8_t CPanel::GetCompSlotOfComp(uint16_t source) { return IsCompClass(source) ? static_cast<uint8_t>(source) : 0; }
+
+uint8_t CPanel::GetCompIndexOfClass(uint16_t addrClass) {
+    return IsCompClass(addrClass) ? static_cast<uint8_t>(addrClass - 1) : 0;
+}
+
+uint8_t CPanel::GetPanelSlotOfClass(uint32_t addrClass) {
+    return addrClass == METHOD_SLOT_NEW || addrClass == METHOD_SLOT_CURR ? static_cast<uint8_t>(addrClass) : 0;
+}
+
+bool CPanel::IsClassOfComp(uint8_t addrClass, uint16_t source) { return IsCompClass(addrClass) && addrClass == source; }
