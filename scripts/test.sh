@@ -1,40 +1,93 @@
 #!/usr/bin/env bash
-# Builds the unit with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test through CTest, runs
-# each fuzzer for a short fixed time, then cross-builds the program for the instrument's armhf board.
+# The project's test command. Phases, each timed:
+#   layers   no include reaches up the layers of src/
+#   asan     clang Debug with AddressSanitizer, UndefinedBehaviorSanitizer, checked standard containers and
+#            fuzzer coverage: every test, each fuzzer's seeds, the scenarios
+#   fuzz     the fuzzers side by side, one per core, within FUZZ_SECONDS in all (default 120)
+#   tsan     clang with ThreadSanitizer: the tests of the threads, the clock, the platform and the main
+#            routine, and the scenarios
+#   armhf    g++ Release for the instrument's 32-bit ARM board: every test under qemu-arm
+#   bench    g++ Release benchmarks, run once briefly
+# Each configuration compiles the unit's sources once, into the libraries all its programs link.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
-    python3 python3-crcmod g++-arm-linux-gnueabihf
+need_packages cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
+    python3 python3-crcmod g++-arm-linux-gnueabihf qemu-user
 
 jobs=$(nproc)
-fuzz_seconds=${FUZZ_SECONDS:-30}
-
-echo "== host build (clang, sanitizers)"
-CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DUNIT_SANITIZE=ON -DUNIT_FUZZ=ON -DUNIT_BENCH=ON >/dev/null
-cmake --build build/test -j "$jobs"
-
-echo "== tests"
+fuzz_budget=${FUZZ_SECONDS:-120}
+# The folders whose tests run threads; "" would run every test under ThreadSanitizer.
+tsan_tests="platform;model;control"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-echo "== fuzzers (${fuzz_seconds}s each)"
-for fuzzer in build/test/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
-    name=${fuzzer##*/fuzz_}
-    corpus=tests/fuzz/corpus/$name
-    work=$(mktemp -d)
-    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    echo "-- $name"
-    "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -print_final_stats=1 "$work" 2>&1 | tail -n 3
-    rm -rf "$work"
-done
+phase_times=()
+phase_name=""
+phase() {
+    phase_end
+    phase_name=$1
+    phase_start=$SECONDS
+    echo "== $1"
+}
+phase_end() {
+    [ -n "$phase_name" ] || return 0
+    phase_times+=("$(printf '%-8s %5ds' "$phase_name" $((SECONDS - phase_start)))")
+    phase_name=""
+}
+report_times() {
+    local rc=$?
+    phase_end
+    echo "== phase times"
+    printf '%s\n' "${phase_times[@]}"
+    printf '%-8s %5ds\n' total "$SECONDS"
+    if [ $rc -eq 0 ] && [ -n "$finished" ]; then
+        echo "== all passed"
+    else
+        echo "== FAILED in the last phase above"
+        [ $rc -ne 0 ] || rc=1
+    fi
+    exit $rc
+}
+finished=""
+trap report_times EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-echo "== armhf cross build"
-cmake -S . -B build/armhf -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNIT_TESTS=OFF \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake >/dev/null
-cmake --build build/armhf -j "$jobs" --target chromunit
-file build/armhf/chromunit 2>/dev/null || ls -l build/armhf/chromunit
-echo "== all passed"
+configure() {  # build dir, then cmake arguments
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja --no-warn-unused-cli "$@" >/dev/null
+}
+run_tests() {
+    ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
+}
+
+phase layers
+bash scripts/check_layers.sh
+
+phase asan
+CC=clang CXX=clang++ configure build/test -DCMAKE_BUILD_TYPE=Debug -DUNIT_SANITIZE=address -DUNIT_FUZZ=ON
+cmake --build build/test -j "$jobs"
+run_tests build/test
+
+phase fuzz
+bash scripts/fuzz.sh build/test "$fuzz_budget" "$jobs"
+
+phase tsan
+CC=clang CXX=clang++ configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DUNIT_SANITIZE=thread -DUNIT_TEST_FOLDERS="$tsan_tests"
+cmake --build build/tsan -j "$jobs"
+run_tests build/tsan
+
+phase armhf
+configure build/armhf -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake
+cmake --build build/armhf -j "$jobs"
+run_tests build/armhf
+
+phase bench
+configure build/bench -DCMAKE_BUILD_TYPE=Release -DUNIT_TESTS=OFF -DUNIT_BENCH=ON
+cmake --build build/bench -j "$jobs" --target bench_unit
+build/bench/bench_unit --benchmark_min_time=0.01
+finished=yes

@@ -1,8 +1,11 @@
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace platform {
 
@@ -39,6 +42,36 @@ bool FileSystem::MakeDirectories(std::string_view unitPath) const {
     }
     struct stat st {};
     return ::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content) const {
+    std::optional<std::string> path = Resolve(unitPath);
+    if (!path) {
+        return false;
+    }
+    const std::string temporary = *path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    if (fd == -1) {
+        return false;
+    }
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    const bool flushed = written == content.size() && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!flushed || !closed || std::rename(temporary.c_str(), path->c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 DirectoryFileSystem::DirectoryFileSystem(std::string root) : root_(std::move(root)) {

@@ -19,6 +19,11 @@ public:
     // Creates a directory and its parents (mode 0775). False on failure.
     bool MakeDirectories(std::string_view unitPath) const;
 
+    // Replaces a state file whole: the content goes to a temporary file in the same directory (mode 0664),
+    // is flushed to the medium and renamed over the old file, so a power cut leaves the old or the new file,
+    // never half of one. False on any failure (the old file is then untouched).
+    bool ReplaceFile(std::string_view unitPath, std::string_view content) const;
+
 protected:
     virtual std::string Map(std::string_view unitPath) const = 0;
 };

@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/SignalsDevice.h"
+#include "platform/SystemClock.h"
 #include "platform/Threads.h"
 
 namespace platform {
@@ -53,6 +55,16 @@ public:
     // The internal bus driver; built here, opened by the unit's start-up.
     virtual BusDevice& GetBus() {
         static AbsentBusDevice absent;
+        return absent;
+    }
+    // The external-signals board driver; built here, opened by the unit's signals-board object.
+    virtual SignalsDevice& GetSignals() {
+        static AbsentSignalsDevice absent;
+        return absent;
+    }
+    // The wall clock the unit sets from its real-time clock chip.
+    virtual SystemClock& GetSystemClock() {
+        static AbsentSystemClock absent;
         return absent;
     }
 };

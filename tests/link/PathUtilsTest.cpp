@@ -10,8 +10,11 @@
 #include "platform/FileSystem.h"
 
 TEST(PathExistsTest, ExistingOrCreatedDirectory) {
+    // The unit's tree sits one level down in a scratch folder, so an escape would land where the test looks.
     char tmpl[] = "/tmp/pathexists-XXXXXX";
-    const std::string root = ::mkdtemp(tmpl);
+    const std::string scratch = ::mkdtemp(tmpl);
+    const std::string root = scratch + "/unit";
+    ASSERT_EQ(::mkdir(root.c_str(), 0775), 0);
     platform::DirectoryFileSystem files(root);
     const mode_t old = ::umask(0);
     EXPECT_TRUE(PathExists(files, "/"));
@@ -25,6 +28,6 @@ TEST(PathExistsTest, ExistingOrCreatedDirectory) {
     // No parent, or a path that leaves the unit's tree.
     EXPECT_FALSE(PathExists(files, "/missing/Data"));
     EXPECT_FALSE(PathExists(files, "/Data/../../x"));
-    EXPECT_FALSE(std::filesystem::exists(root + "/../x"));
-    std::filesystem::remove_all(root);
+    EXPECT_FALSE(std::filesystem::exists(scratch + "/x"));
+    std::filesystem::remove_all(scratch);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 TEST(FileSystemTest, UnitPathsResolveUnderTheDataDirectory) {
@@ -38,5 +39,39 @@ TEST(FileSystemTest, MakeDirectoriesCreatesParentsWithGroupWrite) {
     ASSERT_EQ(::stat((root + "/mnt/mmc/Logs").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0775u);
     EXPECT_FALSE(fs.MakeDirectories("/mnt/../x"));
+    std::filesystem::remove_all(root);
+}
+
+TEST(FileSystemTest, ReplaceFileSwapsTheWholeFileOrLeavesTheOldOne) {
+    char tmpl[] = "/tmp/fstest-XXXXXX";
+    std::string root = ::mkdtemp(tmpl);
+    platform::DirectoryFileSystem fs(root);
+    ASSERT_TRUE(fs.MakeDirectories("/board"));
+    auto read = [&](const std::string& unitPath) {
+        std::string text;
+        if (FILE* f = std::fopen((root + unitPath).c_str(), "rb")) {
+            for (int c; (c = std::fgetc(f)) != EOF;) {
+                text.push_back(static_cast<char>(c));
+            }
+            std::fclose(f);
+        }
+        return text;
+    };
+    ASSERT_TRUE(fs.ReplaceFile("/board/state", std::string("old\0one", 7)));
+    mode_t old = ::umask(0);
+    const bool replaced = fs.ReplaceFile("/board/state", "new");
+    ::umask(old);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(read("/board/state"), "new");
+    EXPECT_FALSE(std::filesystem::exists(root + "/board/state.tmp"));
+    struct stat st {};
+    ASSERT_EQ(::stat((root + "/board/state").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    // A folder in place of the temporary file: the write fails and the old content stays.
+    ASSERT_TRUE(fs.MakeDirectories("/board/state.tmp"));
+    EXPECT_FALSE(fs.ReplaceFile("/board/state", "lost"));
+    EXPECT_EQ(read("/board/state"), "new");
+    EXPECT_FALSE(fs.ReplaceFile("/board/../state", "x"));
+    EXPECT_FALSE(fs.ReplaceFile("/nowhere/state", "x"));
     std::filesystem::remove_all(root);
 }

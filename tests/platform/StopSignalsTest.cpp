@@ -36,7 +36,9 @@ void SecondInterruptEndsTheProcess() {
 }  // namespace
 
 TEST(StopSignalsDeathTest, SecondInterruptEndsTheProcessAtOnce) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked without a new exec (the child starts its own threads): the armhf tests run under qemu-arm,
+    // which cannot exec the test program again.
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(SecondInterruptEndsTheProcess(), ::testing::KilledBySignal(SIGINT), "");
 }
 

@@ -6,15 +6,18 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // Fills the table with `count` committed entries of one value each.
 void FillEntries(TextCadrTable& table, int count) {
     for (int i = 0; i < count; ++i) {
         ASSERT_TRUE(TextCadrHasRoom(table));
         TextCadr& cadr = NextTextCadr(table);
-        cadr.DevName = "T";
+        // Moved in from std::string: g++ 12 at -O2 warns falsely (-Wrestrict) on assigning a literal here.
+        cadr.DevName = "T"s;
         cadr.DevNumber = i + 1;
-        cadr.ParamName = "TSET";
-        cadr.TypeLetter = "f";
+        cadr.ParamName = "TSET"s;
+        cadr.TypeLetter = "f"s;
         AddTextCadrValue(cadr, std::to_string(i));
         ASSERT_TRUE(IncTextCadrCount(table));
     }

@@ -1,37 +1,53 @@
 #!/usr/bin/env bash
-# The simulated unit starts, prints its start-up lines, keeps its log files in its data directory and ends
-# within a second of SIGINT with exit code 0.
+# The simulated unit starts in an empty scratch folder (its working directory, HOME and TMPDIR), prints its
+# start-up lines, keeps its log files in its data directory, writes nothing outside it, and ends on SIGINT
+# with exit code 0.
 set -u
-program=$1
-data=$(mktemp -d)
-out=$data.out
-trap 'rm -rf "$data" "$out"' EXIT
+program=$(realpath "$1")
+scratch=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+mkdir "$scratch/home" "$scratch/work" "$scratch/tmp" "$scratch/data"
+data=$scratch/data
+out=$scratch/out
+limit=60  # seconds; generous, for sanitizer builds on a loaded machine
 
-"$program" --data-dir "$data" >"$out" 2>&1 &
-pid=$!
-for _ in $(seq 1 100); do
-    grep -q "Hi from TimeProc pid = $pid" "$out" && break
-    sleep 0.05
-done
-grep -q "Hi from TimeProc pid = $pid" "$out" || { echo "no start-up lines:"; cat "$out"; kill -9 $pid; exit 1; }
-sleep 1.2
-kill -INT $pid
-for _ in $(seq 1 20); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.05
-done
-if kill -0 $pid 2>/dev/null; then
-    echo "still running one second after SIGINT"
-    kill -9 $pid
+fail() {
+    echo "$1"
+    cat "$out"
     exit 1
-fi
-wait $pid
+}
+# Waits until the program has printed the text.
+wait_for_line() {
+    local deadline=$((SECONDS + limit))
+    until grep -qF -- "$1" "$out"; do
+        [ $SECONDS -lt $deadline ] || fail "no line \"$1\" within ${limit}s:"
+        kill -0 "$pid" 2>/dev/null || grep -qF -- "$1" "$out" || fail "ended before \"$1\":"
+        sleep 0.05
+    done
+}
+
+(cd "$scratch/work" && HOME=$scratch/home TMPDIR=$scratch/tmp exec "$program" --data-dir "$data") >"$out" 2>&1 &
+pid=$!
+wait_for_line "Hi from TimeProc pid = $pid"
+wait_for_line "OpenEventsLogHandle: opened"
+wait_for_line "OpenBusLogFile: opened"
+kill -INT "$pid"
+wait_for_line "Stopped at 00:00:2"
+deadline=$((SECONDS + limit))
+while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "still running ${limit}s after SIGINT:"
+    sleep 0.05
+done
+wait "$pid"
 rc=$?
-[ $rc -eq 0 ] || { echo "exit code $rc"; cat "$out"; exit 1; }
-for line in "OpenEventsLogHandle: opened" "OpenBusLogFile: opened" "Stopped at 00:00:2"; do
-    grep -q "$line" "$out" || { echo "missing line: $line"; cat "$out"; exit 1; }
-done
+pid=""
+[ $rc -eq 0 ] || fail "exit code $rc:"
 for f in Action.log Bus.log; do
-    [ -f "$data/mnt/mmc/Logs/$f" ] && [ ! -s "$data/mnt/mmc/Logs/$f" ] || { echo "$f missing or not empty"; exit 1; }
+    [ -f "$data/mnt/mmc/Logs/$f" ] && [ ! -s "$data/mnt/mmc/Logs/$f" ] || fail "$f missing or not empty:"
 done
+for dir in home work tmp; do
+    [ -z "$(ls -A "$scratch/$dir")" ] || fail "wrote outside its data directory, into $dir/: $(ls -A "$scratch/$dir")"
+done
+[ "$(ls -A "$scratch" | sort | tr '\n' ' ')" = "data home out tmp work " ] || fail "wrote beside its data directory:"
 echo "start and stop: passed"

@@ -1,5 +1,5 @@
 // Composition root of the instrument: the board's monotonic clock, real-time threads, the serial console in the
-// display's code page and the real file system.
+// display's code page, the real file system, the bus and signals-board drivers and the system's wall clock.
 #include <pthread.h>
 #include <sched.h>
 
@@ -9,6 +9,8 @@
 #include "base/TextUtils.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxBusDevice.h"
+#include "platform/linux/LinuxSignalsDevice.h"
+#include "platform/linux/LinuxSystemClock.h"
 
 namespace platform {
 
@@ -48,6 +50,8 @@ public:
     Console& GetConsole() override { return console_; }
     FileSystem& GetFiles() override { return files_; }
     BusDevice& GetBus() override { return bus_; }
+    SignalsDevice& GetSignals() override { return signals_; }
+    SystemClock& GetSystemClock() override { return systemClock_; }
 
 private:
     SteadyClock clock_;
@@ -55,6 +59,8 @@ private:
     DisplayCodeConsole console_;
     RootFileSystem files_;
     LinuxBusDevice bus_{clock_};
+    LinuxSignalsDevice signals_;
+    LinuxSystemClock systemClock_;
 };
 
 }  // namespace

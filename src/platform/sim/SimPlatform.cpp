@@ -19,7 +19,9 @@ void Usage(const char* program) {
     Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
                  "  --board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT] puts a board on the internal bus at power-on\n"
                  "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes);\n"
-                 "  a power board (KIND 2) also takes door, fan, lockout, taplostN, valvelostN or errorS.K.\n",
+                 "  a power board (KIND 2) also takes door, fan, lockout, taplostN, valvelostN or errorS.K.\n"
+                 "  --rtc-start SECONDS sets the clock chip of the signals board at power-on (seconds since 1970).\n"
+                 "  --no-signals-board leaves the signals board's driver missing.\n",
                  program);
 }
 
@@ -110,6 +112,15 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
                 return std::nullopt;
             }
             options.busBoards.push_back(board);
+        } else if (std::strcmp(argv[i], "--rtc-start") == 0 && i + 1 < argc) {
+            unsigned long seconds = 0;
+            if (!ParseNumber(argv[++i], 0xFFFFFFFFul, seconds)) {
+                Usage(program);
+                return std::nullopt;
+            }
+            options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
+        } else if (std::strcmp(argv[i], "--no-signals-board") == 0) {
+            options.signalsBoard.missing = true;
         } else {
             Usage(program);
             return std::nullopt;
@@ -123,7 +134,18 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
 }
 
 SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& console)
-    : clock_(clock), console_(console), files_(options.dataDir), bus_(clock) {
+    : clock_(clock),
+      console_(console),
+      files_(options.dataDir),
+      bus_(clock),
+      signals_(clock, files_, options.signalsBoard.rtcStart),
+      systemClock_(clock) {
+    signals_.SetOpenFails(options.signalsBoard.missing);
+    signals_.SetPowerOffHandler([this](bool reboot) {
+        Con().Print(reboot ? "SimSignalsBoard: restart requested, the simulated unit ends\n"
+                           : "SimSignalsBoard: power-off requested, the simulated unit ends\n");
+        stopSignals_.Stop();
+    });
     for (const SimOptions::BusBoard& row : options.busBoards) {
         std::unique_ptr<SimBoard> placed;
         if (row.record.kind == SimPowerBoard::kKind) {
@@ -148,6 +170,28 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
         board.SetSilent(row.silent);
         board.SetStuckBusy(row.stuckBusy);
         board.SetReplyCut(row.replyCut);
+    }
+}
+
+void SimStopSignals::Watch(std::function<void()> onStop) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        onStop_ = onStop;
+    }
+    signals_.Watch([this] { Stop(); });
+}
+
+void SimStopSignals::Unwatch() {
+    signals_.Unwatch();
+    std::lock_guard<std::mutex> lock(mutex_);
+    onStop_ = nullptr;
+}
+
+void SimStopSignals::Stop() {
+    // Under the lock, so that once Unwatch returns the routine is never called again.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (onStop_) {
+        onStop_();
     }
 }
 

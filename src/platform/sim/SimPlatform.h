@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "platform/SigwaitStopSignals.h"
 #include "platform/sim/SimBus.h"
 #include "platform/sim/SimPowerBoard.h"
+#include "platform/sim/SimSignalsBoard.h"
+#include "platform/sim/SimSystemClock.h"
 #include "platform/sim/SimThreads.h"
 
 namespace platform::sim {
@@ -37,6 +41,29 @@ struct SimOptions {
         uint8_t errorKind = 0;
     };
     std::vector<BusBoard> busBoards = {};
+
+    // The signals board: "--rtc-start SECONDS" sets its clock chip's calendar at power-on (seconds since
+    // 1970, the chip's local time); "--no-signals-board" leaves its driver node missing.
+    struct SignalsBoard {
+        int64_t rtcStart = 1704067200;  // 2024-01-01 00:00:00
+        bool missing = false;
+    };
+    SignalsBoard signalsBoard = {};
+};
+
+// The host program ends in order on the stop signals and when the simulated unit switches its power off
+// (or restarts itself): nothing of the host is switched off.
+class SimStopSignals : public StopSignals {
+public:
+    void Watch(std::function<void()> onStop) override;
+    void Unwatch() override;
+    // Ends the host program as a stop signal does (the unit cut its own power).
+    void Stop();
+
+private:
+    SigwaitStopSignals signals_;
+    std::mutex mutex_;
+    std::function<void()> onStop_;
 };
 
 // Reads the options; empty (with the usage on the console) when they are wrong.
@@ -59,9 +86,13 @@ public:
     FileSystem& GetFiles() override { return files_; }
     StopSignals& GetStopSignals() override { return stopSignals_; }
     BusDevice& GetBus() override { return bus_; }
+    SignalsDevice& GetSignals() override { return signals_; }
+    SystemClock& GetSystemClock() override { return systemClock_; }
 
     SimThreads& SimulatedThreads() { return threads_; }
     SimBus& SimulatedBus() { return bus_; }
+    SimSignalsBoard& SimulatedSignals() { return signals_; }
+    SimSystemClock& SimulatedSystemClock() { return systemClock_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
 
 private:
@@ -69,8 +100,10 @@ private:
     Console& console_;
     SimThreads threads_;
     DirectoryFileSystem files_;
-    SigwaitStopSignals stopSignals_;
+    SimStopSignals stopSignals_;
     SimBus bus_;
+    SimSignalsBoard signals_;
+    SimSystemClock systemClock_;
 };
 
 }  // namespace platform::sim

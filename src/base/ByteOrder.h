@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+// Most significant byte first, as the boards and the data files carry 32-bit values.
+inline uint32_t GetBigEndian32(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+inline void PutBigEndian32(uint8_t* bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+    }
+}

@@ -1,0 +1,408 @@
+// The stage moves of a channel: running a method, switching off, cooling, blowing, the burning mode of its
+// regulators, the moves between preparation, waiting and ready, and the prelaunch. Each move brings every
+// element of the channel into the state of the stage; the runtime cycle decides when a move is due.
+
+#include "link/ExtDev.h"
+#include "link/ManualExtDev.h"
+#include "model/Channel.h"
+#include "model/ChannelParts.h"
+#include "model/Clapan.h"
+#include "model/GasIndicator.h"
+#include "model/Injector.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
+#include "platform/Console.h"
+#include "regulation/Detector.h"
+#include "regulation/DetectorSubtype.h"
+#include "regulation/Dtp.h"
+#include "regulation/Pid.h"
+#include "regulation/Regulator.h"
+#include "regulation/SingleTherm.h"
+#include "regulation/Thermostat.h"
+
+using namespace channel_parts;
+
+namespace {
+
+// Below this a flame detector's zone must heat up before ignition may follow.
+constexpr float kFlameHeatWaitTemp = 80.0f;
+// A thermal-conductivity detector this far below its set point waits for heat.
+constexpr float kBridgeHeatWaitBand = 5.0f;
+
+// A flame detector of a channel that runs its method: ignition bookkeeping back at the start, and the
+// photometric detector's flame lit again unless it is out for good.
+void RestartFlame(CDetector& detector, CPID& flame, const CThermostat& thermostat, uint32_t t) {
+    detector.SetBurnError(0);
+    detector.SetIgnitionAttempts(0);
+    detector.StopBurning();
+    ForEachRegulator(detector, 0, 2, [](CRegulator& r) { r.StopBurningMode(); });
+    if (detector.GetFlameControl() == 0) {
+        return;
+    }
+    detector.SetHeatWait(thermostat.GetTemperature() < kFlameHeatWaitTemp ? 1 : 0);
+    detector.SetTempReached(0);
+    if (!flame.IsFlameOn()) {
+        detector.SaveSignalLevel();
+    }
+    if (detector.GetSubType() == DET_FPD) {
+        uint8_t step = flame.GetFlameStep();
+        if (step == 0 || step == 5) {
+            flame.SetFlameStep(0);
+        } else {
+            detector.StartBurning();
+            flame.SetFlameStepTime(t);
+            flame.SetFlameStep(3);
+            detector.ResetBurningFlows();
+            flame.SetStartIgnition(1);
+        }
+    }
+}
+
+// The lamp of a supervised photo-ionisation detector back at its start position; a lamp that starts lit is
+// left off with a restart request, so the supervision lights it.
+void RestartLamp(CDetector& detector, CPID& lamp, uint32_t t) {
+    lamp.SetCurrentPosition(lamp.GetStartPosition());
+    detector.SetIgnitionState(0);
+    if (lamp.GetCurrentPosition() == 1) {
+        detector.SetIgnitionState(5);
+        lamp.SetCurrentPosition(0);
+        detector.SetSourceState(lamp.GetCurrentPosition());
+        detector.SetIgnitionStateTime(t);
+        detector.SetIgnitionAttempts(0);
+    }
+    lamp.RestartSwitchings();
+    detector.SetSourceState(lamp.GetCurrentPosition());
+}
+
+// A valve programme back at its start.
+void RestartValve(CSwitcher& valve) {
+    if (valve.GetNotRetToStartPos() == 0) {
+        valve.SetCurrentPosition(valve.GetStartPosition());
+    }
+    valve.RestartSwitchings();
+}
+
+// A zone with cryogenic cooling starts cooling at once when the method begins colder than both its limit and
+// the zone itself.
+void RestartZone(const CThermOwner& owner, uint32_t t) {
+    CThermostat* thermostat = owner.GetThermostat();
+    if (thermostat == nullptr) {
+        return;
+    }
+    RestartThermostat(owner);
+    thermostat->SetCryoState(0);
+    thermostat->SetCryoHold(0);
+    if (thermostat->GetCryo() != 0) {
+        float start = thermostat->GetDesiredTemp(1);
+        if (start < thermostat->GetLimitTemp() && start < thermostat->GetTemperature()) {
+            thermostat->SetCryoTime(t);
+            thermostat->SetCryoState(1);
+        }
+        thermostat->SetCryoError(0);
+    }
+}
+
+// A programme with a prelaunch holds its end value until the prelaunch releases it.
+bool HoldsForPrelaunch(const CBaseTemp& programme) {
+    return programme.GetPrelaunch(0) != 0 && programme.GetIsoThermsCount(0) >= 2;
+}
+
+bool HoldsForPrelaunch(const CGasChannel& channel) {
+    return channel.GetPrelaunch(0) != 0 && channel.GetProgramPointCount(0) >= 2;
+}
+
+}  // namespace
+
+uint8_t CChannel::RunMethod(uint32_t t, uint8_t keepBlowingRun) {
+    platform::Con().Printf("RUNNING METHOD) %d\n", keepBlowingRun);
+    if (keepBlowingRun == 0) {
+        ClearBlowingRun();
+    }
+    if (Stage == STAGE_ANALYSIS) {
+        StopAnalysis(t);
+    }
+    Series = 0;
+    SubStage = 0;
+    Prelaunched = 0;
+    ValvePrelaunchPending = 0;
+    ExtReadyRequest = 0;
+    Stage = STAGE_PREPARATION;
+
+    for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
+        CDetector& detector = *GetDetector(i);
+        if (const CThermostat* thermostat = detector.GetThermostat()) {
+            RestartThermostat(detector);
+            if (CPID* flame = Flame(detector)) {
+                RestartFlame(detector, *flame, *thermostat, t);
+            }
+        }
+        if (CDTP* bridge = Bridge(detector)) {
+            bridge->SetSpiralMode(0);
+            bridge->SetOverheat(0);
+            bridge->ClearOverheatCount();
+            if (detector.GetSubType() == DET_TCD) {
+                if (const CThermostat* thermostat = detector.GetThermostat()) {
+                    float limit = thermostat->GetDesiredTemp(0) - kBridgeHeatWaitBand;
+                    detector.SetHeatWait(thermostat->GetTemperature() < limit ? 1 : 0);
+                }
+                detector.SetTempReached(0);
+            }
+        }
+        ForEachRegulator(detector, 0, 2, [t](CRegulator& r) { RestartRegulator(r, t); });
+        if (CPID* lamp = SupervisedLamp(detector)) {
+            RestartLamp(detector, *lamp, t);
+        }
+    }
+    for (uint16_t i = 0; i < GetVaporizersCount(); ++i) {
+        RestartZone(*GetVaporizer(i), t);
+    }
+    for (uint16_t i = 0; i < GetTapsCount(); ++i) {
+        CTap& tap = *GetTap(i);
+        RestartValve(tap);
+        RestartThermostat(tap);
+        ForEachRegulator(tap, 0, 1, [t](CRegulator& r) { RestartRegulator(r, t); });
+    }
+    for (uint16_t i = 0; i < GetSingleThermsCount(); ++i) {
+        CSingleTherm& single = *GetSingleTherm(i);
+        RestartZone(single, t);
+        if (CThermostat* thermostat = single.GetThermostat(); thermostat != nullptr && HoldsForPrelaunch(*thermostat)) {
+            thermostat->SetHoldEnd(1);
+        }
+        ForEachRegulator(single, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
+    }
+    for (uint16_t i = 0; i < GetClapansCount(); ++i) {
+        CClapan& clapan = *GetClapan(i);
+        if (clapan.IsEnabled() == 0) {
+            clapan.SetCurrentPosition(0);
+            continue;
+        }
+        RestartValve(clapan);
+        ForEachRegulator(clapan, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
+    }
+    for (uint16_t i = 0; i < GetExtDevsCount(); ++i) {
+        CExtDev& device = *GetExtDev(i);
+        device.SetMethodChanged();
+        if (auto* manual = dynamic_cast<CManualExtDev*>(&device)) {
+            ForEachRegulator(*manual, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
+        }
+        RestartThermostat(device);
+    }
+    for (uint16_t i = 0; i < GetGasIndicatorsCount(); ++i) {
+        CGasIndicator& indicator = *GetGasIndicator(i);
+        if (indicator.GetSubType() == CGasIndicator::kSubTypePressureRegulator) {
+            ForEachRegulator(indicator, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
+        }
+    }
+    for (uint16_t i = 0; i < GetInjectorsCount(); ++i) {
+        CInjector& injector = *GetInjector(i);
+        ForEachInPortRegulator(injector, [t](CRegulator& r) {
+            RestartRegulator(r, t);
+            for (uint8_t c = 0; c < CBasePress::kGasChannelCount; ++c) {
+                CGasChannel& gas = r.GetGasChannel(c);
+                if (HoldsForPrelaunch(gas)) {
+                    gas.SetHoldEnd(1);
+                }
+            }
+        });
+        injector.SetLeakAlarm(0);
+        injector.SetLeakCheckTime(t);
+    }
+
+    MarkStageStart();
+    PassportPermit = 0;
+    platform::Con().Printf("CCHANNEL: = %d\n", 1);
+    NotReadyTime = t;
+    return 1;
+}
+
+void CChannel::SwitchOff() {
+    Stage = STAGE_OFF;
+    MarkStageStart();
+    MarkAnalysisStart();
+    ForEachStageThermostat(*this, [](CThermostat& thermostat) { thermostat.ClearModes(); });
+    ForEachStageRegulator(*this, true, [](CRegulator& r) { r.ClearModes(); });
+    for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
+        if (CDTP* bridge = Bridge(*GetDetector(i))) {
+            bridge->SetSpiralOn(0);
+        }
+    }
+}
+
+uint8_t CChannel::RunCooling(uint32_t t) {
+    platform::Con().Printf("RUNNING COOLING\n");
+    for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
+        CDetector& detector = *GetDetector(i);
+        if (CThermostat* thermostat = detector.GetThermostat()) {
+            thermostat->SetCoolingMode();
+        }
+        ForEachRegulator(detector, 0, 2, [](CRegulator& r) { r.SetCoolingMode(); });
+        detector.StartGasOff(t);
+        if (CPID* flame = Flame(detector)) {
+            flame->EndBurning(0, 0, 0);
+        }
+        if (CDTP* bridge = Bridge(detector)) {
+            bridge->SetSpiralOn(0);
+        }
+    }
+    for (uint16_t i = 0; i < GetVaporizersCount(); ++i) {
+        if (CThermostat* thermostat = GetVaporizer(i)->GetThermostat()) {
+            thermostat->SetCoolingMode();
+        }
+    }
+    for (uint16_t i = 0; i < GetTapsCount(); ++i) {
+        if (CThermostat* thermostat = GetTap(i)->GetThermostat()) {
+            thermostat->SetCoolingMode();
+        }
+    }
+    for (uint16_t i = 0; i < GetSingleThermsCount(); ++i) {
+        if (CThermostat* thermostat = GetSingleTherm(i)->GetThermostat()) {
+            thermostat->SetCoolingMode();
+        }
+    }
+    ForEachStageRegulator(*this, false, [](CRegulator& r) { r.SetCoolingMode(); });
+    Stage = STAGE_COOLING;
+    MarkStageStart();
+    return 1;
+}
+
+uint8_t CChannel::RunBlowing(uint32_t) {
+    platform::Con().Printf("Run Blowing\n");
+    if (Stage == STAGE_BLOWING) {
+        return 1;
+    }
+    ForEachStageThermostat(*this, [](CThermostat& thermostat) { thermostat.SetBlowingMode(); });
+    ForEachStageRegulator(*this, true, [](CRegulator& r) { r.SetBlowingMode(); });
+    for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
+        CDetector& detector = *GetDetector(i);
+        if (CPID* flame = Flame(detector)) {
+            flame->EndBurning(0, 0, 0);
+        }
+        // The micro-bridge (subtype 9) keeps its filament on through the purge.
+        if (detector.GetSubType() == DET_TCD) {
+            if (CDTP* bridge = Bridge(detector)) {
+                bridge->SetSpiralOn(0);
+            }
+        }
+    }
+    Stage = STAGE_BLOWING;
+    MarkStageStart();
+    return 1;
+}
+
+void CChannel::SetBurningMode(uint8_t on) {
+    if (on == BurningMode) {
+        return;
+    }
+    BurningMode = on;
+    ForEachStageRegulator(*this, false, [on](CRegulator& r) {
+        if (on != 0) {
+            r.StartBurningMode(0);
+        } else {
+            r.StopBurningMode();
+        }
+    });
+}
+
+void CChannel::GoToReady() {
+    for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
+        CDetector& detector = *GetDetector(i);
+        float threshold = detector.GetPossSignalValue();
+        if (threshold > 0.0f && detector.GetCurrentValue() > threshold) {
+            detector.SetPossSignal();
+        }
+    }
+    Stage = STAGE_READY;
+    MarkStageStart();
+}
+
+void CChannel::GoToWaitStart() {
+    Stage = STAGE_WAIT_START;
+    MarkStageStart();
+}
+
+void CChannel::GoToPreparation() {
+    Stage = STAGE_PREPARATION;
+    MarkStageStart();
+    for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
+        if (CDTP* bridge = Bridge(*GetDetector(i))) {
+            bridge->SetSpiralMode(1);
+        }
+    }
+}
+
+void CChannel::Prelaunch(uint32_t t) {
+    for (uint16_t i = 0; i < GetSingleThermsCount(); ++i) {
+        if (CThermostat* thermostat = GetSingleTherm(i)->GetThermostat()) {
+            thermostat->SetHoldEnd(0);
+            ValvePrelaunchPending = 1;
+            if (thermostat->GetCryoPrelaunch() == 1) {
+                thermostat->SetReady(0);
+            }
+        }
+    }
+    for (uint16_t i = 0; i < GetVaporizersCount(); ++i) {
+        if (CThermostat* thermostat = GetVaporizer(i)->GetThermostat()) {
+            thermostat->SetHoldEnd(0);
+            if (thermostat->GetCryoPrelaunch() == 1) {
+                thermostat->SetReady(0);
+            }
+        }
+    }
+    // With a column the valves wait until it is near its set point; the runtime cycle switches them then.
+    if (ValvePrelaunchPending == 0) {
+        PrelaunchValves(t);
+    }
+}
+
+void CChannel::PrelaunchValves(uint32_t t) {
+    for (uint16_t i = 0; i < GetInjectorsCount(); ++i) {
+        CInjector& injector = *GetInjector(i);
+        for (uint8_t kind = 0; kind < kInjectorGasKinds; ++kind) {
+            if (injector.HasGasChannel(kind)) {
+                injector.GetGasChannel(kind)->SetHoldEnd(0);
+            }
+        }
+    }
+    for (uint16_t i = 0; i < GetTapsCount(); ++i) {
+        CTap& tap = *GetTap(i);
+        if (tap.GetPrelaunch(0) != 0) {
+            tap.Rotate();
+        }
+    }
+    for (uint16_t i = 0; i < GetClapansCount(); ++i) {
+        CClapan& clapan = *GetClapan(i);
+        if (clapan.GetPrelaunch(0) != 0) {
+            clapan.Rotate();
+        }
+    }
+    for (uint16_t i = 0; i < GetGasIndicatorsCount(); ++i) {
+        if (CGasChannel* gas = GetGasIndicator(i)->GetGasChannel(0)) {
+            gas->SetHoldEnd(0);
+        }
+    }
+    for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
+        CDetector& detector = *GetDetector(i);
+        CPID* lamp = SupervisedLamp(detector);
+        if (lamp == nullptr || lamp->GetStartPosition() != 0) {
+            continue;
+        }
+        lamp->SetCurrentPosition(1);
+        if (detector.GetIgnitionState() == 0) {
+            detector.SaveSignalLevel();
+            detector.SetIgnitionState(1);
+            detector.SetIgnitionStateTime(t);
+            detector.SetIgnitionAttempts(0);
+        }
+        detector.SetSourceState(lamp->GetCurrentPosition());
+    }
+}
+
+uint8_t CChannel::GetDisplayStage() {
+    if (Stage == STAGE_ANALYSIS && (BlowingRun != 0 || SubStage == 1)) {
+        return STAGE_BLOWING;
+    }
+    if (Stage == STAGE_PREPARATION && IsBurning() != 0) {
+        return STAGE_BURNING;
+    }
+    return Stage;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/Element.h"
+#include "platform/SignalsDevice.h"
+#include "platform/SystemClock.h"
+
+// The unit's only access to the external-signals board: start and ready lines of the rear connector, the
+// front-panel Start key line, the power button and power switch, the analogue output, the board's start
+// time stamps, the serial EEPROM and the real-time clock chip, all through the driver "buttons_dev". It is
+// an element only by descent and never joins the instrument model. One object, owned by the main routine;
+// every caller holds mainMutex, so it has no lock of its own.
+class CExtSignals : public CElement {
+public:
+    // Input word bits (GetInputLines).
+    static constexpr uint32_t kStartInput1 = 0x01;
+    static constexpr uint32_t kReadyInput1 = 0x02;
+    static constexpr uint32_t kStartInput2 = 0x04;
+    static constexpr uint32_t kReadyInput2 = 0x08;
+
+    // Clock chip registers.
+    static constexpr uint8_t kRtcSeconds = 0x00;
+    static constexpr uint8_t kRtcMinutes = 0x01;
+    static constexpr uint8_t kRtcHours = 0x02;
+    static constexpr uint8_t kRtcWeekDay = 0x03;
+    static constexpr uint8_t kRtcDay = 0x04;
+    static constexpr uint8_t kRtcMonth = 0x05;
+    static constexpr uint8_t kRtcYear = 0x06;
+    static constexpr uint8_t kRtcWakeUp = 0x07;
+    static constexpr uint8_t kRtcAlarm1Seconds = 0x0B;
+    static constexpr uint8_t kRtcAlarm1Minutes = 0x0C;
+    static constexpr uint8_t kRtcAlarm1Hours = 0x0D;
+    static constexpr uint8_t kRtcAlarm1Day = 0x0E;
+    static constexpr uint8_t kRtcControl = 0x0F;
+    static constexpr uint8_t kRtcTrickle = 0x11;
+
+    // Opens the driver and says so when it cannot; a driver that did not open fails every request.
+    CExtSignals(platform::SignalsDevice& device, platform::SystemClock& systemClock);
+    CExtSignals(const CExtSignals&) = delete;
+    CExtSignals& operator=(const CExtSignals&) = delete;
+
+    // ---- lines, power and time stamps ----
+    void SendPowerOff();
+    void SendOutputCommand(uint8_t code);
+    // The low 18 bits of the value go to the analogue output.
+    void SetDacValue(uint32_t value);
+    // The input word; a failed request reads as no input active.
+    uint32_t GetInputLines();
+    // Bit 0: the front-panel Start key is held; a failed request reads as not held.
+    uint8_t GetStartButtons();
+    // A failed request reads as not pressed.
+    bool IsPowerButtonPressed();
+    // Time stamp of the last start of the start source; 0 when the board could not be asked.
+    uint32_t GetStartTime(uint8_t source);
+    uint32_t GetTapStartTime();
+    // Start time stamp in the high 16 bits, external port 1 or 2 as 0 or 1 in the low 16 bits.
+    void SendPortStartTime(uint32_t value);
+    void KeepAlive();
+
+    uint32_t GetLastInputs() const { return lastInputs; }
+    void SetLastInputs(uint32_t inputs) { lastInputs = inputs; }
+    // Output 0 or 1; another index reads 0 and is not stored.
+    uint8_t GetReadyOutputState(uint8_t output) const { return output < 2 ? readyOutputStates[output] : 0; }
+    void SetReadyOutputState(uint8_t output, uint8_t state) {
+        if (output < 2) {
+            readyOutputStates[output] = state;
+        }
+    }
+
+    // ---- serial EEPROM ----
+    // While set the EEPROM is left alone (the unit's firmware image is being copied into its flash).
+    void SetDataFlashWriting() { dataFlashWriting = 1; }
+    void ClearDataFlashWriting() { dataFlashWriting = 0; }
+    uint8_t IsDataFlashWriting() const { return dataFlashWriting; }
+    // 0 while the DataFlash-writing flag is set.
+    uint16_t ReadEepromWord(uint8_t word);
+    void WriteEepromWord(uint8_t word, uint16_t data);
+
+    // ---- real-time clock ----
+    uint8_t GetRtcSeconds() { return ReadBcdRegister(kRtcSeconds); }
+    uint8_t GetRtcMinutes() { return ReadBcdRegister(kRtcMinutes); }
+    uint8_t GetRtcHours() { return ReadBcdRegister(kRtcHours); }
+    uint8_t GetRtcDay() { return ReadBcdRegister(kRtcDay); }
+    uint8_t GetRtcMonth() { return ReadBcdRegister(kRtcMonth); }
+    uint8_t GetRtcYear() { return ReadBcdRegister(kRtcYear); }
+    void SetRtcSeconds(uint8_t n) { WriteBcdRegister(kRtcSeconds, n); }
+    void SetRtcMinutes(uint8_t n) { WriteBcdRegister(kRtcMinutes, n); }
+    void SetRtcHours(uint8_t n) { WriteBcdRegister(kRtcHours, n); }
+    void SetRtcWeekDay(uint8_t n) { WriteBcdRegister(kRtcWeekDay, n); }
+    void SetRtcDay(uint8_t n) { WriteBcdRegister(kRtcDay, n); }
+    void SetRtcMonth(uint8_t n) { WriteBcdRegister(kRtcMonth, n); }
+    void SetRtcYear(uint8_t n) { WriteBcdRegister(kRtcYear, n); }
+
+    uint8_t GetContolReg() { return ReadRtcRegister(kRtcControl); }
+    void SetContolReg(uint8_t value) { WriteRtcRegister(kRtcControl, value); }
+    void DisableAlarmInterrupt();
+    // Alarm 1 fires every second with its interrupt on: a power-off is followed by a power-on at once.
+    void AlarmToWakeUp();
+    void SetTrickleCharger(uint8_t value) { WriteRtcRegister(kRtcTrickle, value); }
+    // Reading the register clears the chip's flag of alarm 0 (0) or alarm 1 (1).
+    void ClearAlarmFlag(uint8_t alarm);
+    uint8_t GetWakeUpMode() { return ReadRtcRegister(kRtcWakeUp) & 0x03; }
+    void SetWakeUpMode(uint8_t mode);
+    void SetWakeUpFlags(uint8_t flags);
+    void SetSystemTimeFromRtc();
+    void SetRtcFromSystemTime();
+
+private:
+    uint8_t ReadRtcRegister(uint8_t reg);
+    void WriteRtcRegister(uint8_t reg, uint8_t value);
+    uint8_t ReadBcdRegister(uint8_t reg);
+    void WriteBcdRegister(uint8_t reg, uint8_t n);
+    // Puts `bits` into register 7 under `mask`, keeping the rest of the byte.
+    void UpdateWakeUpByte(uint8_t mask, uint8_t bits);
+    // Says once per kind that a failed request was read as "nothing active".
+    void ReportFailedRead(uint8_t& reported, const char* what);
+
+    platform::SignalsDevice& device_;
+    platform::SystemClock& systemClock_;
+    uint8_t dataFlashWriting = 0;
+    uint32_t lastInputs = 0;
+    uint8_t readyOutputStates[2] = {0, 0};
+    uint8_t inputsFailReported = 0;
+    uint8_t buttonsFailReported = 0;
+    uint8_t powerButtonFailReported = 0;
+};
