@@ -12,6 +12,7 @@
 #include "model/Tap.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimPowerBoard.h"
+#include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
 
 namespace {
@@ -113,4 +114,29 @@ TEST(PowerElementsTest, ConfigReportAddsElementsOnce) {
     rig.Parse(config);
     EXPECT_EQ(rig.chrom.GetThermostatsCount(), 1u);
     EXPECT_EQ(rig.chrom.GetDoorsCount(), 1u);
+}
+
+TEST(PowerElementsTest, ColumnSingleThermostatFollowsTheBackPanelFan) {
+    WiredPowerRig rig;
+    // Heater channel 13 (bit 5 of the high mask byte): the column.
+    rig.Parse({0x06, 0x06, 0x00, 0x00, 0x20, 0x00, 0x00});
+    CSingleTherm* column = rig.chrom.GetColumnSingleTherm();
+    ASSERT_NE(column, nullptr);
+    CThermostat* thermostat = rig.chrom.GetThermostatByPhysNumber(13);
+    ASSERT_NE(thermostat, nullptr);
+    EXPECT_EQ(thermostat->GetHeaterPower(), 2000u);
+    EXPECT_EQ(thermostat->GetPowerLimit(), 2000u);
+    rig.TakeCodes();
+
+    const auto panel = [](uint8_t value) { return Bytes{0x03, 0x0A, value, 0x00}; };
+    const struct {
+        uint8_t value;
+        std::vector<uint32_t> codes;
+        uint8_t flag;
+    } cases[] = {{1, {}, 1}, {0, {1508}, 0}, {0, {}, 0}, {1, {}, 1}};
+    for (const auto& c : cases) {
+        rig.Parse(panel(c.value));
+        EXPECT_EQ(rig.TakeCodes(), c.codes) << int{c.value};
+        EXPECT_EQ(column->GetPowerFlag(), c.flag) << int{c.value};
+    }
 }
