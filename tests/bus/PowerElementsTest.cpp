@@ -8,6 +8,7 @@
 #include "bus/PowerModule.h"
 #include "control/Locks.h"
 #include "control/MessageQueue.h"
+#include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
 #include "platform/sim/CaptureConsole.h"
@@ -78,13 +79,19 @@ TEST(PowerElementsTest, LostTapPostsOnce) {
     WiredPowerRig rig;
     auto* tap = new CTap();
     tap->SetPhysicalNumber(0);
+    tap->SetUniqueNumber(77);
     rig.chrom.AddTap(tap);
+    CChannel channel(nullptr);  // no clock: the stop is stamped 0
+    channel.AddElement(tap);
+    const uint16_t position = rig.chrom.AddChannel(channel);
     // Status sub-kind 0: tap 0 in the low two bits of the first state byte.
     const auto taps = [](uint8_t state) { return Bytes{0x09, 0x04, 0x00, state, 0, 0, 0, 0, 0, 0}; };
     rig.Parse(taps(3));  // at rest in position 1
     EXPECT_TRUE(rig.TakeCodes().empty());
+    EXPECT_EQ(rig.chrom.GetChannel(position).IsEndSignal(), 0u);
     rig.Parse(taps(0));
     EXPECT_EQ(rig.TakeCodes(), std::vector<uint32_t>{1520});
+    EXPECT_EQ(rig.chrom.GetChannel(position).IsEndSignal(), 1u);  // the tap's channel ends its analysis
     rig.Parse(taps(0));  // still lost: no second event
     EXPECT_TRUE(rig.TakeCodes().empty());
 }
