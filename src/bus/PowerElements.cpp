@@ -1,5 +1,3 @@
-// Not yet built: it needs the board hub (CAdapter) and the chromatograph container. Once both are on main it
-// becomes PowerElements.cpp and replaces the interim PowerModuleLinks.cpp.
 // What the power board's reports do to the instrument model: the elements its configuration report creates,
 // the readings, tap and valve states and errors it reports, and the hub through which it posts events.
 #include <cstdio>
