@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <future>
 #include <thread>
 
 #include "platform/sim/ManualClock.h"
@@ -61,12 +62,30 @@ TEST(ClockTest, LongStallDoesNotReplayMissedPasses) {
     EXPECT_EQ(paced.passes.load(), 1);
 }
 
+// The real clock, telling when a sleep has begun, so the stop surely lands in the middle of one.
+class WatchedSteadyClock : public platform::SteadyClock {
+public:
+    std::future<void> SleepStarted() { return started_.get_future(); }
+
+protected:
+    void OnSleepStart(uint64_t) override {
+        if (!told_.exchange(true)) {
+            started_.set_value();
+        }
+    }
+
+private:
+    std::promise<void> started_;
+    std::atomic<bool> told_{false};
+};
+
 TEST(ClockTest, StopWakesASleeperOnTheRealClock) {
-    platform::SteadyClock clock;
+    WatchedSteadyClock clock;
     platform::StopToken stop;
+    std::future<void> started = clock.SleepStarted();
     uint64_t start = clock.Now();
     std::thread t([&] { EXPECT_FALSE(clock.SleepUntil(clock.Now() + 60'000'000, stop)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(started.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     clock.RequestStop(stop);
     t.join();
     EXPECT_LT(clock.Now() - start, 5'000'000u);
