@@ -203,6 +203,12 @@ public:
 
     void LogEvent(const std::string& text);
 
+    // The unit's state files on the card. Each answers whether the file was written.
+    bool SaveSettings();
+    bool WriteDhcpConfig();
+    bool SaveCounters();
+    bool SaveExistElements();
+
     // Rewrites the method file of the current method name as an empty method.
     void CleanCurrMethodFile();
     // Every channel's current method (slot 5) becomes its working method and runs.
