@@ -79,31 +79,12 @@ void SendTaps(CPowerModule& board, CChromatograph& chrom) {
     }
 }
 
-// The oven fans' level from the column temperature, with some hold between levels; full while ramping down.
-uint8_t FanLevelFor(const CThermostat& column, uint8_t level) {
-    const float T = column.GetTemperature();
-    uint8_t next = 0;
-    if (T <= 99.5f) {
-        next = 0;
-    } else if (level == 1) {
-        next = 1;
-    } else if (T > 150.0f) {
-        next = T > 199.5f && level == 3 ? 3 : 2;
-    } else if (T > 100.0f) {
-        next = T > 149.5f && level == 2 ? 2 : 1;
-    }
-    if (column.GetProgramming() == CBaseTemp::kRamping && column.IsRampingDown()) {
-        next = 3;
-    }
-    return next;
-}
-
 void ControlFanLevel(CPowerModule& board, CChromatograph& chrom) {
     CSingleTherm* single = chrom.GetColumnSingleTherm();
     if (single == nullptr || single->GetThermostat() == nullptr) {
         return;
     }
-    const uint8_t level = FanLevelFor(*single->GetThermostat(), board.GetFanLevel());
+    const uint8_t level = ColumnFanLevel(*single->GetThermostat(), board.GetFanLevel());
     if (level != board.GetFanLevel()) {
         board.SetFanLevel(level);
         board.SetFanLevelState(level);

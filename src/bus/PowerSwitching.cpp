@@ -134,6 +134,25 @@ bool NeedRelayCommand(CPowerModule& board, CChromatograph& chrom) {
     return need && board.IsRelayLockedOff() == 0;
 }
 
+// Some hold between levels, so the fans do not hunt; full while the programme ramps down.
+uint8_t ColumnFanLevel(const CThermostat& column, uint8_t level) {
+    const float T = column.GetTemperature();
+    uint8_t next = 0;
+    if (T <= 99.5f) {
+        next = 0;
+    } else if (level == 1) {
+        next = 1;
+    } else if (T > 150.0f) {
+        next = T > 199.5f && level == 3 ? 3 : 2;
+    } else if (T > 100.0f) {
+        next = T > 149.5f && level == 2 ? 2 : 1;
+    }
+    if (column.GetProgramming() == CBaseTemp::kRamping && column.IsRampingDown()) {
+        next = 3;
+    }
+    return next;
+}
+
 void IgnitionOn(CPowerModule& board, uint8_t output) {
     if (output >= CPowerModule::kIgnitions || board.GetIgnitionState(output) != 0) {
         return;

@@ -19,6 +19,10 @@ bool IsTapGroupChanged(CPowerModule& board, uint8_t group);
 // Decides the relay state from the channels, the door and the thermostats; true when a command must go.
 bool NeedRelayCommand(CPowerModule& board, CChromatograph& chrom);
 
+class CThermostat;
+// The oven fans' level (0-3) for the column at its temperature, from the current level.
+uint8_t ColumnFanLevel(const CThermostat& column, uint8_t level);
+
 // Ignition output 0 or 1. On: only while off and more than 4 s after it went off. Off: only while on.
 void IgnitionOn(CPowerModule& board, uint8_t output);
 void IgnitionOff(CPowerModule& board, uint8_t output);

@@ -32,8 +32,6 @@ int16_t Tenths16(double tenths) {
 
 uint16_t Rate16(double tenthsPerMinute) { return static_cast<uint16_t>(model::TruncToUint32(tenthsPerMinute, 65535)); }
 
-// A negative level from the controller (coolant below its range) closes the valve rather than opening it fully.
-uint8_t LevelOf(int32_t level, int32_t limit) { return static_cast<uint8_t>(std::clamp(level, 0, std::min(limit, 255))); }
 
 CClapan* ValveByNumber(CChromatograph& chrom, uint8_t number) {
     for (uint16_t i = 0; i < chrom.GetClapansCount(); ++i) {
@@ -224,7 +222,7 @@ void ColumnCryoValve(CPowerModule& board, CThermostat& t, CClapan& valve, bool p
         }
     } else if (T - sp < 2.0f) {
         if (t.GetCryoDelay() == 0) {
-            uint8_t level = LevelOf(controllerLevel, kMaxLevel);
+            uint8_t level = CryoLevel(controllerLevel, kMaxLevel);
             if (board.IsDoorOpen() != 0 || T > t.GetLimitTemp()) {
                 level = 0;
             }
@@ -263,7 +261,7 @@ void AnalysisCryoValve(CPowerModule& board, CThermostat& t, CClapan& valve, uint
         SetValve(valve, 0);
     } else if (t.GetProgramming() == CBaseTemp::kHolding) {
         if (t.GetCryoDelay() == 0) {
-            uint8_t level = LevelOf(controllerLevel, maxLevel);
+            uint8_t level = CryoLevel(controllerLevel, maxLevel);
             if (board.IsDoorOpen() != 0 || T > t.GetLimitTemp()) {
                 level = 0;
             }
@@ -305,7 +303,7 @@ void VaporizerCryoValve(CPowerModule& board, CThermostat& t, CClapan& valve, uin
                     level = 0;
                 }
                 if (level != 0) {
-                    board.SetCryoLevel(number, LevelOf(level, kMaxLevel));
+                    board.SetCryoLevel(number, CryoLevel(level, kMaxLevel));
                 }
             }
             t.SetCryoDelay(liquid ? 4 : analysis || t.GetDesiredTemp(0) > -120.0f ? 1 : 2);
@@ -330,7 +328,7 @@ void VaporizerCryoValve(CPowerModule& board, CThermostat& t, CClapan& valve, uin
                 level = 0;
             }
             if (level != 0) {
-                board.SetCryoLevel(number, LevelOf(level, kMaxLevel));
+                board.SetCryoLevel(number, CryoLevel(level, kMaxLevel));
             }
         } else {
             t.DecCryoDelay();
@@ -367,6 +365,10 @@ void ControlVaporizerFan(CPowerModule& board, const CThermostat& t, uint8_t equa
 }
 
 }  // namespace
+
+uint8_t CryoLevel(int32_t controllerLevel, int32_t limit) {
+    return static_cast<uint8_t>(std::clamp(controllerLevel, 0, std::clamp(limit, 0, 255)));
+}
 
 void ReportHeatingFailure(CPowerModule& board, CChromatograph& chrom, const CThermostat& t, const char* line) {
     platform::Con().Print(line);

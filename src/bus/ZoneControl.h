@@ -35,5 +35,8 @@ void ReportHeatingFailure(CPowerModule& board, CChromatograph& chrom, const CThe
 bool NeedColumnCooling(float measured, float setPoint);
 // One sample into the board's column ring.
 void PushColumnTemp(CPowerModule& board, float temperature);
+// A cryo level from the controller's, at most `limit` and 255; a negative one (coolant out of range) is 0,
+// which closes the valve.
+uint8_t CryoLevel(int32_t controllerLevel, int32_t limit);
 // Sends the gas valves that changed; the board's table takes them when the board took the command.
 void SendValveChanges(CPowerModule& board);

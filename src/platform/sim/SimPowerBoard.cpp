@@ -35,6 +35,8 @@ constexpr uint8_t kRecordHeater = 7;
 constexpr uint8_t kRecordDoor = 8;
 constexpr double kOutputFull = 4095.0;
 constexpr double kFlapFull = 1300.0;
+// The board measures its heaters 120 times a minute.
+constexpr uint64_t kMeasureMicros = 500000;
 constexpr size_t kMaxReply = 255;
 constexpr double kCodeToMilliohms = 0.953674216;
 
@@ -78,8 +80,8 @@ std::array<ThermalZone::Params, 16> SimPowerOptions::DefaultZones() {
     std::array<ThermalZone::Params, 16> zones;
     zones.fill(block);
     ThermalZone::Params& column = zones[kColumnZone];
-    column.heaterRate = 425.0 / 480.0;
-    column.timeConstant = 480.0;
+    column.heaterRate = 425.0 / 600.0;
+    column.timeConstant = 600.0;
     column.ventTimeConstant = 60.0;
     return zones;
 }
@@ -89,6 +91,7 @@ SimPowerBoard::SimPowerBoard(SimBoardRecord record, uint8_t address, SimPowerOpt
       options_(std::move(options)),
       clock_(clock),
       zonesTime_(clock != nullptr ? clock->Now() : 0),
+      measuredTime_(zonesTime_),
       zones_([&] {
           std::array<ThermalZone::Params, kHeaters> params = options_.zones;
           for (ThermalZone::Params& p : params) {
@@ -402,13 +405,22 @@ uint8_t SimPowerBoard::OnDataRead(uint8_t* body) {
         std::memcpy(body + length, message.data(), message.size());
         length += message.size();
     };
-    for (uint8_t heater = 0; heater < kHeaters; ++heater) {
+    // With a clock the board measures at its own pace, whatever the read rate; without one every read
+    // brings a reading.
+    uint8_t readings = 1;
+    if (clock_ != nullptr) {
+        const uint64_t periods = (clock_->Now() - measuredTime_) / kMeasureMicros;
+        measuredTime_ += periods * kMeasureMicros;
+        readings = static_cast<uint8_t>(std::min<uint64_t>(periods, 255));
+    }
+    for (uint8_t heater = 0; heater < kHeaters && readings > 0; ++heater) {
         if (((options_.heaterMask >> heater) & 1) == 0) {
             continue;
         }
         const uint32_t code = SensorCode(zones_[heater].Temperature());
         const uint8_t value[4] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
                                   static_cast<uint8_t>(code >> 16), static_cast<uint8_t>(code >> 24)};
+        counters_[heater] = static_cast<uint8_t>(counters_[heater] + readings - 1);
         put(Measurement(heater, counters_[heater]++, value));
     }
     const float ambient = static_cast<float>(options_.ambient);

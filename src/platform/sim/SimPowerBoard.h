@@ -107,6 +107,7 @@ private:
     SimPowerOptions options_;
     Clock* clock_ = nullptr;
     uint64_t zonesTime_ = 0;
+    uint64_t measuredTime_ = 0;
     std::array<uint16_t, kHeaters> output_{};
     uint16_t flap_ = 0;
     uint8_t coolingOutput_ = 0;
