@@ -152,9 +152,11 @@ HeaterStep ComputeHeater(CPowerModule& board, CChromatograph& chrom, CThermostat
     const uint8_t heater = t.GetHeaterNumber();
     const uint8_t equal = static_cast<uint8_t>(std::min<uint32_t>(t.GetEqualNumber(), 255));
     CSingleTherm* single = chrom.GetSingleThermByThermPhysNumber(heater);
+    const bool singleInUse = single != nullptr && ChannelStageOf(chrom, *single) != STAGE_OFF;
     switch (RuleOf(t.GetSubType())) {
         case HeaterRule::Column: {
-            step.column = true;
+            // Only the oven's own heater drives the flap; another channel of this kind gets no power.
+            step.column = single != nullptr;
             const uint8_t stage = single != nullptr ? ChannelStageOf(chrom, *single) : 0;
             step.zone.stage = stage;
             if (stage != STAGE_OFF) {
@@ -190,7 +192,7 @@ HeaterStep ComputeHeater(CPowerModule& board, CChromatograph& chrom, CThermostat
             break;
         }
         case HeaterRule::SinglePid:
-            if (single != nullptr && ChannelStageOf(chrom, *single) != STAGE_OFF) {
+            if (singleInUse) {
                 RoutineA(step, board, chrom, t, SinglePidKind(t.GetHeatingType()));
             }
             break;
@@ -202,7 +204,7 @@ HeaterStep ComputeHeater(CPowerModule& board, CChromatograph& chrom, CThermostat
             break;
         }
         case HeaterRule::CarrierSoftStart:
-            if (single != nullptr && ChannelStageOf(chrom, *single) != STAGE_OFF) {
+            if (singleInUse) {
                 if (programFlag == 0) {
                     t.SetCarrierLoss();
                 } else {
@@ -212,7 +214,7 @@ HeaterStep ComputeHeater(CPowerModule& board, CChromatograph& chrom, CThermostat
             }
             break;
         case HeaterRule::SoftStart:
-            if (single != nullptr && ChannelStageOf(chrom, *single) != STAGE_OFF) {
+            if (singleInUse) {
                 RoutineB(step, board, chrom, t, 1);
             }
             break;

@@ -1,15 +1,12 @@
 #include "bus/PowerSwitching.h"
 
-#include "bus/Adapter.h"
 #include "bus/PowerModule.h"
-#include "control/Log.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
 #include "platform/Console.h"
 #include "regulation/Pid.h"
 #include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
 
 namespace {
 

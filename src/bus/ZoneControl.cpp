@@ -84,6 +84,18 @@ CryoControlRecord CryoRecordOf(const CThermostat& t) {
     return cryo;
 }
 
+// The record of a zone held at a set point (tenths) outside any programme.
+void FillHold(HeaterChannelRecord& R, int16_t setPoint, float T) {
+    R.setPoint = setPoint;
+    R.measured = Milli(T);
+    R.nextStepValue = 0;
+    R.stepRate = 0;
+    R.holdTime = 0;
+    R.programme = 0;
+    R.enabled = 1;
+    R.startValue = R.measured;
+}
+
 // The record of a zone in analysis, from the programme's steps.
 void FillFromProgramme(HeaterChannelRecord& R, const CThermostat& t, float sp, float T, uint16_t noPrevRate,
                        uint16_t maxRate) {
@@ -480,15 +492,8 @@ ZoneResult ControlColumn(CPowerModule& board, CChromatograph& chrom, CThermostat
         }
         StepCoolStates(s, t, sp, T, now);
 
-        R.setPoint = Tenths16(sp * 10.0);
+        FillHold(R, Tenths16(sp * 10.0), T);
         R.rate = ColumnRate(s, t, sp, T);
-        R.measured = Milli(T);
-        R.nextStepValue = 0;
-        R.stepRate = 0;
-        R.holdTime = 0;
-        R.programme = 0;
-        R.enabled = 1;
-        R.startValue = R.measured;
         if (cryo && !prelaunch) {
             cryoRecord = CryoRecordOf(t);
         }
@@ -627,14 +632,7 @@ ZoneResult ControlVaporizer(CPowerModule& board, CChromatograph& chrom, CThermos
                 SuperviseCryo(board, t, sp, T, now);
             }
         }
-        R.setPoint = static_cast<int16_t>(newSetPoint);
-        R.measured = Milli(T);
-        R.nextStepValue = 0;
-        R.stepRate = 0;
-        R.holdTime = 0;
-        R.programme = 0;
-        R.enabled = 1;
-        R.startValue = R.measured;
+        FillHold(R, static_cast<int16_t>(newSetPoint), T);
         if (cryo && !prelaunch) {
             cryoRecord = CryoRecordOf(t);
         }
@@ -686,14 +684,7 @@ ZoneResult ControlDetectorHeater(CPowerModule& board, CChromatograph& chrom, CTh
         R.rate = 600;
         s.lastSetPoint[ch] = sp;
     }
-    R.setPoint = sp;
-    R.measured = Milli(T);
-    R.nextStepValue = 0;
-    R.stepRate = 0;
-    R.holdTime = 0;
-    R.programme = 0;
-    R.enabled = 1;
-    R.startValue = R.measured;
+    FillHold(R, sp, T);
     ZoneResult result;
     CryoControlRecord noCryo;
     const uint8_t flags = control.CalcReaction(ch, R, result.places, noCryo, 0, 0, 0, 1);

@@ -8,6 +8,7 @@
 #include "bus/PowerSwitching.h"
 #include "bus/ZoneControl.h"
 #include "model/Clapan.h"
+#include "model/Door.h"
 #include "model/Vaporizer.h"
 
 using platform::sim::SimPowerBoard;
@@ -121,6 +122,18 @@ TEST(PowerCycleTest, ASingleZoneOutsideEveryChannelGetsNoPower) {
     Reading(t, 25.0);
     ControlHeaters(*rig.power);
     EXPECT_EQ(HeaterRecords(*rig.board), (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0}}));
+}
+
+// Heater channels past the map can carry the column's kind; only the oven's own heater moves the flap.
+TEST(PowerCycleTest, AColumnKindWithoutTheOvenLeavesTheFlapAlone) {
+    PowerCycleRig rig;
+    CThermostat& stray = rig.Thermostat(1);
+    stray.SetSubType(0);
+    Reading(stray, 100.0);
+    const uint32_t pushes = rig.chrom.GetDoor(0)->GetPushCount();
+    ControlHeaters(*rig.power);
+    EXPECT_EQ(rig.board->DataWrites().back(), (Bytes{4, 7, 1, 0, 0}));
+    EXPECT_EQ(rig.chrom.GetDoor(0)->GetPushCount(), pushes);
 }
 
 TEST(PowerCycleTest, IgnitionOutputsRestAndAreCutAfterSevenSeconds) {
