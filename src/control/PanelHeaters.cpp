@@ -13,6 +13,7 @@
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "model/Vaporizer.h"
+#include "platform/Console.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
 
@@ -81,9 +82,13 @@ void NameSingleTherm(CSingleTherm& single, const SingleThermRow& row, uint8_t nu
 }  // namespace
 
 void CPanel::Retire(std::unique_ptr<CElement> element) {
-    if (element != nullptr && removeList != nullptr && globalTime != nullptr) {
-        AddToRemoveList(std::move(element));
+    if (removeList == nullptr || globalTime == nullptr) {
+        // Something may still point at it: better kept for good than deleted under a reader.
+        platform::Con().Print("Error: CPanel: no RemoveList\n");
+        (void)element.release();
+        return;
     }
+    AddToRemoveList(std::move(element));
 }
 
 uint8_t CPanel::GetHeaterThermNumber(CThermostat* thermostat) {
