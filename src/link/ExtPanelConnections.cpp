@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <mutex>
 
 #include "bus/PowerModule.h"
@@ -98,6 +97,7 @@ void CExtPanel::SetRsConnected(uint8_t value) {
     flRsConnected = value;
     if (value == 0) {
         ClearCompNumber(kRsPort);
+        GetCompCarry(kRsPort)->Reset();
     }
     UpdateCompConnected();
 }
@@ -133,7 +133,7 @@ void CExtPanel::ListenThreadProc() {
         bool taken = true;
         try {
             taken = CreateClientSocket();
-        } catch (const std::exception&) {
+        } catch (...) {
             // The step's lock guard has already let the main mutex go.
             platform::Con().Print("ListenThreadProc catch\n");
         }

@@ -365,10 +365,13 @@ TEST_F(ExtPanelTest, PcCarriesAreKeptPerPort) {
     EXPECT_EQ(link->GetCompCarry(0), nullptr);
     link->GetCompCarry(4)->Length = 5;
     link->GetCompCarry(4)->InFrame = true;
-    link->SetRsDevice(0);
     link->PrepareConnection(4);
     EXPECT_EQ(link->GetCompCarry(4)->Length, 0u);
     EXPECT_FALSE(link->GetCompCarry(4)->InFrame);
+
+    link->GetCompCarry(2)->Length = 5;
+    link->SetRsConnected(0);  // the serial PC left
+    EXPECT_EQ(link->GetCompCarry(2)->Length, 0u);
 }
 
 TEST(ModemLinesTest, FailedRequestsReadOffAndDtrIsInverted) {
