@@ -138,14 +138,19 @@ ssize_t SimSerialPorts::DoWrite(int handle, const void* bytes, size_t size) {
     return ::send(handle, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
+SimSerialPorts::Device* SimSerialPorts::FindModem(int handle) {
+    Device* device = Find(handle);
+    if (device != nullptr && device->modemFails) {
+        errno = EIO;
+        return nullptr;
+    }
+    return device;
+}
+
 int SimSerialPorts::DoGetModemLines(int handle, int& lines) {
     std::lock_guard lock(mutex_);
-    Device* device = Find(handle);
+    Device* device = FindModem(handle);
     if (device == nullptr) {
-        return -1;
-    }
-    if (device->modemFails) {
-        errno = EIO;
         return -1;
     }
     lines = device->lines;
@@ -154,12 +159,8 @@ int SimSerialPorts::DoGetModemLines(int handle, int& lines) {
 
 int SimSerialPorts::DoSetModemLines(int handle, int lines, bool on) {
     std::lock_guard lock(mutex_);
-    Device* device = Find(handle);
+    Device* device = FindModem(handle);
     if (device == nullptr) {
-        return -1;
-    }
-    if (device->modemFails) {
-        errno = EIO;
         return -1;
     }
     device->lines = on ? (device->lines | lines) : (device->lines & ~lines);

@@ -55,6 +55,8 @@ private:
     void SetLine(const std::string& device, int line, bool on);
     // The device behind an open handle; null (errno EBADF) when the handle is not one of ours.
     Device* Find(int handle);
+    // The same for a modem-line request, which also fails (errno EIO) while the device's requests fail.
+    Device* FindModem(int handle);
 
     mutable std::mutex mutex_;
     std::map<std::string, Device> devices_;
