@@ -17,11 +17,13 @@ namespace platform {
 class FileSystem;
 class Mutex;
 }
+class CChannel;
 class CChromatograph;
 class ClockThread;
 class CDetector;
 class CExtSignals;
 class CFuncRegulator;
+class CInjector;
 class CLedDriver;
 class CLog;
 class CMenu2;
@@ -295,6 +297,16 @@ public:
     // Empties what every element keeps for PC connection 0-2, so a new PC gets complete data; other numbers
     // change nothing.
     void ClearConnectionData(uint8_t connection);
+
+    // Method values that follow others. A single thermostat kept cooler than the detectors or vaporizers has
+    // every step of its programme in method slot 0-5 limited to their lowest first step (no notice: the caller
+    // notifies what it set); a slot above 5 changes nothing.
+    void LimitSingleThermTemps(uint8_t slot);
+    // After a channel's method was loaded or started: its column thermostats' prelaunch bytes follow their
+    // programmes, and its capillary injectors' second and third gas channels get their prelaunch switched on.
+    void SyncChannelPrelaunch(CChannel& channel);
+    // The injector's column type decides whether its functional-regulator board regulates flow or pressure.
+    void ApplyInjectorColumnType(CInjector& injector);
 
 private:
     void SwitchPowerModuleOff(CDevice& powerModule);
