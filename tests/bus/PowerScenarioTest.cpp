@@ -1,100 +1,142 @@
+// A power module on the simulated power board as the host program places it: started, then read the way the
+// bus scheduler reads it, until the model holds what the board is fitted with.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "PowerCycleRig.h"
+#include "BusTestSupport.h"
+#include "bus/Adapter.h"
+#include "bus/PowerModule.h"
+#include "control/MessageQueue.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
 #include "model/Tap.h"
+#include "platform/sim/CaptureConsole.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/SimPlatform.h"
+#include "regulation/SingleTherm.h"
+#include "regulation/Thermostat.h"
 
 namespace {
 
-constexpr uint8_t kColumn = PowerCycleRig::kColumn;
+constexpr uint32_t kPowerUnique = 0x200;
+constexpr uint8_t kPowerAddress = 2;
+constexpr uint64_t kReadMicros = 90000;
 
-// The last output written for a heater channel: the simulated board keeps it.
-uint16_t Output(PowerCycleRig& rig, uint8_t heater) { return rig.board->HeaterOutput(heater); }
-
-// The column heats from ambient to its set point through the bus alone: readings from the board's reports,
-// outputs and the flap in its data frames, the relay by command.
-class ColumnScenario : public ::testing::Test {
+class PowerScenario : public ::testing::Test {
 protected:
-    // Heats to 150 degrees and watches the approach; answers the highest temperature the oven reached.
-    double HeatTo150() {
-        rig.PrepareColumn(150.0f);
-        double highest = 0.0;
-        for (uint32_t s = 0; s < 20 * 60; ++s) {
-            rig.RunSeconds(1);
-            highest = std::max(highest, rig.board->Temperature(kColumn));
+    PowerScenario() {
+        char pattern[] = "/tmp/powerscenario-XXXXXX";
+        dataDir = ::mkdtemp(pattern);
+        const char* args[] = {"chromunit", "--data-dir", dataDir.c_str(), "--board", "0x200:2:0:2"};
+        options = platform::sim::ParseSimOptions(static_cast<int>(std::size(args)), args);
+        platform = std::make_unique<platform::sim::SimPlatform>(*options, clock, console);
+        board = dynamic_cast<platform::sim::SimPowerBoard*>(platform->SimulatedBus().FindBoard(kPowerUnique));
+
+        chrom.AddChannel(CChannel(nullptr));
+        hub.SetChrom(&chrom);
+        hub.SetEventQueue(&events);
+        power = std::make_unique<CPowerModule>(platform->GetBus(), kPowerAddress, busMutex, &hub);
+        power->SetBoardUniqueNumber(kPowerUnique);
+    }
+    ~PowerScenario() override { std::filesystem::remove_all(dataDir); }
+
+    // One data read of the scheduler's step.
+    int16_t Read() {
+        clock.Advance(kReadMicros);
+        std::lock_guard<platform::Mutex> lock(busMutex);
+        return power->ReadData();
+    }
+    std::vector<uint32_t> EventCodes() {
+        std::vector<uint32_t> codes;
+        for (const MessageRecord& record : bustest::DrainEvents(events)) {
+            codes.push_back(record.code);
         }
-        return highest;
+        return codes;
     }
 
-    PowerCycleRig rig;
+    std::string dataDir;
+    platform::sim::CaptureConsole console;
+    platform::sim::ManualClock clock{1000000};
+    std::optional<platform::sim::SimOptions> options;
+    std::unique_ptr<platform::sim::SimPlatform> platform;
+    platform::sim::SimPowerBoard* board = nullptr;
+    platform::Mutex busMutex{platform::Mutex::Rank::Bus, "busMutex"};
+    CChromatograph chrom;
+    EventQueue events;
+    CAdapter hub;
+    std::unique_ptr<CPowerModule> power;
 };
 
-TEST_F(ColumnScenario, HeatsAndSettlesAtTheSetPoint) {
-    const double highest = HeatTo150();
-    EXPECT_TRUE(rig.board->RelayOn());
-    EXPECT_LT(highest, 152.0);
-    // Settled: the last two minutes within half a degree.
-    for (uint32_t s = 0; s < 120; ++s) {
-        rig.RunSeconds(1);
-        EXPECT_NEAR(rig.Thermostat(kColumn).GetTemperature(), 150.0, 0.5) << s;
-    }
-}
-
-TEST_F(ColumnScenario, AnOpenDoorCutsTheHeatAndTheRelay) {
-    HeatTo150();
-    rig.board->SetDoorOpen(true);
-    rig.RunSeconds(5);
-    EXPECT_EQ(Output(rig, kColumn), 0u);
-    EXPECT_FALSE(rig.board->RelayOn());
-    EXPECT_EQ(rig.TakeCodes().back(), 1502u);
-}
-
-TEST_F(ColumnScenario, LoweringTheSetPointWalksTheCoolingStates) {
-    HeatTo150();
-    CThermostat& column = rig.Thermostat(kColumn);
-    PowerCycleRig::SetSetPoint(column, 50.0f);
-    std::vector<uint8_t> states;
-    uint16_t widest = 0;
-    for (uint32_t s = 0; s < 20 * 60; ++s) {
-        rig.RunSeconds(1);
-        if (states.empty() || states.back() != column.GetCoolState()) {
-            states.push_back(column.GetCoolState());
-        }
-        widest = std::max(widest, rig.board->FlapPosition());
-    }
-    // 0 -> 1 at the new set point, then 2, 3 and 5 as the oven comes down, and back to 0.
-    EXPECT_EQ(states, (std::vector<uint8_t>{1, 2, 3, 5, 0}));
-    EXPECT_GT(widest, 1000u);
-    EXPECT_NEAR(column.GetTemperature(), 50.0, 1.0);
-}
-
-// A tap oven whose heater is not connected: its controller sits at full power without a rise, reports it
-// once and sends the channels to cooling.
-TEST(PowerScenarioTest, ADisconnectedTapOvenHeaterIsReportedOnce) {
-    platform::sim::SimPowerOptions options;
-    options.disconnected = 1u << 0;
-    PowerCycleRig rig(options);
-    CThermostat& oven = rig.Thermostat(0);
-    oven.SetSubType(3);
-    oven.SetMaxTemp(300.0f);
-    PowerCycleRig::SetSetPoint(oven, 150.0f);
-    auto* tap = new CTap();
-    tap->SetPhysicalNumber(7);
-    tap->SetThermostat(&oven);
-    rig.chrom.AddTap(tap);
-    rig.Channel().AddElement(tap);
-    rig.Channel().SetStage(STAGE_PREPARATION);
-    rig.TakeCodes();
-    rig.RunSeconds(30);
-    EXPECT_EQ(Output(rig, 0), 4095u);
-    rig.RunSeconds(60);
-    const std::vector<uint32_t> codes = rig.TakeCodes();
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), 1532u), 1);
-    EXPECT_EQ(rig.Channel().GetStage(), STAGE_COOLING);
-    EXPECT_NEAR(rig.board->Temperature(0), 25.0, 0.1);
-}
-
 }  // namespace
+
+TEST_F(PowerScenario, StartedBoardFillsTheModel) {
+    ASSERT_NE(board, nullptr);
+    board->Zone(0).SetTemperature(151.25);
+    board->Zone(3).SetTemperature(-20.5);
+    board->Zone(13).SetTemperature(80.0);
+    power->Run();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(Read(), 0);
+    }
+
+    // The board's defaults: valves 0-3, heaters 0-5 and the column on 13, taps 0 and 1.
+    EXPECT_EQ(chrom.GetClapansCount(), 4);
+    EXPECT_EQ(chrom.GetThermostatsCount(), 7);
+    EXPECT_EQ(chrom.GetTapsCount(), 2);
+    EXPECT_EQ(chrom.GetDoorsCount(), 1);
+    CSingleTherm* column = chrom.GetColumnSingleTherm();
+    ASSERT_NE(column, nullptr);
+    ASSERT_NE(column->GetThermostat(), nullptr);
+    EXPECT_EQ(column->GetThermostat()->GetHeaterNumber(), CPowerModule::kColumnHeater);
+    EXPECT_EQ(column->GetThermostat()->GetHeaterPower(), 2000);
+    EXPECT_EQ(column->GetThermostat()->GetPowerLimit(), 2000);
+    EXPECT_EQ(column->GetPowerFlag(), 1);
+
+    EXPECT_EQ(power->GetConfigPending(), 0);
+    EXPECT_TRUE(power->IsConfigured());
+    EXPECT_EQ(power->GetVersion(), "SimPowerBoard 1.05.123");
+    EXPECT_EQ(board->CountReports(CPowerModule::kReportStatus), 1);
+    EXPECT_EQ(board->CountReports(CPowerModule::kReportTapGroups), 1);
+    // The sensor setting follows the configuration report, then the two reports are asked for.
+    const std::vector<std::vector<uint8_t>> commands = board->Commands();
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[commands.size() - 3], (std::vector<uint8_t>{13, 15, 0xFF, 0x3F, 0x00, 0x03}));
+    EXPECT_EQ(commands.back(), (std::vector<uint8_t>{3, 19}));
+
+    for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
+        CThermostat* thermostat = chrom.GetThermostat(i);
+        EXPECT_NEAR(thermostat->GetTemperature(), board->Zone(thermostat->GetHeaterNumber()).Temperature(), 0.01)
+            << int{thermostat->GetHeaterNumber()};
+    }
+    // At rest in position 0, as the board reports them.
+    EXPECT_EQ(chrom.GetTap(0)->GetHWPosition(), 2);
+    EXPECT_EQ(chrom.GetClapan(0)->GetHWPosition(), 2);
+    EXPECT_TRUE(EventCodes().empty());
+}
+
+TEST_F(PowerScenario, StoppedFanPostsOnceAndTakesTheColumnsPower) {
+    power->Run();
+    for (int i = 0; i < 3; ++i) {
+        Read();
+    }
+    CSingleTherm* column = chrom.GetColumnSingleTherm();
+    ASSERT_NE(column, nullptr);
+    EventCodes();
+    board->SetFanStopped(true);
+    for (int i = 0; i < 3; ++i) {
+        Read();
+    }
+    EXPECT_EQ(EventCodes(), std::vector<uint32_t>{1508});
+    EXPECT_EQ(column->GetPowerFlag(), 0);
+    board->SetFanStopped(false);
+    Read();
+    EXPECT_EQ(column->GetPowerFlag(), 1);
+    EXPECT_TRUE(EventCodes().empty());
+}
