@@ -29,6 +29,8 @@ public:
 
     explicit PowerCycleRig(platform::sim::SimPowerOptions options = {}, uint32_t startHundredths = 100000)
         : time(startHundredths) {
+        // The board measures 120 times a minute, as the controller expects.
+        options.measureMicros = 500000;
         hub.SetChrom(&chrom);
         hub.SetEventQueue(&events);
         hub.SetGlobalTime(&time.clock);

@@ -97,7 +97,9 @@ TEST(SimPowerThermalTest, TheFlapVentsTheColumnAndCoolantCoolsItsZone) {
 }
 
 TEST(SimPowerThermalTest, TheBoardMeasuresAtItsOwnPace) {
-    ThermalRig rig;
+    platform::sim::SimPowerOptions options;
+    options.measureMicros = 500000;
+    ThermalRig rig(options);
     std::vector<int> counters;
     for (int i = 0; i < 6; ++i) {
         rig.Seconds(0.18);

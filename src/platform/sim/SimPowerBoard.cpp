@@ -35,8 +35,7 @@ constexpr uint8_t kRecordHeater = 7;
 constexpr uint8_t kRecordDoor = 8;
 constexpr double kOutputFull = 4095.0;
 constexpr double kFlapFull = 1300.0;
-// The board measures its heaters 120 times a minute.
-constexpr uint64_t kMeasureMicros = 500000;
+
 constexpr size_t kMaxReply = 255;
 constexpr double kCodeToMilliohms = 0.953674216;
 
@@ -405,12 +404,11 @@ uint8_t SimPowerBoard::OnDataRead(uint8_t* body) {
         std::memcpy(body + length, message.data(), message.size());
         length += message.size();
     };
-    // With a clock the board measures at its own pace, whatever the read rate; without one every read
-    // brings a reading.
+    // At the board's own pace when one is set, whatever the read rate; else every read brings a reading.
     uint8_t readings = 1;
-    if (clock_ != nullptr) {
-        const uint64_t periods = (clock_->Now() - measuredTime_) / kMeasureMicros;
-        measuredTime_ += periods * kMeasureMicros;
+    if (clock_ != nullptr && options_.measureMicros > 0) {
+        const uint64_t periods = (clock_->Now() - measuredTime_) / options_.measureMicros;
+        measuredTime_ += periods * options_.measureMicros;
         readings = static_cast<uint8_t>(std::min<uint64_t>(periods, 255));
     }
     for (uint8_t heater = 0; heater < kHeaters && readings > 0; ++heater) {

@@ -29,6 +29,9 @@ struct SimPowerOptions {
     std::array<int8_t, 16> cryoValve = {-1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1, -1};
     // Heater channels whose heater is not connected (bit n: channel n).
     uint16_t disconnected = 0;
+    // With a clock, a new measurement only this often (the board's own pace, 500000 for 120 a minute);
+    // 0: every data read brings one.
+    uint64_t measureMicros = 0;
 
     static constexpr uint8_t kColumnZone = 13;
     static std::array<ThermalZone::Params, 16> DefaultZones();
