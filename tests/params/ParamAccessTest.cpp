@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "control/Panel.h"
+#include "link/ExtDev.h"
+#include "link/ManualExtDev.h"
 #include "files/LangStrings.h"
 #include "base/TextUtils.h"
 #include "model/Chromatograph.h"
 #include "model/InPort.h"
 #include "model/Injector.h"
 #include "model/ModelRig.h"
+#include "model/Tap.h"
 #include "model/Vaporizer.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
@@ -341,6 +344,72 @@ TEST_F(ParamAccessTest, FlameDetectorLeavingItsLastChannelEndsItsIgnition) {
     panel.SetParametr(0, number, PARAM_CHANNEL, 0, ParamValue::Byte(0), 0);
     EXPECT_TRUE(ChannelsOf(*detector).empty());
     EXPECT_EQ(flame->GetFlameStep(), 0);
+}
+
+TEST_F(ParamAccessTest, InjectorTakesItsFeedAndTheOtherInjectorsOfItsInPortAlong) {
+    auto* vaporizer = Make<CVaporizer>(TYPE_VAP);
+    chrom.AddVaporizer(vaporizer);
+    auto* tap = Make<CTap>(TYPE_TAP);
+    chrom.AddTap(tap);
+    auto* inPort = Make<CInPort>(TYPE_INPORT);
+    chrom.AddInPort(inPort);
+    inPort->SetVaporizer(vaporizer);
+    inPort->SetTap(tap);
+    auto* first = Make<CInjector>(TYPE_INJ);
+    auto* second = Make<CInjector>(TYPE_INJ);
+    auto* elsewhere = Make<CInjector>(TYPE_INJ);
+    for (CInjector* injector : {first, second, elsewhere}) {
+        chrom.AddInjector(injector);
+    }
+    first->SetInPort(inPort);
+    second->SetInPort(inPort);
+
+    panel.SetParametr(0, Uid(*first), PARAM_CHANNEL, 0, ParamValue::Byte(3), 0);
+    for (const CElement* element : std::initializer_list<const CElement*>{first, second, vaporizer, tap}) {
+        EXPECT_EQ(ChannelsOf(*element), std::vector<uint8_t>{2}) << element->GetType();
+    }
+    EXPECT_EQ(ChannelsOf(*elsewhere), std::vector<uint8_t>{0});
+    // The in-port's mirror first, then each follower in turn, then the address itself.
+    const std::vector<ParamAddress> expected = {
+        {0, Uid(*inPort), PARAM_CHANNEL, 0},   {0, Uid(*vaporizer), PARAM_CHANNEL, 0},
+        {0, Uid(*tap), PARAM_CHANNEL, 0},      {0, Uid(*second), PARAM_CHANNEL, 0},
+        {0, Uid(*first), PARAM_CHANNEL, 0},
+    };
+    EXPECT_EQ(Drain(2), expected);
+}
+
+TEST_F(ParamAccessTest, ManualExtDevTakesItsTapAlong) {
+    auto* tap = Make<CTap>(TYPE_TAP);
+    chrom.AddTap(tap);
+    auto* device = Make<CManualExtDev>(TYPE_ED, EXT_DEV_ED);
+    chrom.AddExtDev(device);
+    device->SetTap(tap);
+    panel.SetParametr(0, Uid(*device), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
+    EXPECT_EQ(ChannelsOf(*device), std::vector<uint8_t>{1});
+    EXPECT_EQ(ChannelsOf(*tap), std::vector<uint8_t>{1});
+}
+
+TEST_F(ParamAccessTest, AutosamplerOfEveryChannelIsInAllOrNone) {
+    auto* sampler = Make<CExtDev>(TYPE_ED, EXT_DEV_ASD);
+    chrom.AddExtDev(sampler);
+    EXPECT_EQ(Get(0, Uid(*sampler), PARAM_CHANNEL), "1");
+    panel.SetParametr(0, Uid(*sampler), PARAM_CHANNEL, 0, ParamValue::Byte(0), 0);
+    EXPECT_TRUE(ChannelsOf(*sampler).empty());
+    EXPECT_EQ(Get(0, Uid(*sampler), PARAM_CHANNEL), "0");
+    panel.SetParametr(0, Uid(*sampler), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
+    EXPECT_EQ(ChannelsOf(*sampler), (std::vector<uint8_t>{0, 1, 2}));
+    EXPECT_EQ(Get(0, Uid(*sampler), PARAM_CHANNEL), "1");
+}
+
+TEST_F(ParamAccessTest, CopiedMembershipIsAnnounced) {
+    auto* from = Make<CVaporizer>(TYPE_VAP);
+    auto* to = Make<CVaporizer>(TYPE_VAP);
+    chrom.AddVaporizer(from);
+    chrom.AddVaporizer(to);
+    Channel(1).AddElement(from);
+    panel.CopyChannelMembership(METHOD_SLOT_COMP1, *from, *to);
+    EXPECT_EQ(ChannelsOf(*to), std::vector<uint8_t>{1});
+    EXPECT_EQ(Drain(3), (std::vector<ParamAddress>{{METHOD_SLOT_COMP1, Uid(*to), PARAM_CHANNEL, 0}}));
 }
 
 }  // namespace
