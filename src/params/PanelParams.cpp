@@ -135,8 +135,11 @@ void SetMembershipWithFollowers(CPanel& panel, CChromatograph& chromatograph, CE
 void CPanel::SetParametr(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, const ParamValue& value,
                          ParamSource source) {
     const std::optional<uint32_t> mapped = GetMappedClass(addrClass);
-    if (!mapped || chrom == nullptr) {
+    if (!mapped) {
         return;
+    }
+    if (*mapped < kMethodSlotCount && chrom == nullptr) {
+        return;  // no model to hold elements yet
     }
     switch (*mapped) {
         case METHOD_SLOT_WORK:
