@@ -70,6 +70,24 @@ protected:
             panel.ClearChanges(source);
         }
     }
+    // A vaporizer feeding an injector through an in-port.
+    struct Feed {
+        CopyingVaporizer* vaporizer;
+        CInPort* inPort;
+        CInjector* injector;
+    };
+    Feed AddFeed() {
+        auto* vaporizer = new CopyingVaporizer();
+        vaporizer->SetType(TYPE_VAP);
+        chrom.AddVaporizer(vaporizer);
+        auto* inPort = Make<CInPort>(TYPE_INPORT);
+        chrom.AddInPort(inPort);
+        inPort->SetVaporizer(vaporizer);
+        auto* injector = Make<CInjector>(TYPE_INJ);
+        chrom.AddInjector(injector);
+        injector->SetInPort(inPort);
+        return {vaporizer, inPort, injector};
+    }
     // The start numbers of the channels that hold the element.
     std::vector<uint8_t> ChannelsOf(const CElement& element) {
         std::vector<uint8_t> starts;
@@ -288,15 +306,7 @@ TEST_F(ParamAccessTest, ChannelMembershipByStartNumber) {
 }
 
 TEST_F(ParamAccessTest, DisabledElementKeepsItsChannelsButItsFollowersGo) {
-    auto* vaporizer = new CopyingVaporizer();
-    vaporizer->SetType(TYPE_VAP);
-    chrom.AddVaporizer(vaporizer);
-    auto* inPort = Make<CInPort>(TYPE_INPORT);
-    chrom.AddInPort(inPort);
-    inPort->SetVaporizer(vaporizer);
-    auto* injector = Make<CInjector>(TYPE_INJ);
-    chrom.AddInjector(injector);
-    injector->SetInPort(inPort);
+    auto [vaporizer, inPort, injector] = AddFeed();
     vaporizer->SetEnabled(0);
     Channel(0).AddElement(vaporizer);
 
@@ -306,15 +316,7 @@ TEST_F(ParamAccessTest, DisabledElementKeepsItsChannelsButItsFollowersGo) {
 }
 
 TEST_F(ParamAccessTest, InjectorFollowsItsVaporizerWithTheWritersMethod) {
-    auto* vaporizer = new CopyingVaporizer();
-    vaporizer->SetType(TYPE_VAP);
-    chrom.AddVaporizer(vaporizer);
-    auto* inPort = Make<CInPort>(TYPE_INPORT);
-    chrom.AddInPort(inPort);
-    inPort->SetVaporizer(vaporizer);
-    auto* injector = Make<CInjector>(TYPE_INJ);
-    chrom.AddInjector(injector);
-    injector->SetInPort(inPort);
+    auto [vaporizer, inPort, injector] = AddFeed();
     injector->SetDivision(METHOD_SLOT_COMP2, 40.0f);
 
     // Configuration from PC connection 1 (source 2): class 0, its own slot copied into the working values.
