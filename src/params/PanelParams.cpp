@@ -254,6 +254,9 @@ std::string& CPanel::GetElementParametr(CChromatograph& chromatograph, uint32_t 
 }
 
 void CPanel::SetChannelMembership(CChromatograph& chromatograph, CElement& element, uint8_t value) {
+    if (element.GetType() == TYPE_CHAN || element.GetType() == TYPE_CHROM) {
+        return;  // they hold the channels' elements: inside a channel, copying a method would never end
+    }
     const bool allChannelsKind = IsAllChannelsExtDev(element);
     int16_t target = 0;
     if (value == 0) {

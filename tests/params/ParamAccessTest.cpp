@@ -414,4 +414,15 @@ TEST_F(ParamAccessTest, CopiedMembershipIsAnnounced) {
     EXPECT_EQ(Drain(3), (std::vector<ParamAddress>{{METHOD_SLOT_COMP1, Uid(*to), PARAM_CHANNEL, 0}}));
 }
 
+TEST_F(ParamAccessTest, ChannelsAndTheChromatographNeverJoinAChannel) {
+    for (uint32_t number : {ChannelUid(0), ChannelUid(1), Uid(chrom)}) {
+        panel.SetParametr(METHOD_SLOT_COMP1, number, PARAM_CHANNEL, 0, ParamValue::Byte(1), 1);
+    }
+    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+        EXPECT_EQ(Channel(i).GetElementsCount(), 0u);
+    }
+    // A method copy still ends.
+    chrom.CopyMethod(METHOD_SLOT_WORK, METHOD_SLOT_COMP1);
+}
+
 }  // namespace
