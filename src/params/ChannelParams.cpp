@@ -79,7 +79,7 @@ void GetEquilibrTime(CChannel& c, const Request& r, std::string& out) { FormatTi
 void SetPassportPermit(CChannel& c, const Request&, const ParamValue& v) { c.SetPassportPermit(static_cast<uint8_t>(v.GetInt())); }
 void GetPassportPermit(CChannel& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetPassportPermit()); }
 
-void GetOne(CChannel&, const Request&, std::string& out) { out = "1"; }
+void GetOne(CChannel&, const Request&, std::string& out) { out.assign(1, '1'); }
 
 void GetCounter(CChannel& c, const Request&, std::string& out) { FormatParam(out, "%u", c.GetCounter()); }
 

@@ -185,7 +185,7 @@ void CPanel::SetParametr(uint32_t addrClass, uint32_t number, uint32_t param, ui
 
 std::string& CPanel::GetParametr(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, std::string& out,
                                  ParamSource source) {
-    out = "0";
+    out.assign(1, '0');  // not from a literal: g++ 12 at -O3 warns falsely on that copy
     switch (addrClass) {
         case METHOD_SLOT_WORK:
         case METHOD_SLOT_COMP1:
@@ -205,7 +205,7 @@ std::string& CPanel::GetParametr(uint32_t addrClass, uint32_t number, uint32_t p
             break;
         case ADDR_CLASS_LOST_EXT_DEV:
         case ADDR_CLASS_LOST_VIRTUAL:
-            out = "1";
+            out.assign(1, '1');
             break;
         default:
             // The instrument's and the boards' rows (classes 10-15) join here.
