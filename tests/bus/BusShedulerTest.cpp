@@ -337,3 +337,41 @@ TEST_F(BusShedulerTest, CreateDeviceNumbersAmongTheBoardsOfTheKind) {
     EXPECT_EQ(regulator->GetAddress(), 8);
     EXPECT_NE(regulator->GetBoardNumber(), module->GetBoardNumber());
 }
+
+TEST_F(BusShedulerTest, ABoardPluggedBackReplacesItsOldObject) {
+    bustest::AddBoard(bus, 0x301, 4, 3);
+    Add<CGasModule>(0x301, 4, kBoardGasModule, hub);
+    for (int i = 0; i < 2; ++i) {
+        auto* reg = new CRegulator();
+        reg->SetType(TYPE_REG);
+        reg->SetUniqueNumber(0x301);
+        chrom.AddRegulator(reg);
+    }
+    ASSERT_TRUE(bus.Unplug(0x301));
+    bus.PlugIn(std::make_unique<platform::sim::ScriptedBoard>(
+        platform::sim::SimBoardRecord{0x301, "S301", 3, 0, 1, "GM"}, 20));
+    sheduler.SearchProc();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0]->GetAddress(), 0);
+    EXPECT_EQ(devices[0]->GetType(), kBoardGasModule);
+    EXPECT_NE(dynamic_cast<CGasModule*>(devices[0].get()), nullptr);
+    EXPECT_EQ(chrom.GetRegulatorsCount(), 0);
+    EXPECT_EQ(removeList.Size(), 3u);
+    // Replaced, not lost.
+    EXPECT_TRUE(bustest::DrainEvents(events).empty());
+    EXPECT_EQ(panel.GetLostElementsCount(), 0);
+    EXPECT_NE(console.Text().find("SearchProc Finished\n"), std::string::npos);
+}
+
+TEST_F(BusShedulerTest, SearchProcWithoutAFreeAddressDoesNothing) {
+    for (uint8_t address = 0; address < 64; ++address) {
+        auto board = std::make_unique<CDevice>();
+        board->SetAddress(address);
+        devices.push_back(std::move(board));
+    }
+    bustest::AddBoard(bus, 0x501, 63, 1);
+    sheduler.SearchProc();
+    EXPECT_EQ(devices.size(), 64u);
+    EXPECT_TRUE(bus.RequestLog().empty());
+    EXPECT_NE(console.Text().find("ERROR: GetFreeAddress: Free Adresses is empty\n"), std::string::npos);
+}
