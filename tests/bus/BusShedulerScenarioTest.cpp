@@ -6,19 +6,13 @@
 #include <set>
 #include <vector>
 
+#include "ScenarioBoards.h"
 #include "ShedulerRig.h"
 #include "bus/Aux.h"
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
 #include "bus/PowerModuleCycle.h"
-#include "platform/sim/SimAmplifierBoard.h"
-#include "platform/sim/SimAuxBoard.h"
-#include "platform/sim/SimFuncRegulator.h"
-#include "platform/sim/SimGasModule.h"
-#include "platform/sim/SimPowerBoard.h"
-
-using platform::sim::SimBoardRecord;
 
 namespace {
 
@@ -27,23 +21,8 @@ using Cycles = std::set<int>;
 class BusShedulerScenarioTest : public ::testing::Test, public shedrig::ShedulerRig {
 protected:
     BusShedulerScenarioTest() {
-        // Unique numbers in list order: the search places the smallest one first.
-        bus.PlugIn(std::make_unique<platform::sim::SimPowerBoard>(SimBoardRecord{0x10, "PM", 2, 0, 1, "PM"}, 63));
-        for (uint32_t u : {0x20u, 0x21u}) {
-            bus.PlugIn(std::make_unique<platform::sim::SimGasModule>(SimBoardRecord{u, "GM", 3, 0, 4, "GM"}, 63, busClock));
-        }
-        for (uint8_t p = 0; p < 3; ++p) {
-            platform::sim::SimFuncRegulatorSetup setup;
-            setup.position = p;
-            bus.PlugIn(std::make_unique<platform::sim::SimFuncRegulator>(
-                SimBoardRecord{0x30u + p, "FR", 4, static_cast<uint8_t>(p == 1 ? 1 : 0), 1, "FR"}, 63, busClock, setup));
-        }
-        for (uint8_t s : {0, 1, 3}) {
-            bus.PlugIn(std::make_unique<platform::sim::SimAmplifierBoard>(SimBoardRecord{0x40u + s, "AMP", 1, s, 1, "AMP"},
-                                                                         63, busClock));
-        }
-        bus.PlugIn(std::make_unique<platform::sim::SimAuxBoard>(SimBoardRecord{0x50, "AUX", 8, 0, 1, "AUX"}, 63));
-        for (int found = 0; found < 10; ++found) {
+        scenario::PlugInBoards(bus, busClock);
+        for (int found = 0; found < scenario::kBoards; ++found) {
             sheduler.SearchProc();
         }
     }
@@ -59,12 +38,7 @@ TEST_F(BusShedulerScenarioTest, ThirtyPassesServeEachBoardInItsCycles) {
         EXPECT_EQ(devices[i]->GetAddress(), i) << i;
     }
     // The amplifiers at codes 0, 1 and 4: slots 6 and 2, and every cycle.
-    const uint8_t codes[] = {0, 1, 4};
-    for (int a = 0; a < 3; ++a) {
-        auto& amp = static_cast<CAmplifier&>(*devices[6 + a]);
-        Detector(amp).SetFrequency(codes[a]);
-        amp.SetFrequency(codes[a]);
-    }
+    scenario::SetAmplifierCodes(chrom, devices);
     std::vector<int> powerSteps;
     sheduler.SetPowerModuleStep([&](CPowerModule& board) {
         powerSteps.push_back(sheduler.GetCycle());
