@@ -79,8 +79,10 @@ TEST_F(BusShedulerThreadTest, APassThatThrowsReleasesBothLocksAndWaitsItsPeriod)
     ASSERT_TRUE(busMutex.try_lock());
     busMutex.unlock();
     mainMutex.unlock();
-    EXPECT_NE(console.Text().find(std::string(25, '\n') + "BusShedulerCycle catch" + std::string(30, '\n')),
-              std::string::npos);
+    // Appended rather than concatenated (g++ 12 warns falsely on operator+ here).
+    std::string caught(25, '\n');
+    caught.append("BusShedulerCycle catch").append(30, '\n');
+    EXPECT_NE(console.Text().find(caught), std::string::npos);
     Period();  // cycle 1 again, served this time
     EXPECT_EQ(steps.load(), 2);
     EXPECT_EQ(sheduler.GetCycle(), 2);
