@@ -165,6 +165,10 @@ public:
     void SetConfigReadingEnable(uint8_t flag) { configReadingEnable = flag; }
     void ToggleConfigReadingEnable() { configReadingEnable = configReadingEnable == 0 ? 1 : 0; }
     uint8_t GetConfigReadingEnable() const { return configReadingEnable; }
+    // The unit's own network address changed: the link rebuilds its TCP connections.
+    void SetEtherReConnect() { etherReConnect = 1; }
+    void ClearEtherReConnect() { etherReConnect = 0; }
+    uint8_t IsEtherReConnect() const { return etherReConnect; }
 
     // Indexed bytes: a setter with a bad index changes nothing, a getter answers 0.
     void SetStartRequest(uint8_t index, uint8_t request);
@@ -391,6 +395,7 @@ private:
     uint8_t mainUser = 0;
     uint8_t progBaudRate = 0;
     uint8_t coolingRelayOff = 0;
+    uint8_t etherReConnect = 0;
     platform::Mutex* mainMutex = nullptr;
     const platform::FileSystem* fileSystem = nullptr;
 };
