@@ -23,7 +23,8 @@ void Usage(const char* program) {
     Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
                  "  --board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT] puts a board on the internal bus at power-on\n"
                  "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes);\n"
-                 "  a power board (KIND 2) also takes door, fan, lockout, taplostN, valvelostN or errorS.K;\n"
+                 "  a power board (KIND 2) also takes door, fan, lockout, taplostN, valvelostN, heateroffN or\n"
+                 "  errorS.K; --ambient UNIQUE:DEGREES sets the ambient temperature of its heated zones.\n"
                  "  amplifier boards (kinds 1, 5, 6) also take nosource, unbalanced or overheat.\n"
                  "  --peak UNIQUE:SECONDS:HEIGHT:WIDTH adds a peak to an amplifier board (repeatable).\n"
                  "  --flame UNIQUE:OUTPUT names the ignition output that lights an amplifier board's flame.\n"
@@ -62,6 +63,9 @@ bool ParsePowerFault(const std::string& fault, SimOptions::BusBoard& board) {
     } else if (fault.rfind("valvelost", 0) == 0 &&
                ParseNumber(fault.substr(9), SimPowerBoard::kValves - 1, n)) {
         board.valveLost = static_cast<int>(n);
+    } else if (fault.rfind("heateroff", 0) == 0 &&
+               ParseNumber(fault.substr(9), SimPowerBoard::kHeaters - 1, n)) {
+        board.power.disconnected = static_cast<uint16_t>(board.power.disconnected | 1u << n);
     } else if (fault.rfind("error", 0) == 0 && fault.find('.') != std::string::npos &&
                ParseNumber(fault.substr(5, fault.find('.') - 5), 255, n) &&
                ParseNumber(fault.substr(fault.find('.') + 1), 255, kind)) {
@@ -202,7 +206,7 @@ SimOptions::BusBoard* RowOf(SimOptions& options, const std::string& unique) {
     return nullptr;
 }
 
-// "--peak UNIQUE:SECONDS:HEIGHT:WIDTH", "--flame UNIQUE:OUTPUT", "--tto UNIQUE:VALUE".
+// "--peak UNIQUE:SECONDS:HEIGHT:WIDTH", "--flame UNIQUE:OUTPUT", "--tto UNIQUE:VALUE", "--ambient UNIQUE:DEGREES".
 bool ParseBoardOption(const std::string& option, const std::string& row, SimOptions& options) {
     const std::vector<std::string> fields = SplitFields(row);
     SimOptions::BusBoard* board = fields.empty() ? nullptr : RowOf(options, fields[0]);
@@ -227,6 +231,9 @@ bool ParseBoardOption(const std::string& option, const std::string& row, SimOpti
     if (option == "--tto" && board->record.kind == SimAuxBoard::kKind && fields.size() == 2) {
         return ParseReal(fields[1], board->aux.tto);
     }
+    if (option == "--ambient" && board->record.kind == SimPowerBoard::kKind && fields.size() == 2) {
+        return ParseReal(fields[1], board->power.ambient);
+    }
     return false;
 }
 
@@ -242,7 +249,7 @@ std::unique_ptr<SimBoard> MakeBoard(const SimOptions::BusBoard& row, Clock& cloc
         return std::make_unique<SimAuxBoard>(row.record, row.address, row.aux);
     }
     if (row.record.kind == SimPowerBoard::kKind) {
-        auto power = std::make_unique<SimPowerBoard>(row.record, row.address);
+        auto power = std::make_unique<SimPowerBoard>(row.record, row.address, row.power, &clock);
         power->SetDoorOpen(row.doorOpen);
         power->SetFanStopped(row.fanStopped);
         power->SetLockOut(row.lockOut);
@@ -276,7 +283,7 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
             }
             options.busBoards.push_back(board);
         } else if ((std::strcmp(argv[i], "--peak") == 0 || std::strcmp(argv[i], "--flame") == 0 ||
-                    std::strcmp(argv[i], "--tto") == 0) &&
+                    std::strcmp(argv[i], "--tto") == 0 || std::strcmp(argv[i], "--ambient") == 0) &&
                    i + 1 < argc) {
             const std::string option = argv[i];
             if (!ParseBoardOption(option, argv[++i], options)) {

@@ -32,7 +32,8 @@ struct SimOptions {
     // One board on the internal bus at power-on: "--board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT]", FAULT being
     // "silent", "busy" (never finishes a command) or "cutN" (data replies cut to N bytes). A board of kind 2
     // is a simulated power board; its own faults are "door" (door open), "fan" (back-panel fan stopped),
-    // "lockout", "taplostN", "valvelostN" and "errorS.K" (one error report of source S and kind K). A board of kind 1,
+    // "lockout", "taplostN", "valvelostN", "heateroffN" (heater N not connected) and "errorS.K" (one error
+    // report of source S and kind K); "--ambient UNIQUE:DEGREES" sets its zones' ambient. A board of kind 1,
     // 5 or 6 is a simulated amplifier board; its own faults are "nosource" (no valid source), "unbalanced" and
     // "overheat" (bridge boards). "--peak UNIQUE:SECONDS:HEIGHT:WIDTH" adds a peak to an amplifier board's
     // chromatogram, "--flame UNIQUE:OUTPUT" names the ignition output that lights its flame (by default the
@@ -54,6 +55,7 @@ struct SimOptions {
         bool noValidSource = false;
         bool unbalanced = false;
         bool overheat = false;
+        SimPowerOptions power = {};
         SimAmplifierOptions amplifier = {};
         SimAuxOptions aux = {};
     };
