@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/NetworkSettings.h"
 #include "platform/SignalsDevice.h"
 #include "platform/SystemClock.h"
 #include "platform/Threads.h"
@@ -65,6 +66,11 @@ public:
     // The wall clock the unit sets from its real-time clock chip.
     virtual SystemClock& GetSystemClock() {
         static AbsentSystemClock absent;
+        return absent;
+    }
+    // The interface and route settings of the unit's network interfaces.
+    virtual NetworkSettings& GetNetwork() {
+        static AbsentNetworkSettings absent;
         return absent;
     }
 };

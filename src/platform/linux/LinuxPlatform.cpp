@@ -1,5 +1,6 @@
 // Composition root of the instrument: the board's monotonic clock, real-time threads, the serial console in the
-// display's code page, the real file system, the bus and signals-board drivers and the system's wall clock.
+// display's code page, the real file system, the bus and signals-board drivers, the system's wall clock and the
+// network settings.
 #include <pthread.h>
 #include <sched.h>
 
@@ -9,6 +10,7 @@
 #include "base/TextUtils.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxBusDevice.h"
+#include "platform/linux/LinuxNetworkSettings.h"
 #include "platform/linux/LinuxSignalsDevice.h"
 #include "platform/linux/LinuxSystemClock.h"
 
@@ -52,6 +54,7 @@ public:
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
+    NetworkSettings& GetNetwork() override { return network_; }
 
 private:
     SteadyClock clock_;
@@ -61,6 +64,7 @@ private:
     LinuxBusDevice bus_{clock_};
     LinuxSignalsDevice signals_;
     LinuxSystemClock systemClock_;
+    LinuxNetworkSettings network_;
 };
 
 }  // namespace

@@ -31,7 +31,8 @@ void Usage(const char* program) {
                  "  --gas-module UNIQUE:ADDRESS[:FAULT] and --func-regulator UNIQUE:SUBTYPE:POSITION:ADDRESS[:FAULT]\n"
                  "  put gas boards with their pneumatics on the bus; FAULT is stuckN, leakN or slowN for line N.\n"
                  "  --rtc-start SECONDS sets the clock chip of the signals board at power-on (seconds since 1970).\n"
-                 "  --no-signals-board leaves the signals board's driver missing.\n",
+                 "  --no-signals-board leaves the signals board's driver missing.\n"
+                 "  --net-fault KNOB sets a network fault: notrunning, halfduplex, nolinksettings or noroutes.\n",
                  program);
 }
 
@@ -147,6 +148,22 @@ bool ParseReal(const std::string& text, double& value) {
 }
 
 bool IsAmplifierKind(uint8_t kind) { return kind == 1 || kind == 5 || kind == 6; }
+
+bool ParseNetworkFault(const std::string& knob, SimNetworkSetup& network) {
+    const std::pair<const char*, bool SimNetworkSetup::*> kKnobs[] = {
+        {"notrunning", &SimNetworkSetup::eth0NotRunning},
+        {"halfduplex", &SimNetworkSetup::halfDuplex},
+        {"nolinksettings", &SimNetworkSetup::linkSettingsRefused},
+        {"noroutes", &SimNetworkSetup::routesRefused},
+    };
+    for (const auto& [name, member] : kKnobs) {
+        if (knob == name) {
+            network.*member = true;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
     const std::vector<std::string> fields = SplitFields(row);
@@ -304,6 +321,11 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
             options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
         } else if (std::strcmp(argv[i], "--no-signals-board") == 0) {
             options.signalsBoard.missing = true;
+        } else if (std::strcmp(argv[i], "--net-fault") == 0 && i + 1 < argc) {
+            if (!ParseNetworkFault(argv[++i], options.network)) {
+                Usage(program);
+                return std::nullopt;
+            }
         } else {
             Usage(program);
             return std::nullopt;
@@ -322,7 +344,8 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
       files_(options.dataDir),
       bus_(clock),
       signals_(clock, files_, options.signalsBoard.rtcStart),
-      systemClock_(clock) {
+      systemClock_(clock),
+      network_(options.network) {
     signals_.SetOpenFails(options.signalsBoard.missing);
     signals_.SetPowerOffHandler([this](bool reboot) {
         Con().Print(reboot ? "SimSignalsBoard: restart requested, the simulated unit ends\n"

@@ -14,6 +14,7 @@
 #include "platform/sim/SimBus.h"
 #include "platform/sim/SimFuncRegulator.h"
 #include "platform/sim/SimGasModule.h"
+#include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimPowerBoard.h"
 #include "platform/sim/SimSignalsBoard.h"
 #include "platform/sim/SimSystemClock.h"
@@ -79,6 +80,9 @@ struct SimOptions {
         bool missing = false;
     };
     SignalsBoard signalsBoard = {};
+    // The network interfaces and routes; "--net-fault KNOB" (repeatable) sets a knob: notrunning (eth0 up
+    // but not running), halfduplex, nolinksettings (link-settings requests refused), noroutes (routes refused).
+    SimNetworkSetup network = {};
 };
 
 // The host program ends in order on the stop signals and when the simulated unit switches its power off
@@ -118,6 +122,7 @@ public:
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
+    NetworkSettings& GetNetwork() override { return network_; }
 
     SimThreads& SimulatedThreads() { return threads_; }
     SimBus& SimulatedBus() { return bus_; }
@@ -126,6 +131,7 @@ public:
     SimAuxBoard* AuxBoard(uint32_t uniqueNumber);
     SimSignalsBoard& SimulatedSignals() { return signals_; }
     SimSystemClock& SimulatedSystemClock() { return systemClock_; }
+    SimNetwork& SimulatedNetwork() { return network_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
 
 private:
@@ -139,6 +145,7 @@ private:
     std::unique_ptr<SimIgnitionOutputs> ignition_;
     SimSignalsBoard signals_;
     SimSystemClock systemClock_;
+    SimNetwork network_;
 };
 
 }  // namespace platform::sim
