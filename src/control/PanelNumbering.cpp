@@ -69,6 +69,20 @@ bool AnyOf(uint16_t count, T* (CChromatograph::*get)(uint16_t), CChromatograph& 
     return false;
 }
 
+// The lowest virtual number that no element of the kind with that virtual type carries.
+template <typename T>
+uint8_t FirstFreeVirtualNumber(CChromatograph& chrom, uint16_t count, T* (CChromatograph::*get)(uint16_t),
+                               uint8_t virtualType, const char* message) {
+    return FirstFree(
+        0,
+        [&](uint8_t n) {
+            return AnyOf<T>(count, get, chrom, [&](const T& element) {
+                return element.GetVirtualType() == virtualType && element.GetVirtualNumber() == n;
+            });
+        },
+        message);
+}
+
 std::string NumberedName(uint16_t langString, uint32_t shownNumber) {
     char name[128];
     std::snprintf(name, sizeof name, "%s-%u", GetLangString(langString, 0).c_str(), shownNumber);
@@ -145,49 +159,23 @@ uint8_t CPanel::GetFirstFreeVirtualTapPhysNumber() {
 }
 
 uint8_t CPanel::GetFirstFreeVirtualTapNumber(uint8_t virtualType) {
-    return FirstFree(
-        0,
-        [&](uint8_t n) {
-            return AnyOf<CTap>(chrom->GetTapsCount(), &CChromatograph::GetTap, *chrom, [&](const CTap& t) {
-                return t.GetVirtualType() == virtualType && t.GetVirtualNumber() == n;
-            });
-        },
-        "ERROR: CPanel::GetFirstFreeVirtualTapNumber() Numbers is over");
+    return FirstFreeVirtualNumber(*chrom, chrom->GetTapsCount(), &CChromatograph::GetTap, virtualType,
+                                  "ERROR: CPanel::GetFirstFreeVirtualTapNumber() Numbers is over");
 }
 
 uint8_t CPanel::GetFirstFreeVirtualGINumber(uint8_t virtualType) {
-    return FirstFree(
-        0,
-        [&](uint8_t n) {
-            return AnyOf<CGasIndicator>(chrom->GetGasIndicatorsCount(), &CChromatograph::GetGasIndicator, *chrom,
-                                        [&](const CGasIndicator& g) {
-                                            return g.GetVirtualType() == virtualType && g.GetVirtualNumber() == n;
-                                        });
-        },
-        "ERROR: CPanel::GetFirstFreeVirtualGINumber() Numbers is over");
+    return FirstFreeVirtualNumber(*chrom, chrom->GetGasIndicatorsCount(), &CChromatograph::GetGasIndicator,
+                                  virtualType, "ERROR: CPanel::GetFirstFreeVirtualGINumber() Numbers is over");
 }
 
 uint8_t CPanel::GetFirstFreeVirtualInjectorNumber(uint8_t virtualType) {
-    return FirstFree(
-        0,
-        [&](uint8_t n) {
-            return AnyOf<CInjector>(chrom->GetInjectorsCount(), &CChromatograph::GetInjector, *chrom,
-                                    [&](const CInjector& j) {
-                                        return j.GetVirtualType() == virtualType && j.GetVirtualNumber() == n;
-                                    });
-        },
-        "ERROR: CPanel::GetFirstFreeVirtualInjectorNumber() Numbers is over");
+    return FirstFreeVirtualNumber(*chrom, chrom->GetInjectorsCount(), &CChromatograph::GetInjector, virtualType,
+                                  "ERROR: CPanel::GetFirstFreeVirtualInjectorNumber() Numbers is over");
 }
 
 uint8_t CPanel::GetFirstFreeVirtualInPortNumber(uint8_t virtualType) {
-    return FirstFree(
-        0,
-        [&](uint8_t n) {
-            return AnyOf<CInPort>(chrom->GetInPortsCount(), &CChromatograph::GetInPort, *chrom, [&](const CInPort& p) {
-                return p.GetVirtualType() == virtualType && p.GetVirtualNumber() == n;
-            });
-        },
-        "ERROR: CPanel::GetFirstFreeVirtualInPortNumber() Numbers is over");
+    return FirstFreeVirtualNumber(*chrom, chrom->GetInPortsCount(), &CChromatograph::GetInPort, virtualType,
+                                  "ERROR: CPanel::GetFirstFreeVirtualInPortNumber() Numbers is over");
 }
 
 uint8_t CPanel::GetVirtualDevCount() {

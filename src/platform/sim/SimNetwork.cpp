@@ -74,17 +74,17 @@ std::vector<Route> SimNetwork::GetRoutes() const {
 }
 
 void SimNetwork::SetCarrier(const std::string& name, bool carrier) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (Interface* interface = Find(name)) {
-        interface->carrier = carrier;
-    }
+    OnInterface(name, [&](Interface& interface) {
+        interface.carrier = carrier;
+        return 0;
+    });
 }
 
 void SimNetwork::SetLink(const std::string& name, const LinkSettings& link) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (Interface* interface = Find(name)) {
-        interface->link = link;
-    }
+    OnInterface(name, [&](Interface& interface) {
+        interface.link = link;
+        return 0;
+    });
 }
 
 void SimNetwork::SetLinkSettingsRefused(bool refused) {
@@ -97,79 +97,65 @@ void SimNetwork::SetRoutesRefused(bool refused) {
     routesRefused_ = refused;
 }
 
-int SimNetwork::DoSetAddress(const std::string& device, Ipv4 address) {
+template <typename Request>
+int SimNetwork::OnInterface(const std::string& device, Request request) {
     std::lock_guard<std::mutex> lock(mutex_);
     Interface* interface = Find(device);
-    if (interface == nullptr) {
-        return ENODEV;
-    }
-    interface->address = address;
-    return 0;
+    return interface != nullptr ? request(*interface) : ENODEV;
+}
+
+int SimNetwork::DoSetAddress(const std::string& device, Ipv4 address) {
+    return OnInterface(device, [&](Interface& interface) {
+        interface.address = address;
+        return 0;
+    });
 }
 
 int SimNetwork::DoGetAddress(const std::string& device, Ipv4& address) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Interface* interface = Find(device);
-    if (interface == nullptr) {
-        return ENODEV;
-    }
-    address = interface->address;
-    return 0;
+    return OnInterface(device, [&](Interface& interface) {
+        address = interface.address;
+        return 0;
+    });
 }
 
 int SimNetwork::DoSetNetmask(const std::string& device, Ipv4 mask) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Interface* interface = Find(device);
-    if (interface == nullptr) {
-        return ENODEV;
-    }
-    if (!IsContiguous(mask)) {
-        return EINVAL;
-    }
-    interface->mask = mask;
-    return 0;
+    return OnInterface(device, [&](Interface& interface) {
+        if (!IsContiguous(mask)) {
+            return EINVAL;
+        }
+        interface.mask = mask;
+        return 0;
+    });
 }
 
 int SimNetwork::DoGetNetmask(const std::string& device, Ipv4& mask) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Interface* interface = Find(device);
-    if (interface == nullptr) {
-        return ENODEV;
-    }
-    mask = interface->mask;
-    return 0;
+    return OnInterface(device, [&](Interface& interface) {
+        mask = interface.mask;
+        return 0;
+    });
 }
 
 int SimNetwork::DoGetHardwareAddress(const std::string& device, std::array<uint8_t, 6>& mac) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Interface* interface = Find(device);
-    if (interface == nullptr) {
-        return ENODEV;
-    }
-    mac = interface->mac;
-    return 0;
+    return OnInterface(device, [&](Interface& interface) {
+        mac = interface.mac;
+        return 0;
+    });
 }
 
 int SimNetwork::DoGetFlags(const std::string& device, uint32_t& flags) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Interface* interface = Find(device);
-    if (interface == nullptr) {
-        return ENODEV;
-    }
-    flags = (interface->up ? kInterfaceUp : 0) | (interface->up && interface->carrier ? kInterfaceRunning : 0);
-    return 0;
+    return OnInterface(device, [&](Interface& interface) {
+        flags = (interface.up ? kInterfaceUp : 0) | (interface.up && interface.carrier ? kInterfaceRunning : 0);
+        return 0;
+    });
 }
 
 int SimNetwork::DoSetFlags(const std::string& device, uint32_t flags) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Interface* interface = Find(device);
-    if (interface == nullptr) {
-        return ENODEV;
-    }
-    // Running follows the carrier; only up is the unit's to set.
-    interface->up = (flags & kInterfaceUp) != 0;
-    interface->flagWrites.push_back(flags);
-    return 0;
+    return OnInterface(device, [&](Interface& interface) {
+        // Running follows the carrier; only up is the unit's to set.
+        interface.up = (flags & kInterfaceUp) != 0;
+        interface.flagWrites.push_back(flags);
+        return 0;
+    });
 }
 
 bool SimNetwork::IsReachable(Ipv4 gateway, const std::string& device) const {
@@ -225,29 +211,23 @@ int SimNetwork::DoDeleteRoute(const Route& route) {
 }
 
 int SimNetwork::DoGetLinkSettings(const std::string& device, LinkSettings& settings) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Interface* interface = Find(device);
-    if (interface == nullptr) {
-        return ENODEV;
-    }
-    if (linkSettingsRefused_) {
-        return EOPNOTSUPP;
-    }
-    settings = interface->link;
-    return 0;
+    return OnInterface(device, [&](Interface& interface) {
+        if (linkSettingsRefused_) {
+            return EOPNOTSUPP;
+        }
+        settings = interface.link;
+        return 0;
+    });
 }
 
 int SimNetwork::DoSetLinkSettings(const std::string& device, const LinkSettings& settings) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Interface* interface = Find(device);
-    if (interface == nullptr) {
-        return ENODEV;
-    }
-    if (linkSettingsRefused_) {
-        return EOPNOTSUPP;
-    }
-    interface->link = settings;
-    return 0;
+    return OnInterface(device, [&](Interface& interface) {
+        if (linkSettingsRefused_) {
+            return EOPNOTSUPP;
+        }
+        interface.link = settings;
+        return 0;
+    });
 }
 
 }  // namespace platform::sim

@@ -78,6 +78,9 @@ protected:
 
 private:
     Interface* Find(const std::string& name);
+    // Runs the request on the named interface under the lock; ENODEV when there is none.
+    template <typename Request>
+    int OnInterface(const std::string& device, Request request);
     bool IsReachable(Ipv4 gateway, const std::string& device) const;
 
     mutable std::mutex mutex_;
