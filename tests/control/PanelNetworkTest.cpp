@@ -1,6 +1,8 @@
 // The network set-up routines and the panel's addresses and gateway, on the simulated network.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -254,4 +256,40 @@ TEST_F(PanelNetworkTest, AbsentNetworkReadsZerosAndRefusesRoutes) {
     EXPECT_FALSE(IsEth0Running(absent));
     unwired.SetDefaultGateway("192.168.55.254", 0);
     EXPECT_EQ(unwired.GetGateway(), "0.0.0.0");
+}
+
+namespace {
+
+// A network whose route requests cannot even be made, and whose driver reads the link settings but
+// refuses to change them.
+class BrokenNetwork : public SimNetwork {
+public:
+    explicit BrokenNetwork(const SimNetworkSetup& setup) : SimNetwork(setup) {}
+
+protected:
+    int DoAddRoute(const Route&) override { return kNoSocket; }
+    int DoDeleteRoute(const Route&) override { return kNoSocket; }
+    int DoSetLinkSettings(const std::string&, const platform::LinkSettings&) override { return EIO; }
+};
+
+}  // namespace
+
+TEST(NetworkSetupTest, RouteRequestsWithoutSocketFail) {
+    platform::sim::CaptureConsole console;
+    BrokenNetwork network({});
+    EXPECT_FALSE(DelDefaultRoute(network));
+    EXPECT_FALSE(AddDefaultRoute(network, "192.168.55.254"));
+    EXPECT_FALSE(AddRoute(network, "192.168.55.17"));
+    EXPECT_EQ(console.Text(), "socket is -1\nsocket is -1\nCExtPanel: AddRoute\nsocket is -1\n");
+}
+
+TEST(NetworkSetupTest, RefusedSettingsWriteKeepsTheCheckOnTheSettingsSide) {
+    platform::sim::CaptureConsole console;
+    SimNetworkSetup setup;
+    setup.halfDuplex = true;
+    BrokenNetwork network(setup);
+    uint8_t toggle = 1;
+    CheckEth0(network, toggle);
+    EXPECT_EQ(toggle, 1);
+    EXPECT_EQ(console.Text(), std::string("Options Cannot get device settings 5 ") + std::strerror(EIO) + " \n");
 }

@@ -73,20 +73,6 @@ std::vector<Route> SimNetwork::GetRoutes() const {
     return routes_;
 }
 
-void SimNetwork::SetCarrier(const std::string& name, bool carrier) {
-    OnInterface(name, [&](Interface& interface) {
-        interface.carrier = carrier;
-        return 0;
-    });
-}
-
-void SimNetwork::SetLink(const std::string& name, const LinkSettings& link) {
-    OnInterface(name, [&](Interface& interface) {
-        interface.link = link;
-        return 0;
-    });
-}
-
 void SimNetwork::SetLinkSettingsRefused(bool refused) {
     std::lock_guard<std::mutex> lock(mutex_);
     linkSettingsRefused_ = refused;

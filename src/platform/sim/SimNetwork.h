@@ -55,8 +55,6 @@ public:
     // A copy of the interface's state; a default one, without name, when there is none.
     Interface GetInterface(const std::string& name) const;
     std::vector<Route> GetRoutes() const;
-    void SetCarrier(const std::string& name, bool carrier);
-    void SetLink(const std::string& name, const LinkSettings& link);
     void SetLinkSettingsRefused(bool refused);
     void SetRoutesRefused(bool refused);
 
