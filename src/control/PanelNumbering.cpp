@@ -1,14 +1,13 @@
 // Numbers of the elements the panel makes (virtual devices) and of the boards of the gas system and power
 // modules, with the names that follow from them.
-#include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
+#include "control/ElementNames.h"
 #include "control/Panel.h"
-#include "files/LangStrings.h"
 #include "link/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
@@ -81,12 +80,6 @@ uint8_t FirstFreeVirtualNumber(CChromatograph& chrom, uint16_t count, T* (CChrom
             });
         },
         message);
-}
-
-std::string NumberedName(uint16_t langString, uint32_t shownNumber) {
-    char name[128];
-    std::snprintf(name, sizeof name, "%s-%u", GetLangString(langString, 0).c_str(), shownNumber);
-    return name;
 }
 
 void SetBothNames(CElement& element, const std::string& name) {

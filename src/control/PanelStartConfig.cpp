@@ -1,11 +1,10 @@
 // Start-up configuration when the card holds none, the starting temperatures, and the factory network
 // settings.
-#include <cstdio>
 #include <iterator>
 
 #include "bus/GasModule.h"
+#include "control/ElementNames.h"
 #include "control/Panel.h"
-#include "files/LangStrings.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
 #include "regulation/Detector.h"
@@ -65,9 +64,7 @@ void CPanel::InitalConfig() {
             continue;
         }
         detector->SetDetectorNumber(static_cast<uint8_t>(rank));
-        char name[128];
-        std::snprintf(name, sizeof name, "%s-%u", GetLangString(DetectorLangString(detector->GetSubType()), 0).c_str(),
-                      rank + 1);
+        const std::string name = NumberedName(DetectorLangString(detector->GetSubType()), rank + 1);
         detector->SetName(name);
         detector->SetPanelName(name);
     }
