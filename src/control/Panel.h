@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@ class FileSystem;
 class Mutex;
 class NetworkSettings;
 }
+class CChannel;
 class CChromatograph;
 class ClockThread;
 class CDetector;
@@ -26,10 +28,11 @@ class CFuncRegulator;
 class CGasModule;
 class CInjector;
 class CInPort;
-class CPowerModule;
 class CLedDriver;
 class CLog;
 class CMenu2;
+class CPowerModule;
+class CThermostat;
 class EventQueue;
 class PanelQueue;
 class RemoveList;
@@ -168,6 +171,10 @@ public:
     void SetConfigReadingEnable(uint8_t flag) { configReadingEnable = flag; }
     void ToggleConfigReadingEnable() { configReadingEnable = configReadingEnable == 0 ? 1 : 0; }
     uint8_t GetConfigReadingEnable() const { return configReadingEnable; }
+    // The unit's own network address changed: the link rebuilds its TCP connections.
+    void SetEtherReConnect() { etherReConnect = 1; }
+    void ClearEtherReConnect() { etherReConnect = 0; }
+    uint8_t IsEtherReConnect() const { return etherReConnect; }
 
     // Indexed bytes: a setter with a bad index changes nothing, a getter answers 0.
     void SetStartRequest(uint8_t index, uint8_t request);
@@ -222,9 +229,6 @@ public:
     // Replaces the default routes by one through the gateway; with notify, posts 1433 or 1434. A refused
     // gateway leaves the text "0.0.0.0" and puts the previous default route back.
     void SetDefaultGateway(const std::string& text, uint8_t notify);
-    void SetEtherReConnect() { etherReConnect = 1; }
-    void ClearEtherReConnect() { etherReConnect = 0; }
-    uint8_t IsEtherReConnect() const { return etherReConnect; }
 
     // Numbers of the virtual devices and of the boards of the gas system. A used-up range answers
     // kNoNumber after its console line.
@@ -280,6 +284,21 @@ public:
     void EmergencyStop();
     // The unit switches itself off; unless the clock chip is in wake-up mode 1 its alarm switches it on again.
     void Reboot();
+    // The bus for a power-module command sent from outside the bus thread: busMutex taken into `lock` (when
+    // the unit has one). False, with nothing taken, while the bus is handed to a board's firmware transfer:
+    // the caller then skips the command rather than wait for the whole transfer.
+    bool LockBusForCommand(std::unique_lock<platform::Mutex>& lock);
+
+    // Heater channels 0-11 of the power module: the channel's thermostat takes the kind and number of the
+    // heater map, and the vaporizers and single thermostats that kind calls for are made, updated or removed.
+    void ConfigureHeaterChannel(uint8_t channel);
+    // Thermostats of one kind get EqualNumber 0, 1, 2 ... in the order of their map numbers, then channels.
+    void NumberThermostatsByHeaterMap();
+    // The map entry of a thermostat's heater channel; 0 without a thermostat or a power module.
+    uint8_t GetHeaterThermNumber(CThermostat* thermostat);
+    uint8_t GetHeaterThermType(CThermostat* thermostat);
+    // The first thermostat whose heater channel has this map kind and number; null when none.
+    CThermostat* GetThermostatByHeaterKind(uint8_t kind, uint8_t number);
 
     // Change queues of the PC connections, named by source 1-3 (PC connection + 1).
     void AddChange(const ParamAddress& address, uint8_t onlyOne, uint8_t source);
@@ -354,9 +373,23 @@ public:
     // change nothing.
     void ClearConnectionData(uint8_t connection);
 
+    // Method values that follow others. A single thermostat kept cooler than the detectors or vaporizers has
+    // every step of its programme in method slot 0-5 limited to their lowest first step (no notice: the caller
+    // notifies what it set); a slot above 5 changes nothing.
+    void LimitSingleThermTemps(uint8_t slot);
+    // After a channel's method was loaded or started: its column thermostats' prelaunch bytes follow their
+    // programmes, and its capillary injectors' second and third gas channels get their prelaunch switched on.
+    void SyncChannelPrelaunch(CChannel& channel);
+    // The injector's column type decides whether its functional-regulator board regulates flow or pressure.
+    void ApplyInjectorColumnType(CInjector& injector);
+
 private:
     void SwitchPowerModuleOff(CDevice& powerModule);
     void NotifyBoardNumber(const CDevice& board);
+    // The first board of kind 2 in the device list; null when there is none.
+    CPowerModule* GetPowerModule() const;
+    // An element taken out of the model waits on the remove list when the unit has one.
+    void Retire(std::unique_ptr<CElement> element);
 
     CChromatograph* chrom = nullptr;
     ClockThread* globalTime = nullptr;
@@ -394,7 +427,6 @@ private:
     CLog* logLink = nullptr;
     RemoveList* removeList = nullptr;
     // The power-off bytes join here.
-    uint8_t etherReConnect = 0;
     std::array<std::string, 4> interfaceTexts;
     std::string gatewayText;
     int32_t freeMemory = 0;
@@ -423,6 +455,7 @@ private:
     uint8_t mainUser = 0;
     uint8_t progBaudRate = 0;
     uint8_t coolingRelayOff = 0;
+    uint8_t etherReConnect = 0;
     platform::Mutex* mainMutex = nullptr;
     const platform::FileSystem* fileSystem = nullptr;
     platform::NetworkSettings* network = nullptr;

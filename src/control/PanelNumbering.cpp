@@ -322,10 +322,7 @@ void CPanel::RemoveDuplicateRegulators() {
             CRegulator* other = chrom->GetRegulator(j);
             if (other != kept && other->GetBoardNumber() == kept->GetBoardNumber() &&
                 other->GetNumberOnBoard() == kept->GetNumberOnBoard()) {
-                std::unique_ptr<CRegulator> removed = chrom->RemoveRegulator(other);
-                if (removeList != nullptr) {
-                    AddToRemoveList(std::move(removed));
-                }
+                Retire(chrom->RemoveRegulator(other));
                 // The list closed up; a removal before `kept` moved it down one.
                 if (j < i) {
                     --i;

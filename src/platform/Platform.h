@@ -8,7 +8,9 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/NetworkSettings.h"
+#include "platform/SerialPorts.h"
 #include "platform/SignalsDevice.h"
+#include "platform/Sockets.h"
 #include "platform/SystemClock.h"
 #include "platform/Threads.h"
 
@@ -71,6 +73,15 @@ public:
     // The interface and route settings of the unit's network interfaces.
     virtual NetworkSettings& GetNetwork() {
         static AbsentNetworkSettings absent;
+        return absent;
+    }
+    // The link's serial devices and network; built here, opened by the link object's start-up.
+    virtual SerialPorts& GetSerialPorts() {
+        static AbsentSerialPorts absent;
+        return absent;
+    }
+    virtual Sockets& GetSockets() {
+        static AbsentSockets absent;
         return absent;
     }
 };

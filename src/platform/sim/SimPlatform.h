@@ -16,7 +16,9 @@
 #include "platform/sim/SimGasModule.h"
 #include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimPowerBoard.h"
+#include "platform/sim/SimSerialPorts.h"
 #include "platform/sim/SimSignalsBoard.h"
+#include "platform/sim/SimSockets.h"
 #include "platform/sim/SimSystemClock.h"
 #include "platform/sim/SimThreads.h"
 
@@ -83,6 +85,15 @@ struct SimOptions {
     // The network interfaces and routes; "--net-fault KNOB" (repeatable) sets a knob: notrunning (eth0 up
     // but not running), halfduplex, nolinksettings (link-settings requests refused), noroutes (routes refused).
     SimNetworkSetup network = {};
+    // The link's network, on 127.0.0.1 only: "--link-ports TCP:UDP:ANSWER" gives the ports that stand for
+    // 2010, 2011 and 2012 (0: an ephemeral port). "--no-serial DEVICE" leaves a serial device missing.
+    struct Link {
+        uint16_t listenPort = 2010;
+        uint16_t discoveryPort = 2011;
+        uint16_t answerPort = 2012;
+        std::vector<std::string> missingSerial = {};
+    };
+    Link link = {};
 };
 
 // The host program ends in order on the stop signals and when the simulated unit switches its power off
@@ -123,6 +134,8 @@ public:
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
     NetworkSettings& GetNetwork() override { return network_; }
+    SerialPorts& GetSerialPorts() override { return serialPorts_; }
+    Sockets& GetSockets() override { return sockets_; }
 
     SimThreads& SimulatedThreads() { return threads_; }
     SimBus& SimulatedBus() { return bus_; }
@@ -132,6 +145,7 @@ public:
     SimSignalsBoard& SimulatedSignals() { return signals_; }
     SimSystemClock& SimulatedSystemClock() { return systemClock_; }
     SimNetwork& SimulatedNetwork() { return network_; }
+    SimSerialPorts& SimulatedSerialPorts() { return serialPorts_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
 
 private:
@@ -146,6 +160,8 @@ private:
     SimSignalsBoard signals_;
     SimSystemClock systemClock_;
     SimNetwork network_;
+    SimSerialPorts serialPorts_;
+    SimSockets sockets_;
 };
 
 }  // namespace platform::sim
