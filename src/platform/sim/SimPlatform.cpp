@@ -33,6 +33,7 @@ void Usage(const char* program) {
                  "  put gas boards with their pneumatics on the bus; FAULT is stuckN, leakN or slowN for line N.\n"
                  "  --rtc-start SECONDS sets the clock chip of the signals board at power-on (seconds since 1970).\n"
                  "  --no-signals-board leaves the signals board's driver missing.\n"
+                 "  --net-fault KNOB sets a network fault: notrunning, halfduplex, nolinksettings or noroutes.\n"
                  "  --link-ports TCP:UDP:ANSWER gives the loopback ports that stand for 2010, 2011 and 2012.\n"
                  "  --no-serial DEVICE leaves a serial device missing (repeatable).\n",
                  program);
@@ -153,6 +154,22 @@ bool ParseReal(const std::string& text, double& value) {
 }
 
 bool IsAmplifierKind(uint8_t kind) { return kind == 1 || kind == 5 || kind == 6; }
+
+bool ParseNetworkFault(const std::string& knob, SimNetworkSetup& network) {
+    const std::pair<const char*, bool SimNetworkSetup::*> kKnobs[] = {
+        {"notrunning", &SimNetworkSetup::eth0NotRunning},
+        {"halfduplex", &SimNetworkSetup::halfDuplex},
+        {"nolinksettings", &SimNetworkSetup::linkSettingsRefused},
+        {"noroutes", &SimNetworkSetup::routesRefused},
+    };
+    for (const auto& [name, member] : kKnobs) {
+        if (knob == name) {
+            network.*member = true;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
     const std::vector<std::string> fields = SplitFields(row);
@@ -313,6 +330,11 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
             options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
         } else if (std::strcmp(argv[i], "--no-signals-board") == 0) {
             options.signalsBoard.missing = true;
+        } else if (std::strcmp(argv[i], "--net-fault") == 0 && i + 1 < argc) {
+            if (!ParseNetworkFault(argv[++i], options.network)) {
+                Usage(program);
+                return std::nullopt;
+            }
         } else if (std::strcmp(argv[i], "--link-ports") == 0 && i + 1 < argc) {
             const std::vector<std::string> fields = SplitFields(argv[++i]);
             unsigned long ports[3] = {};
@@ -345,6 +367,7 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
       bus_(clock),
       signals_(clock, files_, options.signalsBoard.rtcStart),
       systemClock_(clock),
+      network_(options.network),
       sockets_(options.link.listenPort, options.link.discoveryPort, options.link.answerPort) {
     signals_.SetOpenFails(options.signalsBoard.missing);
     for (const std::string& device : options.link.missingSerial) {

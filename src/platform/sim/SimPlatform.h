@@ -14,6 +14,7 @@
 #include "platform/sim/SimBus.h"
 #include "platform/sim/SimFuncRegulator.h"
 #include "platform/sim/SimGasModule.h"
+#include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimPowerBoard.h"
 #include "platform/sim/SimSerialPorts.h"
 #include "platform/sim/SimSignalsBoard.h"
@@ -83,6 +84,9 @@ struct SimOptions {
         bool missing = false;
     };
     SignalsBoard signalsBoard = {};
+    // The network interfaces and routes; "--net-fault KNOB" (repeatable) sets a knob: notrunning (eth0 up
+    // but not running), halfduplex, nolinksettings (link-settings requests refused), noroutes (routes refused).
+    SimNetworkSetup network = {};
     // The link's network, on 127.0.0.1 only: "--link-ports TCP:UDP:ANSWER" gives the ports that stand for
     // 2010, 2011 and 2012 (0: an ephemeral port). "--no-serial DEVICE" leaves a serial device missing.
     struct Link {
@@ -131,6 +135,7 @@ public:
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
+    NetworkSettings& GetNetwork() override { return network_; }
     SerialPorts& GetSerialPorts() override { return serialPorts_; }
     Sockets& GetSockets() override { return sockets_; }
 
@@ -141,6 +146,7 @@ public:
     SimAuxBoard* AuxBoard(uint32_t uniqueNumber);
     SimSignalsBoard& SimulatedSignals() { return signals_; }
     SimSystemClock& SimulatedSystemClock() { return systemClock_; }
+    SimNetwork& SimulatedNetwork() { return network_; }
     SimSerialPorts& SimulatedSerialPorts() { return serialPorts_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
 
@@ -155,6 +161,7 @@ private:
     std::unique_ptr<SimIgnitionOutputs> ignition_;
     SimSignalsBoard signals_;
     SimSystemClock systemClock_;
+    SimNetwork network_;
     SimSerialPorts serialPorts_;
     SimSockets sockets_;
 };
