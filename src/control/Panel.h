@@ -17,6 +17,7 @@ namespace platform {
 class FileSystem;
 class Mutex;
 }
+class CChannel;
 class CChromatograph;
 class ClockThread;
 class CDetector;
@@ -211,6 +212,14 @@ public:
 
     // Rewrites the method file of the current method name as an empty method.
     void CleanCurrMethodFile();
+    // The current method (slot 5) into the method file of the current method name; 1 when written.
+    uint8_t SaveCurrMethod();
+    // The new method (slot 4) into the method file of the new method name, whose file name is kept.
+    uint8_t SaveNewMethod();
+    // The new method's file into the working values, run at once; it becomes the current method.
+    void LoadNewMethod();
+    // After a method load: the channel's column and injector gas channels follow their prelaunch flags.
+    void SyncChannelPrelaunch(CChannel& channel);
     // Every channel's current method (slot 5) becomes its working method and runs.
     void ApplyCurrMethod();
     uint8_t GoToCooling();

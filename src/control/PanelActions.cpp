@@ -1,6 +1,7 @@
-// Instrument-wide actions of the panel: the current method's file, apply the current method, go to cooling, emergency stop.
+// Instrument-wide actions of the panel: the method files, apply the current method, go to cooling, emergency stop.
 #include "control/Panel.h"
 #include "files/MethodFiles.h"
+#include "files/MethodParams.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 
@@ -9,6 +10,36 @@ void CPanel::CleanCurrMethodFile() {
         CleanMethodFile(*fileSystem, currMethodName);
     }
 }
+
+uint8_t CPanel::SaveCurrMethod() {
+    if (fileSystem == nullptr) {
+        return 0;
+    }
+    PanelMethodParams params(*this);
+    std::string fileName;
+    return SaveMethod(*fileSystem, currMethodName, METHOD_SLOT_CURR, *this, params, fileName) ? 1 : 0;
+}
+
+uint8_t CPanel::SaveNewMethod() {
+    if (fileSystem == nullptr) {
+        return 0;
+    }
+    PanelMethodParams params(*this);
+    return SaveMethod(*fileSystem, newMethodName, METHOD_SLOT_NEW, *this, params, newMethodFile) ? 1 : 0;
+}
+
+void CPanel::LoadNewMethod() {
+    if (fileSystem != nullptr) {
+        PanelMethodParams params(*this);
+        ReadMethod(*fileSystem, newMethodFile, *chrom, *this, params);
+    }
+    commandResult = 1;
+    chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);
+    currMethodName = newMethodName;
+}
+
+// The prelaunch rules of the channel's elements are not there yet.
+void CPanel::SyncChannelPrelaunch(CChannel&) {}
 
 void CPanel::ApplyCurrMethod() {
     for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
