@@ -172,21 +172,26 @@ int SectionIndex(std::string_view name) {
 }  // namespace
 
 void WriteExtDevSections(std::string& text, CChromatograph& chrom, MethodParams& params, uint8_t slot) {
+    auto line = [&text](std::string_view key, std::string_view value) {
+        text.append(key).append("=").append(value).append("\n");
+    };
     for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
         CExtDev* device = chrom.GetExtDev(i);
         const ExtSection* section = SectionOfKind(device->GetSubType());
         if (section == nullptr) {
-            text += "\n";
+            text.append("\n");
             continue;
         }
         const uint32_t n = device->GetUniqueNumber();
         auto get = [&](uint32_t param, uint32_t sub = 0) { return params.Get({slot, n, param, sub}); };
-        text += "[" + std::string(section->name) + "]\nPortNumber=" + std::to_string(device->GetPortNumber()) + "\n";
+        text.append("[").append(section->name).append("]\n");
+        line("PortNumber", std::to_string(device->GetPortNumber()));
         for (const ExtProgram& program : section->programs) {
             const auto count = static_cast<uint16_t>(IniNumber(get(program.countParam)));
-            text += std::string(program.countKey) + "=" + std::to_string(count) + "\n";
+            line(program.countKey, std::to_string(count));
             for (uint32_t e = 0; e < 3u * count; ++e) {
-                text += program.entryKey + std::to_string(e) + "=" + get(program.entryParam, e) + "\n";
+                std::string key = program.entryKey;
+                line(key.append(std::to_string(e)), get(program.entryParam, e));
             }
         }
         for (const ExtKey& key : section->keys) {
@@ -194,9 +199,9 @@ void WriteExtDevSections(std::string& text, CChromatograph& chrom, MethodParams&
             if (section->kind == EXT_DEV_DES && key.param == kParamTransLineTemp) {
                 platform::Con().Print("TransLineTemp = " + value + "\n");
             }
-            text += std::string(key.key) + "=" + value + "\n";
+            line(key.key, value);
         }
-        text += "\n";
+        text.append("\n");
     }
 }
 

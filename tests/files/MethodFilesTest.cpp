@@ -197,7 +197,8 @@ TEST_F(MethodFilesTest, SaveChoosesTheFileOfTheNameOrTheLowestFreeOne) {
 
 TEST_F(MethodFilesTest, NoMethodIsOverwrittenWhenAllNineteenFilesAreTaken) {
     for (int n = 1; n <= 19; ++n) {
-        WriteMethod(std::to_string(n), "M" + std::to_string(n));
+        const std::string file = std::to_string(n);
+        WriteMethod(file, std::string("M").append(file));
     }
     std::string file;
     EXPECT_FALSE(MethodFileForName(*files, "Fresh", file));
