@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -23,9 +24,12 @@ class ClockThread;
 class CDetector;
 class CExtSignals;
 class CFuncRegulator;
+class CInjector;
 class CLedDriver;
 class CLog;
 class CMenu2;
+class CPowerModule;
+class CThermostat;
 class EventQueue;
 class PanelQueue;
 class RemoveList;
@@ -161,6 +165,10 @@ public:
     void SetConfigReadingEnable(uint8_t flag) { configReadingEnable = flag; }
     void ToggleConfigReadingEnable() { configReadingEnable = configReadingEnable == 0 ? 1 : 0; }
     uint8_t GetConfigReadingEnable() const { return configReadingEnable; }
+    // The unit's own network address changed: the link rebuilds its TCP connections.
+    void SetEtherReConnect() { etherReConnect = 1; }
+    void ClearEtherReConnect() { etherReConnect = 0; }
+    uint8_t IsEtherReConnect() const { return etherReConnect; }
 
     // Indexed bytes: a setter with a bad index changes nothing, a getter answers 0.
     void SetStartRequest(uint8_t index, uint8_t request);
@@ -218,8 +226,6 @@ public:
     uint8_t SaveNewMethod();
     // The new method's file into the working values, run at once; it becomes the current method.
     void LoadNewMethod();
-    // After a method load: the channel's column and injector gas channels follow their prelaunch flags.
-    void SyncChannelPrelaunch(CChannel& channel);
     // Every channel's current method (slot 5) becomes its working method and runs.
     void ApplyCurrMethod();
     uint8_t GoToCooling();
@@ -227,6 +233,21 @@ public:
     void EmergencyStop();
     // The unit switches itself off; unless the clock chip is in wake-up mode 1 its alarm switches it on again.
     void Reboot();
+    // The bus for a power-module command sent from outside the bus thread: busMutex taken into `lock` (when
+    // the unit has one). False, with nothing taken, while the bus is handed to a board's firmware transfer:
+    // the caller then skips the command rather than wait for the whole transfer.
+    bool LockBusForCommand(std::unique_lock<platform::Mutex>& lock);
+
+    // Heater channels 0-11 of the power module: the channel's thermostat takes the kind and number of the
+    // heater map, and the vaporizers and single thermostats that kind calls for are made, updated or removed.
+    void ConfigureHeaterChannel(uint8_t channel);
+    // Thermostats of one kind get EqualNumber 0, 1, 2 ... in the order of their map numbers, then channels.
+    void NumberThermostatsByHeaterMap();
+    // The map entry of a thermostat's heater channel; 0 without a thermostat or a power module.
+    uint8_t GetHeaterThermNumber(CThermostat* thermostat);
+    uint8_t GetHeaterThermType(CThermostat* thermostat);
+    // The first thermostat whose heater channel has this map kind and number; null when none.
+    CThermostat* GetThermostatByHeaterKind(uint8_t kind, uint8_t number);
 
     // Change queues of the PC connections, named by source 1-3 (PC connection + 1).
     void AddChange(const ParamAddress& address, uint8_t onlyOne, uint8_t source);
@@ -301,8 +322,22 @@ public:
     // change nothing.
     void ClearConnectionData(uint8_t connection);
 
+    // Method values that follow others. A single thermostat kept cooler than the detectors or vaporizers has
+    // every step of its programme in method slot 0-5 limited to their lowest first step (no notice: the caller
+    // notifies what it set); a slot above 5 changes nothing.
+    void LimitSingleThermTemps(uint8_t slot);
+    // After a channel's method was loaded or started: its column thermostats' prelaunch bytes follow their
+    // programmes, and its capillary injectors' second and third gas channels get their prelaunch switched on.
+    void SyncChannelPrelaunch(CChannel& channel);
+    // The injector's column type decides whether its functional-regulator board regulates flow or pressure.
+    void ApplyInjectorColumnType(CInjector& injector);
+
 private:
     void SwitchPowerModuleOff(CDevice& powerModule);
+    // The first board of kind 2 in the device list; null when there is none.
+    CPowerModule* GetPowerModule() const;
+    // An element taken out of the model waits on the remove list when the unit has one.
+    void Retire(std::unique_ptr<CElement> element);
 
     CChromatograph* chrom = nullptr;
     ClockThread* globalTime = nullptr;
@@ -366,6 +401,7 @@ private:
     uint8_t mainUser = 0;
     uint8_t progBaudRate = 0;
     uint8_t coolingRelayOff = 0;
+    uint8_t etherReConnect = 0;
     platform::Mutex* mainMutex = nullptr;
     const platform::FileSystem* fileSystem = nullptr;
 };
