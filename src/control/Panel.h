@@ -278,6 +278,12 @@ public:
 
     // Rewrites the method file of the current method name as an empty method.
     void CleanCurrMethodFile();
+    // The current method (slot 5) into the method file of the current method name; 1 when written.
+    uint8_t SaveCurrMethod();
+    // The new method (slot 4) into the method file of the new method name, whose file name is kept.
+    uint8_t SaveNewMethod();
+    // The new method's file into the working values, run at once; it becomes the current method.
+    void LoadNewMethod();
     // Every channel's current method (slot 5) becomes its working method and runs.
     void ApplyCurrMethod();
     uint8_t GoToCooling();
