@@ -1,5 +1,7 @@
 #include "base/TextUtils.h"
 
+#include <cstdio>
+
 namespace {
 
 // The code points of CP866 0x80 to 0xFF, one row of sixteen per line.
@@ -197,4 +199,16 @@ std::string& AssignWithoutControlBytes(std::string& target, std::string_view tex
 
 bool IsBareFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
+}
+
+std::string FormatWithNumber(const char* format, const std::string& text, int number) {
+    // Measure first: a language text may be of any length.
+    const int length = std::snprintf(nullptr, 0, format, text.c_str(), number);
+    if (length <= 0) {
+        return {};
+    }
+    std::string out(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format, text.c_str(), number);
+    out.resize(static_cast<size_t>(length));
+    return out;
 }

@@ -40,3 +40,6 @@ inline std::string WithoutControlBytes(std::string_view text) {
 // True for a name that may become a file name inside a known directory: not empty, not "." or "..", and
 // without '/' or '\\', so it can never reach outside that directory.
 bool IsBareFileName(std::string_view name);
+
+// `format` with one "%s" for `text` and one "%d" for `number`, as element names are built ("%s-%d").
+std::string FormatWithNumber(const char* format, const std::string& text, int number);

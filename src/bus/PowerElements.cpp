@@ -1,10 +1,10 @@
 // What the power board's reports do to the instrument model: the elements its configuration report creates,
 // the readings, tap and valve states and errors it reports, and the hub through which it posts events.
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "base/TextUtils.h"
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
 #include "control/Log.h"
@@ -43,12 +43,6 @@ constexpr uint8_t kUnmappedThermNumber = 1;
 // The tap states fill payload bytes 1-7, four taps each.
 constexpr uint8_t kStateTaps = 25;
 constexpr uint8_t kStateValves = 10;
-
-std::string Format(const char* format, const std::string& text, int number) {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, format, text.c_str(), number);
-    return buffer;
-}
 
 // What each error source names and the events of its two kinds (0: none).
 enum class ErrorTarget : uint8_t { Tap, Valve, Thermostat, Board };
@@ -275,7 +269,7 @@ void CPowerModule::ConfigurePowerElements(CChromatograph& chrom, const IntDataCa
         auto* valve = new CClapan();
         valve->SetPhysicalNumber(i);
         valve->SetType(TYPE_CLAPAN);
-        valve->SetName(Format("%s-%d", GetLangString(kLangValve, 0), b * 6 + i + 1));
+        valve->SetName(FormatWithNumber("%s-%d", GetLangString(kLangValve, 0), b * 6 + i + 1));
         valve->SetBoardUniqueNumber(GetBoardUniqueNumber());
         valve->SetBoardNumber(b);
         chrom.AddClapan(valve);
@@ -296,9 +290,9 @@ void CPowerModule::ConfigurePowerElements(CChromatograph& chrom, const IntDataCa
         auto* thermostat = new CThermostat();
         thermostat->SetHeaterNumber(k);
         thermostat->SetType(TYPE_THERM);
-        thermostat->SetName(Format("%s %d", GetLangString(kLangThermostat, 0), k + 1));
+        thermostat->SetName(FormatWithNumber("%s %d", GetLangString(kLangThermostat, 0), k + 1));
         thermostat->SetSubType(kind);
-        thermostat->SetPanelName(Format("%s%d", GetLangString(kLangThermKinds, kind), number));
+        thermostat->SetPanelName(FormatWithNumber("%s%d", GetLangString(kLangThermKinds, kind), number));
         thermostat->SetBoardUniqueNumber(GetBoardUniqueNumber());
         thermostat->SetBoardNumber(b);
         chrom.AddThermostat(thermostat);
@@ -325,7 +319,7 @@ void CPowerModule::ConfigurePowerElements(CChromatograph& chrom, const IntDataCa
         auto* tap = new CTap();
         tap->SetPhysicalNumber(i);
         tap->SetType(TYPE_TAP);
-        const std::string name = Format("%s-%d", GetLangString(kLangTap, 0), b * 6 + i + 1);
+        const std::string name = FormatWithNumber("%s-%d", GetLangString(kLangTap, 0), b * 6 + i + 1);
         tap->SetName(name);
         tap->SetPanelName(name);
         tap->SetBoardUniqueNumber(GetBoardUniqueNumber());

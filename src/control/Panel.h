@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,8 @@ class CInjector;
 class CLedDriver;
 class CLog;
 class CMenu2;
+class CPowerModule;
+class CThermostat;
 class EventQueue;
 class PanelQueue;
 class RemoveList;
@@ -163,6 +166,10 @@ public:
     void SetConfigReadingEnable(uint8_t flag) { configReadingEnable = flag; }
     void ToggleConfigReadingEnable() { configReadingEnable = configReadingEnable == 0 ? 1 : 0; }
     uint8_t GetConfigReadingEnable() const { return configReadingEnable; }
+    // The unit's own network address changed: the link rebuilds its TCP connections.
+    void SetEtherReConnect() { etherReConnect = 1; }
+    void ClearEtherReConnect() { etherReConnect = 0; }
+    uint8_t IsEtherReConnect() const { return etherReConnect; }
 
     // Indexed bytes: a setter with a bad index changes nothing, a getter answers 0.
     void SetStartRequest(uint8_t index, uint8_t request);
@@ -221,6 +228,21 @@ public:
     void EmergencyStop();
     // The unit switches itself off; unless the clock chip is in wake-up mode 1 its alarm switches it on again.
     void Reboot();
+    // The bus for a power-module command sent from outside the bus thread: busMutex taken into `lock` (when
+    // the unit has one). False, with nothing taken, while the bus is handed to a board's firmware transfer:
+    // the caller then skips the command rather than wait for the whole transfer.
+    bool LockBusForCommand(std::unique_lock<platform::Mutex>& lock);
+
+    // Heater channels 0-11 of the power module: the channel's thermostat takes the kind and number of the
+    // heater map, and the vaporizers and single thermostats that kind calls for are made, updated or removed.
+    void ConfigureHeaterChannel(uint8_t channel);
+    // Thermostats of one kind get EqualNumber 0, 1, 2 ... in the order of their map numbers, then channels.
+    void NumberThermostatsByHeaterMap();
+    // The map entry of a thermostat's heater channel; 0 without a thermostat or a power module.
+    uint8_t GetHeaterThermNumber(CThermostat* thermostat);
+    uint8_t GetHeaterThermType(CThermostat* thermostat);
+    // The first thermostat whose heater channel has this map kind and number; null when none.
+    CThermostat* GetThermostatByHeaterKind(uint8_t kind, uint8_t number);
 
     // Change queues of the PC connections, named by source 1-3 (PC connection + 1).
     void AddChange(const ParamAddress& address, uint8_t onlyOne, uint8_t source);
@@ -314,8 +336,6 @@ public:
     void SetInletGasFromProgramme(CGasChannel& gas, uint8_t point);
     // The power module's heater channels back to the factory map; any other board is left alone.
     void SetDefaultThermMap(CDevice* board);
-    // The heater channel's thermostat and the elements it heats follow the power module's heater map.
-    void ConfigureHeaterChannel(uint8_t channel);
     uint16_t GetHeatersPowerLimitSum() const;
     bool IsPowerBudgetKept() const;
     void PostPanelMessage(uint32_t source, uint32_t number, uint32_t code);
@@ -340,6 +360,10 @@ private:
     // Boards stopped, log closed, counters (and, when flagged, the existing elements) saved.
     void StopAndSaveForPowerOff();
     void SaveForPowerOff();
+    // The first board of kind 2 in the device list; null when there is none.
+    CPowerModule* GetPowerModule() const;
+    // An element taken out of the model waits on the remove list when the unit has one.
+    void Retire(std::unique_ptr<CElement> element);
 
     CChromatograph* chrom = nullptr;
     ClockThread* globalTime = nullptr;
@@ -406,6 +430,7 @@ private:
     uint8_t powerOffWhenCool = 0;
     uint8_t powerOffStarted = 0;
     uint8_t powerButtonWasDown = 0;
+    uint8_t etherReConnect = 0;
     platform::Mutex* mainMutex = nullptr;
     const platform::FileSystem* fileSystem = nullptr;
 };

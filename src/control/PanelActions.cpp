@@ -1,4 +1,5 @@
 // Instrument-wide actions of the panel: the current method's file, apply the current method, go to cooling, emergency stop.
+#include "bus/PowerModule.h"
 #include "control/Panel.h"
 #include "files/MethodFiles.h"
 #include "model/Chromatograph.h"
@@ -24,17 +25,45 @@ void CPanel::EmergencyStop() {
     for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
         chrom->GetChannel(i).SwitchOff();
     }
-    if (deviceList == nullptr) {
-        return;
-    }
-    for (const auto& device : *deviceList) {
-        if (device->GetType() == kBoardPowerModule) {
-            SwitchPowerModuleOff(*device);
-            return;
-        }
+    if (CPowerModule* power = GetPowerModule()) {
+        SwitchPowerModuleOff(*power);
     }
 }
 
-// The power module's relays off, its relay-active byte 0 and its data frame 0x80 | address, 4, 3, 8, 5, 20 come
-// with the power module's board protocol; until then the heaters stay with the channels switched off.
-void CPanel::SwitchPowerModuleOff(CDevice&) {}
+CPowerModule* CPanel::GetPowerModule() const {
+    if (deviceList == nullptr) {
+        return nullptr;
+    }
+    for (const auto& device : *deviceList) {
+        if (device->GetType() == kBoardPowerModule) {
+            return dynamic_cast<CPowerModule*>(device.get());
+        }
+    }
+    return nullptr;
+}
+
+bool CPanel::LockBusForCommand(std::unique_lock<platform::Mutex>& lock) {
+    if (chrom != nullptr && chrom->IsBusEnabled() == 0) {
+        return false;
+    }
+    if (busMutex != nullptr) {
+        lock = std::unique_lock<platform::Mutex>(*busMutex);
+    }
+    return true;
+}
+
+// The heaters' relay off and the oven flap fully open. The relay state is cleared even when the bus is away
+// for a firmware transfer: with the relay feedback still on, the control step then sends the relay off itself
+// as soon as the bus is back.
+void CPanel::SwitchPowerModuleOff(CDevice& board) {
+    auto& power = static_cast<CPowerModule&>(board);
+    std::unique_lock<platform::Mutex> lock;
+    const bool bus = LockBusForCommand(lock);
+    if (bus) {
+        power.RelayOff();
+    }
+    power.SetRelayActive(0);
+    if (bus) {
+        power.SendDataFrame8();
+    }
+}

@@ -465,12 +465,11 @@ void CPanel::RunPowerModuleCommand(uint32_t command, CDevice* board) {
     auto* powerModule = dynamic_cast<CPowerModule*>(board);
     if (command == kCmdRelayOff && powerModule != nullptr) {
         {
-            // The bus thread talks to the board meanwhile.
+            // The bus thread talks to the board meanwhile; during a firmware transfer the command is skipped.
             std::unique_lock<platform::Mutex> lock;
-            if (busMutex != nullptr) {
-                lock = std::unique_lock<platform::Mutex>(*busMutex);
+            if (LockBusForCommand(lock)) {
+                powerModule->RelayOff();
             }
-            powerModule->RelayOff();
         }
         powerModule->LockRelayOff();
     }

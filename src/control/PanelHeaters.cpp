@@ -1,4 +1,227 @@
-#include "control/Panel.h"
+// The power module's heater map turned into model elements: the kind and number of each heater channel's
+// thermostat, the vaporizers and single thermostats its kind calls for, and the look-ups from a thermostat
+// to its map entry.
+#include <memory>
+#include <string>
 
-// The heater channels keep their elements until the heater map configuration joins here.
-void CPanel::ConfigureHeaterChannel(uint8_t) {}
+#include "base/TextUtils.h"
+#include "bus/PowerModule.h"
+#include "control/Panel.h"
+#include "control/RemoveList.h"
+#include "files/ConfigFile.h"
+#include "files/LangStrings.h"
+#include "model/Chromatograph.h"
+#include "model/ClockThread.h"
+#include "model/Vaporizer.h"
+#include "platform/Console.h"
+#include "regulation/SingleTherm.h"
+#include "regulation/Thermostat.h"
+
+namespace {
+
+constexpr uint16_t kLangVaporizer = 32;
+constexpr uint16_t kLangZone = 34;
+constexpr uint16_t kLangVaporizerPanel = 63;
+constexpr uint16_t kLangColumnPanel = 72;
+constexpr uint16_t kLangColumn = 73;
+constexpr uint16_t kLangLine = 75;
+constexpr uint16_t kLangLinePanel = 76;
+constexpr uint16_t kLangThermKinds = 332;
+constexpr uint16_t kLangKind6 = 446;
+constexpr uint16_t kLangKind9 = 490;
+
+// Thermostat kinds with elements of their own.
+constexpr uint8_t kKindVaporizer = 2;
+constexpr uint8_t kKindTwoVaporizers = 7;
+constexpr uint8_t kKindTwoZones = 8;
+
+// The single thermostat a kind makes: its subtype and how its two names are built. A name of "%s-%d" takes
+// the map number; one without a format is the language text alone.
+struct SingleThermRow {
+    uint8_t kind;
+    uint8_t subType;
+    uint16_t name;
+    uint16_t panelName;
+    bool numbered;
+};
+const SingleThermRow kSingleTherms[] = {
+    {0, 1, kLangColumn, kLangColumnPanel, false},
+    {4, 2, kLangLine, kLangLinePanel, false},
+    {5, 3, kLangZone, kLangZone, true},
+    {6, 4, kLangKind6, kLangKind6, false},
+    {8, 3, kLangZone, kLangZone, true},
+    {9, 5, kLangKind9, kLangKind9, true},
+};
+
+const SingleThermRow* SingleThermOf(uint8_t kind) {
+    for (const SingleThermRow& row : kSingleTherms) {
+        if (row.kind == kind) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+std::string NameOf(uint16_t text, bool numbered, int number) {
+    return numbered ? FormatWithNumber("%s-%d", GetLangString(text, 0), number) : GetLangString(text, 0);
+}
+
+void NameVaporizer(CVaporizer& vaporizer, uint8_t number) {
+    vaporizer.SetName(FormatWithNumber("%s-%d", GetLangString(kLangVaporizer, 0), number));
+    vaporizer.SetPanelName(FormatWithNumber("%s-%d", GetLangString(kLangVaporizerPanel, 0), number));
+    vaporizer.SetNumber(number);
+}
+
+void NameSingleTherm(CSingleTherm& single, const SingleThermRow& row, uint8_t number) {
+    single.SetSubType(row.subType);
+    single.SetName(NameOf(row.name, row.numbered, number));
+    single.SetPanelName(NameOf(row.panelName, row.numbered, number));
+    single.SetThermNumber(number);
+}
+
+}  // namespace
+
+void CPanel::Retire(std::unique_ptr<CElement> element) {
+    if (removeList == nullptr || globalTime == nullptr) {
+        // Something may still point at it: better kept for good than deleted under a reader.
+        platform::Con().Print("Error: CPanel: no RemoveList\n");
+        (void)element.release();
+        return;
+    }
+    AddToRemoveList(std::move(element));
+}
+
+uint8_t CPanel::GetHeaterThermNumber(CThermostat* thermostat) {
+    CPowerModule* power = GetPowerModule();
+    if (thermostat == nullptr || power == nullptr || thermostat->GetHeaterNumber() >= CPowerModule::kThermChannels) {
+        return 0;
+    }
+    return power->GetThermNumber(thermostat->GetHeaterNumber());
+}
+
+uint8_t CPanel::GetHeaterThermType(CThermostat* thermostat) {
+    CPowerModule* power = GetPowerModule();
+    if (thermostat == nullptr || power == nullptr) {
+        return 0;
+    }
+    return power->GetThermType(thermostat->GetHeaterNumber());
+}
+
+CThermostat* CPanel::GetThermostatByHeaterKind(uint8_t kind, uint8_t number) {
+    if (chrom == nullptr) {
+        return nullptr;
+    }
+    for (uint16_t i = 0; i < chrom->GetThermostatsCount(); ++i) {
+        CThermostat* thermostat = chrom->GetThermostat(i);
+        if (GetHeaterThermNumber(thermostat) == number && GetHeaterThermType(thermostat) == kind) {
+            return thermostat;
+        }
+    }
+    return nullptr;
+}
+
+void CPanel::NumberThermostatsByHeaterMap() {
+    CPowerModule* power = GetPowerModule();
+    if (chrom == nullptr || power == nullptr) {
+        return;
+    }
+    for (uint16_t i = 0; i < chrom->GetThermostatsCount(); ++i) {
+        CThermostat* thermostat = chrom->GetThermostat(i);
+        const uint8_t own = thermostat->GetHeaterNumber();
+        const uint8_t ownNumber = GetHeaterThermNumber(thermostat);
+        uint32_t before = 0;
+        for (uint8_t ch = 0; ch < CPowerModule::kThermChannels; ++ch) {
+            if (ch == own || chrom->GetThermostatByPhysNumber(ch) == nullptr ||
+                power->GetThermType(ch) != thermostat->GetSubType()) {
+                continue;
+            }
+            const uint8_t number = power->GetThermNumber(ch);
+            if (number < ownNumber || (number == ownNumber && ch < own)) {
+                ++before;
+            }
+        }
+        thermostat->SetEqualNumber(before);
+    }
+}
+
+void CPanel::ConfigureHeaterChannel(uint8_t channel) {
+    CPowerModule* power = GetPowerModule();
+    if (channel >= CPowerModule::kThermChannels || chrom == nullptr || power == nullptr) {
+        return;
+    }
+    CThermostat* thermostat = chrom->GetThermostatByPhysNumber(channel);
+    if (thermostat == nullptr) {
+        return;
+    }
+    const uint8_t kind = power->GetThermType(channel);
+    const uint8_t number = power->GetThermNumber(channel);
+    thermostat->SetSubType(kind);
+    thermostat->SetPanelName(FormatWithNumber("%s%d", GetLangString(kLangThermKinds, kind), number));
+    NumberThermostatsByHeaterMap();
+
+    const uint32_t owner = static_cast<CElement&>(*thermostat).GetUniqueNumber();
+    const uint8_t heater = thermostat->GetHeaterNumber();
+    // The k-th element of the thermostat named and numbered as the map says, or made when it is missing; a
+    // new one gets its saved settings once it is in the model.
+    auto vaporizer = [&](uint16_t k) {
+        const uint8_t n = static_cast<uint8_t>(number + k);
+        if (CVaporizer* existing = chrom->GetVaporizerByThermostat(owner, k)) {
+            NameVaporizer(*existing, n);
+            return;
+        }
+        auto* made = new CVaporizer();
+        made->SetThermostat(thermostat);
+        made->SetType(TYPE_VAP);
+        NameVaporizer(*made, n);
+        chrom->AddVaporizer(made);
+        ReadThermElementConfig(*chrom, *this, heater);
+    };
+    auto single = [&](uint16_t k, const SingleThermRow& row) {
+        const uint8_t n = static_cast<uint8_t>(number + k);
+        if (CSingleTherm* existing = chrom->GetSingleThermByThermostat(owner, k)) {
+            NameSingleTherm(*existing, row, n);
+            return;
+        }
+        auto made = std::make_unique<CSingleTherm>();
+        made->SetThermostat(thermostat);
+        made->SetType(TYPE_ST);
+        NameSingleTherm(*made, row, n);
+        if (chrom->AddSingleTherm(made.get()) != CChromatograph::kNotStored) {
+            made.release();
+            ReadThermElementConfig(*chrom, *this, heater);
+        }
+    };
+    // Every element of the thermostat from the `keep`-th on leaves the model.
+    auto removeVaporizers = [&](uint16_t keep) {
+        while (CVaporizer* extra = chrom->GetVaporizerByThermostat(owner, keep)) {
+            Retire(chrom->RemoveVaporizer(extra));
+        }
+    };
+    auto removeSingleTherms = [&](uint16_t keep) {
+        while (CSingleTherm* extra = chrom->GetSingleThermByThermostat(owner, keep)) {
+            Retire(chrom->RemoveSingleTherm(extra));
+        }
+    };
+
+    if (kind == kKindVaporizer) {
+        vaporizer(0);
+        removeVaporizers(1);
+    } else if (kind == kKindTwoVaporizers) {
+        vaporizer(0);
+        vaporizer(1);
+    } else {
+        removeVaporizers(0);
+    }
+
+    const SingleThermRow* row = SingleThermOf(kind);
+    if (row == nullptr) {
+        removeSingleTherms(0);
+    } else if (kind == kKindTwoZones) {
+        // Both zones are brought up to date, so a channel that had one zone before gets its second one.
+        single(0, *row);
+        single(1, *row);
+    } else {
+        single(0, *row);
+        removeSingleTherms(1);
+    }
+}

@@ -7,7 +7,9 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/SerialPorts.h"
 #include "platform/SignalsDevice.h"
+#include "platform/Sockets.h"
 #include "platform/SystemClock.h"
 #include "platform/Threads.h"
 
@@ -65,6 +67,15 @@ public:
     // The wall clock the unit sets from its real-time clock chip.
     virtual SystemClock& GetSystemClock() {
         static AbsentSystemClock absent;
+        return absent;
+    }
+    // The link's serial devices and network; built here, opened by the link object's start-up.
+    virtual SerialPorts& GetSerialPorts() {
+        static AbsentSerialPorts absent;
+        return absent;
+    }
+    virtual Sockets& GetSockets() {
+        static AbsentSockets absent;
         return absent;
     }
 };

@@ -147,3 +147,33 @@ TEST(PowerElementsTest, ColumnSingleThermostatFollowsTheBackPanelFan) {
         EXPECT_EQ(column->GetPowerFlag(), c.flag) << int{c.value};
     }
 }
+
+TEST(PowerElementsTest, MessageRunningPastTheBodyPosts1500) {
+    WiredPowerRig rig;
+    rig.power.SetEqualNumber(1);
+    auto* thermostat = new CThermostat();
+    thermostat->SetHeaterNumber(0);
+    rig.chrom.AddThermostat(thermostat);
+    // A reading, then a message that claims 9 bytes where 2 are left.
+    rig.Parse({0x07, 0x03, 0x00, 0x07, 0x10, 0x27, 0x00, 0x00, 0x09, 0x03});
+    EXPECT_EQ(thermostat->GetReadingsCount(), 1u);
+    MessageRecord record;
+    ASSERT_EQ(GetMessageCount(rig.events), 1u);
+    PopMessageRecord(rig.events, record);
+    EXPECT_EQ(record.code, 1500u);
+    EXPECT_EQ(record.source, 12u);
+    EXPECT_EQ(record.number, 1u);
+}
+
+TEST(PowerElementsTest, SensorOptionClearsBitZeroOfTheSensorSetting) {
+    WiredPowerRig rig;
+    platform::sim::SimBoardRecord record;
+    record.uniqueNumber = 0x2000;
+    auto sim = std::make_unique<platform::sim::SimPowerBoard>(record, kAddress);
+    platform::sim::SimPowerBoard* board = sim.get();
+    rig.bus.AddBoard(std::move(sim));
+    rig.Parse({0x06, 0x06, 0x00, 0x00, 0x00, 0x00, 0x01});
+    EXPECT_EQ(rig.power.GetSensorOption(), 1);
+    ASSERT_FALSE(board->Commands().empty());
+    EXPECT_EQ(board->Commands().back(), (Bytes{13, 15, 0xFF, 0x3F, 0x00, 0x02}));
+}

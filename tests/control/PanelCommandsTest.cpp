@@ -280,12 +280,20 @@ TEST_F(PanelCommandsTest, DefaultThermMapResetsTheFirstPowerModuleWhateverTheNum
         module.SetThermType(ch, 9);
         module.SetThermNumber(ch, 9);
     }
+    for (uint8_t heater = 0; heater < CPowerModule::kThermChannels; ++heater) {
+        auto* thermostat = new CThermostat();
+        chrom.AddThermostat(thermostat);
+        thermostat->SetHeaterNumber(heater);
+        thermostat->SetSubType(9);
+    }
     panel.RunCommand(TYPE_PM, 7, 777, 0, 1);
     const uint8_t types[] = {1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 5, 4};
     const uint8_t numbers[] = {1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 1, 1};
     for (uint8_t ch = 0; ch < CPowerModule::kThermChannels; ++ch) {
         EXPECT_EQ(module.GetThermType(ch), types[ch]) << int(ch);
         EXPECT_EQ(module.GetThermNumber(ch), numbers[ch]) << int(ch);
+        // Each heater channel is set up again from the map.
+        EXPECT_EQ(chrom.GetThermostatByPhysNumber(ch)->GetSubType(), types[ch]) << int(ch);
     }
     // A board of another kind is left alone.
     panel.SetDefaultThermMap(nullptr);

@@ -15,7 +15,9 @@
 #include "platform/sim/SimFuncRegulator.h"
 #include "platform/sim/SimGasModule.h"
 #include "platform/sim/SimPowerBoard.h"
+#include "platform/sim/SimSerialPorts.h"
 #include "platform/sim/SimSignalsBoard.h"
+#include "platform/sim/SimSockets.h"
 #include "platform/sim/SimSystemClock.h"
 #include "platform/sim/SimThreads.h"
 
@@ -79,6 +81,15 @@ struct SimOptions {
         bool missing = false;
     };
     SignalsBoard signalsBoard = {};
+    // The link's network, on 127.0.0.1 only: "--link-ports TCP:UDP:ANSWER" gives the ports that stand for
+    // 2010, 2011 and 2012 (0: an ephemeral port). "--no-serial DEVICE" leaves a serial device missing.
+    struct Link {
+        uint16_t listenPort = 2010;
+        uint16_t discoveryPort = 2011;
+        uint16_t answerPort = 2012;
+        std::vector<std::string> missingSerial = {};
+    };
+    Link link = {};
 };
 
 // The host program ends in order on the stop signals and when the simulated unit switches its power off
@@ -118,6 +129,8 @@ public:
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
+    SerialPorts& GetSerialPorts() override { return serialPorts_; }
+    Sockets& GetSockets() override { return sockets_; }
 
     SimThreads& SimulatedThreads() { return threads_; }
     SimBus& SimulatedBus() { return bus_; }
@@ -126,6 +139,7 @@ public:
     SimAuxBoard* AuxBoard(uint32_t uniqueNumber);
     SimSignalsBoard& SimulatedSignals() { return signals_; }
     SimSystemClock& SimulatedSystemClock() { return systemClock_; }
+    SimSerialPorts& SimulatedSerialPorts() { return serialPorts_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
 
 private:
@@ -139,6 +153,8 @@ private:
     std::unique_ptr<SimIgnitionOutputs> ignition_;
     SimSignalsBoard signals_;
     SimSystemClock systemClock_;
+    SimSerialPorts serialPorts_;
+    SimSockets sockets_;
 };
 
 }  // namespace platform::sim
