@@ -80,7 +80,6 @@ constexpr uint32_t kNoticeSettingsSaved = 1420;
 constexpr uint32_t kNoticeArchSaved = 1421;
 constexpr uint32_t kNoticeConfigSaved = 1422;
 constexpr uint32_t kNoticeMethodSaved = 1423;
-constexpr uint32_t kNoticePowerOff = 1426;
 
 // Panel messages of the pre-run check.
 constexpr uint32_t kMsgWithoutTherm = 1543;

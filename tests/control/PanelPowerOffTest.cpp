@@ -46,14 +46,7 @@ protected:
     void SetHotZone(float degrees) { chrom.GetThermostat(0)->AddReading(CodeAtOrAbove(degrees)); }
     uint8_t Pass() { return panel.PowerButtonProcessing(current, nullptr); }
     size_t PowerOffs() const { return board->PowerOffs().size(); }
-    size_t CountOf(const std::string& piece) const {
-        const std::string text = console.Text();
-        size_t n = 0;
-        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
+    size_t CountOf(const std::string& piece) const { return panel_rig::CountOf(console, piece); }
     size_t Notices(uint32_t param, uint32_t sub) {
         const std::vector<ParamAddress> changes = Drain(panel);
         return static_cast<size_t>(std::count_if(changes.begin(), changes.end(), [&](const ParamAddress& a) {

@@ -61,6 +61,16 @@ inline bool Has(const std::vector<ParamAddress>& changes, uint32_t addrClass, ui
     return false;
 }
 
+// How often `piece` stands in what the console printed.
+inline size_t CountOf(const platform::sim::CaptureConsole& console, const std::string& piece) {
+    const std::string text = console.Text();
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
 inline std::vector<MessageRecord> DrainMessages(PanelQueue& queue) {
     std::vector<MessageRecord> out;
     while (GetMessageCount(queue) > 0) {

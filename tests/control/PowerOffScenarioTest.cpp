@@ -12,6 +12,7 @@
 #include "bus/PowerModule.h"
 #include "control/MessageQueue.h"
 #include "control/Panel.h"
+#include "control/PanelRig.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
@@ -80,14 +81,7 @@ protected:
         chrom.GetChannel(0).SetStage(STAGE_READY);
         console.Clear();
     }
-    size_t CountOf(const std::string& piece) const {
-        const std::string text = console.Text();
-        size_t n = 0;
-        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
+    size_t CountOf(const std::string& piece) const { return panel_rig::CountOf(console, piece); }
     size_t PowerOffs() { return platform->SimulatedSignals().PowerOffs().size(); }
     void Button(bool pressed) { platform->SimulatedSignals().SetPowerButton(pressed); }
 
