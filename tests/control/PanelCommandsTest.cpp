@@ -241,6 +241,11 @@ TEST_F(PanelCommandsTest, InstrumentCommandsNoticeTheirResults) {
     }
 }
 
+TEST_F(PanelCommandsTest, LanguageChoiceBeyondTheListKeepsTheLanguage) {
+    panel.RunCommand(TYPE_NULL, 0, 15, 250, kFromPanel);
+    EXPECT_EQ(panel.GetLanguageFile(), "rus.ini");
+}
+
 TEST_F(PanelCommandsTest, BurningCoolingAndRelayOffRequests) {
     panel.RunCommand(TYPE_NULL, 0, 23, 0, 1);
     EXPECT_EQ(chrom.GetBurningRequest(), 1);
