@@ -26,6 +26,7 @@ class ClockThread;
 class CDetector;
 class CExtSignals;
 class CFuncRegulator;
+class CGasChannel;
 class CGasModule;
 class CInjector;
 class CInPort;
@@ -407,9 +408,39 @@ public:
     // The injector's column type decides whether its functional-regulator board regulates flow or pressure.
     void ApplyInjectorColumnType(CInjector& injector);
 
+    // Commands from the PCs (source 1-3) and the front panel (source 0), addressed like parameters: the
+    // parameter number is the command, the sub-index its argument. Echoed to every PC before it runs.
+    void RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, uint16_t sub, uint16_t source);
+    // Posts a message for each element that stops the channel from running; true when there is none.
+    bool CheckChannelBeforeRun(CChannel& channel);
+    // The gas channel's cooling and burning flows take the first (point 0) or last (point 1) programme value.
+    void SetInletGasFromProgramme(CGasChannel& gas, uint8_t point);
+    // The power module's heater channels back to the factory map; any other board is left alone.
+    void SetDefaultThermMap(CDevice* board);
+    uint16_t GetHeatersPowerLimitSum() const;
+    bool IsPowerBudgetKept() const;
+
+    // Power-off. The button is served once per main-loop pass; `current` is the menu on display, which the
+    // message screens replace. Answers 1 when not pressed, 0 when ignored (wake-up mode 1), else the state.
+    uint8_t PowerButtonProcessing(CMenu2*& current, CMenu2* root);
+    // 1 while a channel analyses, 2 while hot, 0 when the unit may switch off.
+    uint8_t GetPowerOffState() const;
+    bool IsCool() const;
+    void SetPowerOffWhenCool() { powerOffWhenCool = 1; }
+    uint8_t IsPowerOffWhenCool() const { return powerOffWhenCool; }
+    uint8_t IsPowerOffStarted() const { return powerOffStarted; }
+
 private:
     void SwitchPowerModuleOff(CDevice& powerModule);
     void NotifyBoardNumber(const CDevice& board);
+    void RunElementCommand(CElement& element, uint32_t command, uint16_t sub, uint16_t source);
+    void RunChannelMethod(CChannel& channel, uint16_t source);
+    void RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t source);
+    void RunPowerModuleCommand(uint32_t command, CDevice* board);
+    void RequestShutdown();
+    // Boards stopped, log closed, counters (and, when flagged, the existing elements) saved.
+    void StopAndSaveForPowerOff();
+    void SaveForPowerOff();
     // The first board of kind 2 in the device list; null when there is none.
     CPowerModule* GetPowerModule() const;
     // An element taken out of the model waits on the remove list when the unit has one.
@@ -479,6 +510,9 @@ private:
     uint8_t mainUser = 0;
     uint8_t progBaudRate = 0;
     uint8_t coolingRelayOff = 0;
+    uint8_t powerOffWhenCool = 0;
+    uint8_t powerOffStarted = 0;
+    uint8_t powerButtonWasDown = 0;
     uint8_t etherReConnect = 0;
     platform::Mutex* mainMutex = nullptr;
     const platform::FileSystem* fileSystem = nullptr;
@@ -491,3 +525,7 @@ std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint
 
 // Brings a two-digit date (day, month, year of the century) into range, in place.
 void ClampDate(uint8_t& day, uint8_t& month, uint8_t& year);
+
+// The switch-off step: the power-off request to the signals board, the power-off screen, the PCs told. It
+// saves nothing itself.
+void PowerOff(CMenu2*& current, CMenu2* root, CPanel& panel);

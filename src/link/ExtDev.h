@@ -86,6 +86,10 @@ public:
     void SetMethodChanged() { MethodChanged = 1; }
     void ClearMethodChanged() { MethodChanged = 0; }
     bool IsMethodChanged() const { return MethodChanged != 0; }
+    // A stop the operator forced on a liquid sampler; the link sends it and clears the request.
+    void RequestForcedStop() { ForcedStop = 1; }
+    void ClearForcedStop() { ForcedStop = 0; }
+    bool IsForcedStop() const { return ForcedStop != 0; }
     void SetConfigChanged() { ConfigChanged = 1; }
     void ClearConfigChanged() { ConfigChanged = 0; }
     bool IsConfigChanged() const { return ConfigChanged != 0; }
@@ -136,6 +140,7 @@ private:
     uint8_t SeriesState = 0;
     uint8_t MethodChanged = 0;
     uint8_t ConfigChanged = 0;
+    uint8_t ForcedStop = 0;
     uint8_t ErrorCodes[kErrorCodeCount] = {1};
     uint8_t VirtualType = 0;
     uint8_t VirtualNumber = 0;

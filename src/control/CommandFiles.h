@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class FileSystem;
+}
+class CChromatograph;
+class CPanel;
+
+// The method and state files the command routine reads and writes, in one place so that the file
+// routines join here. Without the file routines each writer answers 0 (nothing written), each reader
+// leaves the model as it is and each name is empty.
+
+uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const std::string& name, uint8_t slot,
+                         std::string& fileName);
+// The method file at directory position `index` into method slot `slot` of every element.
+void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, uint8_t index, uint8_t slot);
+// The method file `fileName` into the working values.
+void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std::string& fileName);
+std::string MethodNameOfIndex(const platform::FileSystem* files, uint8_t index);
+std::string MethodFileNameOfIndex(const platform::FileSystem* files, uint8_t index);
+std::string FileOfMethodName(const platform::FileSystem* files, const std::string& name);
+uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, uint8_t index);
+// Every method file, then the configuration file.
+void DeleteConfigAndMethods(const platform::FileSystem* files);
+// Method slot `slot` of every element and external device cleared.
+void ResetMethodSlotOfAll(CChromatograph& chromatograph, uint8_t slot);
+uint8_t SaveConfigFile(CPanel& panel);
+uint8_t SaveArchitectureFile(CPanel& panel);
+// The file name of the n-th language file; empty when there is none.
+std::string LanguageFileNameOfIndex(const platform::FileSystem* files, uint16_t index);

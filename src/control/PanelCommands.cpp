@@ -1,0 +1,508 @@
+// The command routine: every command of the PCs and the front panel, echoed to the PCs, then run by the
+// address class: element commands by element type, instrument commands, power-module commands.
+#include <algorithm>
+#include <mutex>
+
+#include "bus/PowerModule.h"
+#include "control/CommandFiles.h"
+#include "control/MessageQueue.h"
+#include "control/Panel.h"
+#include "link/ExtDev.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/ClockThread.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
+#include "model/Tap.h"
+#include "platform/Console.h"
+#include "platform/Mutex.h"
+#include "regulation/Detector.h"
+#include "regulation/GasChannel.h"
+#include "regulation/Thermostat.h"
+#include "ui/ExtSignals.h"
+
+namespace {
+
+// Element commands.
+constexpr uint32_t kCmdRunMethod = 92;
+constexpr uint32_t kCmdAutoLoadMethod = 62;
+constexpr uint32_t kCmdBlowingMethod = 99;
+constexpr uint32_t kCmdRotate = 192;
+constexpr uint32_t kCmdClearCounter = 193;
+constexpr uint32_t kCmdStart = 208;
+constexpr uint32_t kCmdStop = 209;
+constexpr uint32_t kCmdRestoreLastAnalysis = 211;
+constexpr uint32_t kCmdClearMethod = 212;
+constexpr uint32_t kCmdSuperReady = 216;
+constexpr uint32_t kCmdForcedStop = 1021;
+
+// Instrument commands (class TYPE_NULL).
+enum InstrumentCommand : uint32_t {
+    TYPE_NULL_SAVE_CURR_METHOD_SILENT = 4,
+    TYPE_NULL_APPLY_CURR_METHOD = 5,
+    TYPE_NULL_APPLY_NEW_METHOD = 6,
+    TYPE_NULL_SAVE_NEW_METHOD = 7,
+    TYPE_NULL_SAVE_CONFIG = 8,
+    TYPE_NULL_GOTO_COOLING = 9,
+    TYPE_NULL_SAVE_SETTINGS = 10,
+    TYPE_NULL_SAVE_ARCH = 12,
+    TYPE_NULL_SET_LANGUAGE = 15,
+    TYPE_NULL_DELETE_METHOD = 18,
+    TYPE_NULL_SAVE_CURR_METHOD = 19,
+    TYPE_NULL_LOAD_METHOD = 20,
+    TYPE_NULL_SAVE_NEW_METHOD_NOTIFY = 21,
+    TYPE_NULL_BURNING_REQUEST = 23,
+    TYPE_NULL_SAVE_WORK_METHOD = 37,
+    TYPE_NULL_SAVE_METHOD = 38,
+    TYPE_NULL_COMMAND_SHUTDOWN = 39,
+    TYPE_NULL_RESET_PASSWORD = 43,
+    TYPE_NULL_COMMAND_REBOOT = 48,
+    TYPE_NULL_COMP_EXT_DEV_PROGRAMMING = 768,
+    TYPE_NULL_GOTO_COOLING_RELAY_OFF = 769,
+    TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD = 770,
+};
+
+// Power-module commands (class TYPE_PM).
+constexpr uint32_t kCmdDefaultThermMap = 777;
+constexpr uint32_t kCmdRelayOff = 781;
+
+// Notices and instrument parameters the commands refresh on the PCs.
+constexpr uint32_t kParamMethodModified = 31;  // TYPE_NULL_METHOD_MODIFEID
+constexpr uint32_t kParamMethodList = 32;      // "LM#"
+constexpr uint32_t kParamDeleteList = 33;      // "DM#"
+constexpr uint32_t kParamMethodSignature = 49;
+constexpr uint32_t kParamAutoLoadName = 62;
+constexpr uint32_t kParamAutoLoadList = 90;
+constexpr uint32_t kParamBlowingList = 100;
+constexpr uint32_t kParamCoolingGas = 457;
+constexpr uint32_t kParamBurningGas = 460;
+constexpr uint32_t kNoticeSettingsSaved = 1420;
+constexpr uint32_t kNoticeArchSaved = 1421;
+constexpr uint32_t kNoticeConfigSaved = 1422;
+constexpr uint32_t kNoticeMethodSaved = 1423;
+
+// Panel messages of the pre-run check.
+constexpr uint32_t kMsgWithoutTherm = 1543;
+constexpr uint32_t kMsgColumnSettings = 1560;
+
+constexpr uint16_t kInjectorCapillary = 1;
+constexpr uint8_t kGasIndexCount = 3;
+constexpr uint8_t kFirstPoint = 0;
+constexpr uint8_t kLastPoint = 1;
+constexpr uint16_t kColumnHeaterNumber = 13;
+constexpr uint8_t kPasswordWord = 15;
+constexpr const char* kLastMethodName = "LastMethod";
+
+// The factory heater map of the power module, channels 0-11: kind and number among heaters of that kind.
+struct ThermMapRow {
+    uint8_t type;
+    uint8_t number;
+};
+constexpr ThermMapRow kDefaultThermMap[CPowerModule::kThermChannels] = {
+    {1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {5, 1}, {4, 1},
+};
+
+uint8_t Flag(bool value) { return value ? 1 : 0; }
+
+}  // namespace
+
+void CPanel::RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, uint16_t sub, uint16_t source) {
+    platform::Con().Print("RUN: RunCommand\n");
+    const std::optional<uint32_t> mapped = GetMappedClass(addrClass);
+    if (mapped) {
+        switch (*mapped) {
+            case 0: {
+                NotifyChanged(0, number, command, sub, 0, 0);
+                if (CElement* element = chrom->GetElement(number)) {
+                    RunElementCommand(*element, command, sub, source);
+                }
+                break;
+            }
+            case TYPE_NULL:
+                NotifyChanged(TYPE_NULL, number, command, sub, 0, 0);
+                RunInstrumentCommand(command, sub, source);
+                break;
+            case TYPE_PM:
+                NotifyChanged(TYPE_PM, number, command, sub, 0, 0);
+                // Every power-module command acts on the first power module, whatever number it carries.
+                RunPowerModuleCommand(command, GetIntDeviceByEqualNumber(kBoardPowerModule, number));
+                break;
+            case TYPE_GM:
+            case TYPE_FR:
+            case TYPE_AUX:
+                // Their only command is the firmware upload, which the transfers bring.
+                NotifyChanged(*mapped, number, command, sub, 0, 0);
+                break;
+            default:
+                break;
+        }
+    }
+    platform::Con().Print("FINISHED: RunCommand\n");
+}
+
+void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub, uint16_t source) {
+    switch (element.GetType()) {
+        case TYPE_CLAPAN: {
+            auto& valve = static_cast<CClapan&>(element);
+            if (command == kCmdRotate) {
+                valve.Rotate();
+            } else if (command == kCmdClearCounter) {
+                valve.SetCounter(0);
+            }
+            break;
+        }
+        case TYPE_TAP: {
+            auto& tap = static_cast<CTap&>(element);
+            if (command == kCmdRotate) {
+                // A tap switches by hand only while its channel does not depend on its position.
+                const uint8_t stage = chrom->GetElementStage(tap.GetUniqueNumber());
+                if (stage == STAGE_OFF || stage == STAGE_COOLING || stage == STAGE_ANALYSIS) {
+                    tap.Rotate();
+                }
+            } else if (command == kCmdClearCounter) {
+                tap.SetCounter(0);
+            }
+            break;
+        }
+        case TYPE_CHAN: {
+            auto& channel = static_cast<CChannel&>(element);
+            switch (command) {
+                case kCmdRunMethod:
+                    RunChannelMethod(channel, source);
+                    break;
+                case kCmdClearCounter:
+                    channel.SetCounter(0);
+                    break;
+                case kCmdStart:
+                    platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
+                    SetStartRequest(channel.GetStartNumber(), 1);
+                    channel.SetStartSource(START_SOURCE_SOFT);
+                    break;
+                case kCmdStop:
+                    platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
+                    SetStopRequest(channel.GetStartNumber(), 1);
+                    break;
+                case kCmdRestoreLastAnalysis:
+                    channel.SetRestoreRequest();
+                    break;
+                case kCmdClearMethod:
+                    platform::Con().Print("Command Clear Method\n");
+                    if (IsCompClass(source)) {
+                        channel.ResetMethod(static_cast<uint8_t>(source));
+                    }
+                    break;
+                case kCmdSuperReady:
+                    channel.SetExtReadyRequest(1);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        case TYPE_ED: {
+            auto& device = static_cast<CExtDev&>(element);
+            const uint16_t kind = device.GetSubType();
+            if (command != kCmdForcedStop || (kind != EXT_DEV_AS && kind != EXT_DEV_ASD)) {
+                break;
+            }
+            device.RequestForcedStop();
+            for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
+                CChannel& channel = chrom->GetChannel(i);
+                if (channel.GetStage() == STAGE_ANALYSIS && channel.HasElement(&device)) {
+                    SetStopRequest(channel.GetStartNumber(), 1);
+                }
+            }
+            break;
+        }
+        case TYPE_CHROM: {
+            if (command == kCmdRunMethod) {
+                platform::Con().Printf("Command Chrom RunMethod %d\n", source);
+                if (IsCompClass(source)) {
+                    platform::Con().Print("Is Comp Sender");
+                    chrom->CopyMethod(METHOD_SLOT_WORK, static_cast<uint8_t>(source));
+                    platform::Con().Print("CopyMethod");
+                }
+                commandResult = chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);
+                NotifyChanged(TYPE_NULL, 0, kParamMethodSignature, 0, 0, 0);
+            } else if (command == kCmdAutoLoadMethod || command == kCmdBlowingMethod) {
+                const std::string name =
+                    sub == 0 ? std::string() : MethodNameOfIndex(fileSystem, static_cast<uint8_t>(sub - 1));
+                if (command == kCmdAutoLoadMethod) {
+                    chrom->SetAutoLoadMethodName(name);
+                } else {
+                    chrom->SetBlowingMethodName(name);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
+    platform::Con().Printf("Command Channel RunMethod %d\n", source);
+    if (!CheckChannelBeforeRun(channel)) {
+        platform::Con().Print("Command RunMethod. Detector without thermostat\n");
+        GoToCooling();
+        return;
+    }
+    const bool fromComp = IsCompClass(source);
+    const auto slot = static_cast<uint8_t>(source);
+    if (fromComp) {
+        platform::Con().Print("Is Comp Sender");
+        channel.CopyMethod(METHOD_SLOT_WORK, slot);
+        platform::Con().Print("CopyMethod");
+    }
+    commandResult = channel.RunMethod(globalTime->GetValueInSecondsOnly(), 0);
+    for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
+        CInjector* injector = channel.GetInjector(i);
+        CInPort* inPort = injector->GetInPort();
+        if (injector->GetSubType() != kInjectorCapillary || inPort == nullptr) {
+            continue;
+        }
+        // The carrier starts from the programme's first value, the split and purge flows from their last.
+        for (uint8_t gas = 0; gas < kGasIndexCount; ++gas) {
+            if (CGasChannel* channelGas = inPort->GetGasChannel(gas)) {
+                SetInletGasFromProgramme(*channelGas, gas == 0 ? kFirstPoint : kLastPoint);
+            }
+        }
+    }
+    SyncChannelPrelaunch(channel);
+    if (fromComp) {
+        std::string fileName;
+        commandResult = SaveMethodOfSlot(fileSystem, *this, kLastMethodName, slot, fileName);
+        NotifyChanged(TYPE_NULL, 0, kNoticeMethodSaved, commandResult, 0, 0);
+        currMethodName = FileOfMethodName(fileSystem, kLastMethodName);
+    }
+    if (cntOpenedSocks >= 2) {
+        NotifyChanged(TYPE_NULL, 0, kParamMethodModified, 0, 0, 0);
+        // The other PC takes the method that runs now; from the panel both take the working values.
+        const uint8_t from = fromComp ? slot : static_cast<uint8_t>(METHOD_SLOT_WORK);
+        for (uint8_t other : {METHOD_SLOT_COMP1, METHOD_SLOT_COMP2}) {
+            if (other != slot) {
+                channel.CopyMethod(other, from);
+            }
+        }
+    }
+}
+
+bool CPanel::CheckChannelBeforeRun(CChannel& channel) {
+    bool ok = true;
+    for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
+        CDetector* detector = channel.GetDetector(i);
+        if (detector->NeedsThermostat() && !detector->HasThermostat()) {
+            PostPanelMessage(0, detector->GetUniqueNumber(), kMsgWithoutTherm);
+            ok = false;
+        }
+    }
+    for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
+        CInjector* injector = channel.GetInjector(i);
+        if (injector->GetSubType() == kInjectorCapillary &&
+            (injector->GetColumnDiametrRaw() == 0 || injector->GetColumnLengthRaw() == 0)) {
+            PostPanelMessage(0, injector->GetUniqueNumber(), kMsgColumnSettings);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void CPanel::SetInletGasFromProgramme(CGasChannel& gas, uint8_t point) {
+    const float value = point == kFirstPoint ? gas.GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue()
+                                             : gas.GetLastProgramPoint(METHOD_SLOT_WORK).GetValue();
+    gas.SetCoolingGas(value);
+    gas.SetBurningGas(value);
+    NotifyChanged(0, gas.GetUniqueNumber(), kParamCoolingGas, 0, 0, 0);
+    NotifyChanged(0, gas.GetUniqueNumber(), kParamBurningGas, 0, 0, 0);
+}
+
+void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t source) {
+    const auto notify = [this](uint32_t notice) { NotifyChanged(TYPE_NULL, 0, notice, commandResult, 0, 0); };
+    const auto resendDeviceMethods = [this] {
+        platform::Con().Print("SetRequestToSendMetodica All\n");
+        for (uint16_t i = 0; i < chrom->GetExtDevsCount(); ++i) {
+            chrom->GetExtDev(i)->SetMethodChanged();
+        }
+    };
+    const auto refreshMethodLists = [this] {
+        NotifyChanged(TYPE_NULL, 0, kParamMethodList, 0, 0, 0);
+        NotifyChanged(TYPE_NULL, 0, kParamDeleteList, 0, 0, 0);
+        const uint32_t unique = chrom->GetUniqueNumber();
+        NotifyChanged(0, unique, kParamAutoLoadList, 0, 0, 0);
+        NotifyChanged(0, unique, kParamBlowingList, 0, 0, 0);
+        NotifyChanged(0, unique, kParamAutoLoadName, 0, 0, 0);
+    };
+    const auto runWorkingMethod = [this] { return chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0); };
+    std::string fileName;
+    switch (command) {
+        case TYPE_NULL_SAVE_CURR_METHOD_SILENT:
+            if (IsSaveCurrMethod()) {
+                commandResult = SaveMethodOfSlot(fileSystem, *this, currMethodName, METHOD_SLOT_CURR, fileName);
+            }
+            break;
+        case TYPE_NULL_APPLY_CURR_METHOD:
+            if (IsApplyMethod()) {
+                ApplyCurrMethod();
+            }
+            resendDeviceMethods();
+            break;
+        case TYPE_NULL_APPLY_NEW_METHOD:
+            ResetMethodSlotOfAll(*chrom, METHOD_SLOT_NEW);
+            if (IsApplyMethod()) {
+                LoadMethodFile(fileSystem, *this, newMethodFile);
+                commandResult = 1;
+                runWorkingMethod();
+                currMethodName = newMethodName;
+            }
+            resendDeviceMethods();
+            break;
+        case TYPE_NULL_SAVE_NEW_METHOD:
+            commandResult = SaveMethodOfSlot(fileSystem, *this, newMethodName, METHOD_SLOT_NEW, newMethodFile);
+            refreshMethodLists();
+            break;
+        case TYPE_NULL_SAVE_CONFIG:
+            commandResult = SaveConfigFile(*this);
+            notify(kNoticeConfigSaved);
+            break;
+        case TYPE_NULL_GOTO_COOLING:
+            platform::Con().Print("TYPE_NULL_GOTO_COOLING");
+            commandResult = GoToCooling();
+            break;
+        case TYPE_NULL_SAVE_SETTINGS:
+            WriteDhcpConfig();
+            commandResult = Flag(SaveSettings());
+            notify(kNoticeSettingsSaved);
+            break;
+        case TYPE_NULL_SAVE_ARCH:
+            commandResult = SaveArchitectureFile(*this);
+            notify(kNoticeArchSaved);
+            break;
+        case TYPE_NULL_SET_LANGUAGE: {
+            // A choice beyond the list names no file; the language in use is kept.
+            const std::string language = LanguageFileNameOfIndex(fileSystem, sub);
+            if (!language.empty()) {
+                languageFile = language;
+            }
+            break;
+        }
+        case TYPE_NULL_DELETE_METHOD:
+            commandResult = DeleteMethodOfIndex(fileSystem, *this, static_cast<uint8_t>(sub));
+            refreshMethodLists();
+            break;
+        case TYPE_NULL_SAVE_CURR_METHOD:
+            commandResult = SaveMethodOfSlot(fileSystem, *this, currMethodName, METHOD_SLOT_CURR, fileName);
+            notify(kNoticeMethodSaved);
+            break;
+        case TYPE_NULL_LOAD_METHOD: {
+            platform::Con().Print("RunCommand: TYPE_NULL_LOAD_METHOD\n");
+            const auto index = static_cast<uint8_t>(sub);
+            if (IsCompClass(source)) {
+                LoadMethodOfIndex(fileSystem, *this, index, static_cast<uint8_t>(source));
+            } else {
+                LoadMethodOfIndex(fileSystem, *this, index, METHOD_SLOT_WORK);
+                currMethodName = MethodFileNameOfIndex(fileSystem, index);
+                commandResult = runWorkingMethod();
+            }
+            resendDeviceMethods();
+            break;
+        }
+        case TYPE_NULL_SAVE_NEW_METHOD_NOTIFY:
+            commandResult = SaveMethodOfSlot(fileSystem, *this, newMethodName, METHOD_SLOT_NEW, newMethodFile);
+            notify(kNoticeMethodSaved);
+            break;
+        case TYPE_NULL_BURNING_REQUEST:
+            chrom->SetBurningRequest(1);
+            break;
+        case TYPE_NULL_SAVE_WORK_METHOD:
+            commandResult = SaveMethodOfSlot(fileSystem, *this, currMethodName, METHOD_SLOT_WORK, fileName);
+            notify(kNoticeMethodSaved);
+            break;
+        case TYPE_NULL_SAVE_METHOD: {
+            platform::Con().Print("TYPE_NULL_SAVE_METHOD");
+            // A PC saves its own copy, the panel the working values.
+            const uint8_t slot = IsCompClass(source) ? static_cast<uint8_t>(source) : uint8_t{METHOD_SLOT_WORK};
+            commandResult = SaveMethodOfSlot(fileSystem, *this, chrom->GetMethodName(slot), slot, fileName);
+            notify(kNoticeMethodSaved);
+            break;
+        }
+        case TYPE_NULL_COMMAND_SHUTDOWN:
+            platform::Con().Print("TYPE_NULL_COMMAND_SHUTDOWN");
+            RequestShutdown();
+            break;
+        case TYPE_NULL_RESET_PASSWORD:
+            extSignals->WriteEepromWord(kPasswordWord, 0);
+            break;
+        case TYPE_NULL_COMMAND_REBOOT:
+            platform::Con().Print("TYPE_NULL_COMMAND_REBOOT");
+            if (GetPowerOffState() == 0) {
+                Reboot();
+            }
+            break;
+        case TYPE_NULL_COMP_EXT_DEV_PROGRAMMING:
+            platform::Con().Print("TYPE_NULL_COMP_EXT_DEV_PROGRAMMING");
+            SetExtDevProgramming(0, 1);
+            break;
+        case TYPE_NULL_GOTO_COOLING_RELAY_OFF:
+            platform::Con().Print("TYPE_NULL_GOTO_COOLING_RELAY_OFF");
+            commandResult = GoToCooling();
+            SetCoolingRelayOff();
+            break;
+        case TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD:
+            platform::Con().Print("TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD");
+            DeleteConfigAndMethods(fileSystem);
+            break;
+        default:
+            break;
+    }
+}
+
+void CPanel::RunPowerModuleCommand(uint32_t command, CDevice* board) {
+    if (command == kCmdDefaultThermMap) {
+        SetDefaultThermMap(board);
+        return;
+    }
+    auto* powerModule = dynamic_cast<CPowerModule*>(board);
+    if (command == kCmdRelayOff && powerModule != nullptr) {
+        {
+            // The bus thread talks to the board meanwhile; during a firmware transfer the command is skipped.
+            std::unique_lock<platform::Mutex> lock;
+            if (LockBusForCommand(lock)) {
+                powerModule->RelayOff();
+            }
+        }
+        powerModule->LockRelayOff();
+    }
+}
+
+void CPanel::SetDefaultThermMap(CDevice* board) {
+    auto* powerModule = dynamic_cast<CPowerModule*>(board);
+    if (powerModule == nullptr || powerModule->GetType() != kBoardPowerModule) {
+        return;
+    }
+    for (uint8_t channel = 0; channel < CPowerModule::kThermChannels; ++channel) {
+        powerModule->SetThermType(channel, kDefaultThermMap[channel].type);
+        powerModule->SetThermNumber(channel, kDefaultThermMap[channel].number);
+    }
+    for (uint8_t channel = 0; channel < CPowerModule::kThermChannels; ++channel) {
+        ConfigureHeaterChannel(channel);
+    }
+}
+
+uint16_t CPanel::GetHeatersPowerLimitSum() const {
+    // Held at the 16-bit top rather than wrapped: a wrapped sum would let large limits pass the budget.
+    constexpr uint32_t kTop = 0xFFFF;
+    uint32_t sum = 0;
+    for (uint16_t i = 0; i < chrom->GetThermostatsCount(); ++i) {
+        const CThermostat* thermostat = chrom->GetThermostat(i);
+        if (thermostat->GetHeaterNumber() != kColumnHeaterNumber && thermostat->GetHeaterPower() != 0) {
+            sum = std::min(kTop, sum + thermostat->GetPowerLimit());
+        }
+    }
+    return static_cast<uint16_t>(sum);
+}
+
+bool CPanel::IsPowerBudgetKept() const {
+    const uint16_t transPower = chrom->GetTransPower();
+    return transPower == 0 || transPower >= GetHeatersPowerLimitSum();
+}
+

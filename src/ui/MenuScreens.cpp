@@ -1,0 +1,13 @@
+#include "ui/MenuScreens.h"
+
+#include "platform/Console.h"
+
+CMenu2* ShowMessage(CMenu2* current, CMenu2*, CPanel&, uint32_t source, uint32_t number, uint32_t code) {
+    platform::Con().Printf("ShowMessage %u %u %u\n", source, number, code);
+    return current;
+}
+
+void MenuCommandResult(CMenu2*&, CChromatograph*, uint32_t addrClass, uint32_t number, uint32_t code, uint32_t sub,
+                       CPanel&) {
+    platform::Con().Printf("MenuCommandResult %u %u %u %u\n", addrClass, number, code, sub);
+}
