@@ -23,9 +23,6 @@ struct ChannelRow {
 
 ChannelMethod& Slot(CChannel& channel, const Request& request) { return channel.GetMethod(request.slot); }
 
-// A switch is on for any byte above 0.
-uint8_t SwitchOf(const ParamValue& value) { return value.GetByte() > 1 ? 1 : value.GetByte(); }
-
 void SetBlowingTime(CChannel& c, const Request& r, const ParamValue& v) { SetTimeInMinutes(Slot(c, r).GetBlowingTime(), v); }
 void GetBlowingTime(CChannel& c, const Request& r, std::string& out) { FormatTimeInMinutes(out, Slot(c, r).GetBlowingTime()); }
 

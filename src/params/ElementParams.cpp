@@ -16,7 +16,7 @@ constexpr ElementParamRow kElementParamRows[] = {
     {TYPE_ST,      nullptr,          nullptr},
     {TYPE_TAP,     nullptr,          nullptr},
     {TYPE_REG,     nullptr,          nullptr},
-    {TYPE_CHROM,   nullptr,          nullptr},
+    {TYPE_CHROM,   SetChromatographParam, GetChromatographParam},
     {TYPE_DOOR,    nullptr,          nullptr},
     {TYPE_GI,      nullptr,          nullptr},
     {TYPE_ED,      nullptr,          nullptr},

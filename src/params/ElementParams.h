@@ -38,3 +38,5 @@ const ElementParamRow* FindElementParamRow(uint16_t type);
 // The tables of the types, one pair per type.
 void SetChannelParam(const ElementParamRequest& request, const ParamValue& value);
 void GetChannelParam(const ElementParamRequest& request, std::string& out);
+void SetChromatographParam(const ElementParamRequest& request, const ParamValue& value);
+void GetChromatographParam(const ElementParamRequest& request, std::string& out);

@@ -41,6 +41,9 @@ private:
     bool isByte = false;
 };
 
+// A switch: 0 and 1 as they come, any larger byte as 1.
+inline uint8_t SwitchOf(const ParamValue& value) { return value.GetByte() > 1 ? 1 : value.GetByte(); }
+
 // Times that travel in minutes and are kept in hundredths of a second, with a resolution of 0.01 min: v up to
 // 100000 minutes is stored as trunc((v + 0.005) x 100) x 60, anything larger as 100000 minutes, a negative v
 // as 0. Nothing for a value that is not a finite number.

@@ -1,0 +1,264 @@
+// The instrument-wide settings held on the chromatograph element and on the panel: work mode, failure wait,
+// sounds, calibrations of the ambient readings, regulation windows, the link's own settings and the method
+// names.
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/TextUtils.h"
+#include "bus/FuncRegulator.h"
+#include "bus/GasModule.h"
+#include "control/Panel.h"
+#include "files/LangStrings.h"
+#include "model/ChannelParts.h"
+#include "model/Chromatograph.h"
+#include "params/ElementParams.h"
+#include "regulation/Detector.h"
+#include "regulation/Pid.h"
+
+namespace {
+
+constexpr uint32_t kParamCalibration = 86;
+constexpr uint16_t kLangNoMethod = 123;
+constexpr uint8_t kWorkModeEndsIgnition = 1;
+constexpr int32_t kFailWaitMinSeconds = 5;
+constexpr int32_t kFailWaitMaxSeconds = 120;
+constexpr uint8_t kModelCount = 100;
+constexpr uint8_t kMethodLoadModeCount = 3;
+// Calibration texts closer to zero than this reset the offsets instead of calibrating.
+constexpr float kCalibrationZero = 0.01f;
+
+using Request = ElementParamRequest;
+using Setter = void (*)(CChromatograph& chrom, const Request& request, const ParamValue& value);
+using Getter = void (*)(CChromatograph& chrom, const Request& request, std::string& out);
+
+struct ChromatographRow {
+    uint32_t param;
+    Setter set;  // null: read only
+    Getter get;
+};
+
+uint8_t LowByte(const ParamValue& value) { return static_cast<uint8_t>(value.GetInt()); }
+
+// A sub-index names a COM port; one beyond a byte still reaches the port check as out of range.
+uint8_t PortOf(const Request& request) { return static_cast<uint8_t>(std::min<uint32_t>(request.sub, UINT8_MAX)); }
+
+// The text of a method name as the front panel shows it: the name, or "no method" when there is none.
+void GetMethodDisplayName(const std::string& name, std::string& out) {
+    const std::string text = name.empty() ? GetLangString(kLangNoMethod, 0) : name;
+    Utf8ToDisplayString(out, text.c_str());
+    out.pop_back();  // the zero the conversion appends; the string keeps its own
+}
+
+// The ignition of a flame detector belongs to the normal work mode only.
+void SetWorkMode(CChromatograph& c, const Request&, const ParamValue& v) {
+    c.SetWorkMode(SwitchOf(v));
+    if (c.GetWorkMode() != kWorkModeEndsIgnition) {
+        return;
+    }
+    for (uint16_t i = 0; i < c.GetDetectorsCount(); ++i) {
+        CDetector* detector = c.GetDetector(i);
+        if (detector != nullptr && detector->IsFlameDetector()) {
+            if (CPID* flame = channel_parts::Flame(*detector)) {
+                flame->EndBurning(0, 0, 0);
+            }
+        }
+    }
+}
+void GetWorkMode(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetWorkMode()); }
+
+void SetTimeFailWait(CChromatograph& c, const Request&, const ParamValue& v) {
+    const int32_t seconds = std::clamp(v.GetInt(), kFailWaitMinSeconds, kFailWaitMaxSeconds);
+    c.GetTimeFailWait().Set(static_cast<uint32_t>(seconds) * 100);
+}
+void GetTimeFailWait(CChromatograph& c, const Request&, std::string& out) {
+    FormatParam(out, "%u", c.GetTimeFailWait().GetValueInSecondsOnly());
+}
+
+void SetSoundKeyboard(CChromatograph& c, const Request&, const ParamValue& v) { c.SetSoundKeyboard(SwitchOf(v)); }
+void GetSoundKeyboard(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetSoundKeyboard()); }
+void SetSoundStageReady(CChromatograph& c, const Request&, const ParamValue& v) { c.SetSoundStageReady(SwitchOf(v)); }
+void GetSoundStageReady(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetSoundStageReady()); }
+void SetSoundAtPowerOn(CChromatograph& c, const Request&, const ParamValue& v) { c.SetSoundAtPowerOn(SwitchOf(v)); }
+void GetSoundAtPowerOn(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetSoundAtPowerOn()); }
+void SetSoundStopAnalysis(CChromatograph& c, const Request&, const ParamValue& v) { c.SetSoundStopAnalysis(SwitchOf(v)); }
+void GetSoundStopAnalysis(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetSoundStopAnalysis()); }
+void SetDataSaveEnable(CChromatograph& c, const Request&, const ParamValue& v) { c.SetDataSaveEnable(SwitchOf(v)); }
+void GetDataSaveEnable(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetDataSaveEnable()); }
+
+// The true atmospheric pressure: every reading's offset becomes what brings its raw value there, and each gas
+// board tells the PCs of its new offset.
+void SetCalibration(CChromatograph& c, const Request& r, const ParamValue& v) {
+    const std::optional<double> real = v.GetReal();
+    if (!real) {
+        return;  // a pressure offset of NaN would turn every pressure reading into NaN
+    }
+    const auto x = static_cast<float>(*real);
+    const bool zero = std::fabs(x) < kCalibrationZero;
+    AmbientStore& ambient = c.GetAmbientStore();
+    ambient.SetPressureOffset(zero ? 0.0f : x - ambient.GetLastPressureRaw());
+    for (uint16_t i = 0; i < r.panel.GetDeviceCount(); ++i) {
+        CDevice* board = r.panel.GetDevice(static_cast<uint8_t>(i));
+        if (auto* module = dynamic_cast<CGasModule*>(board)) {
+            module->SetCalibration(zero ? 0.0f : x - module->GetAtmPressure());
+            r.panel.NotifyChanged(TYPE_GM, module->GetEqualNumber(), kParamCalibration, 0, 0, 0);
+        } else if (auto* regulator = dynamic_cast<CFuncRegulator*>(board)) {
+            regulator->SetCalibration(zero ? 0.0f : x - regulator->GetAtmPressure());
+            r.panel.NotifyChanged(TYPE_FR, regulator->GetEqualNumber(), kParamCalibration, 0, 0, 0);
+        }
+    }
+}
+void GetPressure3(CChromatograph& c, const Request&, std::string& out) {
+    FormatParam(out, "%1.3f", static_cast<double>(c.GetAmbientStore().GetAtmosphericPressure()));
+}
+
+void SetTempCalibration(CChromatograph& c, const Request&, const ParamValue& v) {
+    const std::optional<double> real = v.GetReal();
+    if (!real) {
+        return;  // an offset of NaN would turn every temperature reading into NaN
+    }
+    const auto x = static_cast<float>(*real);
+    AmbientStore& ambient = c.GetAmbientStore();
+    ambient.SetTemperatureOffset(std::fabs(x) < kCalibrationZero ? 0.0f : x - ambient.GetLastTemperatureRaw());
+}
+void GetTemperature3(CChromatograph& c, const Request&, std::string& out) {
+    FormatParam(out, "%1.3f", static_cast<double>(c.GetAmbientStore().GetLastTemperature()));
+}
+void GetTemperature1(CChromatograph& c, const Request&, std::string& out) {
+    FormatParam(out, "%1.1f", static_cast<double>(c.GetAmbientStore().GetLastTemperature()));
+}
+
+void SetDACChecking(CChromatograph& c, const Request&, const ParamValue& v) { c.SetDACChecking(SwitchOf(v)); }
+void GetDACChecking(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetDACChecking()); }
+void SetDACValue(CChromatograph& c, const Request&, const ParamValue& v) {
+    if (const std::optional<double> real = v.GetReal()) {
+        c.SetDACValue(static_cast<float>(*real));
+    }
+}
+void GetDACValue(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(c.GetDACValue())); }
+
+void SetModel(CChromatograph& c, const Request&, const ParamValue& v) {
+    if (v.GetByte() < kModelCount) {
+        c.SetModel(v.GetByte());
+    }
+}
+void GetModel(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetModel()); }
+
+void SetAdjustTime(CChromatograph& c, const Request&, const ParamValue& v) { c.SetAdjustTime(LowByte(v)); }
+void GetAdjustTime(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetAdjustTime()); }
+void SetErrorTime(CChromatograph& c, const Request&, const ParamValue& v) { c.SetErrorTime(LowByte(v)); }
+void GetErrorTime(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetErrorTime()); }
+
+void SetMaxCompConnections(CChromatograph&, const Request& r, const ParamValue& v) { r.panel.SetMaxCompConnections(LowByte(v)); }
+void GetMaxCompConnections(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetMaxCompConnections()); }
+
+void SetPressUnits(CChromatograph&, const Request& r, const ParamValue& v) {
+    if (v.GetByte() <= 1) {
+        r.panel.SetPressUnits(v.GetByte());
+    }
+}
+void GetPressUnits(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetPressUnits()); }
+
+void SetProgBaudRate(CChromatograph&, const Request& r, const ParamValue& v) {
+    if (v.GetByte() <= 1) {
+        r.panel.SetProgBaudRate(v.GetByte());
+    }
+}
+void GetProgBaudRate(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetProgBaudRate()); }
+
+void SetAuxDev(CChromatograph&, const Request& r, const ParamValue& v) { r.panel.SetComPortMode(PortOf(r), v.GetByte()); }
+void GetAuxDev(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetComPortMode(PortOf(r))); }
+
+void SetMethodLoadMode(CChromatograph&, const Request& r, const ParamValue& v) {
+    r.panel.SetMethodLoadMode(v.GetByte() < kMethodLoadModeCount ? v.GetByte() : 0);
+}
+void GetMethodLoadMode(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetMethodLoadMode()); }
+
+void SetChanCount(CChromatograph&, const Request& r, const ParamValue& v) {
+    r.panel.SetChannelCount(LowByte(v));
+    r.panel.SetRefreshNewMethod();
+}
+void GetChanCount(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetChannelCount()); }
+
+void SetMethodName(CChromatograph& c, const Request& r, const ParamValue& v) { c.SetMethodName(r.slot, WithoutControlBytes(v.GetText())); }
+void GetMethodName(CChromatograph& c, const Request& r, std::string& out) { out = c.GetMethodName(r.slot); }
+
+void SetAutoLoadName(CChromatograph& c, const Request&, const ParamValue& v) { c.SetAutoLoadMethodName(WithoutControlBytes(v.GetText())); }
+void GetAutoLoadName(CChromatograph& c, const Request&, std::string& out) { GetMethodDisplayName(c.GetAutoLoadMethodName(), out); }
+void GetBlowingName(CChromatograph& c, const Request&, std::string& out) { GetMethodDisplayName(c.GetBlowingMethodName(), out); }
+
+void GetFreeMemory(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetFreeMemory()); }
+void GetProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.GetProgProgress())); }
+void GetExtProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.GetExtProgProgress())); }
+void GetAuxMeasured(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(c.GetTTO())); }
+
+// The PCs ask which features the unit has; sub-index 1 is the one they test.
+void GetFeature(CChromatograph&, const Request& r, std::string& out) { out.assign(1, r.sub == 1 ? '1' : '0'); }
+
+// clang-format off
+constexpr ChromatographRow kChromatographRows[] = {
+    {54,   SetWorkMode,           GetWorkMode},            // "WorkMode="
+    {55,   SetTimeFailWait,       GetTimeFailWait},        // "TimeFailWait="
+    {63,   SetSoundKeyboard,      GetSoundKeyboard},       // "SoundKeyboard="
+    {64,   SetSoundStageReady,    GetSoundStageReady},     // "SoundStageReady="
+    {77,   SetSoundAtPowerOn,     GetSoundAtPowerOn},      // "SoundAtPowerOn="
+    {114,  SetSoundStopAnalysis,  GetSoundStopAnalysis},   // "SoundStopAnalysis="
+    {79,   SetDataSaveEnable,     GetDataSaveEnable},      // "DataSaveEnable="
+    {86,   SetCalibration,        GetPressure3},           // "Calibration="
+    {112,  SetTempCalibration,    GetTemperature3},        // "TempCalibration="
+    {84,   nullptr,               GetTemperature1},        // "ET"
+    {85,   nullptr,               GetPressure3},           // "EP"
+    {96,   SetDACChecking,        GetDACChecking},         // "DACChecking="
+    {97,   SetDACValue,           GetDACValue},            // "DACValue="
+    {113,  SetModel,              GetModel},               // "Model="
+    {104,  SetAdjustTime,         GetAdjustTime},          // "AdjustTime="
+    {105,  SetErrorTime,          GetErrorTime},           // "ErrorTime="
+    {107,  SetMaxCompConnections, GetMaxCompConnections},  // "MaxCompConnections="
+    {108,  SetPressUnits,         GetPressUnits},          // "PressUnits="
+    {111,  SetProgBaudRate,       GetProgBaudRate},        // "ProgBR="
+    {95,   SetAuxDev,             GetAuxDev},              // "AuxDev="
+    {115,  SetMethodLoadMode,     GetMethodLoadMode},      // "MethodLoadMode="
+    {71,   SetChanCount,          GetChanCount},           // "ChanCount="
+    {81,   SetMethodName,         GetMethodName},          // "MethodName~"
+    {61,   SetAutoLoadName,       GetAutoLoadName},
+    {101,  nullptr,               GetBlowingName},
+    {73,   nullptr,               GetFreeMemory},          // "FM"
+    {74,   nullptr,               GetProgProgress},        // "SPP"
+    {106,  nullptr,               GetExtProgProgress},     // "EPW"
+    {110,  nullptr,               GetAuxMeasured},         // "TTO"
+    {1420, nullptr,               GetFeature},             // "SSC"
+    {1421, nullptr,               GetFeature},             // "SAC"
+    {1422, nullptr,               GetFeature},             // "SCC"
+    {1423, nullptr,               GetFeature},             // "SMC"
+    {1424, nullptr,               GetFeature},             // "Runned"
+    {1426, nullptr,               GetFeature},             // "SDC"
+    {1427, nullptr,               GetFeature},             // "DMC"
+};
+// clang-format on
+
+const ChromatographRow* FindRow(uint32_t param) {
+    for (const ChromatographRow& row : kChromatographRows) {
+        if (row.param == param) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void SetChromatographParam(const ElementParamRequest& request, const ParamValue& value) {
+    auto* chrom = dynamic_cast<CChromatograph*>(&request.element);
+    const ChromatographRow* row = FindRow(request.param);
+    if (chrom != nullptr && row != nullptr && row->set != nullptr) {
+        row->set(*chrom, request, value);
+    }
+}
+
+void GetChromatographParam(const ElementParamRequest& request, std::string& out) {
+    auto* chrom = dynamic_cast<CChromatograph*>(&request.element);
+    const ChromatographRow* row = FindRow(request.param);
+    if (chrom != nullptr && row != nullptr) {
+        row->get(*chrom, request, out);
+    }
+}
