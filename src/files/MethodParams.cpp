@@ -1,12 +1,17 @@
 #include "files/MethodParams.h"
 
 #include "control/Panel.h"
+#include "params/ParamValue.h"
 
-// The panel's parameter access is not there yet: every parameter reads "0", as one that does not exist, and
-// takes nothing. These three bodies become calls of CPanel::GetParametr and CPanel::SetParametr.
-std::string PanelMethodParams::Get(const ParamAddress&) {
-    (void)panel_;
-    return "0";
+// The method files see the unit's values through the same parameter access as the PCs do, so a value
+// read back from a file is checked and noticed exactly as one written by a PC.
+std::string PanelMethodParams::Get(const ParamAddress& address) {
+    std::string out;
+    return panel_.GetParametr(address.Class, address.Number, address.Param, address.Sub, out, kSourceUnit);
 }
-void PanelMethodParams::Set(const ParamAddress&, const std::string&, uint16_t) {}
-void PanelMethodParams::SetByte(const ParamAddress&, uint8_t, uint16_t) {}
+void PanelMethodParams::Set(const ParamAddress& address, const std::string& text, uint16_t source) {
+    panel_.SetParametr(address.Class, address.Number, address.Param, address.Sub, ParamValue::Text(text), source);
+}
+void PanelMethodParams::SetByte(const ParamAddress& address, uint8_t value, uint16_t source) {
+    panel_.SetParametr(address.Class, address.Number, address.Param, address.Sub, ParamValue::Byte(value), source);
+}
