@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/FlashPartition.h"
+#include "platform/Mounts.h"
 #include "platform/SignalsDevice.h"
 #include "platform/SystemClock.h"
 #include "platform/Threads.h"
@@ -65,6 +67,16 @@ public:
     // The wall clock the unit sets from its real-time clock chip.
     virtual SystemClock& GetSystemClock() {
         static AbsentSystemClock absent;
+        return absent;
+    }
+    // The firmware partition; built here, opened only while the unit replaces its own image.
+    virtual FlashPartition& GetFlash() {
+        static AbsentFlashPartition absent;
+        return absent;
+    }
+    // Removable media; built here, mounted by the unit at its own steps.
+    virtual Mounts& GetMounts() {
+        static AbsentMounts absent;
         return absent;
     }
 };

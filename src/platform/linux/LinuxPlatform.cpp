@@ -9,6 +9,8 @@
 #include "base/TextUtils.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxBusDevice.h"
+#include "platform/linux/LinuxFlashPartition.h"
+#include "platform/linux/LinuxMounts.h"
 #include "platform/linux/LinuxSignalsDevice.h"
 #include "platform/linux/LinuxSystemClock.h"
 
@@ -52,6 +54,8 @@ public:
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
+    FlashPartition& GetFlash() override { return flash_; }
+    Mounts& GetMounts() override { return mounts_; }
 
 private:
     SteadyClock clock_;
@@ -61,6 +65,8 @@ private:
     LinuxBusDevice bus_{clock_};
     LinuxSignalsDevice signals_;
     LinuxSystemClock systemClock_;
+    LinuxFlashPartition flash_;
+    LinuxMounts mounts_;
 };
 
 }  // namespace

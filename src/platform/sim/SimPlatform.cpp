@@ -31,7 +31,8 @@ void Usage(const char* program) {
                  "  --gas-module UNIQUE:ADDRESS[:FAULT] and --func-regulator UNIQUE:SUBTYPE:POSITION:ADDRESS[:FAULT]\n"
                  "  put gas boards with their pneumatics on the bus; FAULT is stuckN, leakN or slowN for line N.\n"
                  "  --rtc-start SECONDS sets the clock chip of the signals board at power-on (seconds since 1970).\n"
-                 "  --no-signals-board leaves the signals board's driver missing.\n",
+                 "  --no-signals-board leaves the signals board's driver missing.\n"
+                 "  --usb-stick puts the USB stick in (its files: DIR/mnt/usb).\n",
                  program);
 }
 
@@ -304,6 +305,8 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
             options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
         } else if (std::strcmp(argv[i], "--no-signals-board") == 0) {
             options.signalsBoard.missing = true;
+        } else if (std::strcmp(argv[i], "--usb-stick") == 0) {
+            options.usbStick = true;
         } else {
             Usage(program);
             return std::nullopt;
@@ -322,7 +325,10 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
       files_(options.dataDir),
       bus_(clock),
       signals_(clock, files_, options.signalsBoard.rtcStart),
-      systemClock_(clock) {
+      systemClock_(clock),
+      flash_(files_),
+      mounts_(files_) {
+    mounts_.SetUsbStickPresent(options.usbStick);
     signals_.SetOpenFails(options.signalsBoard.missing);
     signals_.SetPowerOffHandler([this](bool reboot) {
         Con().Print(reboot ? "SimSignalsBoard: restart requested, the simulated unit ends\n"

@@ -12,8 +12,10 @@
 #include "platform/sim/SimAmplifierBoard.h"
 #include "platform/sim/SimAuxBoard.h"
 #include "platform/sim/SimBus.h"
+#include "platform/sim/SimFlashPartition.h"
 #include "platform/sim/SimFuncRegulator.h"
 #include "platform/sim/SimGasModule.h"
+#include "platform/sim/SimMounts.h"
 #include "platform/sim/SimPowerBoard.h"
 #include "platform/sim/SimSignalsBoard.h"
 #include "platform/sim/SimSystemClock.h"
@@ -79,6 +81,8 @@ struct SimOptions {
         bool missing = false;
     };
     SignalsBoard signalsBoard = {};
+    // "--usb-stick" puts the USB stick in ("/mnt/usb" under the data directory then mounts).
+    bool usbStick = false;
 };
 
 // The host program ends in order on the stop signals and when the simulated unit switches its power off
@@ -118,7 +122,11 @@ public:
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
+    FlashPartition& GetFlash() override { return flash_; }
+    Mounts& GetMounts() override { return mounts_; }
 
+    SimFlashPartition& SimulatedFlash() { return flash_; }
+    SimMounts& SimulatedMounts() { return mounts_; }
     SimThreads& SimulatedThreads() { return threads_; }
     SimBus& SimulatedBus() { return bus_; }
     // The simulated board with that unique number, when it is of that model; else null.
@@ -139,6 +147,8 @@ private:
     std::unique_ptr<SimIgnitionOutputs> ignition_;
     SimSignalsBoard signals_;
     SimSystemClock systemClock_;
+    SimFlashPartition flash_;
+    SimMounts mounts_;
 };
 
 }  // namespace platform::sim
