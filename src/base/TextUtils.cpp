@@ -1,5 +1,6 @@
 #include "base/TextUtils.h"
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -184,6 +185,29 @@ bool FindAlpha(std::string_view text, size_t start, size_t& at) {
 
 bool FindTab(std::string_view text, size_t start, size_t& at) {
     return FindFirst(text, start, at, [](unsigned char c) { return c == '\t'; });
+}
+
+int LeadingNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Counted as a negative number, whose range reaches one further.
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value >= limit) {
+            value = limit;
+            break;
+        }
+    }
+    return static_cast<int>(negative ? -value : value);
 }
 
 std::string& AssignWithoutControlBytes(std::string& target, std::string_view text) {

@@ -29,6 +29,11 @@ bool FindDigit(std::string_view text, size_t start, size_t& at);
 bool FindAlpha(std::string_view text, size_t start, size_t& at);
 bool FindTab(std::string_view text, size_t start, size_t& at);
 
+// The decimal integer at the start of `text` as atoi reads it (leading white space, an optional sign, the
+// digits up to the first other character; 0 when there are none), but saturating at INT_MIN and INT_MAX
+// instead of overflowing, and never reading past the view.
+int LeadingNumber(std::string_view text);
+
 // Text from outside (PC, panel, file, accessory) as it is stored: every control byte (NUL to 0x1F and DEL)
 // becomes a space, so a stored name can never inject a line into an INI file or an entry into a PC frame.
 std::string& AssignWithoutControlBytes(std::string& target, std::string_view text);

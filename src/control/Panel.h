@@ -11,6 +11,7 @@
 #include "bus/Device.h"
 #include "params/ChangeQueues.h"
 #include "params/ParamAddress.h"
+#include "params/ParamValue.h"
 #include "protocol/NameDictionary.h"
 #include "protocol/ParamDictionary.h"
 
@@ -165,6 +166,10 @@ public:
     void SetConfigReadingEnable(uint8_t flag) { configReadingEnable = flag; }
     void ToggleConfigReadingEnable() { configReadingEnable = configReadingEnable == 0 ? 1 : 0; }
     uint8_t GetConfigReadingEnable() const { return configReadingEnable; }
+    // The unit's own network address changed: the link rebuilds its TCP connections.
+    void SetEtherReConnect() { etherReConnect = 1; }
+    void ClearEtherReConnect() { etherReConnect = 0; }
+    uint8_t IsEtherReConnect() const { return etherReConnect; }
 
     // Indexed bytes: a setter with a bad index changes nothing, a getter answers 0.
     void SetStartRequest(uint8_t index, uint8_t request);
@@ -249,6 +254,23 @@ public:
         return changeQueues.HasQueued(source, address);
     }
     void ClearChanges(uint8_t source) { changeQueues.Clear(source); }
+
+    // Parameter access: every value the PCs, the front panel and the files see, by address. A setter never
+    // answers: callers learn the outcome from the change notices and by reading back. A getter writes "0"
+    // first, so what does not exist reads "0", and returns `out`.
+    void SetParametr(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, const ParamValue& value,
+                     ParamSource source);
+    std::string& GetParametr(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, std::string& out,
+                             ParamSource source);
+    // The element level, for method slot 0-5; a number that names no element changes and renders nothing.
+    void SetElementParametr(CChromatograph& chromatograph, uint32_t addrClass, uint32_t number, uint32_t param,
+                            uint32_t sub, const ParamValue& value, ParamSource source, uint8_t slot);
+    std::string& GetElementParametr(CChromatograph& chromatograph, uint32_t addrClass, uint32_t number,
+                                    uint32_t param, uint32_t sub, std::string& out, ParamSource source, uint8_t slot);
+    // Channel membership ("Channel="): 0 no channel, n the channels of start number n - 1.
+    void SetChannelMembership(CChromatograph& chromatograph, CElement& element, uint8_t value);
+    int32_t GetChannelMembership(CChromatograph& chromatograph, CElement& element);
+    void CopyChannelMembership(uint32_t addrClass, CElement& from, CElement& to);
 
     // Configuration signature and PC write permission. Connections are 0-2; sources 1-3.
     uint32_t GetConfigSignature(uint8_t kind) const;
@@ -443,6 +465,7 @@ private:
     uint8_t mainUser = 0;
     uint8_t progBaudRate = 0;
     uint8_t coolingRelayOff = 0;
+    uint8_t etherReConnect = 0;
     platform::Mutex* mainMutex = nullptr;
     const platform::FileSystem* fileSystem = nullptr;
 };

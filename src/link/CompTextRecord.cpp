@@ -1,7 +1,6 @@
 #include "link/CompTextRecord.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "base/TextUtils.h"
 #include "platform/Console.h"
@@ -13,21 +12,6 @@ constexpr char kTab = '\t';
 // Hex characters and bytes of one "F" value.
 constexpr size_t kFloatHexChars = 8;
 constexpr size_t kFloatBytes = 4;
-
-// The decimal number at the start of `text`, as atoi reads it but saturating instead of overflowing.
-int LeadingNumber(std::string_view text) {
-    long long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            break;
-        }
-        value = value * 10 + (c - '0');
-        if (value > INT_MAX) {
-            return INT_MAX;
-        }
-    }
-    return static_cast<int>(value);
-}
 
 void AppendByteValues(std::string& out, const TextCadr& cadr) {
     const std::string& hex = cadr.Values[0];

@@ -13,6 +13,12 @@ enum ParamAddrClass : uint32_t {
     ADDR_CLASS_RESERVED = 101,        // accepted by the class map, served by nothing
 };
 
+// Parameter numbers that the common levels of parameter access handle themselves, whatever the element.
+enum CommonParam : uint32_t {
+    PARAM_LOAD_FALSE = 116,  // event "LoadFalse": a PC's method write was refused by its write gate
+    PARAM_CHANNEL = 122,     // "Channel=": the channels an element belongs to
+};
+
 // The class of the record a pop from an empty change queue answers.
 constexpr uint32_t kNoChangeClass = 10001;
 

@@ -9,7 +9,9 @@
 #include "platform/FileSystem.h"
 #include "platform/FlashPartition.h"
 #include "platform/Mounts.h"
+#include "platform/SerialPorts.h"
 #include "platform/SignalsDevice.h"
+#include "platform/Sockets.h"
 #include "platform/SystemClock.h"
 #include "platform/Threads.h"
 
@@ -67,6 +69,15 @@ public:
     // The wall clock the unit sets from its real-time clock chip.
     virtual SystemClock& GetSystemClock() {
         static AbsentSystemClock absent;
+        return absent;
+    }
+    // The link's serial devices and network; built here, opened by the link object's start-up.
+    virtual SerialPorts& GetSerialPorts() {
+        static AbsentSerialPorts absent;
+        return absent;
+    }
+    virtual Sockets& GetSockets() {
+        static AbsentSockets absent;
         return absent;
     }
     // The firmware partition; built here, opened only while the unit replaces its own image.

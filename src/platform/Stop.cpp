@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -34,13 +35,14 @@ void StopToken::Reset() {
     }
 }
 
-WaitResult WaitReadable(int fd, const StopToken& stop, int timeoutMillis) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop.WakeDescriptor(), POLLIN, 0}};
+WaitResult WaitDescriptors(pollfd* entries, size_t count, const StopToken& stop, int timeoutMillis) {
+    std::vector<pollfd> fds(entries, entries + count);
+    fds.push_back({stop.WakeDescriptor(), POLLIN, 0});
     while (true) {
         if (stop.IsSet()) {
             return WaitResult::Stopped;
         }
-        int n = ::poll(fds, 2, timeoutMillis);
+        int n = ::poll(fds.data(), fds.size(), timeoutMillis);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -53,9 +55,17 @@ WaitResult WaitReadable(int fd, const StopToken& stop, int timeoutMillis) {
         if (n == 0) {
             return WaitResult::TimedOut;
         }
+        for (size_t i = 0; i < count; ++i) {
+            entries[i].revents = fds[i].revents;
+        }
         // Errors and hang-ups count as ready: the read that follows reports them.
         return WaitResult::Ready;
     }
+}
+
+WaitResult WaitReadable(int fd, const StopToken& stop, int timeoutMillis) {
+    pollfd entry{fd, POLLIN, 0};
+    return WaitDescriptors(&entry, 1, stop, timeoutMillis);
 }
 
 ssize_t ReadOrStop(int fd, void* buffer, size_t size, const StopToken& stop) {

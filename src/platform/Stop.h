@@ -1,5 +1,6 @@
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -33,6 +34,10 @@ private:
 
 // How a wait on a descriptor ended.
 enum class WaitResult { Ready, Stopped, TimedOut, Failed };
+
+// Waits until one of `entries` has an event, `stop` is set or `timeoutMillis` passed (-1: no timeout).
+// Entries with a negative descriptor are skipped. On Failed, errno holds the reason.
+WaitResult WaitDescriptors(pollfd* entries, size_t count, const StopToken& stop, int timeoutMillis = -1);
 
 // Waits until `fd` is readable, `stop` is set or `timeoutMillis` passed (-1: no timeout). On Failed, errno
 // holds the reason.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -127,4 +128,23 @@ TEST(TextUtilsTest, ControlBytesBecomeSpaces) {
     EXPECT_EQ(WithoutControlBytes(std::string("x\0y", 3)), "x y");
     // Bytes of UTF-8 sequences are not control bytes.
     EXPECT_EQ(WithoutControlBytes("\xD0\x9A\xD0\xBE"), "\xD0\x9A\xD0\xBE");
+}
+
+TEST(TextUtilsTest, LeadingNumberReadsLikeAtoiButSaturates) {
+    struct Case {
+        std::string_view text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"12", 12},          {"  -35x", -35},        {"+7", 7},
+        {"35.5", 35},        {"abc", 0},             {"", 0},
+        {"-", 0},            {"2147483647", INT_MAX}, {"2147483648", INT_MAX},
+        {"99999999999999999999", INT_MAX},           {"-2147483648", INT_MIN},
+        {"-99999999999999999999", INT_MIN},          {"\t\n 4", 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LeadingNumber(c.text), c.expected) << c.text;
+    }
+    // The view ends before the digits that follow in memory.
+    EXPECT_EQ(LeadingNumber(std::string_view("123456", 2)), 12);
 }

@@ -1,6 +1,9 @@
 #include "platform/sim/SimPlatform.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <vector>
 
@@ -50,6 +53,40 @@ TEST(SimPlatformTest, APlatformAnswersAbsentDevicesByDefault) {
     signals.Unwatch();
     EXPECT_FALSE(called);
     EXPECT_NE(minimal.GetBus().Open(), 0);
+    EXPECT_EQ(minimal.GetSerialPorts().Open("/dev/ttyS2"), -1);
+    EXPECT_EQ(minimal.GetSockets().BindTcp(2010), -1);
+}
+
+// The link's rows: the ports that stand for 2010-2012, all bound on loopback only, and missing serial devices.
+TEST(SimPlatformTest, LinkRowsBindLoopbackOnlyAndLeaveDevicesMissing) {
+    platform::sim::CaptureConsole console;
+    const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--link-ports", "0:0:0", "--no-serial", "/dev/ttyS4"};
+    std::optional<platform::sim::SimOptions> options =
+        platform::sim::ParseSimOptions(static_cast<int>(std::size(args)), args);
+    ASSERT_TRUE(options.has_value());
+    EXPECT_EQ(options->link.listenPort, 0);
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform unit(*options, clock, console);
+    EXPECT_EQ(unit.GetSerialPorts().Open("/dev/ttyS4"), -1);
+    const int serial = unit.GetSerialPorts().Open("/dev/ttyS3");
+    EXPECT_GE(serial, 0);
+    unit.GetSerialPorts().Close(serial);
+
+    platform::Sockets& sockets = unit.GetSockets();
+    for (int handle : {sockets.BindTcp(2010), sockets.BindUdp(2011), sockets.BindUdp(2012)}) {
+        ASSERT_GE(handle, 0);
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        ASSERT_EQ(::getsockname(handle, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+        EXPECT_EQ(ntohl(bound.sin_addr.s_addr), INADDR_LOOPBACK);
+        EXPECT_NE(ntohs(bound.sin_port), 0);  // an ephemeral port, not the unit's own
+        EXPECT_NE(ntohs(bound.sin_port), 2010);
+        sockets.Close(handle);
+    }
+    for (const char* bad : {"1:2", "1:2:x", "70000:1:2"}) {
+        const char* badArgs[] = {"chromunit", "--data-dir", "/tmp/unit", "--link-ports", bad};
+        EXPECT_FALSE(platform::sim::ParseSimOptions(5, badArgs).has_value()) << bad;
+    }
 }
 
 TEST(SimPlatformTest, BoardRowsPlaceBoardsOnTheBus) {

@@ -1,5 +1,7 @@
 // Composition root of the instrument: the board's monotonic clock, real-time threads, the serial console in the
-// display's code page, the real file system, the bus and signals-board drivers and the system's wall clock.
+// display's code page, the real file system, the bus and signals-board drivers, the system's wall clock, the
+// link's serial devices and its sockets.
+#include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -11,6 +13,7 @@
 #include "platform/linux/LinuxBusDevice.h"
 #include "platform/linux/LinuxFlashPartition.h"
 #include "platform/linux/LinuxMounts.h"
+#include "platform/linux/LinuxSerialPorts.h"
 #include "platform/linux/LinuxSignalsDevice.h"
 #include "platform/linux/LinuxSystemClock.h"
 
@@ -54,6 +57,8 @@ public:
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
+    SerialPorts& GetSerialPorts() override { return serialPorts_; }
+    Sockets& GetSockets() override { return sockets_; }
     FlashPartition& GetFlash() override { return flash_; }
     Mounts& GetMounts() override { return mounts_; }
 
@@ -65,6 +70,9 @@ private:
     LinuxBusDevice bus_{clock_};
     LinuxSignalsDevice signals_;
     LinuxSystemClock systemClock_;
+    LinuxSerialPorts serialPorts_;
+    // The instrument serves PCs on every interface.
+    BsdSockets sockets_{INADDR_ANY};
     LinuxFlashPartition flash_;
     LinuxMounts mounts_;
 };

@@ -32,6 +32,8 @@ void Usage(const char* program) {
                  "  put gas boards with their pneumatics on the bus; FAULT is stuckN, leakN or slowN for line N.\n"
                  "  --rtc-start SECONDS sets the clock chip of the signals board at power-on (seconds since 1970).\n"
                  "  --no-signals-board leaves the signals board's driver missing.\n"
+                 "  --link-ports TCP:UDP:ANSWER gives the loopback ports that stand for 2010, 2011 and 2012.\n"
+                 "  --no-serial DEVICE leaves a serial device missing (repeatable).\n"
                  "  --usb-stick puts the USB stick in (its files: DIR/mnt/usb).\n",
                  program);
 }
@@ -305,6 +307,19 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
             options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
         } else if (std::strcmp(argv[i], "--no-signals-board") == 0) {
             options.signalsBoard.missing = true;
+        } else if (std::strcmp(argv[i], "--link-ports") == 0 && i + 1 < argc) {
+            const std::vector<std::string> fields = SplitFields(argv[++i]);
+            unsigned long ports[3] = {};
+            if (fields.size() != 3 || !ParseNumber(fields[0], 0xFFFF, ports[0]) ||
+                !ParseNumber(fields[1], 0xFFFF, ports[1]) || !ParseNumber(fields[2], 0xFFFF, ports[2])) {
+                Usage(program);
+                return std::nullopt;
+            }
+            options.link.listenPort = static_cast<uint16_t>(ports[0]);
+            options.link.discoveryPort = static_cast<uint16_t>(ports[1]);
+            options.link.answerPort = static_cast<uint16_t>(ports[2]);
+        } else if (std::strcmp(argv[i], "--no-serial") == 0 && i + 1 < argc) {
+            options.link.missingSerial.push_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--usb-stick") == 0) {
             options.usbStick = true;
         } else {
@@ -326,10 +341,14 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
       bus_(clock),
       signals_(clock, files_, options.signalsBoard.rtcStart),
       systemClock_(clock),
+      sockets_(options.link.listenPort, options.link.discoveryPort, options.link.answerPort),
       flash_(files_),
       mounts_(files_) {
     mounts_.SetUsbStickPresent(options.usbStick);
     signals_.SetOpenFails(options.signalsBoard.missing);
+    for (const std::string& device : options.link.missingSerial) {
+        serialPorts_.SetMissing(device, true);
+    }
     signals_.SetPowerOffHandler([this](bool reboot) {
         Con().Print(reboot ? "SimSignalsBoard: restart requested, the simulated unit ends\n"
                            : "SimSignalsBoard: power-off requested, the simulated unit ends\n");

@@ -17,7 +17,9 @@
 #include "platform/sim/SimGasModule.h"
 #include "platform/sim/SimMounts.h"
 #include "platform/sim/SimPowerBoard.h"
+#include "platform/sim/SimSerialPorts.h"
 #include "platform/sim/SimSignalsBoard.h"
+#include "platform/sim/SimSockets.h"
 #include "platform/sim/SimSystemClock.h"
 #include "platform/sim/SimThreads.h"
 
@@ -81,6 +83,15 @@ struct SimOptions {
         bool missing = false;
     };
     SignalsBoard signalsBoard = {};
+    // The link's network, on 127.0.0.1 only: "--link-ports TCP:UDP:ANSWER" gives the ports that stand for
+    // 2010, 2011 and 2012 (0: an ephemeral port). "--no-serial DEVICE" leaves a serial device missing.
+    struct Link {
+        uint16_t listenPort = 2010;
+        uint16_t discoveryPort = 2011;
+        uint16_t answerPort = 2012;
+        std::vector<std::string> missingSerial = {};
+    };
+    Link link = {};
     // "--usb-stick" puts the USB stick in ("/mnt/usb" under the data directory then mounts).
     bool usbStick = false;
 };
@@ -122,6 +133,8 @@ public:
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
+    SerialPorts& GetSerialPorts() override { return serialPorts_; }
+    Sockets& GetSockets() override { return sockets_; }
     FlashPartition& GetFlash() override { return flash_; }
     Mounts& GetMounts() override { return mounts_; }
 
@@ -134,6 +147,7 @@ public:
     SimAuxBoard* AuxBoard(uint32_t uniqueNumber);
     SimSignalsBoard& SimulatedSignals() { return signals_; }
     SimSystemClock& SimulatedSystemClock() { return systemClock_; }
+    SimSerialPorts& SimulatedSerialPorts() { return serialPorts_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
 
 private:
@@ -147,6 +161,8 @@ private:
     std::unique_ptr<SimIgnitionOutputs> ignition_;
     SimSignalsBoard signals_;
     SimSystemClock systemClock_;
+    SimSerialPorts serialPorts_;
+    SimSockets sockets_;
     SimFlashPartition flash_;
     SimMounts mounts_;
 };

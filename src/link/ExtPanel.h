@@ -1,0 +1,174 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "link/CompFrame.h"
+#include "link/PeripheralFrame.h"
+#include "platform/SerialPorts.h"
+#include "platform/Stop.h"
+#include "platform/Threads.h"
+#include "protocol/TextCadr.h"
+
+namespace platform {
+class Clock;
+class Mutex;
+class Platform;
+class Sockets;
+}  // namespace platform
+class CPanel;
+
+// The one object of the external link: the seven ports (four serial devices, two accepted TCP clients, the
+// USB accessory device that nothing opens), their descriptors and locks, the PC connection bookkeeping, the
+// sockets and the link's threads. The platform is wired before Init; Stop ends every thread it started.
+class CExtPanel {
+public:
+    static constexpr uint8_t kPortCount = 7;
+    static constexpr uint8_t kSerialPortCount = 4;
+    static constexpr uint8_t USB_ACCESSORY_PORT = 6;
+    static constexpr uint8_t kRsPort = 2;
+    static constexpr uint8_t kFirstSocketPort = 4;
+    static constexpr uint8_t kNoDevice = 0xFF;
+    static constexpr uint8_t kSerialValveDevice = 100;
+    static constexpr uint8_t kValvesWithIdsDevice = 101;
+    static constexpr uint16_t kListenPort = 2010;
+    static constexpr uint16_t kBroadCastPort = 2011;
+    static constexpr int kRxFrameSlots = 300;
+    // The longest a port write waits for the port to take more.
+    static constexpr int kWriteStallMillis = 100;
+    static const char* const kPortNames[kSerialPortCount];
+
+    CExtPanel();
+    ~CExtPanel();
+    CExtPanel(const CExtPanel&) = delete;
+    CExtPanel& operator=(const CExtPanel&) = delete;
+
+    // Wiring, before Init: the serial devices, sockets, clock and threads of the platform.
+    void SetPlatform(platform::Platform& platform);
+    // Opens the serial ports and the sockets and starts the link's threads.
+    void Init(CPanel* panel, platform::Mutex* mainMutex);
+    // Ends every link thread and waits for it. The ports stay open.
+    void Stop();
+
+    CPanel* GetPanel() const { return Panel; }
+    platform::Mutex* GetMainMutex() const { return mainMutexRef; }
+
+    // Serial settings of ports 0-3; each port keeps the settings last applied to it.
+    void ConfigPort(uint8_t port);
+    void ReopenPort(uint8_t port);
+
+    // Whole writes under the port's lock; false when the port is closed or stopped taking bytes.
+    bool SendPeripheralFrame(uint8_t port, PeripheralCadr cadr);
+    bool WritePortRaw(uint8_t port, PeripheralCadr cadr);
+    // The same for bytes of any sender (PC frames).
+    bool WritePort(uint8_t port, const uint8_t* bytes, size_t n);
+
+    // Port predicates.
+    bool IsCompConnected(uint8_t port) const;
+    bool IsCompPort(uint8_t port) const;
+    bool IsAccessoryPort(uint8_t port) const;
+    static bool IsSerialPort(uint8_t port) { return port <= 2; }
+    static bool IsSocketPort(uint8_t port) { return port == 4 || port == 5; }
+
+    // Connection numbers 0-2 of the PC ports.
+    int8_t GetFirstFreeCompNumber(uint8_t port) const;
+    void SetCompNumber(uint8_t port);
+    void ClearCompNumber(uint8_t port);
+    uint8_t GetPortCompNumber(uint8_t port) const;
+    uint8_t GetPortCompSlot(uint8_t port) const;
+
+    // Connected flags; each keeps the panel's a-PC-is-connected byte in step.
+    void SetSocketConnected(uint8_t client, uint8_t value);
+    uint8_t IsSocketConnected(uint8_t client) const;
+    void SetRsDevice(uint8_t value) { flRsDevice = value; }
+    uint8_t IsRsDevice() const { return flRsDevice; }
+    void SetRsConnected(uint8_t value);
+    uint8_t IsRsConnected() const { return flRsConnected; }
+    void SetRSReConnect(uint8_t connection, uint8_t value);
+    uint8_t GetRSReConnect() const { return flRsReConnect; }
+    void SetSendAllEther(uint8_t client, uint8_t value);
+    uint8_t GetSendAllEther(uint8_t client) const;
+    uint8_t GetFreeSocketPort() const { return fdtty[4] == -1 ? 4 : 5; }
+    bool CanAcceptClient() const;
+
+    // The listen thread's prologue (its greeting and the listen call), then its step: one accepted client at
+    // most. False when no client could be taken, so the thread waits a second before the next step.
+    void StartListening();
+    bool CreateClientSocket();
+    // The bookkeeping after accept, for the new descriptor and the client's dotted address.
+    void TakeClient(int descriptor, const std::string& address);
+    // Ends the TCP PC connection on port 4 or 5; the caller holds the main mutex.
+    void CloseSocket(uint8_t port);
+    // Sets a port up for a new peer and starts the sending threads not yet running.
+    void PrepareConnection(uint8_t port);
+
+    int GetPortFd(uint8_t port) const { return port < kPortCount ? fdtty[port] : -1; }
+    uint8_t GetPortDevType(uint8_t port) const { return port < kPortCount ? portDevType[port] : kNoDevice; }
+    int GetListenSocket() const { return listenSocket; }
+    int GetBroadCastSocket() const { return BroadCastSocket; }
+    const std::string& GetClientAddress(uint8_t connection) const;
+    // The carry of a PC port (2, 4 or 5); null for another port.
+    CompCarry* GetCompCarry(uint8_t port);
+    bool IsStageCadrThreadStarted() const { return flSTGthread != 0; }
+    bool IsPeriferyThreadStarted() const { return flPeriferyThread != 0; }
+
+private:
+    void ListenThreadProc();
+    void StageCadrSendingProc();
+    void StageCadrPeriferySendingProc();
+    // The passes of the two sending threads; their senders fill them in.
+    void StageCadrSendingPass() {}
+    void StageCadrPeriferySendingPass() {}
+    void StartSendingThreads();
+    int OpenSerial(uint8_t port);
+    void ApplyPortSettings(uint8_t port);
+    void ResetConnectionState(uint8_t connection);
+    // The panel's a-PC-is-connected byte follows the three PC flags.
+    void UpdateCompConnected();
+
+    platform::SerialPorts* serialPorts = nullptr;
+    platform::Sockets* sockets = nullptr;
+    platform::Clock* clock = nullptr;
+    platform::Threads* threads = nullptr;
+    platform::StopToken stop;
+
+    platform::Thread thReadThread, thStageCadr, thWaitProc, thPerifery;
+    uint8_t flSTGthread = 0;
+    uint8_t flPeriferyThread = 0;
+    uint8_t flWaitthread = 0;
+    std::array<int, kPortCount> fdtty{};
+    std::array<platform::SerialSettings, kSerialPortCount> portTermios{};
+    std::vector<std::unique_ptr<platform::Mutex>> portMutex;
+    std::atomic<uint8_t> flRsDevice{1};
+    std::atomic<uint8_t> flRsConnected{0};
+    std::atomic<uint8_t> flRsReConnect{1};
+    std::array<uint8_t, kPortCount> portDevType{};
+    std::array<PeripheralCarry, kPortCount> rxCarry{};
+    // One carry per PC port (2, 4, 5), so two PCs' bytes never join into one frame.
+    std::array<std::unique_ptr<CompCarry>, 3> compCarry;
+    std::array<std::array<uint8_t, 4>, kPortCount> ackWait{};
+    std::array<std::queue<PeripheralCadr>, kPortCount> cmdQueue;
+    std::array<uint8_t, kPortCount> lastSec{};
+    std::array<uint8_t, kPortCount> noStateSec{};
+    std::array<uint8_t, kPortCount> noParamSec{};
+    CPanel* Panel = nullptr;
+    platform::Thread thListenProc, thBroadCastProc;
+    int listenSocket = -1;
+    int BroadCastSocket = -1;
+    std::array<std::atomic<uint8_t>, 2> socketConnected{};
+    std::array<uint8_t, 2> sendAllEther{};
+    uint8_t usbConnected = 0;
+    std::array<uint8_t, 3> justSentAll{};
+    std::array<int8_t, kPortCount> compNumber{};
+    std::unique_ptr<platform::Mutex> deviceMutex;
+    std::unique_ptr<TextCadrTable> compCadrs;
+    std::unique_ptr<TextCadrTable> infoCadrs;
+    std::vector<CompDataChunk> rxFrames;
+    platform::Mutex* mainMutexRef = nullptr;
+    std::array<std::string, 3> clientAddress;
+};

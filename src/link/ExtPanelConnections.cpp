@@ -1,0 +1,313 @@
+// PC connections: connection numbers, the connected flags, the TCP accept step and the set-up of a new peer.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "bus/PowerModule.h"
+#include "control/Log.h"
+#include "control/Panel.h"
+#include "link/ExtDev.h"
+#include "link/ExtPanel.h"
+#include "model/Chromatograph.h"
+#include "model/ClockThread.h"
+#include "model/Injector.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
+#include "platform/Clock.h"
+#include "platform/Console.h"
+#include "platform/Mutex.h"
+#include "platform/Sockets.h"
+#include "regulation/Detector.h"
+#include "regulation/Pid.h"
+#include "regulation/Regulator.h"
+#include "regulation/SingleTherm.h"
+#include "regulation/Thermostat.h"
+
+namespace {
+constexpr uint64_t kAcceptRetryMicros = 1000000;
+constexpr uint8_t kListenActivityCode = 1;
+
+// The main mutex when the link has one (tests may run without).
+std::unique_lock<platform::Mutex> LockMain(platform::Mutex* mutex) {
+    return mutex != nullptr ? std::unique_lock<platform::Mutex>(*mutex) : std::unique_lock<platform::Mutex>();
+}
+}  // namespace
+
+int8_t CExtPanel::GetFirstFreeCompNumber(uint8_t port) const {
+    if (port >= kPortCount) {
+        return -1;
+    }
+    for (int8_t n = 0; n < 3; ++n) {
+        bool held = false;
+        for (uint8_t other = 0; other < kPortCount; ++other) {
+            held = held || (other != port && compNumber[other] == n);
+        }
+        if (!held) {
+            return n;
+        }
+    }
+    return -1;
+}
+
+void CExtPanel::SetCompNumber(uint8_t port) {
+    const int8_t n = GetFirstFreeCompNumber(port);
+    platform::Con().Printf("CExtPanel::SetCompNumber GetFirstFreeCompNumber = %d %d\n", port, n);
+    if (n >= 0) {
+        compNumber[port] = n;
+    }
+    platform::Con().Print("CExtPanel::SetCompNumber finished\n");
+}
+
+void CExtPanel::ClearCompNumber(uint8_t port) {
+    if (port < kPortCount) {
+        compNumber[port] = -1;
+    }
+}
+
+uint8_t CExtPanel::GetPortCompNumber(uint8_t port) const {
+    return port < kPortCount ? static_cast<uint8_t>(compNumber[port]) : 0;
+}
+
+uint8_t CExtPanel::GetPortCompSlot(uint8_t port) const {
+    return port < kPortCount ? static_cast<uint8_t>(compNumber[port] + 1) : 1;
+}
+
+void CExtPanel::UpdateCompConnected() {
+    if (Panel != nullptr) {
+        Panel->SetCompConnected(flRsConnected != 0 || socketConnected[0] != 0 || socketConnected[1] != 0 ? 1 : 0);
+    }
+}
+
+void CExtPanel::SetSocketConnected(uint8_t client, uint8_t value) {
+    if (client > 1) {
+        return;
+    }
+    socketConnected[client] = value;
+    if (value == 0) {
+        ClearCompNumber(client + kFirstSocketPort);
+    }
+    UpdateCompConnected();
+}
+
+uint8_t CExtPanel::IsSocketConnected(uint8_t client) const { return client > 1 ? 0 : socketConnected[client].load(); }
+
+void CExtPanel::SetRsConnected(uint8_t value) {
+    flRsConnected = value;
+    if (value == 0) {
+        ClearCompNumber(kRsPort);
+        GetCompCarry(kRsPort)->Reset();
+    }
+    UpdateCompConnected();
+}
+
+void CExtPanel::SetRSReConnect(uint8_t connection, uint8_t value) {
+    platform::Con().Printf("SetRSReConnect %u\n", value);
+    flRsReConnect = value;
+    if (value != 0 && Panel != nullptr && Panel->GetChrom() != nullptr) {
+        Panel->ClearConnectionData(connection);
+    }
+}
+
+void CExtPanel::SetSendAllEther(uint8_t client, uint8_t value) {
+    if (client <= 1) {
+        sendAllEther[client] = value;
+    }
+}
+
+uint8_t CExtPanel::GetSendAllEther(uint8_t client) const { return client <= 1 ? sendAllEther[client] : 0; }
+
+bool CExtPanel::CanAcceptClient() const {
+    return (flRsConnected != 0 ? 1 : 0) + (socketConnected[0] != 0 ? 1 : 0) + (socketConnected[1] != 0 ? 1 : 0) < 2;
+}
+
+void CExtPanel::StartListening() {
+    platform::Con().Printf("CExtPanel: ListenThreadProc: HELLO pid = %d\n", static_cast<int>(::getpid()));
+    sockets->Listen(listenSocket);
+}
+
+void CExtPanel::ListenThreadProc() {
+    StartListening();
+    while (!stop.IsSet()) {
+        bool taken = true;
+        try {
+            taken = CreateClientSocket();
+        } catch (...) {
+            // The step's lock guard has already let the main mutex go.
+            platform::Con().Print("ListenThreadProc catch\n");
+        }
+        if (!taken && !clock->SleepUntil(clock->Now() + kAcceptRetryMicros, stop)) {
+            break;
+        }
+    }
+}
+
+bool CExtPanel::CreateClientSocket() {
+    {
+        auto lock = LockMain(mainMutexRef);
+        if (Panel->GetCntOpenedSocks() != 0 && Panel->IsEtherReConnect() != 0) {
+            if (IsSocketConnected(0) != 0) {
+                platform::Con().Print("CreateClientSocket close 1\n");
+                CloseSocket(4);
+            }
+            if (IsSocketConnected(1) != 0) {
+                platform::Con().Print("CreateClientSocket close 2\n");
+                CloseSocket(5);
+            }
+        }
+        Panel->ClearEtherReConnect();
+        if (Panel->GetCntOpenedSocks() >= Panel->GetMaxCompConnections() || !CanAcceptClient()) {
+            return false;  // a waiting client stays in the listen backlog
+        }
+    }
+    if (platform::WaitReadable(listenSocket, stop) != platform::WaitResult::Ready) {
+        return true;
+    }
+    std::string address;
+    const int descriptor = sockets->Accept(listenSocket, address);
+    if (descriptor < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return true;  // the client gave up before it was taken
+    }
+    TakeClient(descriptor, address);
+    return descriptor >= 0;
+}
+
+void CExtPanel::TakeClient(int descriptor, const std::string& address) {
+    auto lock = LockMain(mainMutexRef);
+    if (Panel->GetLog() != nullptr) {
+        Panel->GetLog()->SetThreadMark(kListenActivityCode);
+    }
+    const uint8_t port = GetFreeSocketPort();
+    fdtty[port] = descriptor < 0 ? -1 : descriptor;
+    platform::Con().Printf("newttyNum = %d\n", port);
+    platform::Con().Printf("newcltAddr.sin_addr.s_addr %s\n", address.c_str());
+    if (descriptor < 0) {
+        platform::Con().Printf("accept() failed: %d\n", errno);
+        return;
+    }
+    platform::Con().Printf("accept() success: %d\n", descriptor);
+    platform::Con().Printf("cntOpenedSocks = %u\n", Panel->GetCntOpenedSocks());
+    const uint8_t client = port - kFirstSocketPort;
+    SetSocketConnected(client, 1);
+    SetCompNumber(port);
+    platform::Con().Printf("SetCompNumber end %d %d\n", port, 4);
+    const int8_t n = compNumber[port];
+    SetSendAllEther(client, 1);
+    if (n >= 0) {
+        if (address != clientAddress[n] && Panel->GetChrom() != nullptr) {
+            // Another PC takes this number: what the elements kept for the last one is dropped.
+            Panel->ClearConnectionData(static_cast<uint8_t>(n));
+        }
+        clientAddress[n] = address;
+    }
+    platform::Con().Print("Algorithm start\n");
+    PrepareConnection(port);
+    platform::Con().Print("Algorithm end\n");
+    Panel->SetClientAddress(client, address);
+    Panel->SetClientConnection(client, static_cast<uint8_t>(n + 1));
+    platform::Con().Print("currIP\n");
+    if (n >= 0) {
+        Panel->SetCompWriteEnabled(static_cast<uint8_t>(n), 1);
+        Panel->SetCompBrmFlag(static_cast<uint8_t>(n), 0);
+        if (Panel->GetChrom() != nullptr) {
+            Panel->GetChrom()->CopyMethod(static_cast<uint8_t>(n + 1), 0);
+        }
+    }
+    Panel->SetCntOpenedSocks(static_cast<uint8_t>(Panel->GetCntOpenedSocks() + 1));
+    platform::Con().Printf("cntOpenedSocks_ = %u\n", Panel->GetCntOpenedSocks());
+    if (Panel->GetCntOpenedSocks() == 1) {
+        Panel->SetMainUser(static_cast<uint8_t>(n + 1));
+    }
+}
+
+void CExtPanel::CloseSocket(uint8_t port) {
+    if (!IsSocketPort(port)) {
+        return;
+    }
+    platform::Con().Printf("CloseSocket cntOpenedSocks = %u t_ttyNum %u fdtty[t_ttyNum] %d\n",
+                           Panel->GetCntOpenedSocks(), port, fdtty[port]);
+    portDevType[port] = kNoDevice;
+    Panel->SetCntOpenedSocks(static_cast<uint8_t>(Panel->GetCntOpenedSocks() - 1));
+    SetSocketConnected(port - kFirstSocketPort, 0);
+    {
+        // A sender may be writing to the client right now.
+        std::lock_guard portLock(*portMutex[port]);
+        if (fdtty[port] != -1 && sockets->Close(fdtty[port]) != 0) {
+            platform::Con().Printf("Close error %d str = %s\n", errno, std::strerror(errno));
+        }
+        fdtty[port] = -1;
+    }
+    GetCompCarry(port)->Reset();
+    platform::Con().Printf("cntOpenedSocks_ = %u\n", Panel->GetCntOpenedSocks());
+    Panel->SetClientAddress(port - kFirstSocketPort, "");
+    Panel->SetClientConnection(port - kFirstSocketPort, 0);
+}
+
+void CExtPanel::PrepareConnection(uint8_t port) {
+    if (port >= kPortCount) {
+        return;
+    }
+    if (!IsCompPort(port)) {
+        noStateSec[port] = 0;
+        noParamSec[port] = 0;
+        ClockThread* time = Panel != nullptr ? Panel->GetGlobalTime() : nullptr;
+        lastSec[port] = static_cast<uint8_t>(time != nullptr ? time->GetSecondsOfMinute() : 0);
+    } else {
+        // A new PC starts reading with an empty carry.
+        GetCompCarry(port)->Reset();
+        ResetConnectionState(GetPortCompNumber(port));
+    }
+    StartSendingThreads();
+}
+
+// What each element remembers of the last status sent to the connection, so the next frames report everything.
+void CExtPanel::ResetConnectionState(uint8_t n) {
+    CChromatograph* chrom = Panel != nullptr ? Panel->GetChrom() : nullptr;
+    if (chrom == nullptr) {
+        return;
+    }
+    for (uint16_t i = 0; i < chrom->GetThermostatsCount(); ++i) {
+        chrom->GetThermostat(i)->SetComputerFlag(n, 0);
+        chrom->GetThermostat(i)->SetSentState(n, 0);
+    }
+    for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
+        chrom->GetRegulator(i)->SetComputerFlag(n, 0);
+    }
+    for (uint16_t i = 0; i < chrom->GetSingleThermsCount(); ++i) {
+        CSingleTherm* single = chrom->GetSingleTherm(i);
+        single->SetSentHeliumEconomy(n, 0);
+        single->SetSentPowerFlag(n, 1);
+        single->SetComputerFlag(n, 0);
+    }
+    for (uint16_t i = 0; i < chrom->GetDetectorsCount(); ++i) {
+        CDetector* detector = chrom->GetDetector(i);
+        if (detector->IsFlameDetector()) {
+            if (auto* flame = dynamic_cast<CPID*>(detector)) {
+                flame->SetSentFlameOut(n, 0);
+                flame->SetSentSupply(n, 1);
+            }
+        }
+        detector->SetComputerFlag(n, 0);
+    }
+    for (uint16_t i = 0; i < chrom->GetTapsCount(); ++i) {
+        chrom->GetTap(i)->SetComputerFlag(n, 0);
+    }
+    for (uint16_t i = 0; i < chrom->GetVaporizersCount(); ++i) {
+        chrom->GetVaporizer(i)->SetComputerFlag(n, 0);
+    }
+    for (uint16_t i = 0; i < chrom->GetExtDevsCount(); ++i) {
+        chrom->GetExtDev(i)->SetComputerFlag(n, 0);
+    }
+    for (uint16_t i = 0; i < chrom->GetInjectorsCount(); ++i) {
+        chrom->GetInjector(i)->SetReportedLeakState(n, 0);
+        chrom->GetInjector(i)->SetComputerFlag(n, 0);
+    }
+    if (DeviceList* devices = Panel->GetDeviceList()) {
+        for (const auto& device : *devices) {
+            if (auto* power = dynamic_cast<CPowerModule*>(device.get())) {
+                power->SetSentOvenLockOut(n, 0);
+            }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "params/ParamValue.h"
+
+class CChromatograph;
+class CElement;
+class CPanel;
+
+// One element-parameter request, already reduced to the element and its method slot (0-5).
+struct ElementParamRequest {
+    CPanel& panel;
+    CChromatograph& chromatograph;
+    CElement& element;
+    uint32_t addrClass;
+    uint32_t param;
+    uint32_t sub;
+    ParamSource source;
+    uint8_t slot;
+};
+
+// The parameter table of one element type: the setter stores `value`, the getter writes the text into `out`
+// and leaves it alone for a parameter the type does not have.
+using ElementParamSetter = void (*)(const ElementParamRequest& request, const ParamValue& value);
+using ElementParamGetter = void (*)(const ElementParamRequest& request, std::string& out);
+
+struct ElementParamRow {
+    uint16_t type;
+    ElementParamSetter set;  // null: the type has no table yet; nothing is stored
+    ElementParamGetter get;  // null: nothing is rendered
+};
+
+// The row of an element type; null for a type without one.
+const ElementParamRow* FindElementParamRow(uint16_t type);
+
+// The tables of the types, one pair per type.
+void SetChannelParam(const ElementParamRequest& request, const ParamValue& value);
+void GetChannelParam(const ElementParamRequest& request, std::string& out);

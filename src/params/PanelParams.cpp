@@ -1,0 +1,300 @@
+// Parameter access by address: the class dispatch with the write gate of the PC connections, and the element
+// level common to every element type (mirror notices, channel membership) before the type's own table.
+#include "bus/FuncRegulator.h"
+#include "control/Panel.h"
+#include "link/ExtDev.h"
+#include "link/ManualExtDev.h"
+#include "model/Chromatograph.h"
+#include "model/ChannelParts.h"
+#include "model/ClockThread.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
+#include "params/ElementParams.h"
+#include "regulation/Detector.h"
+#include "regulation/Pid.h"
+#include "regulation/SingleTherm.h"
+
+namespace {
+
+constexpr uint8_t kAllConnections = 0;
+
+// Some kinds hide the element's number behind their board's under the same name.
+uint32_t Uid(const CElement& element) { return element.GetUniqueNumber(); }
+
+uint32_t NowSeconds(const CPanel& panel) {
+    return panel.GetGlobalTime() != nullptr ? panel.GetGlobalTime()->GetValueInSecondsOnly() : 0;
+}
+
+bool IsAllChannelsExtDev(const CElement& element) {
+    return element.GetType() == TYPE_ED && element.GetSubType() == EXT_DEV_ASD;
+}
+
+bool IsInAnyChannel(CChromatograph& chromatograph, const CElement& element) {
+    for (uint16_t i = 0; i < chromatograph.GetChannelsCount(); ++i) {
+        if (chromatograph.GetChannel(i).HasElement(&element)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Notify(CPanel& panel, uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub) {
+    panel.NotifyChanged(addrClass, number, param, sub, kAllConnections, 0);
+}
+
+// A change of one element's parameter is also a change of what the elements fed by it or feeding it show.
+void NotifyLinkedElements(CPanel& panel, CChromatograph& chromatograph, CElement& element, uint32_t addrClass,
+                          uint32_t param, uint32_t sub) {
+    auto mirror = [&](const CElement* linked) {
+        if (linked != nullptr) {
+            Notify(panel, addrClass, Uid(*linked), param, sub);
+        }
+    };
+    switch (element.GetType()) {
+        case TYPE_VAP:
+            if (auto* vaporizer = dynamic_cast<CVaporizer*>(&element)) {
+                mirror(chromatograph.GetInPortByVaporizer(vaporizer));
+            }
+            break;
+        case TYPE_TAP:
+            if (auto* tap = dynamic_cast<CTap*>(&element)) {
+                mirror(chromatograph.GetInPortByTap(tap));
+            }
+            break;
+        case TYPE_INPORT:
+            if (auto* inPort = dynamic_cast<CInPort*>(&element)) {
+                mirror(chromatograph.GetInjectorByInPort(inPort));
+                mirror(inPort->GetTap());
+            }
+            break;
+        case TYPE_INJ:
+            if (auto* injector = dynamic_cast<CInjector*>(&element)) {
+                mirror(injector->GetInPort());
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// An element that shares a feed with the one whose channels changed goes along: same channels, a notice,
+// and the writer's method values become its working ones.
+void Follow(CPanel& panel, CChromatograph& chromatograph, CElement* follower, uint8_t value, uint32_t addrClass,
+            uint32_t sub, uint8_t copySlot) {
+    if (follower == nullptr) {
+        return;
+    }
+    panel.SetChannelMembership(chromatograph, *follower, value);
+    Notify(panel, addrClass, Uid(*follower), PARAM_CHANNEL, sub);
+    follower->CopyMethod(METHOD_SLOT_WORK, copySlot);
+}
+
+void SetMembershipWithFollowers(CPanel& panel, CChromatograph& chromatograph, CElement& element,
+                                const ParamValue& value, uint32_t addrClass, uint32_t sub, ParamSource source) {
+    const uint8_t membership = value.GetByte();
+    // The writing PC's slot; the unit's own writes copy the working slot onto itself.
+    const uint8_t copySlot = CPanel::GetCompSlotOfComp(source);
+    if (element.IsEnabled() != 0) {
+        panel.SetChannelMembership(chromatograph, element, membership);
+    }
+    if (auto* detector = dynamic_cast<CDetector*>(&element)) {
+        CPID* flame = channel_parts::Flame(*detector);
+        if (flame != nullptr && !IsInAnyChannel(chromatograph, element)) {
+            flame->EndBurning(0, 0, 0);
+        }
+    }
+    auto follow = [&](CElement* follower) {
+        Follow(panel, chromatograph, follower, membership, addrClass, sub, copySlot);
+    };
+    if (auto* vaporizer = dynamic_cast<CVaporizer*>(&element)) {
+        if (CInPort* inPort = chromatograph.GetInPortByVaporizer(vaporizer)) {
+            follow(chromatograph.GetInjectorByInPort(inPort));
+        }
+    } else if (auto* injector = dynamic_cast<CInjector*>(&element)) {
+        if (CInPort* inPort = injector->GetInPort()) {
+            follow(inPort->GetVaporizer());
+            follow(inPort->GetTap());
+            for (uint16_t i = 0; i < chromatograph.GetInjectorsCount(); ++i) {
+                CInjector* other = chromatograph.GetInjector(i);
+                if (other != nullptr && other->GetInPort() == inPort && Uid(*other) != Uid(element)) {
+                    follow(other);
+                }
+            }
+        }
+    } else if (auto* manual = dynamic_cast<CManualExtDev*>(&element)) {
+        follow(manual->GetTap());
+    }
+    element.CopyMethod(METHOD_SLOT_WORK, copySlot);
+    panel.SetRefreshNewMethod();
+}
+
+}  // namespace
+
+void CPanel::SetParametr(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, const ParamValue& value,
+                         ParamSource source) {
+    const std::optional<uint32_t> mapped = GetMappedClass(addrClass);
+    if (!mapped) {
+        return;
+    }
+    if (*mapped < kMethodSlotCount && chrom == nullptr) {
+        return;  // no model to hold elements yet
+    }
+    switch (*mapped) {
+        case METHOD_SLOT_WORK:
+            SetElementParametr(*chrom, addrClass, number, param, sub, value, source, METHOD_SLOT_WORK);
+            Notify(*this, addrClass, number, param, sub);
+            break;
+        case METHOD_SLOT_COMP1:
+        case METHOD_SLOT_COMP2:
+        case METHOD_SLOT_COMP3:
+            // The gate checks that the PC's method copy was made for this instrument; it guards nothing else.
+            if (IsCompWriteEnabled(GetCompOfSource(source)) != 0) {
+                SetElementParametr(*chrom, addrClass, number, param, sub, value, source,
+                                   GetCompOfClass(static_cast<uint8_t>(*mapped)));
+                Notify(*this, addrClass, number, param, sub);
+            } else {
+                Notify(*this, addrClass, number, param, sub);
+                Notify(*this, 0, Uid(*chrom), PARAM_LOAD_FALSE, 0);
+            }
+            break;
+        case METHOD_SLOT_NEW:
+        case METHOD_SLOT_CURR:
+            SetElementParametr(*chrom, addrClass, number, param, sub, value, source, static_cast<uint8_t>(*mapped));
+            break;
+        case TYPE_PM:
+        case TYPE_GM:
+        case TYPE_AUX:
+            // The board rows join here; the notice goes out whether or not the board has the parameter.
+            Notify(*this, addrClass, number, param, sub);
+            break;
+        case TYPE_FR:
+            // Named by component number on set, by position among its kind in the notice.
+            if (number <= UINT16_MAX) {
+                if (CFuncRegulator* board = GetFuncRegulatorByComp(static_cast<uint16_t>(number))) {
+                    Notify(*this, TYPE_FR, board->GetEqualNumber(), param, sub);
+                }
+            }
+            break;
+        default:
+            // The instrument's rows (class 10) join here; the clock, the amplifiers and the rest change nothing.
+            break;
+    }
+}
+
+std::string& CPanel::GetParametr(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, std::string& out,
+                                 ParamSource source) {
+    out.assign(1, '0');  // not from a literal: g++ 12 at -O3 warns falsely on that copy
+    switch (addrClass) {
+        case METHOD_SLOT_WORK:
+        case METHOD_SLOT_COMP1:
+        case METHOD_SLOT_COMP2:
+        case METHOD_SLOT_COMP3:
+        case METHOD_SLOT_NEW:
+        case METHOD_SLOT_CURR:
+            if (chrom != nullptr) {
+                GetElementParametr(*chrom, addrClass, number, param, sub, out, source, static_cast<uint8_t>(addrClass));
+            }
+            break;
+        case ADDR_CLASS_TIME:
+            if (globalTime != nullptr) {
+                FormatParam(out, "%2.2u:%2.2u:%2.2u", globalTime->GetHours(), globalTime->GetMinutesOfHour(),
+                            globalTime->GetSecondsOfMinute());
+            }
+            break;
+        case ADDR_CLASS_LOST_EXT_DEV:
+        case ADDR_CLASS_LOST_VIRTUAL:
+            out.assign(1, '1');
+            break;
+        default:
+            // The instrument's and the boards' rows (classes 10-15) join here.
+            break;
+    }
+    return out;
+}
+
+void CPanel::SetElementParametr(CChromatograph& chromatograph, uint32_t addrClass, uint32_t number, uint32_t param,
+                                uint32_t sub, const ParamValue& value, ParamSource source, uint8_t slot) {
+    if (slot >= kMethodSlotCount) {
+        return;  // a slot beyond the copies would land in the working values
+    }
+    CElement* element = chromatograph.GetElement(number);
+    if (element == nullptr) {
+        return;
+    }
+    NotifyLinkedElements(*this, chromatograph, *element, addrClass, param, sub);
+    if (param == PARAM_CHANNEL) {
+        SetMembershipWithFollowers(*this, chromatograph, *element, value, addrClass, sub, source);
+    }
+    const ElementParamRow* row = FindElementParamRow(element->GetType());
+    if (row != nullptr && row->set != nullptr) {
+        row->set({*this, chromatograph, *element, addrClass, param, sub, source, slot}, value);
+    }
+}
+
+std::string& CPanel::GetElementParametr(CChromatograph& chromatograph, uint32_t addrClass, uint32_t number,
+                                        uint32_t param, uint32_t sub, std::string& out, ParamSource source,
+                                        uint8_t slot) {
+    if (slot >= kMethodSlotCount) {
+        return out;
+    }
+    CElement* element = chromatograph.GetElement(number);
+    if (element == nullptr) {
+        return out;
+    }
+    if (param == PARAM_CHANNEL) {
+        return FormatParam(out, "%d", GetChannelMembership(chromatograph, *element));
+    }
+    const ElementParamRow* row = FindElementParamRow(element->GetType());
+    if (row != nullptr && row->get != nullptr) {
+        row->get({*this, chromatograph, *element, addrClass, param, sub, source, slot}, out);
+    }
+    return out;
+}
+
+void CPanel::SetChannelMembership(CChromatograph& chromatograph, CElement& element, uint8_t value) {
+    if (element.GetType() == TYPE_CHAN || element.GetType() == TYPE_CHROM) {
+        return;  // they hold the channels' elements: inside a channel, copying a method would never end
+    }
+    const bool allChannelsKind = IsAllChannelsExtDev(element);
+    int16_t target = 0;
+    if (value == 0) {
+        target = chromatograph.GetNoChannelNumber();
+    } else {
+        target = allChannelsKind ? chromatograph.GetAllChannelsNumber() : static_cast<int16_t>(value - 1);
+    }
+    if (element.GetType() == TYPE_ST && element.GetSubType() == CSingleTherm::kSubTypeColumn) {
+        target = 0;  // the column oven serves the first channel whatever is asked
+    }
+    const int16_t allChannels = chromatograph.GetAllChannelsNumber();
+    for (uint16_t i = 0; i < chromatograph.GetChannelsCount(); ++i) {
+        CChannel& channel = chromatograph.GetChannel(i);
+        if (channel.GetStartNumber() == target || target == allChannels) {
+            if (!channel.HasElement(&element)) {
+                channel.AddElement(&element);
+            }
+        } else if (channel.HasElement(&element)) {
+            channel.RemoveElement(&element);
+        }
+    }
+    if (!allChannelsKind) {
+        chromatograph.ReRunMethod(NowSeconds(*this));
+    }
+}
+
+int32_t CPanel::GetChannelMembership(CChromatograph& chromatograph, CElement& element) {
+    if (IsAllChannelsExtDev(element) && IsInAnyChannel(chromatograph, element)) {
+        return 1;
+    }
+    const int16_t startNumber = chromatograph.GetElementStartNumber(Uid(element));
+    return startNumber == chromatograph.GetNoChannelNumber() ? 0 : startNumber + 1;
+}
+
+void CPanel::CopyChannelMembership(uint32_t addrClass, CElement& from, CElement& to) {
+    if (chrom == nullptr) {
+        return;
+    }
+    SetChannelMembership(*chrom, to, static_cast<uint8_t>(GetChannelMembership(*chrom, from)));
+    Notify(*this, addrClass, Uid(to), PARAM_CHANNEL, 0);
+}

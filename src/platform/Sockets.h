@@ -1,0 +1,97 @@
+#pragma once
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/Stop.h"
+
+namespace platform {
+
+// The link's network: a TCP listener and its clients, and UDP sockets. Ports are named by the numbers the
+// unit uses (2010, 2011, 2012); the back end decides the address it binds and may map the numbers (the
+// simulation binds loopback only). Handles are descriptors; every call answers -1 with errno on failure.
+class Sockets {
+public:
+    static constexpr int kListenBacklog = 3;
+
+    Sockets() = default;
+    Sockets(const Sockets&) = delete;
+    Sockets& operator=(const Sockets&) = delete;
+    virtual ~Sockets() = default;
+
+    // A TCP socket bound to `port`, not yet listening. The handle, or -1.
+    int BindTcp(uint16_t port) { return DoBind(port, false); }
+    // A UDP socket bound to `port`.
+    int BindUdp(uint16_t port) { return DoBind(port, true); }
+    int Listen(int handle) { return handle < 0 ? (errno = EBADF, -1) : DoListen(handle, kListenBacklog); }
+    // The next client of a listening socket, non-blocking, and its dotted IPv4 address; -1 when none waits.
+    int Accept(int handle, std::string& address) {
+        return handle < 0 ? (errno = EBADF, -1) : DoAccept(handle, address);
+    }
+    int Close(int handle) { return handle < 0 ? (errno = EBADF, -1) : DoClose(handle); }
+    // Non-blocking; writing to a client that has gone fails with EPIPE and never raises SIGPIPE.
+    ssize_t Read(int handle, void* buffer, size_t size) {
+        return handle < 0 ? (errno = EBADF, -1) : DoRead(handle, buffer, size);
+    }
+    ssize_t Write(int handle, const void* bytes, size_t size) {
+        return handle < 0 ? (errno = EBADF, -1) : DoWrite(handle, bytes, size);
+    }
+    // The port a socket is bound to (an ephemeral port shows its number here); 0 on failure.
+    uint16_t LocalPort(int handle) { return handle < 0 ? 0 : DoLocalPort(handle); }
+
+    // Waits over serial and socket handles (entries with a negative handle are skipped) until one is ready,
+    // `timeoutMillis` passed (-1: none) or `stop` is set.
+    WaitResult Wait(pollfd* entries, size_t count, int timeoutMillis, const StopToken& stop) {
+        return DoWait(entries, count, timeoutMillis, stop);
+    }
+
+protected:
+    virtual int DoBind(uint16_t port, bool udp) = 0;
+    virtual int DoListen(int handle, int backlog) = 0;
+    virtual int DoAccept(int handle, std::string& address) = 0;
+    virtual int DoClose(int handle) = 0;
+    virtual ssize_t DoRead(int handle, void* buffer, size_t size) = 0;
+    virtual ssize_t DoWrite(int handle, const void* bytes, size_t size) = 0;
+    virtual uint16_t DoLocalPort(int handle) = 0;
+    virtual WaitResult DoWait(pollfd* entries, size_t count, int timeoutMillis, const StopToken& stop);
+};
+
+// No network: nothing binds.
+class AbsentSockets : public Sockets {
+protected:
+    int DoBind(uint16_t, bool) override { return (errno = ENETDOWN, -1); }
+    int DoListen(int, int) override { return (errno = EBADF, -1); }
+    int DoAccept(int, std::string&) override { return (errno = EBADF, -1); }
+    int DoClose(int) override { return (errno = EBADF, -1); }
+    ssize_t DoRead(int, void*, size_t) override { return (errno = EBADF, -1); }
+    ssize_t DoWrite(int, const void*, size_t) override { return (errno = EBADF, -1); }
+    uint16_t DoLocalPort(int) override { return 0; }
+};
+
+// BSD sockets bound to one IPv4 address (in host order), the unit's port numbers mapped through `MapPort`.
+class BsdSockets : public Sockets {
+public:
+    explicit BsdSockets(uint32_t bindAddress) : bindAddress_(bindAddress) {}
+
+protected:
+    // The port actually bound for the unit's port number (0: an ephemeral one).
+    virtual uint16_t MapPort(uint16_t port) { return port; }
+
+    int DoBind(uint16_t port, bool udp) override;
+    int DoListen(int handle, int backlog) override;
+    int DoAccept(int handle, std::string& address) override;
+    int DoClose(int handle) override;
+    ssize_t DoRead(int handle, void* buffer, size_t size) override;
+    ssize_t DoWrite(int handle, const void* bytes, size_t size) override;
+    uint16_t DoLocalPort(int handle) override;
+
+private:
+    uint32_t bindAddress_;
+};
+
+}  // namespace platform

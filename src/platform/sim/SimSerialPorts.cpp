@@ -1,0 +1,170 @@
+#include "platform/sim/SimSerialPorts.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform::sim {
+
+namespace {
+// About what a UART's driver buffers, so a large write is taken in parts as on the instrument.
+constexpr int kPipeBytes = 4096;
+}  // namespace
+
+SimSerialPorts::SimSerialPorts(const std::vector<std::string>& devices) {
+    for (const std::string& name : devices) {
+        int ends[2] = {-1, -1};
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            continue;  // the device stays unknown and does not open
+        }
+        for (int end : ends) {
+            ::setsockopt(end, SOL_SOCKET, SO_SNDBUF, &kPipeBytes, sizeof kPipeBytes);
+            ::setsockopt(end, SOL_SOCKET, SO_RCVBUF, &kPipeBytes, sizeof kPipeBytes);
+        }
+        ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        Device& device = devices_[name];
+        device.nearEnd = ends[0];
+        device.farEnd = ends[1];
+    }
+}
+
+SimSerialPorts::~SimSerialPorts() {
+    for (const auto& [handle, name] : open_) {
+        ::close(handle);
+    }
+    for (const auto& [name, device] : devices_) {
+        ::close(device.nearEnd);
+        ::close(device.farEnd);
+    }
+}
+
+int SimSerialPorts::FarEnd(const std::string& device) const {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    return it == devices_.end() ? -1 : it->second.farEnd;
+}
+
+void SimSerialPorts::SetMissing(const std::string& device, bool missing) {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    if (it != devices_.end()) {
+        it->second.missing = missing;
+    }
+}
+
+void SimSerialPorts::SetModemFails(const std::string& device, bool fails) {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    if (it != devices_.end()) {
+        it->second.modemFails = fails;
+    }
+}
+
+void SimSerialPorts::SetLine(const std::string& device, int line, bool on) {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    if (it != devices_.end()) {
+        it->second.lines = on ? (it->second.lines | line) : (it->second.lines & ~line);
+    }
+}
+
+bool SimSerialPorts::IsDtr(const std::string& device) const {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    return it != devices_.end() && (it->second.lines & modem_line::kDtr) != 0;
+}
+
+std::optional<SerialSettings> SimSerialPorts::Applied(const std::string& device) const {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    return it == devices_.end() ? std::nullopt : it->second.applied;
+}
+
+int SimSerialPorts::OpenCount(const std::string& device) const {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    return it == devices_.end() ? 0 : it->second.opens;
+}
+
+SimSerialPorts::Device* SimSerialPorts::Find(int handle) {
+    auto it = open_.find(handle);
+    if (it == open_.end()) {
+        errno = EBADF;
+        return nullptr;
+    }
+    return &devices_.at(it->second);
+}
+
+int SimSerialPorts::DoOpen(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(name);
+    if (it == devices_.end() || it->second.missing) {
+        errno = ENOENT;
+        return -1;
+    }
+    int handle = ::fcntl(it->second.nearEnd, F_DUPFD_CLOEXEC, 0);
+    if (handle < 0) {
+        return -1;
+    }
+    ++it->second.opens;
+    open_[handle] = name;
+    return handle;
+}
+
+int SimSerialPorts::DoClose(int handle) {
+    std::lock_guard lock(mutex_);
+    if (open_.erase(handle) == 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::close(handle);
+}
+
+int SimSerialPorts::DoConfigure(int handle, const SerialSettings& settings) {
+    std::lock_guard lock(mutex_);
+    Device* device = Find(handle);
+    if (device == nullptr) {
+        return -1;
+    }
+    device->applied = settings;
+    return 0;
+}
+
+ssize_t SimSerialPorts::DoRead(int handle, void* buffer, size_t size) { return ::read(handle, buffer, size); }
+
+ssize_t SimSerialPorts::DoWrite(int handle, const void* bytes, size_t size) {
+    return ::send(handle, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+SimSerialPorts::Device* SimSerialPorts::FindModem(int handle) {
+    Device* device = Find(handle);
+    if (device != nullptr && device->modemFails) {
+        errno = EIO;
+        return nullptr;
+    }
+    return device;
+}
+
+int SimSerialPorts::DoGetModemLines(int handle, int& lines) {
+    std::lock_guard lock(mutex_);
+    Device* device = FindModem(handle);
+    if (device == nullptr) {
+        return -1;
+    }
+    lines = device->lines;
+    return 0;
+}
+
+int SimSerialPorts::DoSetModemLines(int handle, int lines, bool on) {
+    std::lock_guard lock(mutex_);
+    Device* device = FindModem(handle);
+    if (device == nullptr) {
+        return -1;
+    }
+    device->lines = on ? (device->lines | lines) : (device->lines & ~lines);
+    return 0;
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/SerialPorts.h"
+
+namespace platform::sim {
+
+// Serial devices as in-memory byte pipes (local socket pairs, with the small buffers of a UART): the unit
+// opens the near end by device name, a test holds the far end. Tests drive DSR and CD, read DTR and the
+// settings last applied, leave a device missing and make its modem-line requests fail.
+class SimSerialPorts : public SerialPorts {
+public:
+    // The device names that exist; "/dev/ttyS3", "/dev/ttyS4", "/dev/ttyS2" and "/dev/ttyGS1" by default.
+    explicit SimSerialPorts(const std::vector<std::string>& devices = {"/dev/ttyS3", "/dev/ttyS4", "/dev/ttyS2",
+                                                                      "/dev/ttyGS1"});
+    ~SimSerialPorts() override;
+
+    // The descriptor of the device's far end (-1 for an unknown device); it stays with this object.
+    int FarEnd(const std::string& device) const;
+    // A missing device does not open; one open already stays open.
+    void SetMissing(const std::string& device, bool missing);
+    void SetDsr(const std::string& device, bool on) { SetLine(device, modem_line::kDsr, on); }
+    void SetCd(const std::string& device, bool on) { SetLine(device, modem_line::kCd, on); }
+    void SetModemFails(const std::string& device, bool fails);
+    bool IsDtr(const std::string& device) const;
+    // The settings last applied to the device, if any.
+    std::optional<SerialSettings> Applied(const std::string& device) const;
+    // How many times the device was opened.
+    int OpenCount(const std::string& device) const;
+
+protected:
+    int DoOpen(const std::string& device) override;
+    int DoClose(int handle) override;
+    int DoConfigure(int handle, const SerialSettings& settings) override;
+    ssize_t DoRead(int handle, void* buffer, size_t size) override;
+    ssize_t DoWrite(int handle, const void* bytes, size_t size) override;
+    int DoGetModemLines(int handle, int& lines) override;
+    int DoSetModemLines(int handle, int lines, bool on) override;
+
+private:
+    struct Device {
+        int nearEnd = -1;
+        int farEnd = -1;
+        bool missing = false;
+        bool modemFails = false;
+        int lines = 0;
+        int opens = 0;
+        std::optional<SerialSettings> applied;
+    };
+    void SetLine(const std::string& device, int line, bool on);
+    // The device behind an open handle; null (errno EBADF) when the handle is not one of ours.
+    Device* Find(int handle);
+    // The same for a modem-line request, which also fails (errno EIO) while the device's requests fail.
+    Device* FindModem(int handle);
+
+    mutable std::mutex mutex_;
+    std::map<std::string, Device> devices_;
+    std::map<int, std::string> open_;
+};
+
+}  // namespace platform::sim

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+
+#include "platform/Sockets.h"
+
+namespace platform::sim {
+
+// The link's sockets on the host: bound to 127.0.0.1 only, the unit's ports 2010, 2011 and 2012 moved to the
+// ports the simulation was given (0: an ephemeral port, which tests read back through LocalPort).
+class SimSockets : public BsdSockets {
+public:
+    SimSockets(uint16_t listenPort, uint16_t discoveryPort, uint16_t answerPort)
+        : BsdSockets(INADDR_LOOPBACK), listen_(listenPort), discovery_(discoveryPort), answer_(answerPort) {}
+
+protected:
+    uint16_t MapPort(uint16_t port) override {
+        switch (port) {
+            case 2010:
+                return listen_;
+            case 2011:
+                return discovery_;
+            case 2012:
+                return answer_;
+            default:
+                return port;
+        }
+    }
+
+private:
+    uint16_t listen_;
+    uint16_t discovery_;
+    uint16_t answer_;
+};
+
+}  // namespace platform::sim
