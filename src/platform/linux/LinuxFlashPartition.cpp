@@ -11,6 +11,24 @@ namespace {
 
 constexpr const char* kPartitionPath = "/dev/mtd2";
 
+// Repeats a positioned read or write until all `count` bytes moved. 0, or the error number (EIO when the
+// device moved nothing).
+template <typename Step>
+int MoveAll(size_t count, Step step) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = step(done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int LinuxFlashPartition::DoOpen() {
@@ -37,37 +55,22 @@ int LinuxFlashPartition::DoWrite(const uint8_t* data, size_t count) {
     if (fd_ < 0) {
         return EBADF;
     }
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(fd_, data + done, count - done, static_cast<off_t>(written_ + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n < 0 ? errno : EIO;
-        }
-        done += static_cast<size_t>(n);
+    const int result = MoveAll(count, [&](size_t done) {
+        return ::pwrite(fd_, data + done, count - done, static_cast<off_t>(written_ + done));
+    });
+    if (result == 0) {
+        written_ += count;
     }
-    written_ += done;
-    return 0;
+    return result;
 }
 
 int LinuxFlashPartition::DoReadBack(uint64_t offset, uint8_t* data, size_t count) {
     if (fd_ < 0) {
         return EBADF;
     }
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd_, data + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n < 0 ? errno : EIO;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
+    return MoveAll(count, [&](size_t done) {
+        return ::pread(fd_, data + done, count - done, static_cast<off_t>(offset + done));
+    });
 }
 
 int LinuxFlashPartition::DoClose() {
