@@ -9,8 +9,12 @@
 namespace {
 
 std::vector<uint8_t> Part(uint16_t number, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> value{static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number & 0xFF)};
-    value.insert(value.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> value(2 + payload.size());
+    value[0] = static_cast<uint8_t>(number >> 8);
+    value[1] = static_cast<uint8_t>(number & 0xFF);
+    for (size_t i = 0; i < payload.size(); ++i) {
+        value[2 + i] = payload[i];
+    }
     return value;
 }
 
