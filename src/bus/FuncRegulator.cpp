@@ -71,38 +71,6 @@ void CFuncRegulator::Reset() {
     SendCommand8(0);
 }
 
-void CFuncRegulator::Service(platform::BusDevice& schedulerBus) {
-    WaitAck(schedulerBus, GetAddress(), Log());
-    if (ReadData(schedulerBus) < 0) {
-        IncReadErrors();
-    } else {
-        ClearReadErrors();
-    }
-    RegulationStep();
-    uint8_t gasType = 0;
-    if (CChromatograph* chrom = hub.GetChromatograph()) {
-        for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
-            CRegulator* reg = chrom->GetRegulator(i);
-            if (reg->GetUniqueNumber() == GetBoardUniqueNumber()) {
-                gasType = reg->GetGasChannel(0).GetGasType();
-                break;
-            }
-        }
-    }
-    // What the board did not take is sent again at the next service.
-    if (gasType != sentGasType && SendGasType(gasType)) {
-        SetSentGasType(gasType);
-    }
-    if (pressureMode != sentPressureMode && SendPressureMode(pressureMode)) {
-        SetSentPressureMode(pressureMode);
-    }
-    const int16_t code = GetCalibrationCode();
-    if (code != sentCalibrationCode) {
-        SendCalibration(code);
-        SetSentCalibrationCode(code);
-    }
-}
-
 bool CFuncRegulator::Request(uint8_t value) {
     platform::Con().Printf("CFuncRegulator Request %d\n", value);
     return SendGasBoardCommand(bus, GetAddress(), Log(), kGasCmdRequest, value);

@@ -27,8 +27,6 @@ public:
     uint16_t GetCompNumber() override { return static_cast<uint16_t>(BoardNumber * 6 + position + 1); }
 
     void Reset();
-    // One service of the bus scheduler, under busMutex, with the scheduler's bus.
-    void Service(platform::BusDevice& schedulerBus);
     void Stop() { running = 0; }
 
     int16_t ReadData(platform::BusDevice& readBus);

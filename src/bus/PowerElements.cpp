@@ -43,6 +43,8 @@ constexpr uint8_t kUnmappedThermNumber = 1;
 // The tap states fill payload bytes 1-7, four taps each.
 constexpr uint8_t kStateTaps = 25;
 constexpr uint8_t kStateValves = 10;
+// Valve and tap outputs a one-byte command mask reaches.
+constexpr uint8_t kMaskOutputs = 8;
 
 // What each error source names and the events of its two kinds (0: none).
 enum class ErrorTarget : uint8_t { Tap, Valve, Thermostat, Board };
@@ -356,13 +358,12 @@ bool CPowerModule::CollectValvePositions(uint8_t& positions, uint8_t& mask) {
         CClapan* valve = chrom->GetClapan(i);
         const uint8_t k = valve->GetPhysicalNumber();
         const uint8_t position = valve->GetCurrentPosition();
-        if (GetValveState(k) == position) {
+        // The command's masks are one byte wide: a higher output cannot be sent, so it is not counted either.
+        if (k >= kMaskOutputs || GetValveState(k) == position) {
             continue;
         }
-        if (k < 8) {
-            positions = static_cast<uint8_t>(positions | position << k);
-            mask = static_cast<uint8_t>(mask | 1u << k);
-        }
+        positions = static_cast<uint8_t>(positions | (position & 1) << k);
+        mask = static_cast<uint8_t>(mask | 1u << k);
         valve->IncCounter();
         PostElementEvent(valve->GetUniqueNumber(), kEventCnt);
         platform::Con().Printf("ValvesPos = %d | CurrentPos = %d | Table = %d | flValvePosMod = %d\n", positions,
@@ -379,7 +380,9 @@ void CPowerModule::StoreValvePositions() {
     }
     for (uint16_t i = 0; i < chrom->GetClapansCount(); ++i) {
         CClapan* valve = chrom->GetClapan(i);
-        SetValveState(valve->GetPhysicalNumber(), valve->GetCurrentPosition());
+        if (valve->GetPhysicalNumber() < kMaskOutputs) {
+            SetValveState(valve->GetPhysicalNumber(), valve->GetCurrentPosition());
+        }
     }
 }
 

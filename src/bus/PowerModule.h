@@ -8,6 +8,7 @@
 #include "base/CheckedIndex.h"
 #include "bus/BusCadr.h"
 #include "bus/Device.h"
+#include "bus/PowerControlState.h"
 #include "platform/BusDevice.h"
 #include "platform/Mutex.h"
 #include "regulation/TempControl.h"
@@ -96,6 +97,11 @@ public:
     // Returns once no exchange with the board is in progress.
     void Stop();
     CTempControl& GetTempControl() { return TempControl; }
+    // The heater control's memory from step to step (HeaterControl.cpp and its routines).
+    PowerControlState& GetControlState() { return ControlState; }
+    // How much heat the column oven still has to lose to reach `setPoint`: the recent samples above it,
+    // newest first and weighted down with age, until one more than a degree below it.
+    float GetColumnTempKoef(float setPoint) const;
 
     // Heater channel map, fan types and tap groups.
     void SetBoardNumber(uint8_t n) { BoardNumber = n; }
@@ -210,6 +216,14 @@ public:
     void HandlePowerError(const IntDataCadr& message);
     void ConfigurePowerElements(CChromatograph& chrom, const IntDataCadr& message);
 
+    // What the control step reaches through the hub; null, a closed log and clock 0 without one.
+    void PostElementEvent(uint32_t uniqueNumber, uint32_t code);
+    CChromatograph* Chrom() const;
+    CLog& Log() const;
+    uint32_t ClockTime() const;
+    uint32_t ClockSeconds() const;
+    platform::Mutex& BusMutex() { return busMutex; }
+
 private:
     using FloatQueue = BoundedQueue<float, kQueueCapacity>;
     using ValueQueue = BoundedQueue<uint32_t, kQueueCapacity>;
@@ -222,13 +236,8 @@ private:
     bool SendCommandTaken(uint8_t code, const uint8_t* args, uint8_t count);
     void ClearPending(uint8_t bit);
     void PostBoardEvent(uint32_t code);
-    void PostElementEvent(uint32_t uniqueNumber, uint32_t code);
     // What the board reaches through the hub (PowerElements.cpp); without a hub nothing is posted or found.
     void PostEvent(uint32_t source, uint32_t number, uint32_t code);
-    CChromatograph* Chrom() const;
-    CLog& Log() const;
-    uint32_t ClockTime() const;
-    uint32_t ClockSeconds() const;
     void StopElementAnalysis(CElement* element);
     void ResetChannelStages();
     // Every thermostat on heater channel `channel` takes the reading `count` times.
@@ -276,6 +285,7 @@ private:
     std::array<ValueQueue, kComputerCount> BackPanelQueues;
     uint32_t BackPanelValue = 1;
     CTempControl TempControl;
+    PowerControlState ControlState;
     uint16_t PrevBackPanelValue = 1;
     std::array<uint8_t, kComputerCount> SentOvenLockOut{};
     std::array<float, kColumnRingSize> ColumnRing{};

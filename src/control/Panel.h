@@ -18,6 +18,7 @@
 namespace platform {
 class FileSystem;
 class Mutex;
+class NetworkSettings;
 }
 class CChannel;
 class CChromatograph;
@@ -25,7 +26,9 @@ class ClockThread;
 class CDetector;
 class CExtSignals;
 class CFuncRegulator;
+class CGasModule;
 class CInjector;
+class CInPort;
 class CLedDriver;
 class CLog;
 class CMenu2;
@@ -96,6 +99,9 @@ public:
     void SetFileSystem(const platform::FileSystem& files) { fileSystem = &files; }
     void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }
+    // The interface and route settings; a panel not wired sees no network.
+    void SetNetwork(platform::NetworkSettings& settings) { network = &settings; }
+    platform::NetworkSettings& GetNetwork() const;
 
     // The class that parameter set, choice lists and commands dispatch for an address class; nothing for a
     // class they ignore.
@@ -212,6 +218,57 @@ public:
                                          const std::string& name, uint32_t number);
 
     void LogEvent(const std::string& text);
+    // A message for the front panel; it waits in the panel queue for the main loop.
+    void PostPanelMessage(uint32_t source, uint32_t number, uint32_t code);
+
+    // Network addresses. A text that is no dotted address applies nothing and keeps the old text. Index 0 is
+    // eth0's address, 1 its mask, 2 usb0's address, 3 its mask.
+    void SetInterfaceAddress(const std::string& device, const std::string& text, uint8_t index);
+    void SetInterfaceNetmask(const std::string& device, const std::string& text, uint8_t index);
+    std::string GetInterfaceAddressText(uint8_t index) const;
+    std::string GetGateway() const { return gatewayText; }
+    // Replaces the default routes by one through the gateway; with notify, posts 1433 or 1434. A refused
+    // gateway leaves the text "0.0.0.0" and puts the previous default route back.
+    void SetDefaultGateway(const std::string& text, uint8_t notify);
+
+    // Numbers of the virtual devices and of the boards of the gas system. A used-up range answers
+    // kNoNumber after its console line.
+    static constexpr uint8_t kNoNumber = 255;
+    uint8_t GetFirstFreeManualEDVirtualNumber(uint8_t kind);
+    uint8_t GetFirstFreeVirtualTapPhysNumber();
+    uint8_t GetFirstFreeVirtualTapNumber(uint8_t virtualType);
+    uint8_t GetFirstFreeVirtualGINumber(uint8_t virtualType);
+    uint8_t GetFirstFreeVirtualInjectorNumber(uint8_t virtualType);
+    uint8_t GetFirstFreeVirtualInPortNumber(uint8_t virtualType);
+    // Virtual taps, manual external devices, gas indicators, injectors and in-ports, in that order.
+    uint8_t GetVirtualDevCount();
+    CElement* GetVirtualDev(uint8_t n);
+    // Null, with nothing created, when no number is free.
+    CInjector* CreateVirtualInjector();
+    CInPort* CreateVirtualInPort();
+    // Moves another detector of the same subtype off the detector's number, naming it with the language string.
+    void RenumberDetector(const CDetector& detector, uint16_t langString);
+    void NumberRegulators();
+    void RemoveDuplicateRegulators();
+    uint8_t GetFirstFreeGMNumber();
+    uint8_t GetFirstFreeGMNumberForPosition(uint8_t position);
+    // After a gas module's (a functional-regulator board's) number was set: the other gas boards move off it.
+    void MoveGMBoardNumbers(const CGasModule& gasModule);
+    void MoveGasBoardNumbers(const CFuncRegulator& funcRegulator);
+    void RefreshRegulatorBoards();
+    // Start-up: gas boards that share a number are moved apart.
+    void ResolveGasBoardNumbers();
+    // After a power module's number was set to 0 or 1, the other one takes the other number.
+    void PairPowerModuleNumbers(const CPowerModule& powerModule);
+    void RenamePowerModuleValves();
+    bool HasConditioner();
+
+    // Start-up configuration when nothing could be read: detector and gas-module numbers, tap thermostats,
+    // vaporizers in the first channel; then a starting temperature for every thermostat.
+    void InitalConfig();
+    void InitalMethod();
+    // The factory network settings, written to the DHCP configuration and the settings file.
+    void ResetParametres();
 
     // The unit's state files on the card. Each answers whether the file was written.
     bool SaveSettings();
@@ -221,6 +278,12 @@ public:
 
     // Rewrites the method file of the current method name as an empty method.
     void CleanCurrMethodFile();
+    // The current method (slot 5) into the method file of the current method name; 1 when written.
+    uint8_t SaveCurrMethod();
+    // The new method (slot 4) into the method file of the new method name, whose file name is kept.
+    uint8_t SaveNewMethod();
+    // The new method's file into the working values, run at once; it becomes the current method.
+    void LoadNewMethod();
     // Every channel's current method (slot 5) becomes its working method and runs.
     void ApplyCurrMethod();
     uint8_t GoToCooling();
@@ -386,6 +449,7 @@ public:
 
 private:
     void SwitchPowerModuleOff(CDevice& powerModule);
+    void NotifyBoardNumber(const CDevice& board);
     // The first board of kind 2 in the device list; null when there is none.
     CPowerModule* GetPowerModule() const;
     // An element taken out of the model waits on the remove list when the unit has one.
@@ -438,7 +502,9 @@ private:
     uint8_t compConnected = 0;
     CLog* logLink = nullptr;
     RemoveList* removeList = nullptr;
-    // The power-off bytes, the ether-reconnect flag, the interface address texts and the gateway join here.
+    // The power-off bytes join here.
+    std::array<std::string, 4> interfaceTexts;
+    std::string gatewayText;
     int32_t freeMemory = 0;
     uint8_t methodLoadMode = 0;
     std::array<uint8_t, kComputerCount> compWriteEnabled{1, 1, 1};
@@ -468,6 +534,7 @@ private:
     uint8_t etherReConnect = 0;
     platform::Mutex* mainMutex = nullptr;
     const platform::FileSystem* fileSystem = nullptr;
+    platform::NetworkSettings* network = nullptr;
 };
 
 // The short device name of an element or board kind; "NoNameDevice(CCadrCollect::GetDevTextName)" when the

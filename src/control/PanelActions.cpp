@@ -1,7 +1,8 @@
-// Instrument-wide actions of the panel: the current method's file, apply the current method, go to cooling, emergency stop.
+// Instrument-wide actions of the panel: the method files, apply the current method, go to cooling, emergency stop.
 #include "bus/PowerModule.h"
 #include "control/Panel.h"
 #include "files/MethodFiles.h"
+#include "files/MethodParams.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 
@@ -9,6 +10,33 @@ void CPanel::CleanCurrMethodFile() {
     if (fileSystem != nullptr) {
         CleanMethodFile(*fileSystem, currMethodName);
     }
+}
+
+uint8_t CPanel::SaveCurrMethod() {
+    if (fileSystem == nullptr) {
+        return 0;
+    }
+    PanelMethodParams params(*this);
+    std::string fileName;
+    return SaveMethod(*fileSystem, currMethodName, METHOD_SLOT_CURR, *this, params, fileName) ? 1 : 0;
+}
+
+uint8_t CPanel::SaveNewMethod() {
+    if (fileSystem == nullptr) {
+        return 0;
+    }
+    PanelMethodParams params(*this);
+    return SaveMethod(*fileSystem, newMethodName, METHOD_SLOT_NEW, *this, params, newMethodFile) ? 1 : 0;
+}
+
+void CPanel::LoadNewMethod() {
+    if (fileSystem != nullptr) {
+        PanelMethodParams params(*this);
+        ReadMethod(*fileSystem, newMethodFile, *chrom, *this, params);
+    }
+    commandResult = 1;
+    chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);
+    currMethodName = newMethodName;
 }
 
 void CPanel::ApplyCurrMethod() {

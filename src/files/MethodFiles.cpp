@@ -1,26 +1,451 @@
 #include "files/MethodFiles.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "base/TextUtils.h"
+#include "control/Panel.h"
+#include "files/IniText.h"
+#include "files/MethodFormat.h"
+#include "files/MethodParams.h"
+#include "link/ExtDev.h"
+#include "link/PathUtils.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/InPort.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "regulation/Detector.h"
+#include "regulation/Regulator.h"
+#include "regulation/SingleTherm.h"
+#include "regulation/Thermostat.h"
+
+namespace {
+
+constexpr const char* kConfigFile = "/mnt/mmc/CONFIGS/1.ini";
+// The split mode of an in-port that splits through its valve.
+constexpr uint8_t kSplitModeValve = 2;
+
+// The entries of the methods directory in listing order, without "." and "..".
+struct Listing {
+    bool opened = false;
+    bool failed = false;  // the listing broke off: `names` holds the entries read before
+    std::vector<std::string> names;
+};
+
+Listing ListMethods(const platform::FileSystem& files) {
+    Listing listing;
+    const auto dir = files.Resolve(kMethodsDir);
+    DIR* handle = dir ? ::opendir(dir->c_str()) : nullptr;
+    if (handle == nullptr) {
+        return listing;
+    }
+    listing.opened = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(handle);
+        if (entry == nullptr) {
+            listing.failed = errno != 0;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            listing.names.push_back(name);
+        }
+    }
+    ::closedir(handle);
+    return listing;
+}
+
+std::string MethodPath(const std::string& fileName) { return std::string(kMethodsDir) + fileName; }
+
+// The host path of a method file; empty for a name that is not a bare file name.
+std::string HostPath(const platform::FileSystem& files, const std::string& fileName) {
+    if (!IsBareFileName(fileName)) {
+        return {};
+    }
+    return files.Resolve(MethodPath(fileName)).value_or(std::string());
+}
+
+bool ReadMethodText(const platform::FileSystem& files, const std::string& fileName, std::string& content) {
+    return IsBareFileName(fileName) && ReadUnitFile(files, MethodPath(fileName), content);
+}
+
+void PrintOpenError(const char* marker) {
+    if (marker != nullptr) {
+        platform::Con().Printf("%s\n", marker);
+    }
+    platform::Con().Printf("Ошибка при открытии каталога %s\n", kMethodsDir);
+}
+
+void PrintListingError() { platform::Con().Printf("Ошибка при чтении каталога %s\n", kMethodsDir); }
+
+bool MethodsDirReady(const platform::FileSystem& files) {
+    if (PathExists(files, kMethodsDir)) {
+        return true;
+    }
+    platform::Con().Print("DIR not created\n");
+    return false;
+}
+
+// The last file in listing order whose method is `name`; files that cannot be read are skipped.
+std::string FindMethodFile(const platform::FileSystem& files, const Listing& listing, const std::string& name) {
+    std::string match;
+    for (const std::string& fileName : listing.names) {
+        std::string content;
+        if (ReadMethodText(files, fileName, content) && MethodNameInText(content) == name) {
+            match = fileName;
+        }
+    }
+    return match;
+}
+
+}  // namespace
+
+uint8_t MethodCount(const platform::FileSystem& files) {
+    if (!MethodsDirReady(files)) {
+        return 0;
+    }
+    const Listing listing = ListMethods(files);
+    if (!listing.opened) {
+        PrintOpenError("2");
+        return 0;
+    }
+    if (listing.failed) {
+        PrintListingError();
+        return 0;
+    }
+    return static_cast<uint8_t>(listing.names.size());
+}
+
+std::string MethodName(const platform::FileSystem& files, uint8_t index) {
+    const Listing listing = ListMethods(files);
+    if (!listing.opened) {
+        PrintOpenError("3");
+        return {};
+    }
+    if (index >= listing.names.size()) {
+        if (listing.failed) {
+            PrintListingError();
+        }
+        return {};
+    }
+    const std::string& fileName = listing.names[index];
+    std::string content;
+    if (ReadMethodText(files, fileName, content)) {
+        if (std::string name = MethodNameInText(content); !name.empty()) {
+            return name;
+        }
+    }
+    return fileName;
+}
+
+std::string MethodNameOfFile(const platform::FileSystem& files, const std::string& fileName) {
+    std::string content;
+    if (fileName.empty() || !ReadMethodText(files, fileName, content)) {
+        return {};
+    }
+    return MethodNameInText(content);
+}
+
+std::string MethodFileOfName(const platform::FileSystem& files, const std::string& name) {
+    if (name.empty()) {
+        return {};
+    }
+    const Listing listing = ListMethods(files);
+    if (!listing.opened) {
+        PrintOpenError("7");
+        return {};
+    }
+    if (listing.failed) {
+        PrintListingError();
+    }
+    return FindMethodFile(files, listing, name);
+}
+
+bool MethodExists(const platform::FileSystem& files, const std::string& name) {
+    if (name.empty()) {
+        return false;
+    }
+    const Listing listing = ListMethods(files);
+    if (!listing.opened) {
+        PrintOpenError("7");
+        return false;
+    }
+    if (listing.failed) {
+        PrintListingError();
+        return false;
+    }
+    return !FindMethodFile(files, listing, name).empty();
+}
+
+std::string ReadMethodFileName(const platform::FileSystem& files, uint8_t index) {
+    const Listing listing = ListMethods(files);
+    if (!listing.opened) {
+        PrintOpenError("4");
+        return {};
+    }
+    for (size_t i = 0; i < listing.names.size(); ++i) {
+        platform::Con().Print("ReadMethodFileName " + std::string(1, static_cast<char>(index)) + " name " +
+                              listing.names[i] + "\n");
+        if (i == index) {
+            return listing.names[i];
+        }
+    }
+    if (listing.failed) {
+        PrintListingError();
+    }
+    return {};
+}
+
+bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName) {
+    const Listing listing = ListMethods(files);
+    if (!listing.opened) {
+        PrintOpenError(nullptr);
+        return false;
+    }
+    if (listing.failed) {
+        PrintListingError();
+        return false;
+    }
+    if (std::string match = FindMethodFile(files, listing, name); !match.empty()) {
+        fileName = match;
+        return true;
+    }
+    for (unsigned n = 1; n <= kMaxMethodFiles; ++n) {
+        const std::string candidate = std::to_string(n);
+        if (std::find(listing.names.begin(), listing.names.end(), candidate) == listing.names.end()) {
+            fileName = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, uint8_t index) {
+    const Listing listing = ListMethods(files);
+    if (!listing.opened) {
+        return false;
+    }
+    if (index < listing.names.size()) {
+        const std::string host = HostPath(files, listing.names[index]);
+        if (host.empty() || std::remove(host.c_str()) != 0) {
+            return false;
+        }
+    } else if (listing.failed) {
+        platform::Con().Printf("Удаление метода: Ошибка при чтении каталога %s\n", kMethodsDir);
+        return false;
+    }
+    platform::Con().Print("ReadMethod: Finished\n");
+    return panel.IsSDCardError() == 0;
+}
+
+std::string NewestMethodFile(const platform::FileSystem& files) {
+    if (!MethodsDirReady(files)) {
+        return {};
+    }
+    const Listing listing = ListMethods(files);
+    if (!listing.opened) {
+        PrintOpenError(nullptr);
+        return {};
+    }
+    if (listing.failed) {
+        PrintListingError();
+        return {};
+    }
+    std::string newest;
+    time_t newestTime = 0;
+    for (const std::string& fileName : listing.names) {
+        struct stat st {};
+        const std::string host = HostPath(files, fileName);
+        if (!host.empty() && ::stat(host.c_str(), &st) == 0 && st.st_mtime > newestTime) {
+            newestTime = st.st_mtime;
+            newest = fileName;
+        }
+    }
+    return newest;
+}
+
+bool DeleteConfigFromSD(const platform::FileSystem& files) {
+    const Listing listing = ListMethods(files);
+    if (!listing.opened) {
+        return false;
+    }
+    for (const std::string& fileName : listing.names) {
+        if (const std::string host = HostPath(files, fileName); !host.empty()) {
+            std::remove(host.c_str());
+        }
+    }
+    if (const auto config = files.Resolve(kConfigFile)) {
+        std::remove(config->c_str());
+    }
+    platform::Con().Print("DeleteConfigFromSD: Finished\n");
+    return true;
+}
+
+bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
+                MethodParams& params, std::string& fileName) {
+    // The name becomes a line of the file: a control byte in it would start a line of its own.
+    AssignWithoutControlBytes(name, std::string(name));
+    platform::Con().Print("SaveMethod:RUN methodName = " + name + "\n");
+    if (name.empty()) {
+        name = "new";
+    }
+    // A fresh card has no methods directory yet: the first save makes it.
+    std::string chosen;
+    if (!MethodsDirReady(files) || !MethodFileForName(files, name, chosen)) {
+        return false;
+    }
+    platform::Con().Print("methodfilename " + chosen + "\n");
+    fileName = chosen;
+    if (panel.GetChrom() == nullptr) {
+        platform::Con().Print("Method don't saved: Data empty\n");
+        return false;
+    }
+    if (!files.ReplaceFile(MethodPath(chosen), MethodFileText(name, *panel.GetChrom(), panel, params, slot))) {
+        platform::Con().Print("int file_handle: File not opened\n");
+        return false;
+    }
+    return panel.IsSDCardError() == 0;
+}
 
 void CleanMethodFile(const platform::FileSystem& files, const std::string& fileName) {
     platform::Con().Print("RUN: CleanMethodFile\n");
     struct stat st {};
     const auto dir = files.Resolve(kMethodsDir);
     if (!dir || ::stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        platform::Con().Printf("1\nОшибка при открытии каталога %s\n", kMethodsDir);
+        PrintOpenError("1");
         return;
     }
-    const std::string path = std::string(kMethodsDir) + fileName;
-    const auto host = files.Resolve(path);
+    const std::string host = HostPath(files, fileName);
     // Only a file that is there is rewritten, and only inside the methods directory.
-    if (!IsBareFileName(fileName) || !host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !files.ReplaceFile(path, "[METHOD]\nName=" + fileName + "\n\n")) {
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !files.ReplaceFile(MethodPath(fileName), "[METHOD]\nName=" + fileName + "\n\n")) {
         platform::Con().Print("int file_handle: File not opened\n");
         return;
     }
     platform::Con().Print("CleanMethodFile: Finished\n");
+}
+
+void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
+                CPanel& panel, MethodParams& params) {
+    platform::Con().Printf("ReadMethod: Run %zu\n", fileName.size());
+    if (fileName.empty()) {
+        platform::Con().Printf("6\nДлина имени файла 0 %s\n", kMethodsDir);
+        return;
+    }
+    if (!ListMethods(files).opened) {
+        PrintOpenError("6");
+        return;
+    }
+    if (fileName == "." || fileName == "..") {
+        platform::Con().Print("7\nReadMethod compare " + fileName + "\n");
+        return;
+    }
+    ResetMethodSlot(chromatograph, METHOD_SLOT_WORK);
+    std::string content;
+    if (!ReadMethodText(files, fileName, content)) {
+        return;
+    }
+    ReadMethodFromFile(content, chromatograph, params, METHOD_SLOT_WORK);
+    for (uint16_t i = 0; i < chromatograph.GetChannelsCount(); ++i) {
+        panel.SyncChannelPrelaunch(chromatograph.GetChannel(i));
+    }
+    platform::Con().Print("ReadMethod: Finished\n");
+}
+
+void ReadMethodByIndex(const platform::FileSystem& files, uint8_t index, CChromatograph& chromatograph,
+                       CPanel&, MethodParams& params, uint8_t slot) {
+    const Listing listing = ListMethods(files);
+    if (!listing.opened) {
+        PrintOpenError("7");
+        return;
+    }
+    ResetMethodSlot(chromatograph, slot);
+    std::string content;
+    if (index < listing.names.size() && ReadMethodText(files, listing.names[index], content)) {
+        ReadMethodFromFile(content, chromatograph, params, slot);
+    }
+    if (listing.failed) {
+        PrintListingError();
+        return;
+    }
+    platform::Con().Print("ReadMethod: Finished\n");
+}
+
+void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,
+                        CChromatograph& chromatograph, MethodParams& params, uint16_t port) {
+    platform::Con().Print("ReadPeriferyMethod: RUN  methodName " + fileName + "\n");
+    if (fileName.empty()) {
+        platform::Con().Printf("Недопустимое имя файла %s\n", kMethodsDir);
+        return;
+    }
+    if (!ListMethods(files).opened) {
+        PrintOpenError("5");
+        return;
+    }
+    ResetExtDevMethods(chromatograph);
+    std::string content;
+    if (!ReadMethodText(files, fileName, content)) {
+        platform::Con().Print("ReadPeriferyMethod: Finished false\n");
+        return;
+    }
+    ReadPeriferyMethodFromFile(content, chromatograph, params, METHOD_SLOT_WORK, port);
+    if (CExtDev* device = chromatograph.GetExtDevByPortNumber(static_cast<uint8_t>(port)); device != nullptr) {
+        for (uint8_t slot : {METHOD_SLOT_COMP1, METHOD_SLOT_COMP2, METHOD_SLOT_COMP3}) {
+            device->CopyMethod(slot, METHOD_SLOT_WORK);
+        }
+    }
+    platform::Con().Print("ReadPeriferyMethod: Finished\n");
+}
+
+void ResetMethodSlot(CChromatograph& chrom, uint8_t slot) {
+    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+        chrom.GetChannel(i).ResetMethod(slot);
+    }
+    for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
+        chrom.GetThermostat(i)->ResetProgram(slot);
+    }
+    for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
+        chrom.GetTap(i)->ResetMethod(slot);
+    }
+    for (uint16_t i = 0; i < chrom.GetClapansCount(); ++i) {
+        CClapan* valve = chrom.GetClapan(i);
+        // The valve an in-port splits through in this slot is reset with its prelaunch set.
+        uint8_t split = 0;
+        for (uint16_t k = 0; k < chrom.GetInPortsCount(); ++k) {
+            const CInPort* inPort = chrom.GetInPort(k);
+            if (inPort->GetSplitMode(slot) == kSplitModeValve && inPort->GetValve() == valve) {
+                split = 1;
+            }
+        }
+        valve->ResetMethod(slot, split);
+    }
+    for (uint16_t i = 0; i < chrom.GetVaporizersCount(); ++i) {
+        chrom.GetVaporizer(i)->ResetMethod(slot);
+    }
+    for (uint16_t i = 0; i < chrom.GetDetectorsCount(); ++i) {
+        chrom.GetDetector(i)->ResetMethod(slot);
+    }
+    for (uint16_t i = 0; i < chrom.GetSingleThermsCount(); ++i) {
+        chrom.GetSingleTherm(i)->ResetMethod(slot);
+    }
+    for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
+        chrom.GetRegulator(i)->ResetProgram(slot);
+    }
+    ResetExtDevMethods(chrom);
+}
+
+void ResetExtDevMethods(CChromatograph& chrom) {
+    for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
+        chrom.GetExtDev(i)->ResetMethod(METHOD_SLOT_WORK);
+    }
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+class CChromatograph;
+class CPanel;
+class MethodParams;
 
 namespace platform {
 class FileSystem;
@@ -8,7 +13,49 @@ class FileSystem;
 
 // The directory of the method files.
 constexpr const char* kMethodsDir = "/mnt/mmc/Methods/";
+// The highest file name a save chooses for a new method.
+constexpr unsigned kMaxMethodFiles = 19;
 
+// The method files are known by their position in the directory listing, counted from 0 without "." and
+// "..". The listing is read afresh each time, so a position holds only until the next save or delete.
+
+uint8_t MethodCount(const platform::FileSystem& files);
+// The method name of the file at `index`; its file name when it has none; empty when there is no such file.
+std::string MethodName(const platform::FileSystem& files, uint8_t index);
+// The method name inside a method file; empty when the file has none or cannot be read.
+std::string MethodNameOfFile(const platform::FileSystem& files, const std::string& fileName);
+// The file holding the method `name` (the last in listing order when several do); empty when none.
+std::string MethodFileOfName(const platform::FileSystem& files, const std::string& name);
+bool MethodExists(const platform::FileSystem& files, const std::string& name);
+std::string ReadMethodFileName(const platform::FileSystem& files, uint8_t index);
+// The file to save the method `name` into: the file already holding it, else the lowest free of "1" ...
+// "19". False when no name can be chosen: with all 19 taken by other methods, a save must not overwrite one.
+bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName);
+// Removes the file at `index`; true also when there is none. False while the card reports an error.
+bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, uint8_t index);
+// The file modified last; the first in listing order among equal times; empty when none.
+std::string NewestMethodFile(const platform::FileSystem& files);
+// Removes every method file and the configuration file.
+bool DeleteConfigFromSD(const platform::FileSystem& files);
+
+// Writes the method file of `name` from method slot `slot` (an empty name saves "new") and names the file
+// written. False when nothing or an incomplete file was written, or while the card reports an error.
+bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
+                MethodParams& params, std::string& fileName);
 // Rewrites an existing method file so that it holds only its header naming the file; a missing file is
 // not created.
 void CleanMethodFile(const platform::FileSystem& files, const std::string& fileName);
+// Loads a method file into the working values (slot 0 of every element, reset first).
+void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
+                CPanel& panel, MethodParams& params);
+// Loads the method file at `index` into method slot `slot` (reset first).
+void ReadMethodByIndex(const platform::FileSystem& files, uint8_t index, CChromatograph& chromatograph,
+                       CPanel& panel, MethodParams& params, uint8_t slot);
+// Loads the external-device sections of a method file for the device on `port` (every device for 0xFFFF)
+// into slot 0, after slot 0 of every external device was reset; that device's slots 1-3 then copy slot 0.
+void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,
+                        CChromatograph& chromatograph, MethodParams& params, uint16_t port);
+
+// Resets method slot `slot` of every element, then slot 0 of every external device.
+void ResetMethodSlot(CChromatograph& chromatograph, uint8_t slot);
+void ResetExtDevMethods(CChromatograph& chromatograph);

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FlashPartition.h"
 #include "platform/Mounts.h"
+#include "platform/NetworkSettings.h"
 #include "platform/SerialPorts.h"
 #include "platform/SignalsDevice.h"
 #include "platform/Sockets.h"
@@ -69,6 +70,11 @@ public:
     // The wall clock the unit sets from its real-time clock chip.
     virtual SystemClock& GetSystemClock() {
         static AbsentSystemClock absent;
+        return absent;
+    }
+    // The interface and route settings of the unit's network interfaces.
+    virtual NetworkSettings& GetNetwork() {
+        static AbsentNetworkSettings absent;
         return absent;
     }
     // The link's serial devices and network; built here, opened by the link object's start-up.

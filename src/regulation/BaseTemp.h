@@ -92,6 +92,13 @@ public:
     void SetHeatingInhibit() { HeatingInhibit = 1; }
     void ClearHeatingInhibit() { HeatingInhibit = 0; }
     void SetRegulationSetPoint(int32_t thousandths) { RegulationSetPoint = thousandths; }
+    // The heater controller's current target, kept for the displays.
+    void SetTempStandby(int32_t thousandths) { TempStandby = thousandths; }
+    float GetTempStandby() const { return static_cast<float>(TempStandby / 1000.0); }
+    // Set by the heater control while the carrier gas has been missing too long.
+    uint8_t GetCarrierLoss() const { return CarrierLoss; }
+    void SetCarrierLoss() { CarrierLoss = 1; }
+    void ClearCarrierLoss() { CarrierLoss = 0; }
     float GetRegulationSetPoint() const { return static_cast<float>(RegulationSetPoint / 1000.0); }
     // The set point in force; forControl 1 for the heater control (capped at MaxTemp), 0 for everyone else.
     float GetDesiredTemp(uint8_t forControl) const;
@@ -176,6 +183,8 @@ private:
     uint8_t HoldEnd = 0;
     uint8_t Ready = 0;
     int32_t RegulationSetPoint = 0;
+    int32_t TempStandby = 0;
+    uint8_t CarrierLoss = 0;
     uint8_t AnalysisDone = 0;
     uint8_t ProgramEnd = 0;
     uint8_t Cryo = 0;

@@ -183,6 +183,9 @@ public:
     void StopBurning() { Burning = 0; }
     uint8_t IsBurning() const { return Burning; }
     void IncIgnitionAttempts() { ++IgnitionAttempts; }
+    // Last clock second at which a flame gas was not ready during the ignition.
+    uint32_t GetIgnitionGasTime() const { return IgnitionGasTime; }
+    void SetIgnitionGasTime(uint32_t seconds) { IgnitionGasTime = seconds; }
     void SetIgnitionAttempts(uint8_t v) { IgnitionAttempts = v; }
     uint8_t GetIgnitionAttempts() const { return IgnitionAttempts; }
     void SetBurnError(uint8_t v) { BurnError = v; }
@@ -241,6 +244,7 @@ private:
     float SavedSignalLevel = 0.0f;
     uint8_t Burning = 0;
     uint8_t IgnitionAttempts = 0;
+    uint32_t IgnitionGasTime = 0;
     uint8_t BurnError = 0;
     uint32_t GasNotReadyTime = 0;
     uint8_t SlowChange = 0;

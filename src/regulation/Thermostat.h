@@ -72,6 +72,9 @@ public:
     uint32_t GetTraceTotal() const { return TraceTotal; }
     void ClearConnection(uint8_t connection);
     uint8_t GetNewDataCount() const { return NewDataCount; }
+    // The heater output last written to the board, 0-4095.
+    uint16_t GetHeaterOutput() const { return HeaterOutput; }
+    void SetHeaterOutput(uint16_t output) { HeaterOutput = output; }
     void IncNewDataCount() { ++NewDataCount; }
     void ClearNewDataCount() { NewDataCount = 0; }
 
@@ -90,6 +93,11 @@ public:
     uint8_t GetCoolState() const { return CoolState; }
     void SetCoolState(uint8_t state) { CoolState = state; }
     uint8_t GetReadyOverride() const { return ReadyOverride; }
+    // Fast heating of the column, handed to its controller; and whether its cooling time is measured.
+    uint8_t GetFastHeat() const { return FastHeat; }
+    void SetFastHeat(uint8_t value) { FastHeat = value; }
+    uint8_t GetCoolTime() const { return CoolTime; }
+    void SetCoolTime(uint8_t value) { CoolTime = value; }
     void SetReadyOverride(uint8_t value) { ReadyOverride = value; }
 
     // Cool tables, carried from counters file to counters file. An index above 99 reads 0 and stores nothing.
@@ -137,4 +145,7 @@ private:
     CoolTable CoolTableWeight{};
     uint8_t CoolState = 0;
     uint8_t ReadyOverride = 0;
+    uint8_t FastHeat = 0;
+    uint8_t CoolTime = 0;
+    uint16_t HeaterOutput = 0;
 };

@@ -17,25 +17,11 @@
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimBus.h"
+#include "platform/sim/SteppingClock.h"
 
 namespace bustest {
 
-// A clock for code that pauses on its own thread: each sleep moves time straight to its deadline and is
-// counted with its length.
-class SteppingClock : public platform::Clock {
-public:
-    std::vector<uint64_t> pauses;
-
-protected:
-    uint64_t DoNow() override { return now_; }
-    void DoWait(std::unique_lock<std::mutex>&, std::condition_variable&, uint64_t deadline) override {
-        now_ = deadline;
-    }
-    void OnSleepStart(uint64_t deadline) override { pauses.push_back(deadline - now_); }
-
-private:
-    uint64_t now_ = 1000000;
-};
+using SteppingClock = platform::sim::SteppingClock;
 
 // A bus log that is open, so the traced exchanges build their lines; its files live in a scratch folder.
 class OpenBusLog {

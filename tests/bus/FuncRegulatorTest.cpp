@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "bus/BusSheduler.h"
 #include "bus/GasBoard.h"
 #include "bus/GasBoardRig.h"
+#include "control/Panel.h"
 #include "platform/sim/SimFuncRegulator.h"
 
 using gasrig::Event;
@@ -27,6 +29,21 @@ protected:
     }
     // A CONFIG message at that position.
     static IntDataCadr Config(uint8_t position) { return Message({5, 0, position}); }
+
+    // The bus scheduler's service of that one board: the board is lent to a device list of its own.
+    void Service(CFuncRegulator& b) {
+        DeviceList list;
+        b.SetType(kBoardFuncRegulator);
+        list.emplace_back(&b);
+        hub.SetDeviceList(&list);
+        CBusSheduler sheduler(bus, busMutex, hub, panel, mainMutex);
+        sheduler.FuncRegulatorsProcessing();
+        hub.SetDeviceList(nullptr);
+        (void)list.front().release();
+    }
+
+    CPanel panel;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
 
     CFuncRegulator board{bus, kAddress, busMutex, hub};
 };
@@ -164,16 +181,16 @@ protected:
 
 TEST_F(FuncRegulatorServiceTest, FirstServiceSendsTheCalibrationUnlessItIsTen) {
     board.SetCalibration(1.5f);
-    board.Service(bus);
+    Service(board);
     EXPECT_EQ(NewWrites(), (std::vector<Bytes>{{3, 9, 0xDC, 0x05}}));
-    board.Service(bus);
+    Service(board);
     EXPECT_TRUE(NewWrites().empty());
 
     CFuncRegulator ten{bus, kAddress, busMutex, hub};
     Prepare(ten, kUnique, 0);
     ten.SetAtmPressure(101.3f);
     ten.SetCalibration(10.0f);
-    ten.Service(bus);
+    Service(ten);
     EXPECT_TRUE(NewWrites().empty());
 }
 
@@ -228,14 +245,14 @@ TEST_F(FuncRegulatorServiceTest, PressureCorrectionSendsTheCorrectedAtmosphere) 
 TEST_F(FuncRegulatorServiceTest, ACommandTheBoardDidNotTakeIsSentAgain) {
     board.SetPressureMode(1);
     scripted.SetStuckBusy(true);
-    board.Service(bus);
+    Service(board);
     EXPECT_EQ(board.GetSentPressureMode(), 0);
     EXPECT_TRUE(NewCommands().empty());
     scripted.SetStuckBusy(false);
-    board.Service(bus);
+    Service(board);
     EXPECT_EQ(NewCommands(), (std::vector<Bytes>{{7, 1}}));
     EXPECT_EQ(board.GetSentPressureMode(), 1);
-    board.Service(bus);
+    Service(board);
     EXPECT_TRUE(NewCommands().empty());
 }
 
@@ -266,7 +283,7 @@ TEST_F(FuncRegulatorTest, StartsAndRegulatesTheSimulatedBoard) {
     flow.SetTrackingValue(30.0f);
     for (int second = 0; second < 30; ++second) {
         clock.AdvanceHundredths(100);
-        board.Service(bus);
+        Service(board);
     }
     EXPECT_DOUBLE_EQ(sim.Line(0).Target(), 30.0);
     EXPECT_NEAR(flow.GetMeasuredValue(), 30.0f, 0.05f);

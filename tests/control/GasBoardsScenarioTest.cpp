@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bus/BusSheduler.h"
 #include "bus/FuncRegulator.h"
 #include "bus/GasBoardRig.h"
 #include "bus/GasModule.h"
@@ -38,6 +39,7 @@ protected:
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&clock.clock);
         panel.SetDeviceList(&boards);
+        hub.SetDeviceList(&boards);
     }
 
     template <typename Board>
@@ -53,7 +55,7 @@ protected:
     void RunSeconds(int seconds) {
         for (int s = 0; s < seconds; ++s) {
             clock.AdvanceHundredths(100);
-            funcRegulator->Service(bus);
+            sheduler.FuncRegulatorsProcessing();
             gasModule->Cycle();
         }
     }
@@ -81,6 +83,8 @@ protected:
 
     DeviceList boards;
     CPanel panel;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    CBusSheduler sheduler{bus, busMutex, hub, panel, mainMutex};
     platform::sim::SimGasModule* simModule = nullptr;
     platform::sim::SimFuncRegulator* simRegulator = nullptr;
     CFuncRegulator* funcRegulator = nullptr;

@@ -9,31 +9,14 @@
 #include "bus/Adapter.h"
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
+#include "control/PanelBoardRig.h"
 #include "platform/BusDevice.h"
 #include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
 
 namespace {
 
-template <typename Board = CDevice>
-Board& AddBoard(DeviceList& list, uint16_t kind, uint32_t boardUnique, uint32_t equal = 0) {
-    std::unique_ptr<Board> board;
-    if constexpr (std::is_default_constructible_v<Board>) {
-        board = std::make_unique<Board>();
-    } else {
-        // Gas boards talk to a bus; these lookups never reach it.
-        static platform::AbsentBusDevice bus;
-        static platform::Mutex busMutex{platform::Mutex::Rank::Bus, "busMutex"};
-        static CAdapter hub;
-        board = std::make_unique<Board>(bus, 0, busMutex, hub);
-    }
-    board->SetType(kind);
-    board->SetBoardUniqueNumber(boardUnique);
-    board->SetEqualNumber(equal);
-    Board& ref = *board;
-    list.push_back(std::move(board));
-    return ref;
-}
+using panel_rig::AddBoard;
 
 class PanelBoardsTest : public ::testing::Test {
 protected:

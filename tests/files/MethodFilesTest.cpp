@@ -3,16 +3,40 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "control/Panel.h"
+#include "files/FakeMethodParams.h"
+#include "link/ExtDev.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/ModelRig.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
 
 namespace {
+
+// An accessory that records the resets and copies of its method slots.
+class RecordingExtDev : public CExtDev {
+public:
+    RecordingExtDev(uint16_t kind, uint8_t port) {
+        SetType(TYPE_ED);
+        SetSubType(kind);
+        SetPortNumber(port);
+    }
+    void ResetMethod(uint8_t slot) override { calls.push_back("reset " + std::to_string(slot)); }
+    void CopyMethod(uint8_t destination, uint8_t source) override {
+        calls.push_back("copy " + std::to_string(destination) + "<" + std::to_string(source));
+    }
+    std::vector<std::string> calls;
+};
 
 class MethodFilesTest : public ::testing::Test {
 protected:
@@ -35,9 +59,50 @@ protected:
         return text.str();
     }
 
+    // The card itself is there; the methods directory only where a test makes it.
+    void MountCard() const { std::filesystem::create_directories(root + "/mnt/mmc"); }
+    void WriteMethod(const std::string& file, const std::string& name) const {
+        Write(file, "[METHOD]\nName=" + name + "\n\n");
+    }
+    // The file names in listing order.
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> names;
+        for (uint8_t i = 0;; ++i) {
+            std::string name = ReadMethodFileName(*files, i);
+            if (name.empty()) {
+                return names;
+            }
+            names.push_back(name);
+        }
+    }
+
     platform::sim::CaptureConsole console;
     std::string root;
     std::unique_ptr<platform::DirectoryFileSystem> files;
+};
+
+// A panel over an instrument of one channel and one valve, with its files under the test's directory.
+class MethodLoadTest : public MethodFilesTest {
+protected:
+    MethodLoadTest() {
+        std::filesystem::create_directories(root + kMethodsDir);
+        CChannel channel(&rig.clock);
+        channel.SetType(TYPE_CHAN);
+        chrom.AddChannel(channel);
+        valve = model_rig::Make<CClapan>(TYPE_CLAPAN);
+        chrom.AddClapan(valve);
+        panel.SetChrom(&chrom);
+        panel.SetGlobalTime(&rig.clock);
+        panel.SetFileSystem(*files);
+    }
+    // A valve programme of three switchings in `slot`, so a reset shows.
+    void Program(uint8_t slot) { valve->SetProgram(slot, SwitchingProgram(3)); }
+
+    model_rig::RunningClock rig;
+    CChromatograph chrom;
+    CClapan* valve = nullptr;
+    CPanel panel;
+    files_test::FakeMethodParams params;
 };
 
 }  // namespace
@@ -65,4 +130,213 @@ TEST_F(MethodFilesTest, MissingFileIsNotCreatedAndNamesStayInTheDirectory) {
     EXPECT_EQ(Read("../outside"), "keep");
     EXPECT_EQ(console.Lines().size(), 8u);
     EXPECT_EQ(console.Lines()[1], "int file_handle: File not opened");
+}
+
+TEST_F(MethodFilesTest, EmptyDirectoryHasNoMethodsAndSavesIntoFileOne) {
+    MountCard();
+    EXPECT_EQ(MethodCount(*files), 0);  // creates the directory
+    EXPECT_EQ(MethodName(*files, 0), "");
+    std::string file;
+    EXPECT_TRUE(MethodFileForName(*files, "A", file));
+    EXPECT_EQ(file, "1");
+    EXPECT_EQ(NewestMethodFile(*files), "");
+}
+
+TEST_F(MethodFilesTest, MissingDirectoryIsReportedWhereItIsNotCreated) {
+    EXPECT_EQ(MethodName(*files, 0), "");
+    EXPECT_EQ(console.Text(), "3\nОшибка при открытии каталога /mnt/mmc/Methods/\n");
+    std::string file = "kept";
+    EXPECT_FALSE(MethodFileForName(*files, "A", file));
+    EXPECT_EQ(file, "kept");
+    console.Clear();
+    EXPECT_EQ(MethodCount(*files), 0);  // no card to make it on
+    EXPECT_EQ(console.Text(), "DIR not created\n");
+}
+
+TEST_F(MethodFilesTest, NamesAndFilesAreFoundByListingPosition) {
+    WriteMethod("2", "Beta");
+    Write("4", "no header\n");
+    Write("7", "[METHOD]\nName=Gamma\n[TAP]\nName=x\n");
+    const std::vector<std::string> listing = Listing();
+    ASSERT_EQ(listing.size(), 3u);
+    EXPECT_EQ(MethodCount(*files), 3);
+    for (uint8_t i = 0; i < 3; ++i) {
+        const std::string& file = listing[i];
+        const std::string expected = file == "2" ? "Beta" : file == "7" ? "Gamma" : "4";
+        EXPECT_EQ(MethodName(*files, i), expected);
+    }
+    EXPECT_EQ(MethodName(*files, 3), "");
+    EXPECT_EQ(MethodNameOfFile(*files, "7"), "Gamma");
+    EXPECT_EQ(MethodNameOfFile(*files, "../Methods/7"), "");
+    EXPECT_EQ(MethodFileOfName(*files, "Gamma"), "7");
+    EXPECT_TRUE(MethodExists(*files, "Beta"));
+    EXPECT_FALSE(MethodExists(*files, "beta"));
+    EXPECT_FALSE(MethodExists(*files, ""));
+}
+
+TEST_F(MethodFilesTest, SaveChoosesTheFileOfTheNameOrTheLowestFreeOne) {
+    WriteMethod("1", "A");
+    WriteMethod("2", "B");
+    WriteMethod("4", "Same");
+    WriteMethod("9", "Same");
+    std::string file;
+    ASSERT_TRUE(MethodFileForName(*files, "New", file));
+    EXPECT_EQ(file, "3");
+    WriteMethod("3", "New");
+    ASSERT_TRUE(MethodFileForName(*files, "Other", file));
+    EXPECT_EQ(file, "5");
+    // Two files of one name: the later in listing order holds it.
+    std::vector<std::string> listing = Listing();
+    const auto later = std::find(listing.begin(), listing.end(), "4") > std::find(listing.begin(), listing.end(), "9")
+                           ? "4"
+                           : "9";
+    EXPECT_EQ(MethodFileOfName(*files, "Same"), later);
+    ASSERT_TRUE(MethodFileForName(*files, "Same", file));
+    EXPECT_EQ(file, later);
+}
+
+TEST_F(MethodFilesTest, NoMethodIsOverwrittenWhenAllNineteenFilesAreTaken) {
+    for (int n = 1; n <= 19; ++n) {
+        const std::string file = std::to_string(n);
+        WriteMethod(file, std::string("M").append(file));
+    }
+    std::string file;
+    EXPECT_FALSE(MethodFileForName(*files, "Fresh", file));
+    ASSERT_TRUE(MethodFileForName(*files, "M19", file));  // a method already there is still rewritten
+    EXPECT_EQ(file, "19");
+}
+
+TEST_F(MethodFilesTest, DeleteRemovesOnlyTheFileAtThePosition) {
+    MountCard();
+    WriteMethod("1", "A");
+    WriteMethod("2", "B");
+    CPanel panel;
+    EXPECT_TRUE(DeleteMethod(*files, panel, 2));
+    EXPECT_EQ(MethodCount(*files), 2);
+    const std::string first = Listing()[0];
+    EXPECT_TRUE(DeleteMethod(*files, panel, 0));
+    EXPECT_EQ(Listing(), std::vector<std::string>{first == "1" ? "2" : "1"});
+    panel.SetSDCardError();
+    EXPECT_FALSE(DeleteMethod(*files, panel, 0));
+    EXPECT_EQ(MethodCount(*files), 0);
+}
+
+TEST_F(MethodFilesTest, NewestFileIsTheFirstOfTheLatestTime) {
+    MountCard();
+    WriteMethod("1", "A");
+    WriteMethod("2", "B");
+    WriteMethod("3", "C");
+    const auto base = std::filesystem::last_write_time(MethodPath("1"));
+    std::filesystem::last_write_time(MethodPath("1"), base - std::chrono::hours(1));
+    std::filesystem::last_write_time(MethodPath("2"), base);
+    std::filesystem::last_write_time(MethodPath("3"), base);
+    const std::vector<std::string> listing = Listing();
+    const auto two = std::find(listing.begin(), listing.end(), "2");
+    const auto three = std::find(listing.begin(), listing.end(), "3");
+    EXPECT_EQ(NewestMethodFile(*files), two < three ? "2" : "3");
+}
+
+TEST_F(MethodFilesTest, DeleteConfigRemovesMethodsAndConfiguration) {
+    WriteMethod("1", "A");
+    std::filesystem::create_directories(root + "/mnt/mmc/CONFIGS");
+    std::ofstream(root + "/mnt/mmc/CONFIGS/1.ini") << "[CHROM]\n";
+    EXPECT_TRUE(DeleteConfigFromSD(*files));
+    EXPECT_EQ(MethodCount(*files), 0);
+    EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/CONFIGS/1.ini"));
+    EXPECT_TRUE(console.Contains("DeleteConfigFromSD: Finished\n"));
+}
+
+TEST_F(MethodLoadTest, SaveWritesTheWholeFileUnderTheChosenName) {
+    WriteMethod("1", "A");
+    std::string file;
+    ASSERT_TRUE(SaveMethod(*files, "", 4, panel, params, file));
+    EXPECT_EQ(file, "2");
+    EXPECT_EQ(Read("2").rfind("[METHOD]\nName=new\n\n[CHANNEL]\n", 0), 0u);
+    EXPECT_TRUE(console.Contains("SaveMethod:RUN methodName = \nmethodfilename 2\n"));
+
+    // A name cannot add lines to the file.
+    ASSERT_TRUE(SaveMethod(*files, "B\n[TAP]", 4, panel, params, file));
+    EXPECT_EQ(MethodNameOfFile(*files, file), "B [TAP]");
+
+    panel.SetSDCardError();
+    EXPECT_FALSE(SaveMethod(*files, "new", 4, panel, params, file));
+    EXPECT_EQ(file, "2");  // written all the same
+}
+
+TEST_F(MethodLoadTest, SaveWithoutInstrumentWritesNothing) {
+    CPanel bare;
+    std::string file;
+    EXPECT_FALSE(SaveMethod(*files, "A", 4, bare, params, file));
+    EXPECT_EQ(file, "1");
+    EXPECT_TRUE(console.Contains("Method don't saved: Data empty\n"));
+    EXPECT_EQ(MethodCount(*files), 0);
+}
+
+TEST_F(MethodLoadTest, LoadingResetsTheSlotFirst) {
+    Program(0);
+    Program(4);
+    ReadMethod(*files, "5", chrom, panel, params);  // no such file
+    EXPECT_EQ(valve->GetSwitchingsCount(0), 1);
+    EXPECT_EQ(valve->GetSwitchingsCount(4), 3);
+    EXPECT_FALSE(console.Contains("ReadMethod: Finished"));
+
+    Program(0);
+    ReadMethod(*files, "..", chrom, panel, params);
+    EXPECT_EQ(valve->GetSwitchingsCount(0), 3);
+    EXPECT_TRUE(console.Contains("7\nReadMethod compare ..\n"));
+    ReadMethod(*files, "", chrom, panel, params);
+    EXPECT_TRUE(console.Contains("6\nДлина имени файла 0 /mnt/mmc/Methods/\n"));
+
+    ReadMethodByIndex(*files, 3, chrom, panel, params, 4);  // beyond the last file
+    EXPECT_EQ(valve->GetSwitchingsCount(4), 1);
+    EXPECT_TRUE(console.Contains("ReadMethod: Finished\n"));
+    EXPECT_TRUE(params.writes.empty());
+}
+
+TEST_F(MethodLoadTest, LoadAppliesTheFileToTheAskedSlot) {
+    const uint32_t channel = chrom.GetChannel(0).GetUniqueNumber();
+    chrom.GetChannel(0).SetStartNumber(0);
+    Write("3", "[METHOD]\nName=T\n\n[CHANNEL]\nStartNumber=0\nWaitingTime=2\n\n");
+    ReadMethod(*files, "3", chrom, panel, params);
+    ReadMethodByIndex(*files, 0, chrom, panel, params, 2);
+    const std::vector<files_test::FakeMethodParams::Write> expected = {
+        {{0, channel, 204, 0}, "2", false, 0},
+        {{2, channel, 204, 0}, "2", false, 0},
+    };
+    EXPECT_EQ(params.writes, expected);
+}
+
+TEST_F(MethodLoadTest, PanelSavesTheNewMethodAndLoadsItAsCurrent) {
+    WriteMethod("1", "A");
+    panel.SetNewMethodName("Fresh");
+    EXPECT_EQ(panel.SaveNewMethod(), 1);
+    EXPECT_EQ(panel.GetNewMethodFile(), "2");
+    EXPECT_EQ(MethodNameOfFile(*files, "2"), "Fresh");
+
+    panel.SetCurrMethodName("A");
+    EXPECT_EQ(panel.SaveCurrMethod(), 1);
+    EXPECT_EQ(MethodCount(*files), 2);  // rewrote file 1
+
+    Program(0);
+    panel.LoadNewMethod();
+    EXPECT_EQ(panel.GetCurrMethodName(), "Fresh");
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(valve->GetSwitchingsCount(0), 1);
+}
+
+TEST_F(MethodLoadTest, DetectedAccessoryTakesOnlyItsOwnSection) {
+    auto* other = new RecordingExtDev(EXT_DEV_AS, 2);
+    auto* detected = new RecordingExtDev(EXT_DEV_AS, 3);
+    chrom.AddExtDev(other);
+    chrom.AddExtDev(detected);
+    Write("1", "[METHOD]\nName=P\n\n[ALS]\nPortNumber=2\nLastVial=5\n\n[ALS]\nPortNumber=3\nLastVial=6\n\n");
+    ReadPeriferyMethod(*files, "1", chrom, params, 3);
+    ASSERT_EQ(params.writes.size(), 1u);
+    EXPECT_EQ(params.writes[0].address.Number, detected->GetUniqueNumber());
+    EXPECT_EQ(params.writes[0].text, "6");
+    EXPECT_EQ(other->calls, std::vector<std::string>{"reset 0"});
+    EXPECT_EQ(detected->calls, (std::vector<std::string>{"reset 0", "copy 1<0", "copy 2<0", "copy 3<0"}));
+
+    ReadPeriferyMethod(*files, "9", chrom, params, 3);
+    EXPECT_TRUE(console.Contains("ReadPeriferyMethod: Finished false\n"));
 }

@@ -172,3 +172,40 @@ TEST(AbsentBusTest, NothingOpensAndEveryExchangeFails) {
     EXPECT_NE(bus.ReadTimeStamp(0, stamp), 0);
     bus.Pause(1000000);  // returns at once: there is no clock to wait on
 }
+
+TEST_F(SimBusTest, RequestLogKeepsEveryExchangeOnceSwitchedOn) {
+    Board(1, 4);
+    Write({0xC4, 1, 0x21});
+    EXPECT_TRUE(bus.RequestLog().empty());
+    bus.SetRequestLogging(true);
+    clock.Advance(7);
+    Write({0xC4, 2, 0x21, 1});
+    Write({0x84, 1, 9});
+    Read(0x44, reply);
+    Read(0x04, reply);
+    uint32_t stamp = 0;
+    bus.ReadTimeStamp(4, stamp);
+    Read(0x45, reply);  // nobody there, still asked
+    using platform::sim::SimExchange;
+    using platform::sim::SimBusRequest;
+    const uint64_t t = 5000007;
+    EXPECT_EQ(bus.RequestLog(), (std::vector<SimBusRequest>{{t, 4, SimExchange::Command, 0x21},
+                                                            {t, 4, SimExchange::DataWrite, 0},
+                                                            {t, 4, SimExchange::StatusPoll, 0},
+                                                            {t, 4, SimExchange::DataRead, 0},
+                                                            {t, 4, SimExchange::TimeStamp, 0},
+                                                            {t, 5, SimExchange::StatusPoll, 0}}));
+    bus.ClearRequestLog();
+    EXPECT_TRUE(bus.RequestLog().empty());
+}
+
+TEST_F(SimBusTest, UnpluggedBoardsStopAnsweringAndPluggedOnesWaitAt63) {
+    Board(1, 4);
+    ASSERT_TRUE(bus.Unplug(1));
+    EXPECT_FALSE(bus.Unplug(2));
+    EXPECT_EQ(Read(0x44, reply), 1);
+    SimBoardRecord record{2, "SER", 4, 1, 0x0102, "Regulator"};
+    bus.PlugIn(std::make_unique<ScriptedBoard>(record, 9));
+    EXPECT_EQ(bus.FindBoard(2)->Address(), 63);
+    EXPECT_EQ(Read(0x7F, reply), 0);
+}

@@ -73,3 +73,20 @@ TEST(ThermalZone, AmbientAndNonPositiveSteps) {
 }
 
 }  // namespace
+
+TEST(ThermalZone, CoolantDrawsTheZoneTowardsItsTemperature) {
+    ThermalZone::Params p = Oven();
+    p.coolantTemp = -80.0;
+    p.coolingTimeConstant = 60.0;
+    ThermalZone zone(p);
+    // Losses to the ambient (1/600) and to the coolant (1/60) balance in between, nearer the coolant.
+    const double settle = (25.0 / 600.0 - 80.0 / 60.0) / (1.0 / 600.0 + 1.0 / 60.0);
+    EXPECT_NEAR(zone.SteadyState(0.0, 0.0, 1.0), settle, 1e-9);
+    ThermalZone fine(p);
+    zone.Step(0.0, 120.0, 0.0, 1.0);
+    for (int i = 0; i < 1200; ++i) {
+        fine.Step(0.0, 0.1, 0.0, 1.0);
+    }
+    EXPECT_NEAR(zone.Temperature(), fine.Temperature(), 1e-9);
+    EXPECT_LT(zone.Temperature(), 0.0);
+}

@@ -1,6 +1,6 @@
 // Composition root of the instrument: the board's monotonic clock, real-time threads, the serial console in the
 // display's code page, the real file system, the bus and signals-board drivers, the system's wall clock, the
-// link's serial devices and its sockets.
+// network settings, the link's serial devices and its sockets.
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
@@ -13,6 +13,7 @@
 #include "platform/linux/LinuxBusDevice.h"
 #include "platform/linux/LinuxFlashPartition.h"
 #include "platform/linux/LinuxMounts.h"
+#include "platform/linux/LinuxNetworkSettings.h"
 #include "platform/linux/LinuxSerialPorts.h"
 #include "platform/linux/LinuxSignalsDevice.h"
 #include "platform/linux/LinuxSystemClock.h"
@@ -57,6 +58,7 @@ public:
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
+    NetworkSettings& GetNetwork() override { return network_; }
     SerialPorts& GetSerialPorts() override { return serialPorts_; }
     Sockets& GetSockets() override { return sockets_; }
     FlashPartition& GetFlash() override { return flash_; }
@@ -70,6 +72,7 @@ private:
     LinuxBusDevice bus_{clock_};
     LinuxSignalsDevice signals_;
     LinuxSystemClock systemClock_;
+    LinuxNetworkSettings network_;
     LinuxSerialPorts serialPorts_;
     // The instrument serves PCs on every interface.
     BsdSockets sockets_{INADDR_ANY};

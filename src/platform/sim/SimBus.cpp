@@ -189,6 +189,41 @@ SimBoard* SimBus::FindBoard(uint32_t uniqueNumber) {
     return nullptr;
 }
 
+bool SimBus::Unplug(uint32_t uniqueNumber) {
+    SimBoard* board = FindBoard(uniqueNumber);
+    if (board == nullptr) {
+        return false;
+    }
+    board->SetSilent(true);
+    return true;
+}
+
+SimBoard& SimBus::PlugIn(std::unique_ptr<SimBoard> board) {
+    board->address_.store(kAddressMask);
+    return AddBoard(std::move(board));
+}
+
+void SimBus::SetRequestLogging(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    logging_ = on;
+}
+
+std::vector<SimBusRequest> SimBus::RequestLog() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+}
+
+void SimBus::ClearRequestLog() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.clear();
+}
+
+void SimBus::Note(uint8_t address, SimExchange kind, uint8_t code) {
+    if (logging_) {
+        log_.push_back(SimBusRequest{clock_.Now(), address, kind, code});
+    }
+}
+
 std::vector<SimBoard*> SimBus::AnsweringAt(uint8_t address) {
     std::vector<SimBoard*> found;
     for (auto& board : boards_) {
@@ -232,6 +267,7 @@ int SimBus::DoWrite(const BusFrame& frame) {
     const uint8_t length = frame.bytes[1];
     const uint8_t* body = frame.bytes + 2;
     if (kind == kCommandWrite) {
+        Note(address, SimExchange::Command, length == 0 ? 0 : body[0]);
         if (length == 0) {
             return kCollision;
         }
@@ -246,6 +282,7 @@ int SimBus::DoWrite(const BusFrame& frame) {
         return boards.empty() ? kNobody : kDone;
     }
     if (kind == kDataWrite) {
+        Note(address, SimExchange::DataWrite, 0);
         std::vector<SimBoard*> boards = AnsweringAt(address);
         for (SimBoard* board : boards) {
             board->OnDataWrite(body, length);
@@ -260,6 +297,7 @@ int SimBus::DoRead(BusFrame& frame) {
     std::lock_guard<std::mutex> lock(mutex_);
     const uint8_t kind = frame.bytes[0] & kKindMask;
     const uint8_t address = frame.bytes[0] & kAddressMask;
+    Note(address, kind == kStatusPoll ? SimExchange::StatusPoll : SimExchange::DataRead, 0);
     std::vector<SimBoard*> boards = AnsweringAt(address);
     uint8_t* body = frame.bytes + 2;
     if (kind == kStatusPoll && selecting_[address]) {
@@ -296,6 +334,7 @@ int SimBus::DoRead(BusFrame& frame) {
 
 int SimBus::DoReadTimeStamp(uint8_t address, uint32_t& stamp) {
     std::lock_guard<std::mutex> lock(mutex_);
+    Note(address & kAddressMask, SimExchange::TimeStamp, 0);
     std::vector<SimBoard*> boards = AnsweringAt(address & kAddressMask);
     if (boards.size() != 1) {
         return boards.empty() ? kNobody : kCollision;

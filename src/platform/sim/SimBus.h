@@ -124,6 +124,17 @@ private:
     std::atomic<int> resets_{0};
 };
 
+// One request the driver was given, as the request log keeps it: the bus clock's time, the address, the kind of
+// exchange and, for a command write, its command code (0 for the other kinds).
+enum class SimExchange : uint8_t { Command, DataWrite, StatusPoll, DataRead, TimeStamp };
+struct SimBusRequest {
+    uint64_t time = 0;
+    uint8_t address = 0;
+    SimExchange kind = SimExchange::Command;
+    uint8_t code = 0;
+    bool operator==(const SimBusRequest&) const = default;
+};
+
 // The internal bus with its boards, answering frames as the driver does: r = 0 for a completed exchange,
 // 1 when no board answers at the address, 2 when several answer at once (or a frame is malformed).
 class SimBus : public BusDevice {
@@ -137,6 +148,16 @@ public:
     // The driver node is missing (Open fails).
     void SetOpenFails(bool fails) { openFails_.store(fails); }
 
+    // Hot plug while the unit runs: an unplugged board stops answering (false when no board has that unique
+    // number); a board plugged in waits at address 63, as every board without an address does.
+    bool Unplug(uint32_t uniqueNumber);
+    SimBoard& PlugIn(std::unique_ptr<SimBoard> board);
+
+    // The request log, off until a test switches it on (the host program runs for days).
+    void SetRequestLogging(bool on);
+    std::vector<SimBusRequest> RequestLog() const;
+    void ClearRequestLog();
+
 protected:
     int DoOpen() override;
     int DoWrite(const BusFrame& frame) override;
@@ -146,9 +167,13 @@ protected:
 private:
     std::vector<SimBoard*> AnsweringAt(uint8_t address);
     int AddressCommand(uint8_t at, const uint8_t* body, uint8_t length);
+    // Called with mutex_ held.
+    void Note(uint8_t address, SimExchange kind, uint8_t code);
 
     Clock& clock_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    bool logging_ = false;
+    std::vector<SimBusRequest> log_;
     std::vector<std::unique_ptr<SimBoard>> boards_;
     // Set by an address command that names its own address: the next status poll there is a selection.
     std::array<bool, 64> selecting_{};

@@ -23,7 +23,8 @@ void Usage(const char* program) {
     Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
                  "  --board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT] puts a board on the internal bus at power-on\n"
                  "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes);\n"
-                 "  a power board (KIND 2) also takes door, fan, lockout, taplostN, valvelostN or errorS.K;\n"
+                 "  a power board (KIND 2) also takes door, fan, lockout, taplostN, valvelostN, heateroffN or\n"
+                 "  errorS.K; --ambient UNIQUE:DEGREES sets the ambient temperature of its heated zones.\n"
                  "  amplifier boards (kinds 1, 5, 6) also take nosource, unbalanced or overheat.\n"
                  "  --peak UNIQUE:SECONDS:HEIGHT:WIDTH adds a peak to an amplifier board (repeatable).\n"
                  "  --flame UNIQUE:OUTPUT names the ignition output that lights an amplifier board's flame.\n"
@@ -32,6 +33,7 @@ void Usage(const char* program) {
                  "  put gas boards with their pneumatics on the bus; FAULT is stuckN, leakN or slowN for line N.\n"
                  "  --rtc-start SECONDS sets the clock chip of the signals board at power-on (seconds since 1970).\n"
                  "  --no-signals-board leaves the signals board's driver missing.\n"
+                 "  --net-fault KNOB sets a network fault: notrunning, halfduplex, nolinksettings or noroutes.\n"
                  "  --link-ports TCP:UDP:ANSWER gives the loopback ports that stand for 2010, 2011 and 2012.\n"
                  "  --no-serial DEVICE leaves a serial device missing (repeatable).\n"
                  "  --usb-stick puts the USB stick in (its files: DIR/mnt/usb).\n",
@@ -63,6 +65,9 @@ bool ParsePowerFault(const std::string& fault, SimOptions::BusBoard& board) {
     } else if (fault.rfind("valvelost", 0) == 0 &&
                ParseNumber(fault.substr(9), SimPowerBoard::kValves - 1, n)) {
         board.valveLost = static_cast<int>(n);
+    } else if (fault.rfind("heateroff", 0) == 0 &&
+               ParseNumber(fault.substr(9), SimPowerBoard::kHeaters - 1, n)) {
+        board.power.disconnected = static_cast<uint16_t>(board.power.disconnected | 1u << n);
     } else if (fault.rfind("error", 0) == 0 && fault.find('.') != std::string::npos &&
                ParseNumber(fault.substr(5, fault.find('.') - 5), 255, n) &&
                ParseNumber(fault.substr(fault.find('.') + 1), 255, kind)) {
@@ -151,6 +156,22 @@ bool ParseReal(const std::string& text, double& value) {
 
 bool IsAmplifierKind(uint8_t kind) { return kind == 1 || kind == 5 || kind == 6; }
 
+bool ParseNetworkFault(const std::string& knob, SimNetworkSetup& network) {
+    const std::pair<const char*, bool SimNetworkSetup::*> kKnobs[] = {
+        {"notrunning", &SimNetworkSetup::eth0NotRunning},
+        {"halfduplex", &SimNetworkSetup::halfDuplex},
+        {"nolinksettings", &SimNetworkSetup::linkSettingsRefused},
+        {"noroutes", &SimNetworkSetup::routesRefused},
+    };
+    for (const auto& [name, member] : kKnobs) {
+        if (knob == name) {
+            network.*member = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ParseBoard(const std::string& row, SimOptions::BusBoard& board) {
     const std::vector<std::string> fields = SplitFields(row);
     if (fields.size() < 4 || fields.size() > 5) {
@@ -203,7 +224,7 @@ SimOptions::BusBoard* RowOf(SimOptions& options, const std::string& unique) {
     return nullptr;
 }
 
-// "--peak UNIQUE:SECONDS:HEIGHT:WIDTH", "--flame UNIQUE:OUTPUT", "--tto UNIQUE:VALUE".
+// "--peak UNIQUE:SECONDS:HEIGHT:WIDTH", "--flame UNIQUE:OUTPUT", "--tto UNIQUE:VALUE", "--ambient UNIQUE:DEGREES".
 bool ParseBoardOption(const std::string& option, const std::string& row, SimOptions& options) {
     const std::vector<std::string> fields = SplitFields(row);
     SimOptions::BusBoard* board = fields.empty() ? nullptr : RowOf(options, fields[0]);
@@ -228,6 +249,9 @@ bool ParseBoardOption(const std::string& option, const std::string& row, SimOpti
     if (option == "--tto" && board->record.kind == SimAuxBoard::kKind && fields.size() == 2) {
         return ParseReal(fields[1], board->aux.tto);
     }
+    if (option == "--ambient" && board->record.kind == SimPowerBoard::kKind && fields.size() == 2) {
+        return ParseReal(fields[1], board->power.ambient);
+    }
     return false;
 }
 
@@ -243,7 +267,7 @@ std::unique_ptr<SimBoard> MakeBoard(const SimOptions::BusBoard& row, Clock& cloc
         return std::make_unique<SimAuxBoard>(row.record, row.address, row.aux);
     }
     if (row.record.kind == SimPowerBoard::kKind) {
-        auto power = std::make_unique<SimPowerBoard>(row.record, row.address);
+        auto power = std::make_unique<SimPowerBoard>(row.record, row.address, row.power, &clock);
         power->SetDoorOpen(row.doorOpen);
         power->SetFanStopped(row.fanStopped);
         power->SetLockOut(row.lockOut);
@@ -277,7 +301,7 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
             }
             options.busBoards.push_back(board);
         } else if ((std::strcmp(argv[i], "--peak") == 0 || std::strcmp(argv[i], "--flame") == 0 ||
-                    std::strcmp(argv[i], "--tto") == 0) &&
+                    std::strcmp(argv[i], "--tto") == 0 || std::strcmp(argv[i], "--ambient") == 0) &&
                    i + 1 < argc) {
             const std::string option = argv[i];
             if (!ParseBoardOption(option, argv[++i], options)) {
@@ -307,6 +331,11 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
             options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
         } else if (std::strcmp(argv[i], "--no-signals-board") == 0) {
             options.signalsBoard.missing = true;
+        } else if (std::strcmp(argv[i], "--net-fault") == 0 && i + 1 < argc) {
+            if (!ParseNetworkFault(argv[++i], options.network)) {
+                Usage(program);
+                return std::nullopt;
+            }
         } else if (std::strcmp(argv[i], "--link-ports") == 0 && i + 1 < argc) {
             const std::vector<std::string> fields = SplitFields(argv[++i]);
             unsigned long ports[3] = {};
@@ -341,6 +370,7 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
       bus_(clock),
       signals_(clock, files_, options.signalsBoard.rtcStart),
       systemClock_(clock),
+      network_(options.network),
       sockets_(options.link.listenPort, options.link.discoveryPort, options.link.answerPort),
       flash_(files_),
       mounts_(files_) {

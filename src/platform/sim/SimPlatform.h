@@ -16,6 +16,7 @@
 #include "platform/sim/SimFuncRegulator.h"
 #include "platform/sim/SimGasModule.h"
 #include "platform/sim/SimMounts.h"
+#include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimPowerBoard.h"
 #include "platform/sim/SimSerialPorts.h"
 #include "platform/sim/SimSignalsBoard.h"
@@ -34,7 +35,8 @@ struct SimOptions {
     // One board on the internal bus at power-on: "--board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT]", FAULT being
     // "silent", "busy" (never finishes a command) or "cutN" (data replies cut to N bytes). A board of kind 2
     // is a simulated power board; its own faults are "door" (door open), "fan" (back-panel fan stopped),
-    // "lockout", "taplostN", "valvelostN" and "errorS.K" (one error report of source S and kind K). A board of kind 1,
+    // "lockout", "taplostN", "valvelostN", "heateroffN" (heater N not connected) and "errorS.K" (one error
+    // report of source S and kind K); "--ambient UNIQUE:DEGREES" sets its zones' ambient. A board of kind 1,
     // 5 or 6 is a simulated amplifier board; its own faults are "nosource" (no valid source), "unbalanced" and
     // "overheat" (bridge boards). "--peak UNIQUE:SECONDS:HEIGHT:WIDTH" adds a peak to an amplifier board's
     // chromatogram, "--flame UNIQUE:OUTPUT" names the ignition output that lights its flame (by default the
@@ -56,6 +58,7 @@ struct SimOptions {
         bool noValidSource = false;
         bool unbalanced = false;
         bool overheat = false;
+        SimPowerOptions power = {};
         SimAmplifierOptions amplifier = {};
         SimAuxOptions aux = {};
     };
@@ -83,6 +86,9 @@ struct SimOptions {
         bool missing = false;
     };
     SignalsBoard signalsBoard = {};
+    // The network interfaces and routes; "--net-fault KNOB" (repeatable) sets a knob: notrunning (eth0 up
+    // but not running), halfduplex, nolinksettings (link-settings requests refused), noroutes (routes refused).
+    SimNetworkSetup network = {};
     // The link's network, on 127.0.0.1 only: "--link-ports TCP:UDP:ANSWER" gives the ports that stand for
     // 2010, 2011 and 2012 (0: an ephemeral port). "--no-serial DEVICE" leaves a serial device missing.
     struct Link {
@@ -133,6 +139,7 @@ public:
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
+    NetworkSettings& GetNetwork() override { return network_; }
     SerialPorts& GetSerialPorts() override { return serialPorts_; }
     Sockets& GetSockets() override { return sockets_; }
     FlashPartition& GetFlash() override { return flash_; }
@@ -147,6 +154,7 @@ public:
     SimAuxBoard* AuxBoard(uint32_t uniqueNumber);
     SimSignalsBoard& SimulatedSignals() { return signals_; }
     SimSystemClock& SimulatedSystemClock() { return systemClock_; }
+    SimNetwork& SimulatedNetwork() { return network_; }
     SimSerialPorts& SimulatedSerialPorts() { return serialPorts_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
 
@@ -161,6 +169,7 @@ private:
     std::unique_ptr<SimIgnitionOutputs> ignition_;
     SimSignalsBoard signals_;
     SimSystemClock systemClock_;
+    SimNetwork network_;
     SimSerialPorts serialPorts_;
     SimSockets sockets_;
     SimFlashPartition flash_;

@@ -16,6 +16,7 @@ constexpr uint8_t kCmdSetValves = 4;
 constexpr uint8_t kCmdConfigureTaps = 6;
 constexpr uint8_t kCmdIOTaps = 7;
 constexpr uint8_t kCmdSetRelay = 10;
+constexpr uint8_t kCmdSetCoolingOutput = 16;
 constexpr uint8_t kCmdSetCryoLevel = 18;
 
 constexpr uint8_t kReportStatus = 18;
@@ -30,6 +31,11 @@ constexpr uint8_t kMsgTapConfig = 9;
 constexpr uint8_t kMsgBackPanel = 10;
 
 constexpr uint8_t kSeriesAmbient = 24;
+constexpr uint8_t kRecordHeater = 7;
+constexpr uint8_t kRecordDoor = 8;
+constexpr double kOutputFull = 4095.0;
+constexpr double kFlapFull = 1300.0;
+
 constexpr size_t kMaxReply = 255;
 constexpr double kCodeToMilliohms = 0.953674216;
 
@@ -64,19 +70,90 @@ std::vector<uint8_t> StateReport(uint8_t subKind, const std::vector<uint8_t>& st
 
 }  // namespace
 
-SimPowerBoard::SimPowerBoard(SimBoardRecord record, uint8_t address, SimPowerOptions options)
+std::array<ThermalZone::Params, 16> SimPowerOptions::DefaultZones() {
+    // A small heated block: about 450 degrees at full power, two-minute time constant.
+    ThermalZone::Params block;
+    block.heaterRate = 425.0 / 120.0;
+    block.timeConstant = 120.0;
+    block.ventTimeConstant = 0.0;
+    std::array<ThermalZone::Params, 16> zones;
+    zones.fill(block);
+    ThermalZone::Params& column = zones[kColumnZone];
+    column.heaterRate = 425.0 / 600.0;
+    column.timeConstant = 600.0;
+    column.ventTimeConstant = 60.0;
+    return zones;
+}
+
+SimPowerBoard::SimPowerBoard(SimBoardRecord record, uint8_t address, SimPowerOptions options, Clock* clock)
     : SimBoard(PowerRecord(std::move(record)), address),
       options_(std::move(options)),
+      clock_(clock),
+      zonesTime_(clock != nullptr ? clock->Now() : 0),
+      measuredTime_(zonesTime_),
       zones_([&] {
-          ThermalZone::Params params;
-          params.ambient = options_.ambient;
-          std::array<ThermalZone, kHeaters> zones{
-              ThermalZone(params), ThermalZone(params), ThermalZone(params), ThermalZone(params),
-              ThermalZone(params), ThermalZone(params), ThermalZone(params), ThermalZone(params),
-              ThermalZone(params), ThermalZone(params), ThermalZone(params), ThermalZone(params),
-              ThermalZone(params), ThermalZone(params), ThermalZone(params), ThermalZone(params)};
-          return zones;
+          std::array<ThermalZone::Params, kHeaters> params = options_.zones;
+          for (ThermalZone::Params& p : params) {
+              p.ambient = options_.ambient;
+          }
+          return std::array<ThermalZone, kHeaters>{
+              ThermalZone(params[0]),  ThermalZone(params[1]),  ThermalZone(params[2]),  ThermalZone(params[3]),
+              ThermalZone(params[4]),  ThermalZone(params[5]),  ThermalZone(params[6]),  ThermalZone(params[7]),
+              ThermalZone(params[8]),  ThermalZone(params[9]),  ThermalZone(params[10]), ThermalZone(params[11]),
+              ThermalZone(params[12]), ThermalZone(params[13]), ThermalZone(params[14]), ThermalZone(params[15])};
       }()) {}
+
+void SimPowerBoard::UpdateZones() {
+    if (clock_ == nullptr) {
+        return;
+    }
+    const uint64_t now = clock_->Now();
+    const double seconds = static_cast<double>(now - zonesTime_) / 1e6;
+    zonesTime_ = now;
+    // The flap vents the column in proportion to its opening; the cooling output's fan adds to a full one.
+    const double vent = std::min(1.0, flap_ / kFlapFull * 0.8 + (coolingOutput_ != 0 ? 0.2 : 0.0));
+    for (uint8_t h = 0; h < kHeaters; ++h) {
+        const bool powered = relay_ && ((options_.disconnected >> h) & 1) == 0;
+        const double power = powered ? output_[h] / kOutputFull : 0.0;
+        const int valve = options_.cryoValve[h];
+        const double cooling = valve >= 0 && valve < kValves && valvePosition_[valve] != 0 ? 1.0 : 0.0;
+        // An open door vents the oven fully.
+        const double zoneVent = h == SimPowerOptions::kColumnZone ? (door_ ? 1.0 : vent) : 0.0;
+        zones_[h].Step(power, seconds, zoneVent, cooling);
+    }
+}
+
+double SimPowerBoard::Temperature(uint8_t heater) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    UpdateZones();
+    return zones_[heater % kHeaters].Temperature();
+}
+
+uint16_t SimPowerBoard::HeaterOutput(uint8_t heater) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_[heater % kHeaters];
+}
+
+uint16_t SimPowerBoard::FlapPosition() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return flap_;
+}
+
+void SimPowerBoard::SetHeaterDisconnected(uint8_t heater, bool disconnected) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    UpdateZones();
+    const uint16_t bit = static_cast<uint16_t>(1u << (heater % kHeaters));
+    options_.disconnected = static_cast<uint16_t>(disconnected ? options_.disconnected | bit : options_.disconnected & ~bit);
+}
+
+void SimPowerBoard::SetAmbient(double degrees) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    UpdateZones();
+    options_.ambient = degrees;
+    for (ThermalZone& zone : zones_) {
+        zone.SetAmbient(degrees);
+    }
+}
 
 uint32_t SimPowerBoard::SensorCode(double degrees) {
     // The resistance by linear interpolation in the sensor table, the inverse of the unit's conversion.
@@ -90,6 +167,7 @@ uint32_t SimPowerBoard::SensorCode(double degrees) {
 
 void SimPowerBoard::SetDoorOpen(bool open) {
     std::lock_guard<std::mutex> lock(mutex_);
+    UpdateZones();
     statusChanged_ = statusChanged_ || door_ != open;
     door_ = open;
 }
@@ -178,6 +256,7 @@ void SimPowerBoard::OnReset() {
 
 void SimPowerBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length) {
     std::lock_guard<std::mutex> lock(mutex_);
+    UpdateZones();
     std::vector<uint8_t> command{code};
     command.insert(command.end(), args, args + length);
     commands_.push_back(command);
@@ -232,6 +311,11 @@ void SimPowerBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length)
                 std::copy(args + 1, args + 11, tapGroups_[args[0]].begin());
             }
             break;
+        case kCmdSetCoolingOutput:
+            if (length >= 1) {
+                coolingOutput_ = args[0];
+            }
+            break;
         case kCmdSetRelay:
             if (length >= 2) {
                 statusChanged_ = statusChanged_ || relay_ != (args[1] != 0);
@@ -245,7 +329,18 @@ void SimPowerBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length)
 
 void SimPowerBoard::OnDataWrite(const uint8_t* body, uint8_t length) {
     std::lock_guard<std::mutex> lock(mutex_);
+    UpdateZones();
     dataWrites_.emplace_back(body, body + length);
+    // Records [n][type][values...]: heater outputs [4][7][channel][high][low] and the flap [3][8][high][low].
+    for (size_t at = 0; at < length && body[at] != 0 && at + body[at] < length;) {
+        const uint8_t* r = body + at;
+        if (r[0] == 4 && r[1] == kRecordHeater && r[2] < kHeaters) {
+            output_[r[2]] = static_cast<uint16_t>(std::min(r[3] << 8 | r[4], 4095));
+        } else if (r[0] == 3 && r[1] == kRecordDoor) {
+            flap_ = static_cast<uint16_t>(std::min(r[2] << 8 | r[3], 1300));
+        }
+        at += r[0] + 1u;
+    }
 }
 
 bool SimPowerBoard::AnswersStatusWord() {
@@ -303,18 +398,27 @@ void SimPowerBoard::QueueTapGroups() {
 
 uint8_t SimPowerBoard::OnDataRead(uint8_t* body) {
     std::lock_guard<std::mutex> lock(mutex_);
+    UpdateZones();
     size_t length = 0;
     auto put = [&](const std::vector<uint8_t>& message) {
         std::memcpy(body + length, message.data(), message.size());
         length += message.size();
     };
-    for (uint8_t heater = 0; heater < kHeaters; ++heater) {
+    // At the board's own pace when one is set, whatever the read rate; else every read brings a reading.
+    uint8_t readings = 1;
+    if (clock_ != nullptr && options_.measureMicros > 0) {
+        const uint64_t periods = (clock_->Now() - measuredTime_) / options_.measureMicros;
+        measuredTime_ += periods * options_.measureMicros;
+        readings = static_cast<uint8_t>(std::min<uint64_t>(periods, 255));
+    }
+    for (uint8_t heater = 0; heater < kHeaters && readings > 0; ++heater) {
         if (((options_.heaterMask >> heater) & 1) == 0) {
             continue;
         }
         const uint32_t code = SensorCode(zones_[heater].Temperature());
         const uint8_t value[4] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
                                   static_cast<uint8_t>(code >> 16), static_cast<uint8_t>(code >> 24)};
+        counters_[heater] = static_cast<uint8_t>(counters_[heater] + readings - 1);
         put(Measurement(heater, counters_[heater]++, value));
     }
     const float ambient = static_cast<float>(options_.ambient);

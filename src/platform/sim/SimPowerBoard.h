@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/sim/SimBus.h"
 #include "platform/sim/ThermalZone.h"
 
@@ -21,6 +22,19 @@ struct SimPowerOptions {
     bool longTapConfig = false;       // tap groups reported with fields 6 and 7
     std::string version = "SimPowerBoard 1.05.123";
     double ambient = 25.0;
+    // The zone each heater channel heats; the ambient above replaces each row's own. The column oven on 13
+    // reaches about 450 degrees at full power and settles over minutes; the other blocks are smaller.
+    std::array<ThermalZone::Params, 16> zones = DefaultZones();
+    // The gas valve whose coolant cools each zone (-1: none): the column's on valve 0, heater 3's on valve 1.
+    std::array<int8_t, 16> cryoValve = {-1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1, -1};
+    // Heater channels whose heater is not connected (bit n: channel n).
+    uint16_t disconnected = 0;
+    // With a clock, a new measurement only this often (the board's own pace, 500000 for 120 a minute);
+    // 0: every data read brings one.
+    uint64_t measureMicros = 0;
+
+    static constexpr uint8_t kColumnZone = 13;
+    static std::array<ThermalZone::Params, 16> DefaultZones();
 };
 
 // A power module on the simulated bus (kind 2, hardware version 5). It answers the ready poll, takes the
@@ -39,10 +53,17 @@ public:
     static constexpr uint8_t kValves = 10;
     static constexpr uint8_t kTapGroups = 6;
 
-    SimPowerBoard(SimBoardRecord record, uint8_t address, SimPowerOptions options = {});
+    // With a clock the zones follow the heater outputs written to the board while the relay is on; without
+    // one they stay where a test puts them.
+    SimPowerBoard(SimBoardRecord record, uint8_t address, SimPowerOptions options = {}, Clock* clock = nullptr);
 
-    // The zone heated by each heater channel; held at the ambient unless someone steps it.
+    // The zone heated by each heater channel. Read it through Temperature while a clock drives the zones.
     ThermalZone& Zone(uint8_t heater) { return zones_[heater % kHeaters]; }
+    // The zone's temperature brought up to the clock's time.
+    double Temperature(uint8_t heater);
+    // Last output written for a heater channel (0-4095), the door flap (0-1300) and the cooling output.
+    uint16_t HeaterOutput(uint8_t heater) const;
+    uint16_t FlapPosition() const;
 
     // Fault knobs.
     void SetDoorOpen(bool open);
@@ -54,6 +75,9 @@ public:
     void RaiseError(uint8_t source, uint8_t kind);
     // The board refuses valve, tap and cryo-level commands: it answers the poll after them with its status word.
     void SetRefusing(bool refusing);
+    // A heater whose wiring is cut: its zone gets no power whatever the board is told.
+    void SetHeaterDisconnected(uint8_t heater, bool disconnected);
+    void SetAmbient(double degrees);
 
     // What the board was sent: each command as {code, arguments...}, each data write as its body.
     std::vector<std::vector<uint8_t>> Commands() const;
@@ -78,10 +102,18 @@ private:
     using Message = std::vector<uint8_t>;
 
     void QueueStatusReports();
+    // Brings every zone to the clock's time with the inputs held since the last update.
+    void UpdateZones();
     void QueueTapGroups();
     uint8_t StateOf(bool lost, bool moving, uint8_t position) const;
 
-    const SimPowerOptions options_;
+    SimPowerOptions options_;
+    Clock* clock_ = nullptr;
+    uint64_t zonesTime_ = 0;
+    uint64_t measuredTime_ = 0;
+    std::array<uint16_t, kHeaters> output_{};
+    uint16_t flap_ = 0;
+    uint8_t coolingOutput_ = 0;
     mutable std::mutex mutex_;
     std::array<ThermalZone, kHeaters> zones_;
     std::array<uint8_t, 32> counters_{};

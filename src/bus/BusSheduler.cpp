@@ -1,0 +1,660 @@
+#include "bus/BusSheduler.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "base/NumberConversion.h"
+#include "bus/Adapter.h"
+#include "bus/Addressing.h"
+#include "bus/Amplifier.h"
+#include "bus/Aux.h"
+#include "bus/BusAccess.h"
+#include "bus/BusCadr.h"
+#include "bus/CreateDevice.h"
+#include "bus/FuncRegulator.h"
+#include "bus/GasBoard.h"
+#include "bus/GasModule.h"
+#include "bus/PowerModule.h"
+#include "bus/PowerModuleCycle.h"
+#include "control/Log.h"
+#include "control/Panel.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "model/ClockThread.h"
+#include "model/Clapan.h"
+#include "model/Door.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
+#include "platform/Console.h"
+#include "regulation/Detector.h"
+#include "regulation/Dtp.h"
+#include "regulation/Pid.h"
+#include "regulation/Regulator.h"
+#include "regulation/SingleTherm.h"
+#include "regulation/Thermostat.h"
+#include "ui/ExtSignals.h"
+
+namespace {
+
+constexpr uint32_t kEventCnt = 1429;
+constexpr uint32_t kEventErrorSpiralTemp = 1541;
+constexpr uint32_t kEventErrorDontBalance = 1542;
+
+// Poll slots by frequency code: how many slots the code has (a board is polled when the cycle, taken modulo
+// that count, is its slot; 0 polls every cycle) and where the numbering starts. Codes 7 and above are
+// numbered as code 0 and never polled by slot.
+struct AmpSlotRow {
+    uint8_t slots;
+    uint8_t first;
+};
+// clang-format off
+constexpr AmpSlotRow kAmpSlots[] = {
+    {10, 6},  // 0
+    {5,  2},  // 1
+    {3,  0},  // 2
+    {2,  1},  // 3
+    {0,  0},  // 4
+    {0,  0},  // 5
+    {10, 0},  // 6
+};
+// clang-format on
+constexpr uint8_t kLastNumberedCode = 6;
+
+// The cycles each gas-board number is served in; numbers from 3 up share the last row.
+constexpr uint8_t kModuleCycles[][3] = {
+    {0, 3, 6},
+    {2, 5, 8},
+    {1, 4, 7},
+    {2, 5, 9},
+};
+
+// The DAC's test mode: volts in, an 18-bit code out.
+constexpr float kDacSteps = 262143.0f;
+constexpr double kDacVolts = 9.56166419;
+
+// The lost-element entry of a board removed after its reads failed: type and subtype for its name.
+constexpr uint32_t kLostDetectorType = 74;
+constexpr uint32_t kLostPowerModuleType = 12;
+constexpr uint32_t kLostGasModuleType = 13;
+constexpr uint32_t kLostFuncRegulatorType = 14;
+constexpr uint32_t kLostAuxType = 15;
+
+constexpr int kCatchLinesBefore = 25;
+constexpr int kCatchLinesAfter = 30;
+
+bool IsAmplifierKind(uint16_t kind) {
+    return kind == kBoardAmplifier || kind == kBoardAmplifier5 || kind == kBoardAmplifier6;
+}
+
+// Takes every element of the queue that `matches` out of the model (through `remove`) onto the removal list;
+// the scan stays where it is after a removal, as the queue closed up.
+template <typename T, typename Count, typename Get, typename Matches, typename Remove>
+void RemoveMatching(CAdapter& hub, Count count, Get get, Matches matches, Remove remove) {
+    uint16_t i = 0;
+    while (i < count()) {
+        T* element = get(i);
+        if (element != nullptr && matches(*element)) {
+            hub.PushToRemoveList(remove(element));
+        } else {
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+CBusSheduler::CBusSheduler(platform::BusDevice& busDevice, platform::Mutex& busLock, CAdapter& hub, CPanel& panelObject,
+                           platform::Mutex& mainLock)
+    : bus(busDevice), busMutex(busLock), adapter(hub), panel(panelObject), mainMutex(mainLock),
+      powerModuleStep(PowerModuleCycle) {}
+
+void CBusSheduler::Start() {
+    if (thread_.Joinable()) {
+        return;
+    }
+    if (platformClock == nullptr || threads_ == nullptr) {
+        platform::Con().Print("CBusSheduler: BusShedulerCycleProcThread not created(((\n");
+        return;
+    }
+    stop_.Reset();
+    if (!threads_->Start(thread_, "BusShedulerCycleProc", platform::Scheduling{kPriority}, [this] { ThreadBody(); })) {
+        platform::Con().Print("CBusSheduler: BusShedulerCycleProcThread not created(((\n");
+    }
+}
+
+void CBusSheduler::Stop() {
+    if (platformClock != nullptr && thread_.Joinable()) {
+        platformClock->RequestStop(stop_);
+        thread_.Join();
+    }
+}
+
+uint32_t CBusSheduler::ClockHundredths() const {
+    ClockThread* clock = adapter.GetGlobalTime();
+    return clock != nullptr ? clock->GetTime() : 0;
+}
+
+uint32_t CBusSheduler::ClockSeconds() const { return ClockHundredths() / 100; }
+
+void CBusSheduler::Prepare() {
+    std::lock_guard<platform::Mutex> hold(mainMutex);
+    if (DeviceList* list = adapter.GetDeviceList()) {
+        for (const auto& device : *list) {
+            if (auto* amp = dynamic_cast<CAmplifier*>(device.get()); amp != nullptr && IsAmplifierKind(amp->GetType())) {
+                char name[32];
+                std::snprintf(name, sizeof name, "Amp(%u) MC ", amp->GetEqualNumber());
+                amp->SetLogName(name);
+            }
+        }
+    }
+    platform::Con().Printf("Hello from BusShedulerCycleProc pid = %d\n", static_cast<int>(::getpid()));
+    cycle = 0;
+    AssignChannelNumbers();
+    previousTime = ClockHundredths();
+}
+
+void CBusSheduler::ThreadBody() {
+    Prepare();
+    while (!stop_.IsSet()) {
+        uint64_t next = 0;
+        try {
+            next = Pass();
+        } catch (const std::exception&) {
+            // Both locks are released by now; the next pass keeps this cycle number but still waits its period.
+            platform::Console& con = platform::Con();
+            con.Print(std::string(kCatchLinesBefore, '\n'));
+            con.Print("BusShedulerCycle catch");
+            con.Print(std::string(kCatchLinesAfter, '\n'));
+            next = deadline;
+        }
+        if (!platformClock->SleepUntil(next, stop_)) {
+            return;
+        }
+    }
+}
+
+uint64_t CBusSheduler::Pass() {
+    {
+        std::lock_guard<platform::Mutex> hold(mainMutex);
+        // The period runs from the moment the pass holds the model.
+        deadline = platformClock != nullptr ? platformClock->Now() + kPeriodMicros : 0;
+        if (CLog* log = adapter.GetLog()) {
+            log->SetThreadMark(kThreadMark);
+        }
+        const uint32_t now = ClockHundredths();
+        const bool late = now - previousTime > kLateHundredths;
+        previousTime = now;
+        CChromatograph* chrom = adapter.GetChromatograph();
+        if (chrom != nullptr && chrom->IsBusEnabled() != 0) {
+            ServeBoards(late);
+            if (cycle == 0) {
+                SearchProc();
+            }
+        }
+    }
+    cycle = static_cast<uint8_t>((cycle + 1) % kCycles);
+    return deadline;
+}
+
+void CBusSheduler::ServeBoards(bool late) {
+    DeviceList* list = adapter.GetDeviceList();
+    if (list == nullptr) {
+        return;
+    }
+    bool funcRegulatorsPending = true;
+    for (size_t i = 0; i < list->size(); ++i) {
+        CDevice& board = *(*list)[i];
+        const uint16_t kind = board.GetType();
+        if (IsAmplifierKind(kind)) {
+            if (auto* amp = dynamic_cast<CAmplifier*>(&board)) {
+                AmplifierStep(*amp, i, late);
+            }
+            continue;
+        }
+        if (auto* power = dynamic_cast<CPowerModule*>(&board)) {
+            if (IsPowerModuleSlot(cycle) || panel.GetPowerCycleRequest() != 0) {
+                powerModuleStep(*power);
+                panel.ClearPowerCycleRequest();
+            }
+        } else if (auto* module = dynamic_cast<CGasModule*>(&board)) {
+            if (IsModuleSlot(module->GetBoardNumber(), cycle)) {
+                module->Cycle();
+            }
+        } else if (auto* regulator = dynamic_cast<CFuncRegulator*>(&board)) {
+            if (funcRegulatorsPending) {
+                if (IsModuleSlot(regulator->GetBoardNumber(), cycle)) {
+                    FuncRegulatorsProcessing();
+                }
+                funcRegulatorsPending = false;
+            }
+        } else if (auto* aux = dynamic_cast<CAux*>(&board)) {
+            if (aux->GetSlot() == cycle) {
+                aux->Cycle();
+            }
+        } else {
+            continue;
+        }
+        if (board.GetReadErrors() > kMaxReadErrors) {
+            RemoveAfterReadErrors(board, i);
+        }
+    }
+}
+
+bool CBusSheduler::AmplifierStep(CAmplifier& board, size_t position, bool late) {
+    CChromatograph* chrom = adapter.GetChromatograph();
+    CDetector* detector = chrom->GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber());
+    if (detector == nullptr) {
+        return false;
+    }
+    if (detector->GetFrequency() != board.GetFrequency()) {
+        AssignChannelNumbers();
+        board.SetFrequency(detector->GetFrequency());
+    }
+    if (IsAmpSlot(board.GetFrequency(), board.GetPollSlot(), cycle) || late) {
+        AmpProcessing(board);
+    }
+    if (board.GetReadErrors() <= kMaxReadErrors) {
+        WriteDac(board);
+        return false;
+    }
+    RemoveAfterReadErrors(board, position);
+    return true;
+}
+
+void CBusSheduler::WriteDac(CAmplifier& board) {
+    CChromatograph* chrom = adapter.GetChromatograph();
+    CExtSignals* signals = adapter.GetExtSignals();
+    CDetector* detector = chrom->GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber());
+    if (signals == nullptr || detector == nullptr) {
+        return;
+    }
+    if (chrom->GetDACChecking() == 0) {
+        if (detector->GetUseDAC() == 1) {
+            signals->SetDacValue(detector->GetDACCode());
+        }
+        return;
+    }
+    const float steps = chrom->GetDACValue() * kDacSteps;
+    signals->SetDacValue(model::TruncToDacCode(static_cast<double>(steps) / kDacVolts));
+}
+
+bool CBusSheduler::IsAmpSlot(uint8_t frequencyCode, uint8_t slot, uint8_t c) {
+    if (frequencyCode > kLastNumberedCode) {
+        return false;
+    }
+    const AmpSlotRow& row = kAmpSlots[frequencyCode];
+    return row.slots == 0 || c % row.slots == slot;
+}
+
+bool CBusSheduler::IsModuleSlot(uint8_t gasBoardNumber, uint8_t c) {
+    const uint8_t row = gasBoardNumber < std::size(kModuleCycles) ? gasBoardNumber : std::size(kModuleCycles) - 1;
+    for (uint8_t served : kModuleCycles[row]) {
+        if (served == c) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CBusSheduler::IsPowerModuleSlot(uint8_t c) { return c % 2 == 1; }
+
+void CBusSheduler::AssignChannelNumbers() {
+    DeviceList* list = adapter.GetDeviceList();
+    CChromatograph* chrom = adapter.GetChromatograph();
+    if (list == nullptr || chrom == nullptr) {
+        return;
+    }
+    uint8_t counter[kLastNumberedCode + 1];
+    for (uint8_t code = 0; code <= kLastNumberedCode; ++code) {
+        counter[code] = kAmpSlots[code].first;
+    }
+    for (const auto& device : *list) {
+        auto* amp = dynamic_cast<CAmplifier*>(device.get());
+        if (amp == nullptr || !IsAmplifierKind(amp->GetType())) {
+            continue;
+        }
+        const CDetector* detector = chrom->GetDetectorByBoardUniqueNumber(amp->GetBoardUniqueNumber());
+        if (detector == nullptr) {
+            continue;
+        }
+        const uint8_t code = detector->GetFrequency() > kLastNumberedCode ? 0 : detector->GetFrequency();
+        amp->SetPollSlot(counter[code]);
+        const uint8_t slots = kAmpSlots[code].slots;
+        counter[code] = slots == 0 ? 0 : static_cast<uint8_t>((counter[code] + 1) % slots);
+    }
+}
+
+void CBusSheduler::AmpProcessing(CAmplifier& board) {
+    CChromatograph* chrom = adapter.GetChromatograph();
+    CDetector* detector = chrom->GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber());
+    if (detector == nullptr) {
+        return;
+    }
+    const std::string name = board.GetLogName();
+    adapter.LogText(name + "1");
+    const uint32_t element = static_cast<CElement*>(detector)->GetUniqueNumber();
+    const uint8_t analysing = chrom->GetElementStage(element) == STAGE_ANALYSIS ? 1 : 0;
+    {
+        std::lock_guard<platform::Mutex> hold(busMutex);
+        adapter.LogText(name + "2");
+        const uint16_t kind = board.GetType();
+        const uint16_t subType = board.GetSubType();
+        const uint32_t s = detector->GetSourceState();
+        if (s != static_cast<uint32_t>(board.GetSourceState())) {
+            if (kind == kBoardAmplifier && (subType == 2 || subType == 4 || subType == 5 || subType == 8)) {
+                board.SendSourceState(static_cast<uint16_t>(s));
+            } else if (!board.IsTCDBoard()) {
+                board.SendSourceState(s != 0 ? 1 : 0);
+                if (auto* pid = dynamic_cast<CPID*>(detector); pid != nullptr && detector->GetSubType() == DET_PID) {
+                    const uint32_t now = ClockSeconds();
+                    if (s == 0) {
+                        pid->AddCounter(now - pid->GetLampSwitchTime());
+                        adapter.PostEvent(0, element, kEventCnt);
+                    }
+                    pid->SetLampSwitchTime(now);
+                }
+            } else {
+                board.SendSourceState24(s);
+            }
+            board.SetSourceState(static_cast<int32_t>(s));
+        }
+        if (board.IsTCDBoard()) {
+            if (auto* tcd = dynamic_cast<CDTP*>(detector)) {
+                // Either bridge kind may be asked to send its spiral state again.
+                for (uint16_t spiral : {uint16_t{DET_TCD}, uint16_t{DET_CCD}}) {
+                    if (detector->GetSubType() == spiral && tcd->IsForcedSpiral() != 0) {
+                        platform::Con().Print("AmpProcessing: IsForcedSpiral");
+                        board.SendSourceState24(detector->GetSourceState());
+                        board.SetSourceState(static_cast<int32_t>(detector->GetSourceState()));
+                        tcd->ClearForcedSpiral();
+                    }
+                }
+            }
+            uint8_t status[2] = {};
+            if (!board.ReadStatus(status)) {
+                platform::Con().Print("TCD: Error Reading Status");
+            } else {
+                const uint8_t b = status[1];
+                detector->SetStatusCS(b & 0x01);
+                const uint8_t balance = (b >> 1) & 0x03;
+                if (balance != detector->GetBalanceState() && balance == 2) {
+                    adapter.PostEvent(0, element, kEventErrorDontBalance);
+                }
+                detector->SetBalanceState(balance);
+                const uint8_t overheat = (b >> 5) & 0x01;
+                if (detector->GetSubType() == DET_TCD || detector->GetSubType() == DET_CCD) {
+                    auto* tcd = dynamic_cast<CDTP*>(detector);
+                    if (tcd != nullptr && overheat == 1 && overheat != board.GetOverheat()) {
+                        adapter.PostEvent(0, element, kEventErrorSpiralTemp);
+                        tcd->IncOverheatCount();
+                        tcd->SetOverheat(1);
+                        tcd->SetOverheatTime(ClockSeconds());
+                    }
+                    board.SetOverheat(overheat);
+                }
+                if (overheat == 1) {
+                    detector->SetStatusCS(0);
+                }
+            }
+            if (detector->GetDTPNumber() != board.GetDTPNumber()) {
+                board.SendDTPNumber(detector->GetDTPNumber());
+                board.SetDTPNumber(detector->GetDTPNumber());
+            }
+        }
+        if (analysing != board.GetAnalysisFlag()) {
+            board.SendAnalysisFlag(analysing);
+            board.SetAnalysisFlag(analysing);
+        }
+        adapter.LogText(name + "3");
+        const uint16_t result = board.AmpRead();
+        adapter.LogText(name + "4 " + std::to_string(result));
+        // The read answers a count, or a word with bit 15 set when it failed.
+        if ((result & 0x8000) != 0) {
+            board.IncReadErrors();
+        } else {
+            board.ClearReadErrors();
+        }
+    }
+    adapter.LogText(name + "5");
+}
+
+uint8_t CBusSheduler::GetFuncRegulatorsCount() const {
+    DeviceList* list = adapter.GetDeviceList();
+    uint8_t count = 0;
+    if (list != nullptr) {
+        for (const auto& device : *list) {
+            if (device->GetType() == kBoardFuncRegulator) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+CFuncRegulator* CBusSheduler::GetFuncRegulator(uint8_t n) {
+    if (DeviceList* list = adapter.GetDeviceList()) {
+        uint8_t seen = 0;
+        for (const auto& device : *list) {
+            if (device->GetType() != kBoardFuncRegulator) {
+                continue;
+            }
+            if (seen == n) {
+                return dynamic_cast<CFuncRegulator*>(device.get());
+            }
+            ++seen;
+        }
+    }
+    platform::Con().Print("ERROR:CBusSheduler::GetFuncRegulator - Device not Exist");
+    return nullptr;
+}
+
+void CBusSheduler::FuncRegulatorsProcessing() {
+    const uint8_t count = GetFuncRegulatorsCount();
+    for (uint8_t n = 0; n < count; ++n) {
+        CFuncRegulator* board = GetFuncRegulator(n);
+        if (board == nullptr) {
+            continue;
+        }
+        const std::string name = board->GetName();
+        adapter.LogText(name + "1");
+        {
+            std::lock_guard<platform::Mutex> hold(busMutex);
+            adapter.LogText(name + "2");
+            adapter.LogText(name + "3");
+            WaitAck(bus, board->GetAddress(), GasBoardLog(adapter));
+            adapter.LogText(name + "4");
+            if (board->ReadData(bus) < 0) {
+                board->IncReadErrors();
+            } else {
+                board->ClearReadErrors();
+            }
+            adapter.LogText(name + "5");
+            board->RegulationStep();
+            adapter.LogText(name + "6");
+            uint8_t gasType = 0;
+            if (CChromatograph* chrom = adapter.GetChromatograph()) {
+                for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
+                    CRegulator* reg = chrom->GetRegulator(i);
+                    if (reg->GetUniqueNumber() == board->GetBoardUniqueNumber()) {
+                        gasType = reg->GetGasChannel(0).GetGasType();
+                        break;
+                    }
+                }
+            }
+            // What the board did not take is sent again at the next service.
+            if (gasType != board->GetSentGasType() && board->SendGasType(gasType)) {
+                board->SetSentGasType(gasType);
+            }
+            if (board->GetPressureMode() != board->GetSentPressureMode() &&
+                board->SendPressureMode(board->GetPressureMode())) {
+                board->SetSentPressureMode(board->GetPressureMode());
+            }
+            const int16_t code = board->GetCalibrationCode();
+            if (code != board->GetSentCalibrationCode()) {
+                board->SendCalibration(code);
+                board->SetSentCalibrationCode(code);
+            }
+        }
+        adapter.LogText(name + "7");
+    }
+}
+
+void CBusSheduler::RemoveAfterReadErrors(CDevice& board, size_t position) {
+    const NameDictionary& names = *panel.GetNameDictionary();
+    const uint16_t kind = board.GetType();
+    const char* text = "RemoveDevice";
+    uint32_t type = 0;
+    uint32_t subType = 0;
+    uint16_t number = 0;
+    if (IsAmplifierKind(kind)) {
+        CDetector* detector = adapter.GetChromatograph()->GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber());
+        type = kLostDetectorType;
+        subType = detector != nullptr ? detector->GetSubType() : 0;
+        number = detector != nullptr ? detector->GetCompNumber() : 0;
+    } else if (kind == kBoardPowerModule) {
+        text = "RemoveDevice i_PM";
+        type = kLostPowerModuleType;
+        number = static_cast<uint16_t>(board.GetEqualNumber() + 1);
+    } else if (kind == kBoardGasModule) {
+        text = "RemoveDevice i_GM";
+        type = kLostGasModuleType;
+        number = static_cast<uint16_t>(board.GetEqualNumber() + 1);
+    } else if (kind == kBoardFuncRegulator) {
+        text = "RemoveDevice i_FR";
+        type = kLostFuncRegulatorType;
+        number = static_cast<uint16_t>(static_cast<CFuncRegulator&>(board).GetPhysicalNumber() + 1);
+    } else {
+        text = "RemoveDevice i_Aux";
+        type = kLostAuxType;
+        number = static_cast<uint16_t>(board.GetEqualNumber() + 1);
+    }
+    const std::string name = GetDevTextName(names, type, subType);
+    platform::Con().Printf("%s\n", text);
+    RemoveDevice(board, position);
+    adapter.PostEvent(kLostSource, 0, kEventLost);
+    panel.AddLostElement(name, number, 1);
+    panel.GoToCooling();
+}
+
+void CBusSheduler::RemoveDevice(CDevice& board, size_t position) {
+    const uint16_t kind = board.GetType();
+    if (auto* amp = dynamic_cast<CAmplifier*>(&board); amp != nullptr && IsAmplifierKind(kind)) {
+        RemoveAmplifierElements(*amp);
+    } else if (kind == kBoardGasModule || kind == kBoardFuncRegulator) {
+        RemoveRegulatorsOf(board.GetBoardUniqueNumber());
+    } else if (kind == kBoardAux) {
+        if (CChromatograph* chrom = adapter.GetChromatograph()) {
+            chrom->SetAuxPresent(0);
+        }
+    }
+    auto* power = dynamic_cast<CPowerModule*>(&board);
+    if (power != nullptr) {
+        RemovePowerModuleElements(*power);
+    }
+    DeviceList& list = *adapter.GetDeviceList();
+    std::unique_ptr<CDevice> owned = std::move(list[position]);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
+    adapter.PushToRemoveList(std::move(owned));
+    CChromatograph* chrom = adapter.GetChromatograph();
+    if (power != nullptr && chrom != nullptr) {
+        chrom->PrintElements();
+    }
+}
+
+void CBusSheduler::RemoveAmplifierElements(CAmplifier& board) {
+    CChromatograph* chrom = adapter.GetChromatograph();
+    if (chrom == nullptr) {
+        return;
+    }
+    if (CDetector* detector = chrom->GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber())) {
+        adapter.PushToRemoveList(chrom->RemoveDetector(detector));
+    }
+}
+
+void CBusSheduler::RemoveRegulatorsOf(uint32_t boardUniqueNumber) {
+    CChromatograph* chrom = adapter.GetChromatograph();
+    if (chrom == nullptr) {
+        return;
+    }
+    RemoveMatching<CRegulator>(
+        adapter, [&] { return chrom->GetRegulatorsCount(); }, [&](uint16_t i) { return chrom->GetRegulator(i); },
+        [&](const CRegulator& reg) { return reg.GetUniqueNumber() == boardUniqueNumber; },
+        [&](CRegulator* reg) { return chrom->RemoveRegulator(reg); });
+}
+
+void CBusSheduler::RemovePowerModuleElements(CPowerModule& board) {
+    CChromatograph* chrom = adapter.GetChromatograph();
+    if (chrom == nullptr) {
+        return;
+    }
+    chrom->PrintElements();
+    const uint32_t unique = board.GetBoardUniqueNumber();
+    const auto heatedByBoard = [unique](const CThermOwner& owner) {
+        return owner.GetThermostat() != nullptr && owner.GetThermostat()->GetBoardUniqueNumber() == unique;
+    };
+    RemoveMatching<CTap>(
+        adapter, [&] { return chrom->GetTapsCount(); }, [&](uint16_t i) { return chrom->GetTap(i); },
+        [&](const CTap& tap) { return tap.GetBoardUniqueNumber() == unique; },
+        [&](CTap* tap) { return chrom->RemoveTap(tap); });
+    RemoveMatching<CClapan>(
+        adapter, [&] { return chrom->GetClapansCount(); }, [&](uint16_t i) { return chrom->GetClapan(i); },
+        [&](const CClapan& valve) { return valve.GetBoardUniqueNumber() == unique; },
+        [&](CClapan* valve) { return chrom->RemoveClapan(valve); });
+    RemoveMatching<CDoor>(
+        adapter, [&] { return chrom->GetDoorsCount(); }, [&](uint16_t i) { return chrom->GetDoor(i); },
+        [&](const CDoor& door) { return door.GetBoardUniqueNumber() == unique; },
+        [&](CDoor* door) { return chrom->RemoveDoor(door); });
+    RemoveMatching<CVaporizer>(
+        adapter, [&] { return chrom->GetVaporizersCount(); }, [&](uint16_t i) { return chrom->GetVaporizer(i); },
+        heatedByBoard, [&](CVaporizer* vaporizer) { return chrom->RemoveVaporizer(vaporizer); });
+    RemoveMatching<CSingleTherm>(
+        adapter, [&] { return chrom->GetSingleThermsCount(); }, [&](uint16_t i) { return chrom->GetSingleTherm(i); },
+        heatedByBoard, [&](CSingleTherm* single) { return chrom->RemoveSingleTherm(single); });
+    RemoveMatching<CThermostat>(
+        adapter, [&] { return chrom->GetThermostatsCount(); }, [&](uint16_t i) { return chrom->GetThermostat(i); },
+        [&](const CThermostat& thermostat) { return thermostat.GetBoardUniqueNumber() == unique; },
+        [&](CThermostat* thermostat) { return chrom->RemoveThermostat(thermostat); });
+}
+
+void CBusSheduler::SearchProc() {
+    DeviceList* list = adapter.GetDeviceList();
+    if (list == nullptr) {
+        return;
+    }
+    const uint8_t address = GetFreeAddress(*list);
+    if (address == kBusWaitingAddress) {
+        // 63 is only free when no board holds it; otherwise every address is taken.
+        for (const auto& device : *list) {
+            if (device->GetAddress() == kBusWaitingAddress) {
+                return;
+            }
+        }
+    }
+    uint8_t found = 0;
+    {
+        std::lock_guard<platform::Mutex> hold(busMutex);
+        found = EnumerateBoards(bus, kBusWaitingAddress, address, true);
+    }
+    if (found == 0) {
+        return;
+    }
+    CDevice identified;
+    const bool programming = IdentifyBoard(busMutex, bus, address, HubLog(&adapter), identified);
+    // A board that was listed before (unplugged and back) replaces its old object and elements.
+    size_t i = 0;
+    while (i < list->size()) {
+        if ((*list)[i]->GetBoardUniqueNumber() == identified.GetBoardUniqueNumber()) {
+            RemoveDevice(*(*list)[i], i);
+        } else {
+            ++i;
+        }
+    }
+    CDevice* board = CreateDevice(busMutex, bus, adapter, identified, address, programming);
+    StartDevice(*board);
+    platform::Con().Print("SearchProc Finished\n");
+}

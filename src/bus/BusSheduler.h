@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "bus/Device.h"
+#include "platform/BusDevice.h"
+#include "platform/Clock.h"
+#include "platform/Mutex.h"
+#include "platform/Stop.h"
+#include "platform/Threads.h"
+
+class CAdapter;
+class CAmplifier;
+class CFuncRegulator;
+class CPanel;
+class CPowerModule;
+
+// The one thread that talks to the boards while the unit runs. Every 90 ms it takes mainMutex and serves
+// the boards due in this cycle (0-9, a super-cycle of 900 ms; each kind has its own plan so the bus load is
+// spread), counts their read errors and removes a board that stopped answering; cycle 0 ends with the search
+// for a board plugged in meanwhile. busMutex is held only inside one board step.
+class CBusSheduler {
+public:
+    static constexpr uint64_t kPeriodMicros = 90000;
+    static constexpr uint8_t kCycles = 10;
+    // A pass that starts more than this many hundredths after the previous one serves every amplifier.
+    static constexpr uint32_t kLateHundredths = 30;
+    // Consecutive failed reads a board survives.
+    static constexpr uint8_t kMaxReadErrors = 10;
+    static constexpr int kPriority = 99;
+    static constexpr uint8_t kThreadMark = 8;
+    // The event of a board removed after its failed reads, and its source.
+    static constexpr uint32_t kEventLost = 1401;
+    static constexpr uint32_t kLostSource = 17;
+
+    CBusSheduler(platform::BusDevice& bus, platform::Mutex& busMutex, CAdapter& adapter, CPanel& panel,
+                 platform::Mutex& mainMutex);
+    CBusSheduler(const CBusSheduler&) = delete;
+    CBusSheduler& operator=(const CBusSheduler&) = delete;
+    ~CBusSheduler() { Stop(); }
+
+    platform::BusDevice& GetBus() const { return bus; }
+    platform::Mutex& GetBusMutex() const { return busMutex; }
+    CAdapter& GetAdapter() const { return adapter; }
+    CPanel& GetPanel() const { return panel; }
+    platform::Mutex& GetMainMutex() const { return mainMutex; }
+
+    // Wiring, before Start: the clock the period runs on and the threads to start it with.
+    void SetPlatform(platform::Clock& clock, platform::Threads& threads) {
+        platformClock = &clock;
+        threads_ = &threads;
+    }
+    // Starts the bus thread at FIFO priority 99. A failed start is said on the console; the unit then runs
+    // without bus traffic.
+    void Start();
+    // Ends the bus thread and waits for it (tests and the host program's exit).
+    void Stop();
+
+    // What the thread does before its first pass: the amplifiers' log names, cycle 0, the poll slots and the
+    // time of the "previous" pass.
+    void Prepare();
+    // One pass for the current cycle; the cycle advances after it. Answers the deadline of the next pass.
+    // An exception leaves both locks released and the cycle where it was.
+    uint64_t Pass();
+    uint8_t GetCycle() const { return cycle; }
+
+    void AssignChannelNumbers();
+    void AmpProcessing(CAmplifier& board);
+    void FuncRegulatorsProcessing();
+    CFuncRegulator* GetFuncRegulator(uint8_t n);
+    uint8_t GetFuncRegulatorsCount() const;
+    // Takes the board at that position out of the device list, with the elements it carries, onto the
+    // removal list. One variant per kind, as the board's class says.
+    void RemoveDevice(CDevice& board, size_t position);
+    // One hot-plug search at the lowest free address.
+    void SearchProc();
+
+    static bool IsAmpSlot(uint8_t frequencyCode, uint8_t slot, uint8_t cycle);
+    static bool IsModuleSlot(uint8_t gasBoardNumber, uint8_t cycle);
+    static bool IsPowerModuleSlot(uint8_t cycle);
+
+    // The power module's control step; tests put a recorder in its place.
+    void SetPowerModuleStep(std::function<void(CPowerModule&)> step) { powerModuleStep = std::move(step); }
+
+private:
+    void ThreadBody();
+    void ServeBoards(bool late);
+    // Serves the amplifier at `position`; true when it was removed.
+    bool AmplifierStep(CAmplifier& board, size_t position, bool late);
+    void WriteDac(CAmplifier& board);
+    // Removes the board at `position` when its reads kept failing, with the event, the lost entry and cooling.
+    void RemoveAfterReadErrors(CDevice& board, size_t position);
+    void RemoveAmplifierElements(CAmplifier& board);
+    void RemoveRegulatorsOf(uint32_t boardUniqueNumber);
+    void RemovePowerModuleElements(CPowerModule& board);
+    uint32_t ClockHundredths() const;
+    uint32_t ClockSeconds() const;
+
+    platform::BusDevice& bus;
+    platform::Mutex& busMutex;
+    CAdapter& adapter;
+    CPanel& panel;
+    platform::Mutex& mainMutex;
+
+    platform::Clock* platformClock = nullptr;
+    platform::Threads* threads_ = nullptr;
+    platform::Thread thread_;
+    platform::StopToken stop_;
+    std::function<void(CPowerModule&)> powerModuleStep;
+
+    // Kept by the thread from pass to pass.
+    uint8_t cycle = 0;
+    uint32_t previousTime = 0;
+    uint64_t deadline = 0;
+};

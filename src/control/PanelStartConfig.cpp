@@ -1,0 +1,123 @@
+// Start-up configuration when the card holds none, the starting temperatures, and the factory network
+// settings.
+#include <iterator>
+
+#include "bus/GasModule.h"
+#include "control/ElementNames.h"
+#include "control/Panel.h"
+#include "model/Chromatograph.h"
+#include "model/Tap.h"
+#include "regulation/Detector.h"
+#include "regulation/Thermostat.h"
+
+namespace {
+
+// Language string of a detector's name by its subtype 0-10; another subtype takes string 0.
+constexpr uint16_t kDetectorLangStrings[] = {
+    21,   // 0
+    56,   // 1
+    57,   // 2
+    22,   // 3
+    58,   // 4
+    59,   // 5
+    60,   // 6
+    61,   // 7
+    527,  // 8
+    64,   // 9
+    569,  // 10
+};
+constexpr uint16_t kOtherDetectorLangString = 0;
+
+// Thermostats of this subtype heat the valve ovens of the taps.
+constexpr uint8_t kValveOvenSubType = 3;
+
+constexpr float kFirstStartTemp = 40.0f;
+constexpr float kStartTempStep = 2.0f;
+
+// The unit's factory network settings.
+constexpr const char* kEth0 = "eth0";
+constexpr const char* kUsb0 = "usb0";
+constexpr const char* kEth0Address = "192.168.55.99";
+constexpr const char* kEth0Netmask = "255.255.255.0";
+constexpr const char* kUsb0Address = "192.168.10.5";
+constexpr const char* kUsb0Netmask = "255.255.255.0";
+
+uint16_t DetectorLangString(uint16_t subType) {
+    return subType < std::size(kDetectorLangStrings) ? kDetectorLangStrings[subType] : kOtherDetectorLangString;
+}
+
+}  // namespace
+
+void CPanel::InitalConfig() {
+    // Same-kind detectors ranked by the serial texts of their boards; one board's detectors share a rank.
+    for (uint16_t i = 0; i < chrom->GetDetectorsCount(); ++i) {
+        CDetector* detector = chrom->GetDetector(i);
+        uint32_t rank = 0;
+        for (uint16_t j = 0; j < chrom->GetDetectorsCount(); ++j) {
+            const CDetector* other = chrom->GetDetector(j);
+            if (other->GetType() == detector->GetType() && other->GetSubType() == detector->GetSubType() &&
+                other->GetBoardName() < detector->GetBoardName()) {
+                ++rank;
+            }
+        }
+        if (detector->GetDetectorNumber() == rank) {
+            continue;
+        }
+        detector->SetDetectorNumber(static_cast<uint8_t>(rank));
+        const std::string name = NumberedName(DetectorLangString(detector->GetSubType()), rank + 1);
+        detector->SetName(name);
+        detector->SetPanelName(name);
+    }
+    const uint8_t valveOvens = chrom->GetThermostatsCountByType(kValveOvenSubType);
+    for (uint16_t i = 0; i < chrom->GetTapsCount(); ++i) {
+        CTap* tap = chrom->GetTap(i);
+        if (tap->GetPhysicalNumber() < valveOvens) {
+            tap->SetThermostat(chrom->GetThermostatByTypes(kValveOvenSubType, tap->GetPhysicalNumber()));
+        } else {
+            tap->ClearThermostat();
+        }
+    }
+    // Gas modules numbered by the rank of their serial texts.
+    if (deviceList != nullptr) {
+        for (const auto& device : *deviceList) {
+            auto* gasModule = device->GetType() == kBoardGasModule ? dynamic_cast<CGasModule*>(device.get()) : nullptr;
+            if (gasModule == nullptr) {
+                continue;
+            }
+            uint32_t rank = 0;
+            for (const auto& other : *deviceList) {
+                if (other->GetType() == kBoardGasModule && other->GetSerialNumber() < gasModule->GetSerialNumber()) {
+                    ++rank;
+                }
+            }
+            if (gasModule->GetBoardNumber() != rank) {
+                gasModule->SetBoardNumber(static_cast<uint8_t>(rank));
+                MoveGMBoardNumbers(*gasModule);
+            }
+        }
+    }
+}
+
+void CPanel::InitalMethod() {
+    float temperature = kFirstStartTemp;
+    for (uint16_t i = 0; i < chrom->GetThermostatsCount(); ++i) {
+        CThermostat* thermostat = chrom->GetThermostat(i);
+        for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
+            if (IsoTherm* first = thermostat->FindIsoTherm(slot, 0)) {
+                first->SetValue(temperature);
+            }
+        }
+        temperature += kStartTempStep;
+    }
+}
+
+void CPanel::ResetParametres() {
+    SetEtherReConnect();
+    SetInterfaceAddress(kEth0, kEth0Address, 0);
+    SetInterfaceNetmask(kEth0, kEth0Netmask, 1);
+    SetInterfaceAddress(kUsb0, kUsb0Address, 2);
+    SetInterfaceNetmask(kUsb0, kUsb0Netmask, 3);
+    WriteDhcpConfig();
+    commandResult = SaveSettings() ? 1 : 0;
+    SetDefaultGateway(gatewayText, 1);
+}
