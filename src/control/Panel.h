@@ -430,6 +430,46 @@ public:
     uint8_t IsPowerOffWhenCool() const { return powerOffWhenCool; }
     uint8_t IsPowerOffStarted() const { return powerOffStarted; }
 
+    // File transfers with the PCs: one upload (receive buffer) and one download (send buffer).
+    static constexpr uint32_t kRecvBufferSize = 5242880;
+    static constexpr uint32_t kSendBufferSize = 10000;
+    static constexpr uint32_t kSendPartSize = 2000;
+    struct SendFilePart {
+        uint32_t Count = 0;
+        std::array<uint8_t, kSendPartSize> Data{};
+    };
+    // Opens an upload. False, with nothing changed, while a transfer reads the buffer.
+    bool PrepareBuffer();
+    void ReceiveFile(const uint8_t* value, uint32_t length);
+    void ProgBuffer();
+    // False, with nothing changed, while a transfer reads the buffer.
+    bool BreakUpload();
+    void AllocRecvBuffer(uint32_t size);
+    void FreeRecvBuffer();
+    uint8_t IsReceiving() const { return receiving; }
+    void SetAckToSend() { ackToSend = 1; }
+    void ClearAckToSend() { ackToSend = 0; }
+    uint8_t IsAckToSend() const { return ackToSend; }
+    const uint8_t* GetRecvBuffer() const { return recvBuffer.get(); }
+    uint32_t GetRecvSize() const { return recvSize; }
+    // A closed upload whose parts all arrived in order, ready for a consumer.
+    bool IsUploadComplete() const { return recvBuffer != nullptr && receiving == 0 && uploadComplete != 0; }
+    uint32_t ReadRecvBuffer(uint8_t* destination, uint32_t count);
+    // Set while a board transfer or a flash copy reads the receive buffer with mainMutex released.
+    void SetTransferRunning(bool running) { transferRunning = running ? 1 : 0; }
+    bool IsTransferRunning() const { return transferRunning != 0; }
+    void ClearSendBuffer() { sendSize = 0; }
+    // False when the chunk would pass the buffer: nothing of it is stored.
+    bool AppendSendBuffer(const uint8_t* bytes, uint32_t count);
+    uint32_t GetSendSize() const { return sendSize; }
+    void SetSendReady() { sendReady = 1; }
+    uint8_t IsSendReady() const { return sendReady; }
+    void ClearSendReady() { sendReady = 0; }
+    SendFilePart GetSendFilePart(uint32_t part) const;
+    // A PC connection's request to have everything sent again; taken once by that connection's sender.
+    void SetReSendRequest(uint8_t connection);
+    bool TakeReSendRequest(uint8_t connection);
+
 private:
     void SwitchPowerModuleOff(CDevice& powerModule);
     void NotifyBoardNumber(const CDevice& board);
@@ -475,7 +515,19 @@ private:
     std::array<uint8_t, kChannelRequestCount> startRequests{};
     std::array<uint8_t, kChannelRequestCount> stopRequests{};
     uint8_t configReadingEnable = 1;
-    // The file transfer buffers join here.
+    std::unique_ptr<uint8_t[]> recvBuffer;
+    uint32_t recvCapacity = 0;
+    uint32_t recvCursor = 0;
+    uint32_t recvSize = 0;
+    uint8_t receiving = 0;
+    uint8_t ackToSend = 0;
+    std::optional<uint16_t> lastPartNumber;  // none at the start of an upload
+    uint8_t uploadComplete = 0;
+    uint8_t transferRunning = 0;
+    std::unique_ptr<uint8_t[]> sendBuffer = std::make_unique<uint8_t[]>(kSendBufferSize);
+    uint32_t sendSize = 0;
+    uint8_t sendReady = 0;
+    std::array<uint8_t, kComputerCount> reSendRequests{};
     uint8_t funcRegulatorPresent = 0;
     uint8_t gasModulePresent = 0;
     uint8_t compConnected = 0;

@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/FlashPartition.h"
+#include "platform/Mounts.h"
 #include "platform/NetworkSettings.h"
 #include "platform/SerialPorts.h"
 #include "platform/SignalsDevice.h"
@@ -82,6 +84,16 @@ public:
     }
     virtual Sockets& GetSockets() {
         static AbsentSockets absent;
+        return absent;
+    }
+    // The firmware partition; built here, opened only while the unit replaces its own image.
+    virtual FlashPartition& GetFlash() {
+        static AbsentFlashPartition absent;
+        return absent;
+    }
+    // Removable media; built here, mounted by the unit at its own steps.
+    virtual Mounts& GetMounts() {
+        static AbsentMounts absent;
         return absent;
     }
 };

@@ -11,6 +11,8 @@
 #include "base/TextUtils.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxBusDevice.h"
+#include "platform/linux/LinuxFlashPartition.h"
+#include "platform/linux/LinuxMounts.h"
 #include "platform/linux/LinuxNetworkSettings.h"
 #include "platform/linux/LinuxSerialPorts.h"
 #include "platform/linux/LinuxSignalsDevice.h"
@@ -59,6 +61,8 @@ public:
     NetworkSettings& GetNetwork() override { return network_; }
     SerialPorts& GetSerialPorts() override { return serialPorts_; }
     Sockets& GetSockets() override { return sockets_; }
+    FlashPartition& GetFlash() override { return flash_; }
+    Mounts& GetMounts() override { return mounts_; }
 
 private:
     SteadyClock clock_;
@@ -72,6 +76,8 @@ private:
     LinuxSerialPorts serialPorts_;
     // The instrument serves PCs on every interface.
     BsdSockets sockets_{INADDR_ANY};
+    LinuxFlashPartition flash_;
+    LinuxMounts mounts_;
 };
 
 }  // namespace

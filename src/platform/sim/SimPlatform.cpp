@@ -35,7 +35,8 @@ void Usage(const char* program) {
                  "  --no-signals-board leaves the signals board's driver missing.\n"
                  "  --net-fault KNOB sets a network fault: notrunning, halfduplex, nolinksettings or noroutes.\n"
                  "  --link-ports TCP:UDP:ANSWER gives the loopback ports that stand for 2010, 2011 and 2012.\n"
-                 "  --no-serial DEVICE leaves a serial device missing (repeatable).\n",
+                 "  --no-serial DEVICE leaves a serial device missing (repeatable).\n"
+                 "  --usb-stick puts the USB stick in (its files: DIR/mnt/usb).\n",
                  program);
 }
 
@@ -348,6 +349,8 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
             options.link.answerPort = static_cast<uint16_t>(ports[2]);
         } else if (std::strcmp(argv[i], "--no-serial") == 0 && i + 1 < argc) {
             options.link.missingSerial.push_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--usb-stick") == 0) {
+            options.usbStick = true;
         } else {
             Usage(program);
             return std::nullopt;
@@ -368,7 +371,10 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
       signals_(clock, files_, options.signalsBoard.rtcStart),
       systemClock_(clock),
       network_(options.network),
-      sockets_(options.link.listenPort, options.link.discoveryPort, options.link.answerPort) {
+      sockets_(options.link.listenPort, options.link.discoveryPort, options.link.answerPort),
+      flash_(files_),
+      mounts_(files_) {
+    mounts_.SetUsbStickPresent(options.usbStick);
     signals_.SetOpenFails(options.signalsBoard.missing);
     for (const std::string& device : options.link.missingSerial) {
         serialPorts_.SetMissing(device, true);

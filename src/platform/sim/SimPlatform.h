@@ -12,8 +12,10 @@
 #include "platform/sim/SimAmplifierBoard.h"
 #include "platform/sim/SimAuxBoard.h"
 #include "platform/sim/SimBus.h"
+#include "platform/sim/SimFlashPartition.h"
 #include "platform/sim/SimFuncRegulator.h"
 #include "platform/sim/SimGasModule.h"
+#include "platform/sim/SimMounts.h"
 #include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimPowerBoard.h"
 #include "platform/sim/SimSerialPorts.h"
@@ -96,6 +98,8 @@ struct SimOptions {
         std::vector<std::string> missingSerial = {};
     };
     Link link = {};
+    // "--usb-stick" puts the USB stick in ("/mnt/usb" under the data directory then mounts).
+    bool usbStick = false;
 };
 
 // The host program ends in order on the stop signals and when the simulated unit switches its power off
@@ -138,7 +142,11 @@ public:
     NetworkSettings& GetNetwork() override { return network_; }
     SerialPorts& GetSerialPorts() override { return serialPorts_; }
     Sockets& GetSockets() override { return sockets_; }
+    FlashPartition& GetFlash() override { return flash_; }
+    Mounts& GetMounts() override { return mounts_; }
 
+    SimFlashPartition& SimulatedFlash() { return flash_; }
+    SimMounts& SimulatedMounts() { return mounts_; }
     SimThreads& SimulatedThreads() { return threads_; }
     SimBus& SimulatedBus() { return bus_; }
     // The simulated board with that unique number, when it is of that model; else null.
@@ -164,6 +172,8 @@ private:
     SimNetwork network_;
     SimSerialPorts serialPorts_;
     SimSockets sockets_;
+    SimFlashPartition flash_;
+    SimMounts mounts_;
 };
 
 }  // namespace platform::sim

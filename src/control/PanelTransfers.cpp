@@ -1,0 +1,145 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "base/CheckedIndex.h"
+#include "control/Panel.h"
+#include "platform/Console.h"
+
+namespace {
+
+constexpr uint32_t kDumpBytes = 255;
+
+void DumpBytes(const uint8_t* bytes, uint32_t count) {
+    std::string text;
+    char hex[8];
+    for (uint32_t i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof(hex), "%x ", bytes[i]);
+        text += hex;
+    }
+    platform::Con().Print(text);
+}
+
+}  // namespace
+
+bool CPanel::PrepareBuffer() {
+    // A consumer reads the buffer between its steps; replacing it now would pull it from under the reader.
+    if (transferRunning != 0) {
+        return false;
+    }
+    if (receiving != 0) {
+        ProgBuffer();
+    }
+    receiving = 1;
+    recvSize = 0;
+    recvCursor = 0;
+    lastPartNumber.reset();
+    uploadComplete = 1;
+    platform::Con().Print("PrepareBuffer");
+    FreeRecvBuffer();
+    AllocRecvBuffer(kRecvBufferSize);
+    return true;
+}
+
+void CPanel::ReceiveFile(const uint8_t* value, uint32_t length) {
+    platform::Con().Printf("CPanel::ReceiveFile length = %d\n", static_cast<int>(length));
+    uint8_t first[4] = {};
+    std::memcpy(first, value, std::min<uint32_t>(length, 4));
+    platform::Con().Printf("Data = %d %d %d %d\n", first[0], first[1], first[2], first[3]);
+    // Without its two header bytes a value names no part.
+    if (receiving != 0 && recvBuffer != nullptr && length >= 2) {
+        const uint16_t part = static_cast<uint16_t>(value[0] << 8 | value[1]);
+        platform::Con().Printf("NewPartNumber = %d\n", part);
+        if (part != lastPartNumber) {
+            // A gap or a jump back leaves a hole in the image: no consumer may take it.
+            if (lastPartNumber && part != static_cast<uint16_t>(*lastPartNumber + 1)) {
+                uploadComplete = 0;
+            }
+            lastPartNumber = part;
+            if (static_cast<uint64_t>(recvSize) + length > recvCapacity) {
+                ProgBuffer();
+                FreeRecvBuffer();
+            } else {
+                std::memcpy(recvBuffer.get() + recvSize, value + 2, length - 2);
+                recvSize += length - 2;
+            }
+        }
+    }
+    platform::Con().Printf("CPanel::ReceiveFile CurrFileSize = %u\n", recvSize);
+}
+
+void CPanel::ProgBuffer() {
+    receiving = 0;
+    ackToSend = 0;
+    recvCursor = 0;
+    lastPartNumber.reset();
+    if (recvBuffer == nullptr) {
+        return;
+    }
+    platform::Con().Printf("ProgBuffer(%u) = ", recvSize);
+    DumpBytes(recvBuffer.get(), std::min(recvSize, kDumpBytes));
+    platform::Con().Print("\nEnd:");
+    if (recvSize >= kDumpBytes) {
+        DumpBytes(recvBuffer.get() + recvSize - kDumpBytes, kDumpBytes);
+    }
+    platform::Con().Print("\n");
+}
+
+bool CPanel::BreakUpload() {
+    if (transferRunning != 0) {
+        return false;
+    }
+    receiving = 0;
+    ackToSend = 0;
+    FreeRecvBuffer();
+    return true;
+}
+
+void CPanel::AllocRecvBuffer(uint32_t size) {
+    recvBuffer.reset(new uint8_t[size]);
+    recvCapacity = size;
+}
+
+void CPanel::FreeRecvBuffer() { recvBuffer.reset(); }
+
+uint32_t CPanel::ReadRecvBuffer(uint8_t* destination, uint32_t count) {
+    if (recvBuffer == nullptr || recvCursor >= recvSize) {
+        return 0;
+    }
+    const uint32_t taken = std::min(count, recvSize - recvCursor);
+    std::memcpy(destination, recvBuffer.get() + recvCursor, taken);
+    recvCursor += taken;
+    return taken;
+}
+
+bool CPanel::AppendSendBuffer(const uint8_t* bytes, uint32_t count) {
+    if (count > kSendBufferSize - sendSize) {
+        return false;
+    }
+    std::memcpy(sendBuffer.get() + sendSize, bytes, count);
+    sendSize += count;
+    return true;
+}
+
+CPanel::SendFilePart CPanel::GetSendFilePart(uint32_t part) const {
+    platform::Con().Print("GetSendFilePart");
+    platform::Con().Printf("CurrSendFileSize = %u", sendSize);
+    SendFilePart result;
+    const uint64_t offset = static_cast<uint64_t>(part) * kSendPartSize;
+    if (offset >= sendSize) {
+        return result;
+    }
+    result.Count = static_cast<uint32_t>(std::min<uint64_t>(kSendPartSize, sendSize - offset));
+    std::memcpy(result.Data.data(), sendBuffer.get() + offset, result.Count);
+    platform::Con().Print("SendBuffer = ");
+    DumpBytes(result.Data.data(), result.Count);
+    return result;
+}
+
+void CPanel::SetReSendRequest(uint8_t connection) { WriteAt(reSendRequests, connection, uint8_t{1}); }
+
+bool CPanel::TakeReSendRequest(uint8_t connection) {
+    const bool requested = ReadAt(reSendRequests, connection) != 0;
+    WriteAt(reSendRequests, connection, uint8_t{0});
+    return requested;
+}

@@ -1,0 +1,70 @@
+#include "platform/linux/LinuxMounts.h"
+
+#include <sys/mount.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+// One row per mount point: the devices tried in order and the file system.
+struct MountRow {
+    std::string_view point;
+    const char* fileSystem;
+    const char* devices[6];
+};
+
+const MountRow kMountRows[] = {
+    {"/mnt/usb", "vfat", {"/dev/sda1", "/dev/sdb1", "/dev/sda", "/dev/sdb", "/dev/sda4", "/dev/sdb4"}},
+};
+
+const MountRow* RowOf(std::string_view point) {
+    for (const MountRow& row : kMountRows) {
+        if (row.point == point) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int LinuxMounts::DoMount(std::string_view point) {
+    const MountRow* row = RowOf(point);
+    if (row == nullptr) {
+        return ENOENT;
+    }
+    const std::string target(point);
+    int error = ENODEV;
+    for (const char* device : row->devices) {
+        if (::mount(device, target.c_str(), row->fileSystem, 0, nullptr) == 0) {
+            return 0;
+        }
+        error = errno;
+    }
+    return error;
+}
+
+int LinuxMounts::DoUnmount(std::string_view point) {
+    const std::string target(point);
+    return ::umount(target.c_str()) == 0 ? 0 : errno;
+}
+
+bool LinuxMounts::DoIsMounted(std::string_view point) const {
+    std::ifstream mounts("/proc/mounts");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string device;
+        std::string target;
+        if (fields >> device >> target && target == point) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#include "platform/sim/SimMounts.h"
+
+#include <cerrno>
+
+namespace platform::sim {
+
+namespace {
+
+constexpr std::string_view kUsbPoint = "/mnt/usb";
+
+}  // namespace
+
+int SimMounts::DoMount(std::string_view point) {
+    if (point != kUsbPoint) {
+        return ENOENT;
+    }
+    if (!usbStickPresent_) {
+        return ENODEV;
+    }
+    // The stick's files live in this folder of the data directory.
+    if (!files_.MakeDirectories(point)) {
+        return EACCES;
+    }
+    mounted_.insert(std::string(point));
+    return 0;
+}
+
+int SimMounts::DoUnmount(std::string_view point) {
+    mounted_.erase(std::string(point));
+    return 0;
+}
+
+}  // namespace platform::sim
