@@ -1,20 +1,62 @@
 #include "control/CommandFiles.h"
 
-// The method files, the configuration and architecture files and the language list are not read or
-// written yet: writers report nothing written, readers change nothing.
+#include "control/Panel.h"
+#include "files/MethodFiles.h"
+#include "files/MethodParams.h"
+#include "model/Chromatograph.h"
 
-uint8_t SaveMethodOfSlot(const platform::FileSystem*, CPanel&, const std::string&, uint8_t, std::string&) {
-    return 0;
+// Without a file system (a unit without its card) writers report nothing written, readers change nothing
+// and names are empty. The configuration and architecture files and the language list are not read or
+// written yet.
+
+uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const std::string& name, uint8_t slot,
+                         std::string& fileName) {
+    if (files == nullptr) {
+        return 0;
+    }
+    PanelMethodParams params(panel);
+    return SaveMethod(*files, name, slot, panel, params, fileName) ? 1 : 0;
 }
-void LoadMethodOfIndex(const platform::FileSystem*, CPanel&, uint8_t, uint8_t) {}
-void LoadMethodFile(const platform::FileSystem*, CPanel&, const std::string&) {}
-std::string MethodNameOfIndex(const platform::FileSystem*, uint8_t) { return {}; }
-std::string MethodFileNameOfIndex(const platform::FileSystem*, uint8_t) { return {}; }
-std::string FileOfMethodName(const platform::FileSystem*, const std::string&) { return {}; }
-uint8_t DeleteMethodOfIndex(const platform::FileSystem*, CPanel&, uint8_t) { return 0; }
-void DeleteConfigAndMethods(const platform::FileSystem*) {}
 
-void ResetMethodSlotOfAll(CChromatograph&, uint8_t) {}
+void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, uint8_t index, uint8_t slot) {
+    if (files == nullptr || panel.GetChrom() == nullptr) {
+        return;
+    }
+    PanelMethodParams params(panel);
+    ReadMethodByIndex(*files, index, *panel.GetChrom(), panel, params, slot);
+}
+
+void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std::string& fileName) {
+    if (files == nullptr || panel.GetChrom() == nullptr) {
+        return;
+    }
+    PanelMethodParams params(panel);
+    ReadMethod(*files, fileName, *panel.GetChrom(), panel, params);
+}
+
+std::string MethodNameOfIndex(const platform::FileSystem* files, uint8_t index) {
+    return files == nullptr ? std::string() : MethodName(*files, index);
+}
+
+std::string MethodFileNameOfIndex(const platform::FileSystem* files, uint8_t index) {
+    return files == nullptr ? std::string() : ReadMethodFileName(*files, index);
+}
+
+std::string FileOfMethodName(const platform::FileSystem* files, const std::string& name) {
+    return files == nullptr ? std::string() : MethodFileOfName(*files, name);
+}
+
+uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, uint8_t index) {
+    return files != nullptr && DeleteMethod(*files, panel, index) ? 1 : 0;
+}
+
+void DeleteConfigAndMethods(const platform::FileSystem* files) {
+    if (files != nullptr) {
+        DeleteConfigFromSD(*files);
+    }
+}
+
+void ResetMethodSlotOfAll(CChromatograph& chromatograph, uint8_t slot) { ResetMethodSlot(chromatograph, slot); }
 
 uint8_t SaveConfigFile(CPanel&) { return 0; }
 uint8_t SaveArchitectureFile(CPanel&) { return 0; }

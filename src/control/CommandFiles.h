@@ -9,9 +9,8 @@ class FileSystem;
 class CChromatograph;
 class CPanel;
 
-// The method and state files the command routine reads and writes, in one place so that the file
-// routines join here. Without the file routines each writer answers 0 (nothing written), each reader
-// leaves the model as it is and each name is empty.
+// The method and state files the command routine reads and writes, in one place. Without a file system
+// each writer answers 0 (nothing written), each reader leaves the model as it is and each name is empty.
 
 uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const std::string& name, uint8_t slot,
                          std::string& fileName);

@@ -13,6 +13,8 @@
 
 #include "control/Panel.h"
 #include "files/FakeMethodParams.h"
+#include "files/MethodParams.h"
+#include "params/ParamValue.h"
 #include "link/ExtDev.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -339,4 +341,26 @@ TEST_F(MethodLoadTest, DetectedAccessoryTakesOnlyItsOwnSection) {
 
     ReadPeriferyMethod(*files, "9", chrom, params, 3);
     EXPECT_TRUE(console.Contains("ReadPeriferyMethod: Finished false\n"));
+}
+
+// The command routine saves and loads through the panel's own parameter access: a working value written to
+// a file comes back from it after it was changed.
+TEST_F(MethodLoadTest, CommandSavesTheWorkingValuesAndTheFileBringsThemBack) {
+    CChannel& channel = chrom.GetChannel(0);
+    const uint32_t number = channel.GetUniqueNumber();
+    std::string read;
+    panel.SetParametr(METHOD_SLOT_WORK, number, 203, 0, ParamValue::Text("12.5"), kSourceUnit);
+    ASSERT_EQ(panel.GetParametr(METHOD_SLOT_WORK, number, 203, 0, read, kSourceUnit), "12.5");
+
+    constexpr uint32_t kInstrumentClass = 10;
+    constexpr uint32_t kSaveMethod = 38;
+    panel.RunCommand(kInstrumentClass, 0, kSaveMethod, 0, kSourceUnit);
+    const std::string file = MethodFileOfName(*files, chrom.GetMethodName(METHOD_SLOT_WORK));
+    ASSERT_FALSE(file.empty());
+    EXPECT_NE(Read(file).find("AnalysisTime=12.5"), std::string::npos) << Read(file);
+
+    panel.SetParametr(METHOD_SLOT_WORK, number, 203, 0, ParamValue::Text("3"), kSourceUnit);
+    PanelMethodParams params(panel);
+    ReadMethod(*files, file, chrom, panel, params);
+    EXPECT_EQ(panel.GetParametr(METHOD_SLOT_WORK, number, 203, 0, read, kSourceUnit), "12.5");
 }
