@@ -7,6 +7,7 @@
 #include "control/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
+#include "model/Vaporizer.h"
 #include "regulation/Detector.h"
 #include "regulation/Thermostat.h"
 
@@ -76,6 +77,10 @@ void CPanel::InitalConfig() {
         } else {
             tap->ClearThermostat();
         }
+    }
+    // Every vaporizer into the first channel (start number 0), out of the others.
+    for (uint16_t i = 0; i < chrom->GetVaporizersCount(); ++i) {
+        SetChannelMembership(*chrom, *chrom->GetVaporizer(i), 1);
     }
     // Gas modules numbered by the rank of their serial texts.
     if (deviceList != nullptr) {

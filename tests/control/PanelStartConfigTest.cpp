@@ -10,7 +10,9 @@
 #include "control/PanelBoardRig.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
+#include "model/Channel.h"
 #include "model/Tap.h"
+#include "model/Vaporizer.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimNetwork.h"
 #include "regulation/Detector.h"
@@ -158,4 +160,22 @@ TEST_F(PanelStartConfigTest, FactoryNetworkSettingsAndTheGatewayAgain) {
     ASSERT_EQ(GetMessageCount(queue), 1u);
     MessageRecord record;
     EXPECT_EQ(PopMessageRecord(queue, record).code, 1433u);
+}
+
+TEST_F(PanelStartConfigTest, VaporizersJoinTheFirstChannelOnly) {
+    model_rig::RunningClock clock{1000};
+    panel.SetGlobalTime(&clock.clock);
+    panel.SetChannelCount(2);
+    CVaporizer* vaporizers[2] = {Make<CVaporizer>(TYPE_VAP), Make<CVaporizer>(TYPE_VAP)};
+    for (CVaporizer* vaporizer : vaporizers) {
+        chrom.AddVaporizer(vaporizer);
+    }
+    panel.SetChannelMembership(chrom, *vaporizers[1], 2);  // the second channel's, before the start-up
+    panel.InitalConfig();
+    for (CVaporizer* vaporizer : vaporizers) {
+        for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+            const CChannel& channel = chrom.GetChannel(i);
+            EXPECT_EQ(channel.HasElement(vaporizer), channel.GetStartNumber() == 0) << "channel " << i;
+        }
+    }
 }
