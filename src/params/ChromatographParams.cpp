@@ -195,6 +195,19 @@ void GetAuxMeasured(CChromatograph& c, const Request&, std::string& out) { Forma
 // The PCs ask which features the unit has; sub-index 1 is the one they test.
 void GetFeature(CChromatograph&, const Request& r, std::string& out) { out.assign(1, r.sub == 1 ? '1' : '0'); }
 
+// A budget below the heaters' summed power limits is refused and the old one stays; 0 sets no limit.
+void SetTransPower(CChromatograph& c, const Request& r, const ParamValue& v) {
+    const uint16_t previous = c.GetTransPower();
+    c.SetTransPower(static_cast<uint32_t>(v.GetInt()));
+    if (!r.panel.IsPowerBudgetKept()) {
+        c.SetTransPower(previous);
+    }
+}
+void GetTransPower(CChromatograph& c, const Request&, std::string& out) { out = std::to_string(c.GetTransPower()); }
+void GetHeatersPower(CChromatograph&, const Request& r, std::string& out) {
+    out = std::to_string(r.panel.GetHeatersPowerLimitSum());
+}
+
 // clang-format off
 constexpr ChromatographRow kChromatographRows[] = {
     {54,   SetWorkMode,           GetWorkMode},            // "WorkMode="
@@ -204,6 +217,8 @@ constexpr ChromatographRow kChromatographRows[] = {
     {77,   SetSoundAtPowerOn,     GetSoundAtPowerOn},      // "SoundAtPowerOn="
     {114,  SetSoundStopAnalysis,  GetSoundStopAnalysis},   // "SoundStopAnalysis="
     {79,   SetDataSaveEnable,     GetDataSaveEnable},      // "DataSaveEnable="
+    {80,   SetTransPower,         GetTransPower},          // "TransPower="
+    {83,   nullptr,               GetHeatersPower},        // "HP"
     {86,   SetCalibration,        GetPressure3},           // "Calibration="
     {112,  SetTempCalibration,    GetTemperature3},        // "TempCalibration="
     {84,   nullptr,               GetTemperature1},        // "ET"

@@ -16,6 +16,7 @@
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
+#include "regulation/Thermostat.h"
 
 namespace {
 
@@ -192,3 +193,23 @@ TEST_F(ChromatographParamsTest, MethodNamesAreStoredWithoutControlBytes) {
 }
 
 }  // namespace
+
+TEST_F(ChromatographParamsTest, TransformerBudgetBelowTheHeatersIsRefused) {
+    constexpr uint32_t kTransPower = 80;
+    constexpr uint32_t kHeatersPower = 83;
+    for (uint16_t limit : {400, 300}) {
+        auto* thermostat = new CThermostat();
+        thermostat->SetHeaterNumber(static_cast<uint8_t>(limit / 100));
+        thermostat->SetHeaterPower(500);
+        thermostat->SetPowerLimit(limit);
+        chrom.AddThermostat(thermostat);
+    }
+    EXPECT_EQ(Get(kHeatersPower), "700");
+    Set(kTransPower, ParamValue::Text("800"));
+    Set(kTransPower, ParamValue::Text("600"));
+    EXPECT_EQ(Get(kTransPower), "800");
+    Set(kTransPower, ParamValue::Text("700"));
+    EXPECT_EQ(Get(kTransPower), "700");
+    Set(kTransPower, ParamValue::Text("0"));
+    EXPECT_EQ(Get(kTransPower), "0");
+}
