@@ -35,6 +35,7 @@ protected:
     }
     CTap& AddTap(uint8_t virtualType = 0) {
         auto* tap = Make<CTap>(TYPE_TAP);
+        tap->SetPhysicalNumber(static_cast<uint8_t>(chrom.GetTapsCount()));
         tap->SetVirtualType(virtualType);
         chrom.AddTap(tap);
         return *tap;

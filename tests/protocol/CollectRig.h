@@ -64,6 +64,15 @@ inline std::vector<std::string> ParamNames(const TextCadrTable& table) {
     return out;
 }
 
+// How often `piece` stands in `text`.
+inline size_t CountOf(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
 class CollectRig : public ::testing::Test {
 protected:
     void SetUp() override {
