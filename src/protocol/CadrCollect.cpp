@@ -42,6 +42,19 @@ bool AddServedEntry(CPanel& panel, TextCadrTable& table, CElement& served, uint3
                          addrNumber, paramId, connection, count, prefix);
 }
 
+// The entry the table takes next, named and numbered; null on a full table.
+TextCadr* BeginEntry(TextCadrTable& table, std::string_view devName, int32_t devNumber, std::string_view typeLetter) {
+    if (!TextCadrHasRoom(table)) {
+        return nullptr;
+    }
+    TextCadr& cadr = NextTextCadr(table);
+    cadr.DevName = devName;
+    cadr.DevNumber = devNumber;
+    cadr.TypeLetter = typeLetter;
+    cadr.ValuesCount = 0;
+    return &cadr;
+}
+
 }  // namespace
 
 uint32_t GetParamId(const ParamDictionary& dictionary, std::string_view name) {
@@ -90,40 +103,33 @@ bool AddIntEntry(TextCadrTable& table, std::string_view devName, std::string_vie
 
 bool AddTypedEntry(TextCadrTable& table, std::string_view devName, std::string_view paramName, int32_t devNumber,
                    std::string_view typeLetter, std::string_view value) {
-    if (!TextCadrHasRoom(table)) {
+    TextCadr* cadr = BeginEntry(table, devName, devNumber, typeLetter);
+    if (cadr == nullptr) {
         return false;
     }
-    TextCadr& cadr = NextTextCadr(table);
-    cadr.DevName = devName;
-    cadr.DevNumber = devNumber;
-    cadr.ParamName = paramName;
-    cadr.TypeLetter = typeLetter;
-    AddTextCadrValue(cadr, value);
+    cadr->ParamName = paramName;
+    AddTextCadrValue(*cadr, value);
     return IncTextCadrCount(table);
 }
 
 bool AddParamEntry(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber,
                    uint32_t addrClass, uint32_t addrNumber, uint32_t paramId, uint16_t connection, uint32_t count,
                    std::string_view prefix) {
-    if (!TextCadrHasRoom(table)) {
+    const ParamDictionary& dictionary = *panel.GetParamDictionary();
+    TextCadr* cadr = BeginEntry(table, devName, devNumber, GetParamTypeLetter(dictionary, paramId));
+    if (cadr == nullptr) {
         return false;
     }
-    const ParamDictionary& dictionary = *panel.GetParamDictionary();
-    TextCadr& cadr = NextTextCadr(table);
-    cadr.DevName = devName;
-    cadr.DevNumber = devNumber;
-    cadr.TypeLetter = GetParamTypeLetter(dictionary, paramId);
-    cadr.ParamName = prefix;
-    cadr.ParamName += CCadrCollect::GetParamTextName(dictionary, paramId);
-    cadr.ValuesCount = 0;
+    cadr->ParamName = prefix;
+    cadr->ParamName += CCadrCollect::GetParamTextName(dictionary, paramId);
     count = std::min(count, kMaxEntryValues);
     if (count == 0) {
         // The entry goes out with its names and no value; the stored text is never sent.
-        cadr.Values.Set(0, "0");
+        cadr->Values.Set(0, "0");
     }
     std::string value;
     for (uint32_t sub = 0; sub < count; ++sub) {
-        AddTextCadrValue(cadr, panel.GetParametr(addrClass, addrNumber, paramId, sub, value, connection));
+        AddTextCadrValue(*cadr, panel.GetParametr(addrClass, addrNumber, paramId, sub, value, connection));
     }
     return IncTextCadrCount(table);
 }
@@ -187,16 +193,13 @@ bool AddLinkedRegulatorParams(CPanel& panel, TextCadrTable& table, const std::de
 bool AddStarParamEntry(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber,
                        uint32_t addrClass, uint32_t addrNumber, uint32_t paramId, std::string_view paramName,
                        std::string_view typeLetter, uint16_t connection) {
-    if (!TextCadrHasRoom(table)) {
+    TextCadr* cadr = BeginEntry(table, devName, devNumber, typeLetter);
+    if (cadr == nullptr) {
         return false;
     }
-    TextCadr& cadr = NextTextCadr(table);
-    cadr.DevName = devName;
-    cadr.DevNumber = devNumber;
-    cadr.TypeLetter = typeLetter;
-    cadr.ParamName = paramName;
-    cadr.ParamName += '*';
+    cadr->ParamName = paramName;
+    cadr->ParamName += '*';
     std::string value;
-    AddTextCadrValue(cadr, panel.GetParametr(addrClass, addrNumber, paramId, 0, value, connection));
+    AddTextCadrValue(*cadr, panel.GetParametr(addrClass, addrNumber, paramId, 0, value, connection));
     return IncTextCadrCount(table);
 }

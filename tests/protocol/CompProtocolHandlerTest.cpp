@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,10 @@ TEST_F(CompProtocolHandlerTest, BoardNamesGiveTheBoardClassAndEqualNumber) {
     Apply(Record("FR", 7, "BoardNumber=", {"1"}));
     // The board is found by its component number; the notice names it by its EqualNumber.
     EXPECT_TRUE(Has(DrainChanges(), {TYPE_FR, 4, kBoardNumber, 0}));
+
+    // The lowest number minus one does not overflow: it names no board.
+    Apply(Record("PM", std::numeric_limits<int>::min(), "BoardNumber=", {"1"}));
+    EXPECT_TRUE(Has(DrainChanges(), {TYPE_PM, 0x7FFFFFFFu, kBoardNumber, 0}));
 }
 
 TEST_F(CompProtocolHandlerTest, InstrumentNameGivesClassTenOrTheConnectionsMethodCopy) {
