@@ -42,8 +42,9 @@ bool AddServedEntry(CPanel& panel, TextCadrTable& table, CElement& served, uint3
                          addrNumber, paramId, connection, count, prefix);
 }
 
-// The entry the table takes next, named and numbered; null on a full table.
-TextCadr* BeginEntry(TextCadrTable& table, std::string_view devName, int32_t devNumber, std::string_view typeLetter) {
+// The entry the table takes next, named and numbered; null on a full table. Not inlined: g++ 12 at -O3
+// warns falsely on copying a literal letter into the reused text.
+[[gnu::noinline]] TextCadr* BeginEntry(TextCadrTable& table, std::string_view devName, int32_t devNumber, std::string_view typeLetter) {
     if (!TextCadrHasRoom(table)) {
         return nullptr;
     }
