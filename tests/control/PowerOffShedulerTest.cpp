@@ -3,85 +3,32 @@
 // button or a PC's shutdown command.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <string>
 
-#include "bus/Adapter.h"
 #include "bus/BusSheduler.h"
-#include "bus/PowerModule.h"
 #include "bus/ShedulerStepping.h"
-#include "control/MessageQueue.h"
-#include "control/Panel.h"
-#include "control/PanelRig.h"
-#include "control/RemoveList.h"
-#include "model/Channel.h"
-#include "model/Chromatograph.h"
-#include "model/ModelRig.h"
-#include "platform/sim/CaptureConsole.h"
-#include "platform/sim/SimPlatform.h"
-#include "regulation/SingleTherm.h"
-#include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
+#include "control/PowerOffRig.h"
+#include "platform/sim/SimThreads.h"
 
 namespace {
 
-constexpr uint32_t kPowerUnique = 0x200;
-constexpr uint8_t kPowerAddress = 2;
 // Between passes the clock's own thread (TimeProc) and the bus thread sleep on the stepped clock.
 constexpr int kSleepers = 2;
 constexpr uint64_t kSecond = 1000000;
 
-class PowerOffUnderSheduler : public ::testing::Test {
+class PowerOffUnderSheduler : public ::testing::Test, public poweroff_rig::PowerOffRig {
 protected:
-    PowerOffUnderSheduler() {
-        char pattern[] = "/tmp/poweroffsheduler-XXXXXX";
-        dataDir = ::mkdtemp(pattern);
-        const char* args[] = {"chromunit", "--data-dir", dataDir.c_str(), "--board", "0x200:2:0:2"};
-        options = platform::sim::ParseSimOptions(static_cast<int>(std::size(args)), args);
-        // The bus pauses and the ovens follow the same stepped clock as the bus thread.
-        platform = std::make_unique<platform::sim::SimPlatform>(*options, running.ticks, console);
-        oven = dynamic_cast<platform::sim::SimPowerBoard*>(platform->SimulatedBus().FindBoard(kPowerUnique));
-        signals = std::make_unique<CExtSignals>(platform->GetSignals(), platform->GetSystemClock());
-
-        chrom.AddChannel(CChannel(&running.clock));
-        hub.SetChrom(&chrom);
-        hub.SetEventQueue(&events);
-        hub.SetDeviceList(&boards);
-        hub.SetGlobalTime(&running.clock);
-        hub.SetRemoveList(&removeList);
-        hub.SetExtSignals(signals.get());
-        auto module = std::make_unique<CPowerModule>(platform->GetBus(), kPowerAddress, busMutex, &hub);
-        module->SetBoardUniqueNumber(kPowerUnique);
-        module->SetAddress(kPowerAddress);
-        module->SetType(kBoardPowerModule);
-        power = module.get();
-        boards.push_back(std::move(module));
-
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&running.clock);
-        panel.SetDeviceList(&boards);
-        panel.SetBusMutex(&busMutex);
-        panel.SetExtSignals(signals.get());
-        panel.SetPanelQueue(&messages);
-        panel.SetRemoveList(&removeList);
-        sheduler = std::make_unique<CBusSheduler>(platform->GetBus(), busMutex, hub, panel, mainMutex);
-        sheduler->SetPlatform(running.ticks, threads);
-    }
-    ~PowerOffUnderSheduler() override {
-        sheduler->Stop();
-        signals.reset();
-        std::filesystem::remove_all(dataDir);
-    }
+    // The bus pauses and the ovens follow the same stepped clock as the bus thread.
+    PowerOffUnderSheduler() { sheduler.SetPlatform(running.ticks, threads); }
+    ~PowerOffUnderSheduler() override { sheduler.Stop(); }
 
     // The column heated to 120 degrees and read by the bus thread; the channel ready.
     void StartHot() {
         ASSERT_NE(oven, nullptr);
         oven->Zone(CPowerModule::kColumnHeater).SetTemperature(120.0);
         power->Run();
-        sheduler->Start();
+        sheduler.Start();
         std::unique_lock<platform::Mutex> model = shedrig::TakeModelAfterPass(running.ticks, mainMutex, kSleepers);
         ASSERT_TRUE(model.owns_lock());
         model.unlock();
@@ -125,31 +72,9 @@ protected:
         }
         return count;
     }
-    float Column() { return chrom.GetColumnSingleTherm()->GetThermostat()->GetTemperature(); }
-    size_t CountOf(const std::string& piece) const { return panel_rig::CountOf(console, piece); }
-    size_t PowerOffs() { return platform->SimulatedSignals().PowerOffs().size(); }
-    void Button(bool pressed) { platform->SimulatedSignals().SetPowerButton(pressed); }
 
-    std::string dataDir;
-    platform::sim::CaptureConsole console;
-    model_rig::RunningClock running{1000};
-    std::optional<platform::sim::SimOptions> options;
-    std::unique_ptr<platform::sim::SimPlatform> platform;
-    platform::sim::SimPowerBoard* oven = nullptr;
-    std::unique_ptr<CExtSignals> signals;
-    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
-    platform::Mutex busMutex{platform::Mutex::Rank::Bus, "busMutex"};
     platform::sim::SimThreads threads;
-    CChromatograph chrom;
-    EventQueue events;
-    PanelQueue messages;
-    RemoveList removeList;
-    CAdapter hub;
-    DeviceList boards;
-    CPowerModule* power = nullptr;
-    CPanel panel;
-    CMenu2* current = nullptr;
-    std::unique_ptr<CBusSheduler> sheduler;
+    CBusSheduler sheduler{platform->GetBus(), busMutex, hub, panel, mainMutex};
 };
 
 }  // namespace
