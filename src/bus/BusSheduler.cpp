@@ -122,6 +122,7 @@ void CBusSheduler::Start() {
         return;
     }
     stop_.Reset();
+    bus.ClearStop();
     if (!threads_->Start(thread_, "BusShedulerCycleProc", platform::Scheduling{kPriority}, [this] { ThreadBody(); })) {
         platform::Con().Print("CBusSheduler: BusShedulerCycleProcThread not created(((\n");
     }
@@ -130,6 +131,9 @@ void CBusSheduler::Start() {
 void CBusSheduler::Stop() {
     if (platformClock != nullptr && thread_.Joinable()) {
         platformClock->RequestStop(stop_);
+        // A pass may be inside a pause between two exchanges, holding both locks; it must end there too,
+        // or on a clock that no longer moves the join never returns.
+        bus.RequestStop();
         thread_.Join();
     }
 }

@@ -49,6 +49,8 @@ public:
             clock_->RequestStop(stop_);
         }
     }
+    // Pauses wait again (the bus thread starts anew after a stop).
+    void ClearStop() { stop_.Reset(); }
 
 protected:
     // A bus without pauses (the absent one: nothing to wait for).

@@ -111,3 +111,26 @@ TEST_F(BusShedulerThreadTest, ThePeriodRunsFromTheMomentThePassHoldsTheModel) {
     ASSERT_TRUE(clock.WaitForSleepers(1));
     EXPECT_EQ(sheduler.GetCycle(), 3);
 }
+
+TEST_F(BusShedulerThreadTest, AStopEndsAPassThatPausesBetweenExchanges) {
+    // The bus pauses on the thread's own stepped clock, as on the simulated unit.
+    platform::sim::SimBus pausingBus{clock};
+    CBusSheduler pausing{pausingBus, busMutex, hub, panel, mainMutex};
+    pausing.SetPlatform(clock, threads);
+    pausing.Start();
+    // Cycle 0's search pauses after its first address command, with the model and the bus held.
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    ASSERT_EQ(pausing.GetCycle(), 0);
+    ASSERT_FALSE(mainMutex.try_lock());
+    pausing.Stop();
+    ASSERT_TRUE(mainMutex.try_lock());
+    ASSERT_TRUE(busMutex.try_lock());
+    busMutex.unlock();
+    mainMutex.unlock();
+    EXPECT_EQ(pausing.GetCycle(), 1);  // the pass ran to its end
+    // Started again, its pauses wait for the clock once more.
+    pausing.Start();
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_FALSE(mainMutex.try_lock());
+    pausing.Stop();
+}

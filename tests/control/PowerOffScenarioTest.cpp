@@ -2,64 +2,16 @@
 // clock, the column's temperature from the simulated oven, the power button on the simulated signals board.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <mutex>
-#include <optional>
-#include <string>
 
-#include "bus/Adapter.h"
-#include "bus/PowerModule.h"
-#include "control/MessageQueue.h"
-#include "control/Panel.h"
-#include "control/PanelRig.h"
-#include "model/Channel.h"
-#include "model/Chromatograph.h"
-#include "model/ModelRig.h"
-#include "platform/sim/CaptureConsole.h"
-#include "platform/sim/SimPlatform.h"
-#include "regulation/SingleTherm.h"
-#include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
+#include "control/PowerOffRig.h"
 
 namespace {
 
-constexpr uint32_t kPowerUnique = 0x200;
-constexpr uint8_t kPowerAddress = 2;
 constexpr uint32_t kPassHundredths = 9;  // one bus pass of 90 ms
 
-class PowerOffScenario : public ::testing::Test {
+class PowerOffScenario : public ::testing::Test, public poweroff_rig::PowerOffRig {
 protected:
-    PowerOffScenario() {
-        char pattern[] = "/tmp/poweroffscenario-XXXXXX";
-        dataDir = ::mkdtemp(pattern);
-        const char* args[] = {"chromunit", "--data-dir", dataDir.c_str(), "--board", "0x200:2:0:2"};
-        options = platform::sim::ParseSimOptions(static_cast<int>(std::size(args)), args);
-        platform = std::make_unique<platform::sim::SimPlatform>(*options, running.ticks, console);
-        oven = dynamic_cast<platform::sim::SimPowerBoard*>(platform->SimulatedBus().FindBoard(kPowerUnique));
-        signals = std::make_unique<CExtSignals>(platform->GetSignals(), platform->GetSystemClock());
-
-        chrom.AddChannel(CChannel(&running.clock));
-        hub.SetChrom(&chrom);
-        hub.SetEventQueue(&events);
-        auto module = std::make_unique<CPowerModule>(platform->GetBus(), kPowerAddress, busMutex, &hub);
-        module->SetBoardUniqueNumber(kPowerUnique);
-        module->SetType(kBoardPowerModule);
-        power = module.get();
-        boards.push_back(std::move(module));
-
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&running.clock);
-        panel.SetDeviceList(&boards);
-        panel.SetBusMutex(&busMutex);
-        panel.SetExtSignals(signals.get());
-        panel.SetPanelQueue(&messages);
-    }
-    ~PowerOffScenario() override {
-        signals.reset();
-        std::filesystem::remove_all(dataDir);
-    }
-
     // One pass of the unit: the bus step reads the power module, then the main loop serves the button.
     uint8_t Pass() {
         running.AdvanceHundredths(kPassHundredths);
@@ -81,26 +33,6 @@ protected:
         chrom.GetChannel(0).SetStage(STAGE_READY);
         console.Clear();
     }
-    size_t CountOf(const std::string& piece) const { return panel_rig::CountOf(console, piece); }
-    size_t PowerOffs() { return platform->SimulatedSignals().PowerOffs().size(); }
-    void Button(bool pressed) { platform->SimulatedSignals().SetPowerButton(pressed); }
-
-    std::string dataDir;
-    platform::sim::CaptureConsole console;
-    model_rig::RunningClock running{1000};
-    std::optional<platform::sim::SimOptions> options;
-    std::unique_ptr<platform::sim::SimPlatform> platform;
-    platform::sim::SimPowerBoard* oven = nullptr;
-    std::unique_ptr<CExtSignals> signals;
-    platform::Mutex busMutex{platform::Mutex::Rank::Bus, "busMutex"};
-    CChromatograph chrom;
-    EventQueue events;
-    PanelQueue messages;
-    CAdapter hub;
-    DeviceList boards;
-    CPowerModule* power = nullptr;
-    CPanel panel;
-    CMenu2* current = nullptr;
 };
 
 }  // namespace
