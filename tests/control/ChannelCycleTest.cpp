@@ -4,6 +4,8 @@
 
 #include "PanelRig.h"
 #include "platform/sim/SimPowerBoard.h"
+#include "control/CommandFiles.h"
+#include "files/MethodFiles.h"
 #include "link/ManualExtDev.h"
 #include "model/ProgramSteps.h"
 #include "regulation/Pid.h"
@@ -478,6 +480,47 @@ TEST_F(PeriferyTest, SharedSamplerStartIsTakenOnlyByTheChannelItNames) {
     panel.PeriferyStartProcessing(chrom, requests);
     EXPECT_EQ(requests[0], 0);
     EXPECT_EQ(requests[1], 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace panel_rig;
+
+class AutoLoadTest : public ChannelCycleTest {
+protected:
+    void SetUp() override {
+        ChannelCycleTest::SetUp();
+        panel.SetFileSystem(*files);
+        std::filesystem::create_directories(root.string() + kMethodsDir);
+        std::string fileName;
+        ASSERT_EQ(SaveMethodOfSlot(files.get(), panel, "auto", 0, fileName), 1);
+        chrom.SetAutoLoadMethodName("auto");
+        Channel(0).SetStage(STAGE_OFF);
+        Drain(panel);
+    }
+};
+
+TEST_F(AutoLoadTest, PassingChannelsRunTheMethod) {
+    panel.SetCommandResult(0);
+    panel.RunAutoLoadMethod();
+    EXPECT_EQ(Channel(0).GetStage(), STAGE_PREPARATION);
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_TRUE(Has(Drain(panel), 10, 0, 20, 0));
+}
+
+TEST_F(AutoLoadTest, DetectorWithoutThermostatKeepsTheMethodLoadedButNotRun) {
+    auto* detector = Make<CDetector>(TYPE_DET, DET_TCD);
+    chrom.AddDetector(detector);
+    Add(detector, 650);
+    detector->SetUniqueNumber(650);
+    panel.SetCommandResult(7);
+    panel.RunAutoLoadMethod();
+    EXPECT_EQ(Channel(0).GetStage(), STAGE_OFF);
+    EXPECT_EQ(panel.GetCommandResult(), 7);
+    EXPECT_TRUE(Messaged(1543));
+    EXPECT_TRUE(Has(Drain(panel), 10, 0, 20, 0));
 }
 
 }  // namespace
