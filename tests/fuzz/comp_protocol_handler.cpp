@@ -1,0 +1,160 @@
+// Entries a PC may send, applied to a small instrument: each input is one received frame body, parsed into
+// entries and handed to the handler of received entries as if from a PC connection. Whatever the names,
+// numbers, prefixes and values, the handler finishes and stays inside the model; writes and uploads land only
+// under the data directory of the simulated unit.
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "FuzzSupport.h"
+#include "bus/Adapter.h"
+#include "bus/Amplifier.h"
+#include "bus/Aux.h"
+#include "bus/FuncRegulator.h"
+#include "bus/GasModule.h"
+#include "bus/PowerModule.h"
+#include "control/Panel.h"
+#include "link/CompTextRecord.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/ClockThread.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
+#include "platform/BusDevice.h"
+#include "platform/FileSystem.h"
+#include "platform/Mutex.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/SimSignalsBoard.h"
+#include "platform/sim/SimSystemClock.h"
+#include "platform/sim/SimThreads.h"
+#include "protocol/CompProtocolHandler.h"
+#include "protocol/DevTextNames.h"
+#include "protocol/ParamDescriptors.h"
+#include "regulation/Detector.h"
+#include "regulation/Regulator.h"
+#include "regulation/Thermostat.h"
+#include "ui/ExtSignals.h"
+
+namespace {
+
+// The unit's data directory, emptied before every input so one input's files do not steer the next.
+const std::filesystem::path& DataRoot() {
+    static const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("fuzz_comp_protocol_handler_" + std::to_string(::getpid()));
+    return root;
+}
+
+template <typename T>
+T* Make(uint16_t type, uint16_t subType = 0) {
+    auto* element = new T();
+    element->SetType(type);
+    element->SetSubType(subType);
+    return element;
+}
+
+// Two channels; a tap fed by a two-channel regulator and heated by a thermostat; a flame and a thermal
+// conductivity detector on their amplifier boards; an injector fed by a vaporizer through an in-port; a
+// valve; one board of every other kind.
+struct Instrument {
+    Instrument()
+        : files(DataRoot().string()),
+          board(ticks, files, 1704067200),
+          signals(board, systemClock) {
+        clock.SetPlatform(ticks, threads);
+        clock.SetBase(1000);
+        RegisterDevTextNames(*panel.GetNameDictionary());
+        RegisterParamDescriptors(*panel.GetParamDictionary());
+        panel.SetChrom(&chrom);
+        panel.SetGlobalTime(&clock);
+        panel.SetDeviceList(&boards);
+        panel.SetExtSignals(&signals);
+        panel.SetFileSystem(files);
+        panel.SetChannelCount(2);
+
+        auto* thermostat = Make<CThermostat>(TYPE_THERM);
+        chrom.AddThermostat(thermostat);
+        auto* regulator = Make<CRegulator>(TYPE_REG, REG_TYPE_DET);
+        regulator->SetChannelCount(2);
+        chrom.AddRegulator(regulator);
+        regulator->GetGasChannel(0).SetUniqueNumber(900);
+        regulator->GetGasChannel(1).SetUniqueNumber(901);
+        auto* tap = Make<CTap>(TYPE_TAP);
+        tap->SetRegulator(0, regulator);
+        tap->SetThermostat(thermostat);
+        chrom.AddTap(tap);
+        chrom.AddClapan(Make<CClapan>(TYPE_CLAPAN));
+
+        AddBoard(std::make_unique<CAmplifier>(bus, 0, busMutex, &hub), kBoardAmplifier, 71, 0);
+        CDetector* fid = CreateDetector(DET_FID).release();
+        fid->SetUniqueNumber(71);
+        fid->SetThermostat(thermostat);
+        chrom.AddDetector(fid);
+        AddBoard(std::make_unique<CAmplifier>(bus, 0, busMutex, &hub), kBoardAmplifier, 72, 1);
+        CDetector* tcd = CreateDetector(DET_TCD).release();
+        tcd->SetUniqueNumber(72);
+        tcd->SetRegulator(2, regulator);
+        chrom.AddDetector(tcd);
+
+        auto* vaporizer = Make<CVaporizer>(TYPE_VAP);
+        chrom.AddVaporizer(vaporizer);
+        auto* inPort = Make<CInPort>(TYPE_INPORT);
+        inPort->SetVaporizer(vaporizer);
+        chrom.AddInPort(inPort);
+        auto* injector = Make<CInjector>(TYPE_INJ, 1);
+        injector->SetInPort(inPort);
+        chrom.AddInjector(injector);
+
+        AddBoard(std::make_unique<CPowerModule>(bus, 0, busMutex, &hub), kBoardPowerModule, 73, 0);
+        AddBoard(std::make_unique<CGasModule>(bus, 0, busMutex, hub), kBoardGasModule, 74, 0);
+        auto regulatorBoard = std::make_unique<CFuncRegulator>(bus, 0, busMutex, hub);
+        regulatorBoard->SetBoardNumber(1);
+        AddBoard(std::move(regulatorBoard), kBoardFuncRegulator, 75, 0);
+        AddBoard(std::make_unique<CAux>(bus, 0, busMutex, &hub), kBoardAux, 76, 0);
+    }
+
+    void AddBoard(std::unique_ptr<CDevice> device, uint16_t kind, uint32_t unique, uint32_t equal) {
+        device->SetType(kind);
+        device->SetBoardUniqueNumber(unique);
+        device->SetEqualNumber(equal);
+        boards.push_back(std::move(device));
+    }
+
+    platform::sim::ManualClock ticks{1000000};
+    platform::sim::SimThreads threads;
+    platform::sim::SimSystemClock systemClock{ticks};
+    platform::DirectoryFileSystem files;
+    platform::sim::SimSignalsBoard board;
+    CExtSignals signals;
+    platform::AbsentBusDevice bus;
+    platform::Mutex busMutex{platform::Mutex::Rank::Bus, "busMutex"};
+    CAdapter hub;
+    ClockThread clock;
+    DeviceList boards;
+    CChromatograph chrom;
+    CPanel panel;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::Silence();
+    if (size < 1) {
+        return 0;
+    }
+    std::filesystem::remove_all(DataRoot());
+    std::filesystem::create_directories(DataRoot());
+    Instrument instrument;
+    // The first byte picks the connection, 0 and 4 (no PC) included; the rest is the body.
+    const auto connection = static_cast<uint16_t>(data[0] % 5);
+    const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
+    instrument.panel.PrepareBuffer();
+    ParseCompDataFrame(body, connection, CompProtocolHandler(instrument.panel));
+
+    FUZZ_CHECK(instrument.panel.GetRecvSize() <= CPanel::kRecvBufferSize);
+    return 0;
+}
