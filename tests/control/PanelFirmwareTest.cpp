@@ -153,6 +153,22 @@ TEST_F(PanelFirmwareTest, HotColumnRefusesAfterTheStagesWereReset) {
     EXPECT_EQ(chrom.IsBusEnabled(), 1);
 }
 
+TEST_F(PanelFirmwareTest, BoardNoLongerListedIsNotWritten) {
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    // Another board takes position 0; the programmed board's object has left the list.
+    std::unique_ptr<CDevice> gone = std::move(boards.front());
+    boards.front() = std::make_unique<CDevice>();
+    boards.front()->SetBoardUniqueNumber(kUnique + 1);
+    Upload(panel, BoardImage(100, 1, 6, kHardVersion));
+    {
+        std::lock_guard<platform::Mutex> hold(mainMutex);
+        panel.IntModuleProgramming(gone.get(), 2);
+    }
+    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(sim.LoaderBlocks(), 0);
+    EXPECT_EQ(chrom.IsBusEnabled(), 1);
+}
+
 TEST_F(PanelFirmwareTest, RootFileByBoardKind) {
     // An amplifier of subtype 6 takes the file of subtype 4; an auxiliary board has none.
     WriteFile(*files, "/root/AMP_ADC.prg", BoardImage(150, 1, 6, kHardVersion, "ADC 3.3\n"));
