@@ -23,23 +23,6 @@ constexpr uint32_t kUnique = 0x1234;
 constexpr uint8_t kAddress = 5;
 constexpr uint16_t kHardVersion = 0x100 + kUnique % 256;  // what bustest::AddBoard gives
 
-// The lowest sensor code whose reading is at least `degrees`.
-uint32_t CodeAtOrAbove(float degrees) {
-    uint32_t low = 90000;
-    uint32_t high = 200000;
-    while (low < high) {
-        const uint32_t mid = low + (high - low) / 2;
-        CThermostat probe;
-        probe.AddReading(mid);
-        if (probe.GetTemperature() >= degrees) {
-            high = mid;
-        } else {
-            low = mid + 1;
-        }
-    }
-    return low;
-}
-
 class PanelFirmwareTest : public PanelRig {
 protected:
     void SetUp() override {
