@@ -1,15 +1,62 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "bus/Device.h"
+#include "platform/BusLoaderKey.h"
 
-// Board firmware images: the whole file goes to the board, and its last 8 bytes name the board it is for.
-constexpr uint32_t kFirmwareTrailerSize = 8;
+class CPanel;
+namespace platform {
+class BusDevice;
+class FileSystem;
+class Mounts;
+class Mutex;
+}  // namespace platform
+
+using platform::kFirmwareTrailerSize;
+
+// Where a board's image comes from: the "/root/" file of its kind, or the PC's upload.
+constexpr uint8_t kImageSourceRoot = 0;
+constexpr uint8_t kImageSourceUpload = 2;
+// A board image holds at least its trailer and one byte; its length goes to the loader as 16 bits.
+constexpr uint32_t kMinBoardImage = kFirmwareTrailerSize + 1;
+constexpr uint32_t kMaxBoardImage = 65535;
+// A block the loader does not acknowledge is sent at most this often; then the transfer gives up and the
+// board stays at 63 in its loader.
+constexpr int kMaxBlockSends = 20;
+constexpr uint8_t kFirmwareBlockSize = 64;
+// The USB stick's mount point and folder.
+constexpr const char* kUsbMountPoint = "/mnt/usb";
+constexpr const char* kUsbDir = "/mnt/usb/";
 
 // The "/root/" firmware file of a board kind and subtype; empty when the board has none.
 std::string RootFirmwareFileName(uint16_t type, uint16_t subType);
 
 // The image's trailer names the board's type, subtype and hardware version.
 bool IsImageForDevice(const CDevice& board, const uint8_t* image, uint32_t length);
+// The same for an open file.
+bool IsFileForDevice(const CDevice& board, std::FILE* file);
+// The version text the file's trailer points to: one line of at most 29 characters, its line end kept.
+std::string ReadFirmwareVersionText(std::FILE* file);
+
+// Mounts the USB stick and lists the version texts of the ".prg" files on it that are for the board;
+// answers their count (0 when the stick or its folder cannot be read).
+uint16_t CountUsbFirmwareFiles(const platform::FileSystem& files, platform::Mounts& mounts, const CDevice& board,
+                               std::vector<std::string>& list);
+// The unit path of the index-th file for the board on the (mounted) stick, in the order of the listing.
+bool FindUsbFirmwareFile(const platform::FileSystem& files, const CDevice& board, uint16_t index, std::string& name);
+
+// Writes a board's firmware through its loader: the board at that device-list position goes to 63, takes the
+// image in 64-byte blocks and is told to run it. Source 0 writes the board's "/root/" file, source 2 the
+// image given. The caller holds mainMutex, has stopped the bus thread's work (bus disabled) and holds the bus
+// in `busLock`; both are handed out after every block so the other threads run their passes. 1 when written.
+uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus, DeviceList& list, uint32_t position,
+                                        uint8_t source, const uint8_t* image, uint32_t length,
+                                        std::unique_lock<platform::Mutex>& busLock);
+// The same for a file chosen on the USB stick; the locks stay held for the whole transfer.
+uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus, DeviceList& list, uint32_t position,
+                                        const std::string& fileName);

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +18,11 @@
 #include "protocol/ParamDictionary.h"
 
 namespace platform {
+class BusDevice;
+class Clock;
 class FileSystem;
+class FlashPartition;
+class Mounts;
 class Mutex;
 class NetworkSettings;
 }
@@ -489,8 +495,33 @@ public:
                                  std::array<uint8_t, kChannelRequestCount>& startRequest);
     // Loads the auto-load method and runs it when every channel passes its check.
     void RunAutoLoadMethod();
+    // Firmware: the boards' and the unit's own. The bus, the flash partition, the removable media and the
+    // clock the copier pauses on are wired by the start-up; what is not wired is refused.
+    void SetBus(platform::BusDevice* device) { bus = device; }
+    platform::BusDevice* GetBus() const { return bus; }
+    void SetFlash(platform::FlashPartition* partition) { flash = partition; }
+    void SetMounts(platform::Mounts* media) { mounts = media; }
+    platform::Mounts* GetMounts() const { return mounts; }
+    void SetPlatformClock(platform::Clock* clock) { platformClock = clock; }
+    const platform::FileSystem* GetFileSystem() const { return fileSystem; }
+    // Programs one board from the upload (mode 2, after checking the image is for it) or, in mode 0, from its
+    // "/root/" file; the outcome goes to the command result.
+    void IntModuleProgramming(CDevice* board, uint8_t mode);
+    // Copies the unit's own image into the flash partition: source 0 "/mnt/usb/Image.pm3", any other the
+    // upload. 1 when the whole image was written and read back equal; the caller then reboots.
+    uint8_t DownLoadProgramToDataFlash(uint8_t source);
 
 private:
+    // Board firmware with the instrument held: channels reset, work stopped, the bus thread kept off the
+    // boards and the bus held; all restored afterwards. `transfer` answers the result.
+    uint8_t RunBoardTransfer(const std::function<uint8_t(std::unique_lock<platform::Mutex>&)>& transfer);
+    static bool IsFirmwareCommand(uint32_t command);
+    void RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub, uint16_t source);
+    // Command 758 for a board (null: none): programmed from the upload, which is then ended and freed.
+    void ProgramBoardFromUpload(CDevice* board);
+    // The unit's own image into the partition, after the checks and the safe state.
+    bool CopyImageToFlash(std::FILE* file, uint32_t length);
+    void PauseMicros(uint64_t micros);
     void SwitchPowerModuleOff(CDevice& powerModule);
     void NotifyBoardNumber(const CDevice& board);
     void RunElementCommand(CElement& element, uint32_t command, uint16_t sub, uint16_t source);
@@ -589,6 +620,10 @@ private:
     platform::Mutex* mainMutex = nullptr;
     const platform::FileSystem* fileSystem = nullptr;
     platform::NetworkSettings* network = nullptr;
+    platform::BusDevice* bus = nullptr;
+    platform::FlashPartition* flash = nullptr;
+    platform::Mounts* mounts = nullptr;
+    platform::Clock* platformClock = nullptr;
 };
 
 // The short device name of an element or board kind; "NoNameDevice(CCadrCollect::GetDevTextName)" when the

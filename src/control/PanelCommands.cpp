@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "bus/FuncRegulator.h"
 #include "bus/PowerModule.h"
 #include "control/CommandFiles.h"
 #include "control/MessageQueue.h"
@@ -35,6 +36,8 @@ constexpr uint32_t kCmdRestoreLastAnalysis = 211;
 constexpr uint32_t kCmdClearMethod = 212;
 constexpr uint32_t kCmdSuperReady = 216;
 constexpr uint32_t kCmdForcedStop = 1021;
+// A detector's amplifier board, or a board of classes 12-15, programmed from the upload.
+constexpr uint32_t kCmdProgramFromUpload = 758;
 
 // Instrument commands (class TYPE_NULL).
 enum InstrumentCommand : uint32_t {
@@ -120,7 +123,11 @@ void CPanel::RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, u
             }
             case TYPE_NULL:
                 NotifyChanged(TYPE_NULL, number, command, sub, 0, 0);
-                RunInstrumentCommand(command, sub, source);
+                if (IsFirmwareCommand(command)) {
+                    RunFirmwareCommand(command, number, sub, source);
+                } else {
+                    RunInstrumentCommand(command, sub, source);
+                }
                 break;
             case TYPE_PM:
                 NotifyChanged(TYPE_PM, number, command, sub, 0, 0);
@@ -129,10 +136,23 @@ void CPanel::RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, u
                 break;
             case TYPE_GM:
             case TYPE_FR:
-            case TYPE_AUX:
-                // Their only command is the firmware upload, which the transfers bring.
+            case TYPE_AUX: {
                 NotifyChanged(*mapped, number, command, sub, 0, 0);
+                if (command != kCmdProgramFromUpload) {
+                    break;
+                }
+                // Their only command is the firmware upload.
+                CDevice* board = nullptr;
+                if (*mapped == TYPE_GM) {
+                    board = GetIntDeviceByEqualNumber(kBoardGasModule, number);
+                } else if (*mapped == TYPE_FR) {
+                    board = GetFuncRegulatorByComp(static_cast<uint16_t>(number));
+                } else {
+                    board = GetIntDeviceByEqualNumber(kBoardAux, number);
+                }
+                ProgramBoardFromUpload(board);
                 break;
+            }
             default:
                 break;
         }
@@ -199,6 +219,13 @@ void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub
             }
             break;
         }
+        case TYPE_DET:
+            if (command == kCmdProgramFromUpload) {
+                platform::Con().Print("TYPE_DET_MODULE_COMP_PROGR");
+                auto& detector = static_cast<CDetector&>(element);
+                ProgramBoardFromUpload(GetIntDevice(kBoardAmplifier, detector.GetUniqueNumber()));
+            }
+            break;
         case TYPE_ED: {
             auto& device = static_cast<CExtDev&>(element);
             const uint16_t kind = device.GetSubType();
@@ -457,6 +484,10 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
 }
 
 void CPanel::RunPowerModuleCommand(uint32_t command, CDevice* board) {
+    if (command == kCmdProgramFromUpload) {
+        ProgramBoardFromUpload(board);
+        return;
+    }
     if (command == kCmdDefaultThermMap) {
         SetDefaultThermMap(board);
         return;

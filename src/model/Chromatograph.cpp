@@ -625,8 +625,11 @@ uint32_t CChromatograph::GetFirstFreeDTPNumber() const {
 void CChromatograph::CopyMethod(uint8_t destination, uint8_t source) {
     platform::Con().Print("CChromatograph::CopyMethod \n");
     std::vector<std::pair<uint32_t, CElement*>> inUse;
-    ForEachElement([&inUse](CElement& element) {
-        inUse.emplace_back(Uid(element), &element);
+    ForEachElement([this, &inUse](CElement& element) {
+        // The walk meets the chromatograph itself: copying it here again would never end.
+        if (&element != this) {
+            inUse.emplace_back(Uid(element), &element);
+        }
         return false;
     });
     // Ascending numbers; among equal numbers the lookup by number would answer the first in walk order.

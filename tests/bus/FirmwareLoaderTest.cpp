@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "bus/BusTestSupport.h"
 #include "platform/sim/CaptureConsole.h"
+#include "platform/sim/SimBus.h"
 
 namespace {
 
@@ -37,6 +39,30 @@ TEST(FirmwareLoaderTest, TrailerMustNameTheBoard) {
     EXPECT_TRUE(console.Contains("hardVersion = 1 4 515\n"));
     EXPECT_FALSE(IsImageForDevice(board, image.data(), 6));
     EXPECT_FALSE(IsImageForDevice(board, nullptr, 10));
+}
+
+// The simulated loader answers only the key of its own board: a wrong key leaves the next poll unanswered.
+TEST(FirmwareLoaderTest, SimulatedLoaderTakesOnlyItsOwnKey) {
+    bustest::SteppingClock clock;
+    platform::sim::SimBus bus(clock);
+    platform::sim::ScriptedBoard& board = bustest::AddBoard(bus, 0x01020304, 63, 1, 0);
+    const auto request = [&](uint32_t unique) {
+        platform::BusFrame frame;
+        frame.bytes[0] = kBusCommandWrite | 63;
+        frame.bytes[1] = 5;
+        frame.bytes[2] = platform::kBusLoaderRequest;
+        for (int i = 0; i < 4; ++i) {
+            frame.bytes[3 + i] = static_cast<uint8_t>((unique >> (8 * i)) ^ platform::kBusLoaderKeyMask);
+        }
+        bus.Write(frame);
+        platform::BusFrame poll;
+        poll.bytes[0] = kBusStatusPoll | 63;
+        return bus.Read(poll);
+    };
+    EXPECT_NE(request(0x01020305), 0);
+    EXPECT_FALSE(board.InLoader());
+    EXPECT_EQ(request(0x01020304), 0);
+    EXPECT_TRUE(board.InLoader());
 }
 
 }  // namespace

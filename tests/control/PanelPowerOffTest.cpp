@@ -12,23 +12,6 @@ namespace {
 using namespace panel_rig;
 using model_rig::Make;
 
-// The lowest sensor code whose reading is at least `degrees`.
-uint32_t CodeAtOrAbove(float degrees) {
-    uint32_t low = 90000;
-    uint32_t high = 200000;
-    while (low < high) {
-        const uint32_t mid = low + (high - low) / 2;
-        CThermostat probe;
-        probe.AddReading(mid);
-        if (probe.GetTemperature() >= degrees) {
-            high = mid;
-        } else {
-            low = mid + 1;
-        }
-    }
-    return low;
-}
-
 class PanelPowerOffTest : public PanelRig {
 protected:
     void SetUp() override {

@@ -71,6 +71,23 @@ inline size_t CountOf(const platform::sim::CaptureConsole& console, const std::s
     return n;
 }
 
+// The lowest sensor code whose reading is at least `degrees`.
+inline uint32_t CodeAtOrAbove(float degrees) {
+    uint32_t low = 90000;
+    uint32_t high = 200000;
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        CThermostat probe;
+        probe.AddReading(mid);
+        if (probe.GetTemperature() >= degrees) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    return low;
+}
+
 inline std::vector<MessageRecord> DrainMessages(PanelQueue& queue) {
     std::vector<MessageRecord> out;
     while (GetMessageCount(queue) > 0) {

@@ -339,7 +339,7 @@ uint8_t SimAmplifierBoard::OnDataRead(uint8_t* body) {
     Advance(now);
     size_t n = 0;
     if (versionPending_) {
-        const std::string text = options_.version.empty() ? model_.version : options_.version;
+        const std::string text = FirmwareVersion(options_.version.empty() ? model_.version : options_.version);
         const size_t length = std::min(text.size(), kMaxReply - 2);
         body[n++] = kMsgVersion;
         body[n++] = static_cast<uint8_t>(length);

@@ -64,10 +64,11 @@ uint8_t SimAuxBoard::OnDataRead(uint8_t* body) {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t n = 0;
     if (versionPending_) {
-        const size_t length = std::min(version_.size(), kMaxReply - 2 - 8);
+        const std::string version = FirmwareVersion(version_);
+        const size_t length = std::min(version.size(), kMaxReply - 2 - 8);
         body[n++] = kMsgVersion;
         body[n++] = static_cast<uint8_t>(length);
-        std::memcpy(body + n, version_.data(), length);
+        std::memcpy(body + n, version.data(), length);
         n += length;
         versionPending_ = false;
     }

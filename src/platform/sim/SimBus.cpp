@@ -1,5 +1,7 @@
 #include "platform/sim/SimBus.h"
 
+#include "platform/BusLoaderKey.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -84,6 +86,14 @@ std::vector<uint8_t> SimBoard::LoaderRecordBytes() const {
 
 void SimBoard::Command(uint8_t code, const uint8_t* args, uint8_t length) {
     busyLeft_ = busyPolls_.load();
+    if (code == kBusLoaderRequest) {
+        LoaderRequest(args, length);
+        return;
+    }
+    if (loaderActive_.load()) {
+        LoaderCommand(code, args, length);
+        return;
+    }
     switch (code) {
         case kReset:
             programming_.store(loaderOnly_.load());
@@ -116,7 +126,111 @@ uint8_t SimBoard::Status() {
     return status;
 }
 
+void SimBoard::LoaderRequest(const uint8_t* args, uint8_t length) {
+    bool keyed = length == 4;
+    for (uint8_t i = 0; keyed && i < 4; ++i) {
+        keyed = args[i] == static_cast<uint8_t>((record_.uniqueNumber >> (8 * i)) ^ kBusLoaderKeyMask);
+    }
+    if (!keyed) {
+        refusePoll_ = true;
+        return;
+    }
+    loaderActive_.store(true);
+    programming_.store(true);
+    loaderBlocks_.store(0);
+    image_.clear();
+    announcedLength_ = 0;
+    blockAcknowledged_ = false;
+    endBlockSeen_ = false;
+    pending_.clear();
+    loaderBusyUntil_ = Now() + kLoaderEraseMicros;
+}
+
+void SimBoard::LoaderCommand(uint8_t code, const uint8_t* args, uint8_t length) {
+    if (code == kBusLoaderLength && length >= 2) {
+        announcedLength_ = static_cast<uint32_t>(args[0] | args[1] << 8);
+    } else if (code == kProgrammingMode) {
+        FinishLoad();
+    } else if (code == kReset) {
+        // A reset ends the session; the board runs what its flash holds.
+        loaderActive_.store(false);
+        programming_.store(loaderOnly_.load());
+    }
+}
+
+void SimBoard::LoaderBlock(const uint8_t* body, uint8_t length) {
+    const uint64_t now = Now();
+    const int withheld = acksWithheld_.load();
+    if (now < loaderBusyUntil_ || withheld != 0) {
+        if (withheld > 0) {
+            acksWithheld_.store(withheld - 1);
+        }
+        blockAcknowledged_ = false;
+        return;
+    }
+    image_.insert(image_.end(), body, body + length);
+    endBlockSeen_ = length == 0;
+    blockAcknowledged_ = true;
+    loaderBlocks_.fetch_add(1);
+    loaderBusyUntil_ = now + kLoaderBlockMicros;
+}
+
+int SimBoard::LoaderPoll(uint8_t* body) {
+    if (refusePoll_) {
+        refusePoll_ = false;
+        return -1;
+    }
+    const bool busy = Now() < loaderBusyUntil_;
+    if (blockAcknowledged_ && !busy) {
+        return 0;
+    }
+    body[0] = static_cast<uint8_t>(kStatusProgramming | (busy ? kStatusBusy : 0));
+    body[1] = 0;
+    return 2;
+}
+
+void SimBoard::FinishLoad() {
+    loaderActive_.store(false);
+    const size_t size = image_.size();
+    bool good = !failsImage_.load() && endBlockSeen_ && size == announcedLength_ && size >= kFirmwareTrailerSize;
+    if (good) {
+        const uint8_t* trailer = image_.data() + size - kFirmwareTrailerSize;
+        good = trailer[2] == record_.kind && trailer[3] == record_.subType &&
+               static_cast<uint16_t>(trailer[4] | trailer[5] << 8) == record_.hardVersion;
+    }
+    if (!good) {
+        // Nothing runnable in flash: the loader keeps the board.
+        loaderOnly_.store(true);
+        programming_.store(true);
+        return;
+    }
+    // The version text: one line from the position the trailer names, without its line end.
+    const size_t at = static_cast<size_t>(image_[size - 8] | image_[size - 7] << 8);
+    std::string text;
+    for (size_t i = at; i < size && text.size() < kFirmwareVersionTextMax; ++i) {
+        const char c = static_cast<char>(image_[i]);
+        if (c == '\n' || c == '\r' || c == '\0') {
+            break;
+        }
+        text.push_back(c);
+    }
+    firmwareVersion_ = text;
+    loaderOnly_.store(false);
+    programming_.store(false);
+    pending_.clear();
+    OnReset();
+}
+
+std::vector<uint8_t> SimBoard::LoadedImage() const { return image_; }
+
+std::string SimBoard::FirmwareVersion(const std::string& own) const {
+    return firmwareVersion_.empty() ? own : firmwareVersion_;
+}
+
 uint8_t SimBoard::DataReply(uint8_t* body) {
+    if (loaderActive_.load()) {
+        return 0;
+    }
     size_t length = 0;
     if (!pending_.empty()) {
         length = std::min(pending_.size(), kMaxBody);
@@ -175,6 +289,7 @@ uint8_t ScriptedBoard::OnDataRead(uint8_t* body) {
 
 SimBoard& SimBus::AddBoard(std::unique_ptr<SimBoard> board) {
     std::lock_guard<std::mutex> lock(mutex_);
+    board->clock_ = &clock_;
     boards_.push_back(std::move(board));
     return *boards_.back();
 }
@@ -285,7 +400,11 @@ int SimBus::DoWrite(const BusFrame& frame) {
         Note(address, SimExchange::DataWrite, 0);
         std::vector<SimBoard*> boards = AnsweringAt(address);
         for (SimBoard* board : boards) {
-            board->OnDataWrite(body, length);
+            if (board->loaderActive_.load()) {
+                board->LoaderBlock(body, length);
+            } else {
+                board->OnDataWrite(body, length);
+            }
         }
         return boards.empty() ? kNobody : kDone;
     }
@@ -313,7 +432,13 @@ int SimBus::DoRead(BusFrame& frame) {
         if (boards.size() != 1) {
             return boards.empty() ? kNobody : kCollision;
         }
-        if (kind == kStatusPoll && !boards[0]->AnswersStatusWord()) {
+        if (kind == kStatusPoll && (boards[0]->loaderActive_.load() || boards[0]->refusePoll_)) {
+            const int length = boards[0]->LoaderPoll(body);
+            if (length < 0) {
+                return kNobody;
+            }
+            frame.bytes[1] = static_cast<uint8_t>(length);
+        } else if (kind == kStatusPoll && !boards[0]->AnswersStatusWord()) {
             frame.bytes[1] = 0;
         } else if (kind == kStatusPoll) {
             frame.bytes[1] = 2;

@@ -57,6 +57,25 @@ public:
     void SetStuckBusy(bool stuck) { stuckBusy_.store(stuck); }
     void SetReplyCut(int bytes) { replyCut_.store(bytes); }
 
+    // The boot loader. A loader request with the board's key starts it (erasing takes kLoaderEraseMicros),
+    // the length command announces the image, each data write is one block (writing it takes
+    // kLoaderBlockMicros), acknowledged by an empty status reply; a block that comes while the loader is busy
+    // is dropped. After the empty block, command 0xFB restarts the board at its address with the image's
+    // version text; an image cut short, one whose trailer names another board, or the failure knob leave it
+    // in its loader. A wrong key is refused: the board does not answer the next status poll.
+    static constexpr uint64_t kLoaderEraseMicros = 300000;
+    static constexpr uint64_t kLoaderBlockMicros = 2000;
+    // The next `blocks` blocks are not acknowledged (negative: none is).
+    void SetLoaderAcksWithheld(int blocks) { acksWithheld_.store(blocks); }
+    // The loader refuses every image it receives.
+    void SetLoaderFailsImage(bool fails) { failsImage_.store(fails); }
+    bool InLoader() const { return loaderActive_.load(); }
+    // The image of the last load, whole or not, and how many blocks the loader took.
+    std::vector<uint8_t> LoadedImage() const;
+    int LoaderBlocks() const { return loaderBlocks_.load(); }
+    // The version text the board reports: the one of the last image it runs, else its own.
+    std::string FirmwareVersion(const std::string& own) const;
+
 protected:
     // A command of the board's own; args excludes the code.
     virtual void OnCommand(uint8_t /*code*/, const uint8_t* /*args*/, uint8_t /*length*/) {}
@@ -75,6 +94,13 @@ private:
     friend class SimBus;
 
     bool Answers() const { return !silent_.load(); }
+    uint64_t Now() const { return clock_ != nullptr ? clock_->Now() : 0; }
+    void LoaderRequest(const uint8_t* args, uint8_t length);
+    void LoaderCommand(uint8_t code, const uint8_t* args, uint8_t length);
+    void LoaderBlock(const uint8_t* body, uint8_t length);
+    // Fills the status reply while the loader runs; answers its length, or -1 for a poll left unanswered.
+    int LoaderPoll(uint8_t* body);
+    void FinishLoad();
     void Command(uint8_t code, const uint8_t* args, uint8_t length);
     uint8_t Status();
     uint8_t DataReply(uint8_t* body);
@@ -94,6 +120,20 @@ private:
     bool selected_ = false;
     // A hardware or loader record waiting for the data read.
     std::vector<uint8_t> pending_;
+
+    // The boot loader's state, changed under the bus's lock.
+    Clock* clock_ = nullptr;
+    std::atomic<bool> loaderActive_{false};
+    std::atomic<int> acksWithheld_{0};
+    std::atomic<bool> failsImage_{false};
+    std::atomic<int> loaderBlocks_{0};
+    bool refusePoll_ = false;
+    bool blockAcknowledged_ = false;
+    bool endBlockSeen_ = false;
+    uint32_t announcedLength_ = 0;
+    uint64_t loaderBusyUntil_ = 0;
+    std::vector<uint8_t> image_;
+    std::string firmwareVersion_;
 };
 
 // A board that knows only the commands every board knows, for tests and for kinds that have no model yet:

@@ -77,7 +77,7 @@ void SimFuncRegulator::SetSequenceStart(uint8_t start) {
 void SimFuncRegulator::OnReset() {
     std::lock_guard<std::mutex> lock(mutex_);
     identity_.clear();
-    identity_.push_back(VersionMessage(kVersionText));
+    identity_.push_back(VersionMessage(FirmwareVersion(kVersionText).c_str()));
     std::vector<uint8_t> config;
     AppendMessage(config, kSimGasMsgConfig, {0, setup_.position});
     identity_.push_back(config);

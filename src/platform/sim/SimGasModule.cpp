@@ -159,7 +159,7 @@ void SimGasModule::OnReset() {
 }
 
 void SimGasModule::QueueIdentity() {
-    identity_.push_back(VersionMessage(kVersionText));
+    identity_.push_back(VersionMessage(FirmwareVersion(kVersionText).c_str()));
     std::vector<uint8_t> config;
     for (const SimGasSlot& slot : setup_.slots) {
         PutLittle24(config, slot.code);

@@ -269,7 +269,8 @@ void SimPowerBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length)
     switch (code) {
         case kCmdRequestVersion: {
             Message version{0, kMsgVersion};
-            version.insert(version.end(), options_.version.begin(), options_.version.end());
+            const std::string text = FirmwareVersion(options_.version);
+            version.insert(version.end(), text.begin(), text.end());
             version[0] = static_cast<uint8_t>(version.size() - 1);
             pending_.push_back(version);
             pending_.push_back({6, kMsgConfig, options_.valveMask, static_cast<uint8_t>(options_.heaterMask),

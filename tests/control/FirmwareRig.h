@@ -1,0 +1,70 @@
+#pragma once
+
+// Board images and PC uploads for the firmware tests.
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "control/Panel.h"
+#include "platform/FileSystem.h"
+
+namespace firmware_rig {
+
+// An image of `size` bytes (at least 8 + the version line) whose trailer names the board and points to the
+// version line, which stands at the image's start.
+inline std::vector<uint8_t> BoardImage(uint32_t size, uint8_t type, uint8_t subType, uint16_t hardVersion,
+                                       const std::string& version = "Fw 2.00\n") {
+    std::vector<uint8_t> image(size);
+    for (uint32_t i = 0; i < size; ++i) {
+        image[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    std::copy(version.begin(), version.end(), image.begin());
+    uint8_t* trailer = image.data() + size - 8;
+    trailer[0] = 0;
+    trailer[1] = 0;
+    trailer[2] = type;
+    trailer[3] = subType;
+    trailer[4] = static_cast<uint8_t>(hardVersion);
+    trailer[5] = static_cast<uint8_t>(hardVersion >> 8);
+    return image;
+}
+
+// Bytes of any content.
+inline std::vector<uint8_t> Bytes(uint32_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (uint32_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 13 + i / 251);
+    }
+    return bytes;
+}
+
+// The image sent as numbered parts of up to 1000 bytes between "PRGST" and "PRGFN", as a PC does.
+inline void Upload(CPanel& panel, const std::vector<uint8_t>& image, uint16_t source = 1) {
+    constexpr uint32_t kPart = 1000;
+    panel.RunCommand(TYPE_NULL, 0, 759, 0, source);
+    uint16_t number = 0;
+    for (uint32_t at = 0; at < image.size(); at += kPart, ++number) {
+        const uint32_t n = std::min<uint32_t>(kPart, static_cast<uint32_t>(image.size()) - at);
+        std::vector<uint8_t> value{static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
+        value.insert(value.end(), image.begin() + at, image.begin() + at + n);
+        panel.ReceiveFile(value.data(), static_cast<uint32_t>(value.size()));
+    }
+    panel.RunCommand(TYPE_NULL, 0, 760, 0, source);
+}
+
+inline void WriteFile(const platform::FileSystem& files, const std::string& unitPath, const std::vector<uint8_t>& bytes) {
+    const std::string dir = unitPath.substr(0, unitPath.rfind('/'));
+    files.MakeDirectories(dir);
+    std::ofstream out(*files.Resolve(unitPath), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> ReadFile(const std::string& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace firmware_rig

@@ -1,0 +1,372 @@
+// Firmware of the boards through their loaders, and the unit's own image into its flash partition, with the
+// commands that run them.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "bus/BusTestSupport.h"
+#include "bus/FirmwareLoader.h"
+#include "control/FirmwareRig.h"
+#include "control/PanelBoardRig.h"
+#include "control/PanelRig.h"
+#include "platform/sim/SimBus.h"
+#include "platform/sim/SimFlashPartition.h"
+#include "platform/sim/SimMounts.h"
+#include "platform/sim/SteppingClock.h"
+
+namespace {
+
+using namespace panel_rig;
+using namespace firmware_rig;
+
+constexpr uint32_t kUnique = 0x1234;
+constexpr uint8_t kAddress = 5;
+constexpr uint16_t kHardVersion = 0x100 + kUnique % 256;  // what bustest::AddBoard gives
+
+class PanelFirmwareTest : public PanelRig {
+protected:
+    void SetUp() override {
+        PanelRig::SetUp();
+        panel.SetBus(&simBus);
+        panel.SetBusMutex(&busMutex);
+        panel.SetMainMutex(&mainMutex);
+        panel.SetFileSystem(*files);
+        panel.SetPlatformClock(&stepping);
+        mounts = std::make_unique<platform::sim::SimMounts>(*files);
+        mounts->SetUsbStickPresent(true);
+        panel.SetMounts(mounts.get());
+        flash = std::make_unique<platform::sim::SimFlashPartition>(*files, 65536);
+        panel.SetFlash(flash.get());
+        chrom.SetBusEnabled(1);
+    }
+
+    // A board of that kind on the bus at kAddress, and its object in the device list.
+    platform::sim::ScriptedBoard& Board(uint8_t kind, uint8_t subType) {
+        platform::sim::ScriptedBoard& sim = bustest::AddBoard(simBus, kUnique, kAddress, kind, subType);
+        CDevice& device = AddBoard(boards, kind, kUnique);
+        device.SetSubType(subType);
+        device.SetAddress(kAddress);
+        device.SetHardVersion(kHardVersion);
+        return sim;
+    }
+    // A command as the PC reading thread runs it: with mainMutex held.
+    void Run(uint32_t addrClass, uint32_t number, uint32_t command, uint16_t sub = 0) {
+        std::lock_guard<platform::Mutex> hold(mainMutex);
+        panel.RunCommand(addrClass, number, command, sub, 1);
+    }
+    void Program(uint8_t mode = 2) {
+        std::lock_guard<platform::Mutex> hold(mainMutex);
+        panel.IntModuleProgramming(boards.front().get(), mode);
+    }
+    void HotColumn(float degrees) {
+        auto* single = model_rig::Make<CSingleTherm>(TYPE_ST, 1);
+        chrom.AddSingleTherm(single);
+        single->SetThermostat(&column);
+        column.AddReading(CodeAtOrAbove(degrees));
+    }
+
+    platform::sim::SteppingClock stepping;
+    platform::sim::SimBus simBus{stepping};
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    std::unique_ptr<platform::sim::SimMounts> mounts;
+    std::unique_ptr<platform::sim::SimFlashPartition> flash;
+    CThermostat column;
+};
+
+TEST_F(PanelFirmwareTest, ImageOf64BytesGoesAsOneBlockAndAnEmptyOne) {
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    const std::vector<uint8_t> image = BoardImage(64, 1, 6, kHardVersion, "Amp 7.1\n");
+    Upload(panel, image);
+    Program();
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(sim.LoadedImage(), image);
+    EXPECT_EQ(sim.LoaderBlocks(), 2);
+    EXPECT_TRUE(console.Contains("jj = 64\n"));
+    EXPECT_TRUE(console.Contains("jj = 0\n"));
+    // The board restarted at 63 with the new firmware, for the hot-plug search.
+    EXPECT_EQ(sim.Address(), kBusWaitingAddress);
+    EXPECT_FALSE(sim.InProgrammingMode());
+    EXPECT_EQ(sim.FirmwareVersion("old"), "Amp 7.1");
+    EXPECT_FLOAT_EQ(panel.GetProgProgress(), 100.0f);
+    EXPECT_EQ(chrom.IsBusEnabled(), 1);
+    EXPECT_EQ(panel.IsWorkEnabled(), 1);
+    EXPECT_EQ(panel.GetRecvBuffer(), nullptr);
+}
+
+TEST_F(PanelFirmwareTest, TrailerOfAnotherSubtypeIsNotWritten) {
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    Channel(0).SetStage(STAGE_READY);
+    Upload(panel, BoardImage(200, 1, 4, kHardVersion));
+    Drain(panel);
+    Program();
+    EXPECT_TRUE(console.Contains("Verifying no"));
+    EXPECT_TRUE(Has(Drain(panel), TYPE_NULL, 0, 44, 0));
+    EXPECT_EQ(sim.Address(), kAddress);
+    EXPECT_EQ(sim.LoaderBlocks(), 0);
+    EXPECT_EQ(Channel(0).GetStage(), STAGE_READY);  // nothing reset
+    EXPECT_EQ(panel.GetCommandResult(), 0);
+}
+
+TEST_F(PanelFirmwareTest, UploadWithAGapIsNotWritten) {
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    const std::vector<uint8_t> image = BoardImage(200, 1, 6, kHardVersion);
+    panel.RunCommand(TYPE_NULL, 0, 759, 0, 1);
+    for (uint16_t number : {0, 2}) {  // part 1 never came
+        std::vector<uint8_t> value{0, static_cast<uint8_t>(number)};
+        value.insert(value.end(), image.begin() + number * 50, image.begin() + number * 50 + 100);
+        panel.ReceiveFile(value.data(), static_cast<uint32_t>(value.size()));
+    }
+    panel.RunCommand(TYPE_NULL, 0, 760, 0, 1);
+    Program();
+    EXPECT_TRUE(console.Contains("Verifying no"));
+    EXPECT_EQ(sim.LoaderBlocks(), 0);
+}
+
+TEST_F(PanelFirmwareTest, HotColumnRefusesAfterTheStagesWereReset) {
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    HotColumn(45.0f);
+    ASSERT_EQ(panel.GetPowerOffState(), 2);
+    Channel(0).SetStage(STAGE_READY);
+    panel.SetCommandResult(1);
+    Upload(panel, BoardImage(200, 1, 6, kHardVersion));
+    Program();
+    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(Channel(0).GetStage(), STAGE_OFF);
+    EXPECT_EQ(sim.Address(), kAddress);
+    EXPECT_EQ(chrom.IsBusEnabled(), 1);
+}
+
+TEST_F(PanelFirmwareTest, BoardNoLongerListedIsNotWritten) {
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    // Another board takes position 0; the programmed board's object has left the list.
+    std::unique_ptr<CDevice> gone = std::move(boards.front());
+    boards.front() = std::make_unique<CDevice>();
+    boards.front()->SetBoardUniqueNumber(kUnique + 1);
+    Upload(panel, BoardImage(100, 1, 6, kHardVersion));
+    {
+        std::lock_guard<platform::Mutex> hold(mainMutex);
+        panel.IntModuleProgramming(gone.get(), 2);
+    }
+    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(sim.LoaderBlocks(), 0);
+    EXPECT_EQ(chrom.IsBusEnabled(), 1);
+}
+
+TEST_F(PanelFirmwareTest, RootFileByBoardKind) {
+    // An amplifier of subtype 6 takes the file of subtype 4; an auxiliary board has none.
+    WriteFile(*files, "/root/AMP_ADC.prg", BoardImage(150, 1, 6, kHardVersion, "ADC 3.3\n"));
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    Run(TYPE_NULL, 0, 22, 0);
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(sim.FirmwareVersion(""), "ADC 3.3");
+    EXPECT_EQ(sim.LoaderBlocks(), 4);  // 64, 64, 22 and the empty one
+}
+
+TEST_F(PanelFirmwareTest, AuxBoardHasNoRootFile) {
+    platform::sim::ScriptedBoard& sim = Board(8, 0);
+    panel.SetCommandResult(1);
+    Run(TYPE_NULL, 0, 22, 0);
+    EXPECT_TRUE(console.Contains("Don't open wroted file\n"));
+    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(sim.Address(), kAddress);
+}
+
+TEST_F(PanelFirmwareTest, RootCommandNeverWritesTheUpload) {
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    Upload(panel, BoardImage(200, 1, 6, kHardVersion));
+    Run(TYPE_NULL, 0, 22, kImageSourceUpload);
+    EXPECT_TRUE(console.Contains("t_Buf == NULL\n"));
+    EXPECT_EQ(sim.LoaderBlocks(), 0);
+}
+
+TEST_F(PanelFirmwareTest, UsbFilesForTheBoardInListingOrder) {
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    WriteFile(*files, "/mnt/usb/a.prg", BoardImage(100, 1, 6, kHardVersion, "Version A\n"));
+    WriteFile(*files, "/mnt/usb/b.prg", BoardImage(100, 1, 6, kHardVersion, "Version B\n"));
+    WriteFile(*files, "/mnt/usb/c.prg", BoardImage(100, 3, 0, 1, "Gas\n"));
+    WriteFile(*files, "/mnt/usb/notes.txt", Bytes(50));
+    std::vector<std::string> versions;
+    ASSERT_EQ(CountUsbFirmwareFiles(*files, *mounts, *boards.front(), versions), 2);
+    std::string second;
+    ASSERT_TRUE(FindUsbFirmwareFile(*files, *boards.front(), 1, second));
+    EXPECT_EQ(versions[1], second == "/mnt/usb/a.prg" ? "Version A\n" : "Version B\n");
+    EXPECT_FALSE(FindUsbFirmwareFile(*files, *boards.front(), 2, second));
+
+    Run(TYPE_NULL, 0, 24, 1);
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(sim.FirmwareVersion("") + "\n", versions[1]);
+    // A position beyond the list leaves the result as it was and the instrument restored.
+    panel.SetCommandResult(7);
+    Run(TYPE_NULL, 3, 24, 0);
+    EXPECT_EQ(panel.GetCommandResult(), 7);
+    EXPECT_EQ(chrom.IsBusEnabled(), 1);
+}
+
+TEST_F(PanelFirmwareTest, UnacknowledgedBlocksAreSentAgainThenGivenUp) {
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    const std::vector<uint8_t> image = BoardImage(100, 1, 6, kHardVersion);
+    sim.SetLoaderAcksWithheld(3);
+    Upload(panel, image);
+    Program();
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(sim.LoadedImage(), image);
+
+    sim.SetLoaderAcksWithheld(-1);
+    boards.front()->SetAddress(kBusWaitingAddress);  // where the new firmware restarted it
+    Upload(panel, image);
+    Program();
+    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(CountOf(console, "Send buf: bf 40 "), 3u + 1u + 20u);
+    // The board waits in its loader at 63.
+    EXPECT_TRUE(sim.InLoader());
+    EXPECT_EQ(sim.Address(), kBusWaitingAddress);
+    EXPECT_EQ(chrom.IsBusEnabled(), 1);
+}
+
+TEST_F(PanelFirmwareTest, LoaderKeepsTheBoardOnAFailedImage) {
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    sim.SetLoaderFailsImage(true);
+    Upload(panel, BoardImage(100, 1, 6, kHardVersion));
+    Program();
+    EXPECT_TRUE(sim.InProgrammingMode());
+    EXPECT_EQ(sim.FirmwareVersion("own"), "own");
+}
+
+TEST_F(PanelFirmwareTest, ImagesOutsideTheLoaderLengthAreRefused) {
+    for (uint32_t size : {8u, 65536u}) {
+        platform::sim::ScriptedBoard& sim = Board(1, 6);
+        // Length 8 holds only the trailer; 65,536 bytes do not fit the 16-bit length.
+        Upload(panel, BoardImage(size, 1, 6, kHardVersion, ""));
+        Program();
+        EXPECT_EQ(panel.GetCommandResult(), 0) << size;
+        EXPECT_EQ(sim.Address(), kAddress) << size;
+        simBus.Unplug(kUnique);
+        boards.clear();
+    }
+}
+
+TEST_F(PanelFirmwareTest, BoardCommandProgramsFromTheUploadAndFreesIt) {
+    platform::sim::ScriptedBoard& sim = Board(3, 0);
+    boards.front()->SetEqualNumber(2);
+    Upload(panel, BoardImage(100, 3, 0, kHardVersion));
+    Run(TYPE_GM, 2, 758);
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(sim.LoaderBlocks(), 3);
+    // A board that does not exist still ends the upload.
+    Upload(panel, BoardImage(100, 3, 0, kHardVersion));
+    Run(TYPE_AUX, 0, 758);
+    EXPECT_EQ(panel.GetRecvBuffer(), nullptr);
+}
+
+TEST_F(PanelFirmwareTest, WhileATransferRunsTheBufferStays) {
+    Upload(panel, Bytes(300));
+    panel.SetTransferRunning(true);
+    for (uint32_t command : {759u, 760u, 762u, 763u, 764u, 11u, 22u}) {
+        panel.SetCommandResult(1);
+        Run(TYPE_NULL, 0, command);
+        EXPECT_EQ(panel.GetCommandResult(), 0) << command;
+    }
+    Run(TYPE_PM, 0, 758);
+    panel.SetTransferRunning(false);
+    EXPECT_TRUE(panel.IsUploadComplete());
+    EXPECT_EQ(panel.GetRecvSize(), 300u);
+}
+
+// The unit's own image.
+
+TEST_F(PanelFirmwareTest, UploadedImageIsCopiedReadBackAndRebooted) {
+    const std::vector<uint8_t> image = Bytes(8448);
+    Upload(panel, image);
+    Run(TYPE_NULL, 0, 763);
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(ReadFile(flash->HostPath()), image);
+    EXPECT_TRUE(console.Contains("50.0\n"));
+    EXPECT_TRUE(console.Contains("100.0\n"));
+    EXPECT_EQ(board->PowerOffs().size(), 1u);
+    EXPECT_EQ(panel.GetRecvBuffer(), nullptr);
+    bool written = false;
+    for (const MessageRecord& m : DrainMessages(messages)) {
+        written = written || (m.number == 900 && m.code == 760);
+    }
+    EXPECT_TRUE(written);
+}
+
+TEST_F(PanelFirmwareTest, ProgressIsPublishedOnlyAtWholePercents) {
+    Upload(panel, Bytes(10000));
+    Run(TYPE_NULL, 0, 763);
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_FALSE(console.Contains("42.2"));
+    EXPECT_FALSE(console.Contains("84.5"));
+    EXPECT_TRUE(console.Contains("100.0\n"));
+}
+
+TEST_F(PanelFirmwareTest, UsbImageMissingStopsNothing) {
+    Channel(0).SetStage(STAGE_READY);
+    Run(TYPE_NULL, 0, 11);
+    EXPECT_TRUE(console.Contains("Don't open wroted file\n"));
+    EXPECT_FALSE(console.Contains("StopAllDevices"));
+    EXPECT_EQ(Channel(0).GetStage(), STAGE_READY);
+    EXPECT_TRUE(Has(Drain(panel), TYPE_NULL, 0, 1428, 0));
+    EXPECT_TRUE(board->PowerOffs().empty());
+}
+
+TEST_F(PanelFirmwareTest, UsbImageRefusedDuringAnAnalysisReportsCode2) {
+    WriteFile(*files, "/mnt/usb/Image.pm3", Bytes(5000));
+    Channel(0).SetStage(STAGE_ANALYSIS);
+    Run(TYPE_NULL, 0, 11);
+    EXPECT_TRUE(Has(Drain(panel), TYPE_NULL, 2, 1428, 2));
+    EXPECT_TRUE(board->PowerOffs().empty());
+}
+
+TEST_F(PanelFirmwareTest, UsbImageIsCopied) {
+    const std::vector<uint8_t> image = Bytes(5000);
+    WriteFile(*files, "/mnt/usb/Image.pm3", image);
+    Run(TYPE_NULL, 0, 11);
+    EXPECT_EQ(ReadFile(flash->HostPath()), image);
+    EXPECT_EQ(board->PowerOffs().size(), 1u);
+    EXPECT_FALSE(mounts->IsMounted(kUsbMountPoint));
+}
+
+TEST_F(PanelFirmwareTest, FailedOrUncheckedImagesNeverReboot) {
+    struct Case {
+        const char* name;
+        uint32_t size;
+        int64_t writeLimit;
+        int openError;
+    };
+    const Case cases[] = {
+        {"short write", 9000, 5000, 0},
+        {"partition refused", 9000, -1, EACCES},
+        {"too large for the partition", 70000, -1, 0},
+        {"empty upload", 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        flash->SetWriteLimit(c.writeLimit);
+        flash->SetOpenError(c.openError);
+        Upload(panel, Bytes(c.size));
+        Run(TYPE_NULL, 0, 763);
+        EXPECT_EQ(panel.GetCommandResult(), 0) << c.name;
+        EXPECT_TRUE(board->PowerOffs().empty()) << c.name;
+        EXPECT_EQ(panel.IsWorkEnabled(), 1) << c.name;
+        EXPECT_EQ(signals->IsDataFlashWriting(), 0) << c.name;
+    }
+}
+
+TEST_F(PanelFirmwareTest, SchemeRoundTrip) {
+    const std::vector<uint8_t> scheme = Bytes(2500);
+    Upload(panel, scheme);
+    Run(TYPE_NULL, 0, 764);
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    Run(TYPE_NULL, 0, 765);
+    EXPECT_EQ(panel.IsSendReady(), 1);
+    EXPECT_EQ(panel.GetSendSize(), 2500u);
+    EXPECT_EQ(panel.GetSendFilePart(1).Count, 500u);
+}
+
+TEST_F(PanelFirmwareTest, ReSendIsKeptForTheAskingConnection) {
+    Run(TYPE_NULL, 0, 767);
+    EXPECT_TRUE(panel.TakeReSendRequest(0));
+    EXPECT_FALSE(panel.TakeReSendRequest(1));
+}
+
+}  // namespace
