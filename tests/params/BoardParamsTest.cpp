@@ -12,6 +12,7 @@
 #include "bus/PowerModule.h"
 #include "control/Panel.h"
 #include "control/PanelBoardRig.h"
+#include "control/PanelRig.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
 #include "platform/sim/CaptureConsole.h"
@@ -56,13 +57,7 @@ protected:
         std::string out = "stale";
         return panel.GetParametr(addrClass, number, param, sub, out, kPc1);
     }
-    std::vector<ParamAddress> Drain() {
-        std::vector<ParamAddress> records;
-        while (panel.GetChangeCount(1) > 0) {
-            records.push_back(panel.PopChange(1));
-        }
-        return records;
-    }
+    std::vector<ParamAddress> Drain() { return panel_rig::Drain(panel); }
 
     platform::sim::CaptureConsole console;
     DeviceList boards;
