@@ -71,9 +71,9 @@ TEST_F(BoardParamsTest, HeaterMapTypeFallsBackAndNumberKeepsItsRange) {
     thermostat->SetHeaterNumber(2);
     chrom.AddThermostat(thermostat);
 
-    Set(TYPE_PM, 0, kThermsTypeNum, 4, ParamValue::Byte(5));
-    EXPECT_EQ(power.GetThermType(2), 5);
-    EXPECT_EQ(thermostat->GetSubType(), 5);  // the channel's thermostat follows the map
+    Set(TYPE_PM, 0, kThermsTypeNum, 4, ParamValue::Byte(3));
+    EXPECT_EQ(power.GetThermType(2), 3);
+    EXPECT_EQ(thermostat->GetSubType(), 3);  // the channel's thermostat follows the map
     EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
     Set(TYPE_PM, 0, kThermsTypeNum, 4, ParamValue::Byte(12));
     EXPECT_EQ(power.GetThermType(2), 11);
