@@ -133,6 +133,9 @@ public:
     void LockRelayOff() { RelayLockedOff = 1; }
     uint8_t IsRelayLockedOff() const { return RelayLockedOff; }
     uint32_t GetBackPanelFan() const { return BackPanelValue; }
+    // A setting the PC software keeps on the board object (0 or 1); the board itself never reads it.
+    void SetExtraData(uint8_t v) { ExtraData = v; }
+    uint8_t GetExtraData() const { return ExtraData; }
     void SetSensorRange(uint8_t v);
     uint8_t GetSensorRange() const { return SensorRange; }
     uint8_t GetSensorOption() const { return SensorOption; }
@@ -300,4 +303,5 @@ private:
     std::array<uint8_t, kSeriesCount> SeriesSeen{};
     // Set by a POWER CONFIG message, read and cleared by the same ReadData.
     uint8_t ConfigReported = 0;
+    uint8_t ExtraData = 0;
 };

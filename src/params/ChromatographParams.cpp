@@ -12,7 +12,7 @@
 #include "files/LangStrings.h"
 #include "model/ChannelParts.h"
 #include "model/Chromatograph.h"
-#include "params/ElementParams.h"
+#include "params/ChromatographRows.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
 
@@ -29,14 +29,6 @@ constexpr uint8_t kMethodLoadModeCount = 3;
 constexpr float kCalibrationZero = 0.01f;
 
 using Request = ElementParamRequest;
-using Setter = void (*)(CChromatograph& chrom, const Request& request, const ParamValue& value);
-using Getter = void (*)(CChromatograph& chrom, const Request& request, std::string& out);
-
-struct ChromatographRow {
-    uint32_t param;
-    Setter set;  // null: read only
-    Getter get;
-};
 
 uint8_t LowByte(const ParamValue& value) { return static_cast<uint8_t>(value.GetInt()); }
 
@@ -257,7 +249,7 @@ const ChromatographRow* FindRow(uint32_t param) {
             return &row;
         }
     }
-    return nullptr;
+    return FindChromatographNetworkRow(param);
 }
 
 }  // namespace

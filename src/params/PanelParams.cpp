@@ -1,6 +1,5 @@
 // Parameter access by address: the class dispatch with the write gate of the PC connections, and the element
 // level common to every element type (mirror notices, channel membership) before the type's own table.
-#include "bus/FuncRegulator.h"
 #include "control/Panel.h"
 #include "link/ExtDev.h"
 #include "link/ManualExtDev.h"
@@ -11,6 +10,7 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/DeviceParams.h"
 #include "params/ElementParams.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
@@ -163,22 +163,17 @@ void CPanel::SetParametr(uint32_t addrClass, uint32_t number, uint32_t param, ui
         case METHOD_SLOT_CURR:
             SetElementParametr(*chrom, addrClass, number, param, sub, value, source, static_cast<uint8_t>(*mapped));
             break;
+        case TYPE_NULL:
+            SetInstrumentParam(*this, param, sub, value, source);
+            break;
         case TYPE_PM:
         case TYPE_GM:
-        case TYPE_AUX:
-            // The board rows join here; the notice goes out whether or not the board has the parameter.
-            Notify(*this, addrClass, number, param, sub);
-            break;
         case TYPE_FR:
-            // Named by component number on set, by position among its kind in the notice.
-            if (number <= UINT16_MAX) {
-                if (CFuncRegulator* board = GetFuncRegulatorByComp(static_cast<uint16_t>(number))) {
-                    Notify(*this, TYPE_FR, board->GetEqualNumber(), param, sub);
-                }
-            }
+        case TYPE_AUX:
+            SetBoardParam(*this, *mapped, number, param, sub, value, source);
             break;
         default:
-            // The instrument's rows (class 10) join here; the clock, the amplifiers and the rest change nothing.
+            // The clock, the amplifiers and the rest change nothing.
             break;
     }
 }
@@ -207,8 +202,17 @@ std::string& CPanel::GetParametr(uint32_t addrClass, uint32_t number, uint32_t p
         case ADDR_CLASS_LOST_VIRTUAL:
             out.assign(1, '1');
             break;
+        case TYPE_NULL:
+            GetInstrumentParam(*this, param, sub, out);
+            break;
+        case TYPE_AMP:
+        case TYPE_PM:
+        case TYPE_GM:
+        case TYPE_FR:
+        case TYPE_AUX:
+            GetBoardParam(*this, addrClass, number, param, sub, out);
+            break;
         default:
-            // The instrument's and the boards' rows (classes 10-15) join here.
             break;
     }
     return out;

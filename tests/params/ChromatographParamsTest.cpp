@@ -10,6 +10,7 @@
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "control/Panel.h"
+#include "control/PanelRig.h"
 #include "model/Chromatograph.h"
 #include "platform/BusDevice.h"
 #include "platform/Mutex.h"
@@ -61,13 +62,7 @@ protected:
         boards.push_back(std::move(board));
         return ref;
     }
-    std::vector<ParamAddress> Drain() {
-        std::vector<ParamAddress> records;
-        while (panel.GetChangeCount(1) > 0) {
-            records.push_back(panel.PopChange(1));
-        }
-        return records;
-    }
+    std::vector<ParamAddress> Drain() { return panel_rig::Drain(panel); }
 
     platform::sim::CaptureConsole console;
     platform::AbsentBusDevice bus;

@@ -1,0 +1,103 @@
+// The instrument as a whole (class 10): the method flags the commands read, the new method's name, the
+// results of the last command, the PC write permission and the confirmation of the configuration.
+#include "base/TextUtils.h"
+#include "control/Panel.h"
+#include "params/DeviceParams.h"
+#include "platform/Console.h"
+
+namespace {
+
+using Setter = void (*)(CPanel& panel, uint32_t sub, const ParamValue& value, ParamSource source);
+using Getter = void (*)(CPanel& panel, uint32_t sub, std::string& out);
+
+struct InstrumentRow {
+    uint32_t param;
+    Setter set;  // null: nothing is stored
+    Getter get;  // null: reads "0"
+};
+
+void SetSaveCurrMethod(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.SetSaveCurrMethod(v.GetByte()); }
+void GetSaveCurrMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.IsSaveCurrMethod()); }
+void SetApplyMethod(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.SetApplyMethod(v.GetByte()); }
+void GetApplyMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.IsApplyMethod()); }
+// The name goes into the method file's lines.
+void SetNewMethodName(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.SetNewMethodName(WithoutControlBytes(v.GetText())); }
+void GetNewMethodName(CPanel& p, uint32_t, std::string& out) { out = p.GetNewMethodName(); }
+void GetCommandResult(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.GetCommandResult()); }
+
+void SetMainUser(CPanel& p, uint32_t, const ParamValue&, ParamSource source) { p.SetMainUser(static_cast<uint8_t>(source)); }
+void SetConfigSignature(CPanel& p, uint32_t, const ParamValue& v, ParamSource source) { p.TakeConfigSignature(source, v.GetText().c_str()); }
+void GetConfigSignature(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%u", p.GetConfigSignature(1)); }
+void SetOpenMethodLoad(CPanel& p, uint32_t, const ParamValue&, ParamSource source) { p.OpenMethodLoad(source); }
+void SetCloseMethodLoad(CPanel& p, uint32_t, const ParamValue&, ParamSource source) { p.CloseMethodLoad(source); }
+
+// The operator accepts the boards and elements found: the lost ones are forgotten, every present one counts
+// as existing, and from now on the power-off records them. The existing-elements file joins here.
+void SetConfirmConfig(CPanel& p, uint32_t, const ParamValue&, ParamSource) {
+    p.SetSaveExistOnPowerOff(1);
+    p.ClearLostElements();
+    if (p.GetChrom() != nullptr) {
+        p.MarkAllExisting();
+    }
+}
+
+// The result of the unit's own programming travels in the notice's sub-index.
+void GetSelfProgrammingResult(CPanel&, uint32_t sub, std::string& out) {
+    platform::Con().Printf("GetParametr TYPE_MESS_NULL_SELF_PROGRAMMING %u\n\n\n\n\n\n\n\n", sub);
+    FormatParam(out, "%u", sub);
+}
+
+// clang-format off
+constexpr InstrumentRow kInstrumentRows[] = {
+    {4,    SetSaveCurrMethod,  GetSaveCurrMethod},         // "MethodSaved"
+    {5,    SetApplyMethod,     GetApplyMethod},
+    {6,    SetApplyMethod,     GetApplyMethod},
+    {7,    SetNewMethodName,   GetNewMethodName},
+    {8,    nullptr,            GetCommandResult},          // "SC"
+    {9,    nullptr,            GetCommandResult},          // "GC"
+    {10,   nullptr,            GetCommandResult},          // "SS"
+    {11,   nullptr,            GetCommandResult},          // "SPRG"
+    {12,   nullptr,            GetCommandResult},          // "SA"
+    {15,   nullptr,            GetCommandResult},
+    {18,   nullptr,            GetCommandResult},          // "DM"
+    {19,   nullptr,            GetCommandResult},
+    {20,   nullptr,            GetCommandResult},          // "LM"
+    {21,   nullptr,            GetCommandResult},
+    {22,   nullptr,            GetCommandResult},
+    {23,   nullptr,            GetCommandResult},          // "MB"
+    {37,   nullptr,            GetCommandResult},
+    {43,   nullptr,            GetCommandResult},
+    {36,   nullptr,            nullptr},                   // "N"
+    {46,   SetMainUser,        nullptr},                   // "MainUser="
+    {49,   SetConfigSignature, GetConfigSignature},        // "MH~"
+    {50,   SetOpenMethodLoad,  nullptr},                   // "BRM"
+    {51,   SetCloseMethodLoad, nullptr},                   // "FRM"
+    {53,   SetConfirmConfig,   nullptr},                   // "CCC"
+    {1428, nullptr,            GetSelfProgrammingResult},  // "SPRGRes"
+};
+// clang-format on
+
+const InstrumentRow* FindRow(uint32_t param) {
+    for (const InstrumentRow& row : kInstrumentRows) {
+        if (row.param == param) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void SetInstrumentParam(CPanel& panel, uint32_t param, uint32_t sub, const ParamValue& value, ParamSource source) {
+    const InstrumentRow* row = FindRow(param);
+    if (row != nullptr && row->set != nullptr) {
+        row->set(panel, sub, value, source);
+    }
+}
+
+void GetInstrumentParam(CPanel& panel, uint32_t param, uint32_t sub, std::string& out) {
+    const InstrumentRow* row = FindRow(param);
+    if (row != nullptr && row->get != nullptr) {
+        row->get(panel, sub, out);
+    }
+}
