@@ -54,12 +54,12 @@ protected:
         panel.SetGlobalTime(&rig.clock);
     }
 
-    // Adds channels of start numbers 1, 2, ...; elements added afterwards join the first one.
+    // Adds channels of start numbers 0, 1, ...; elements added afterwards join the first one.
     void AddChannels(int count) {
         for (int i = 0; i < count; ++i) {
             CChannel channel(&rig.clock);
             channel.SetType(TYPE_CHAN);
-            channel.SetStartNumber(static_cast<uint8_t>(i + 1));
+            channel.SetStartNumber(static_cast<uint8_t>(i));
             chrom.AddChannel(channel);
         }
     }
