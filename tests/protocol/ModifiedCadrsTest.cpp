@@ -2,13 +2,19 @@
 // copies, board parameters, the "Lost" notices and the instrument's own parameters.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FrameRig.h"
+#include "files/MethodFiles.h"
 #include "link/ExtDev.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "platform/FileSystem.h"
 #include "protocol/ModifiedCadrs.h"
 #include "regulation/Detector.h"
 #include "regulation/DetectorSubtype.h"
@@ -199,6 +205,31 @@ TEST_F(ModifiedCadrsTest, InstrumentParameters) {
     // The virtual-device list is not counted; without virtual devices it carries no value.
     EXPECT_EQ(Collect({TYPE_NULL, 0, 35, 0}), 0);
     EXPECT_EQ(TakeEntries(), Entries{"N/1/RD#/s="});
+}
+
+// The method lists carry one value per method file; without files "LM#" and "DM#" add nothing.
+TEST_F(ModifiedCadrsTest, MethodListsFollowTheMethodFiles) {
+    char pattern[] = "/tmp/notices-XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    platform::DirectoryFileSystem files(root);
+    panel.SetFileSystem(files);
+    EXPECT_EQ(Collect({TYPE_NULL, 0, 32, 0}), 0);
+    EXPECT_EQ(table.CadrCount(), 0);
+
+    std::filesystem::create_directories(root + kMethodsDir);
+    std::ofstream(root + kMethodsDir + "1") << "[Method]\n";
+    std::ofstream(root + kMethodsDir + "2") << "[Method]\n";
+    EXPECT_EQ(Collect({TYPE_NULL, 0, 32, 0}), 0);
+    EXPECT_EQ(Collect({TYPE_NULL, 0, 33, 0}), 0);
+    ASSERT_EQ(table.CadrCount(), 2);
+    EXPECT_EQ(table.Cadr(0).ParamName, "LM#");
+    EXPECT_EQ(table.Cadr(0).ValuesCount, 2u);
+    EXPECT_EQ(table.Cadr(1).ParamName, "DM#");
+    ClearTextCadr(table);
+    // "AutoLoadMethodName#" lists "none" and then every method.
+    EXPECT_EQ(Collect({0, Uid(chrom), 90, 0}), 1);
+    EXPECT_EQ(table.Cadr(0).ValuesCount, 3u);
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(ModifiedCadrsTest, StartAndStopArePrintedAndADisabledElementIsNotTold) {
