@@ -28,6 +28,8 @@ constexpr uint32_t kParamMethodList = 32;      // "LM#"
 constexpr uint32_t kParamDeletedMethods = 33;  // "DM#"
 constexpr uint32_t kParamVirtualDevs = 35;     // "RD#"
 constexpr uint32_t kParamAutoLoadMethodName = 90;
+constexpr uint32_t kParamIsoTherm = 505;
+constexpr uint32_t kParamSwitch = 134;
 constexpr uint32_t kParamStart = 208;
 constexpr uint32_t kParamStop = 209;
 // Records that the element frames answer, served once those frames exist (as is 98, the method as a whole).
@@ -297,9 +299,10 @@ uint16_t AddModifiedParam(CPanel& panel, TextCadrTable& table, const ParamAddres
             row->CountParam == 0
                 ? 0
                 : std::strtol(ReadValue(panel, record, row->CountParam, 0, connection).c_str(), nullptr, 10);
+        // Only the method-name list needs the directory read.
+        const uint8_t methodFiles = record.Param == kParamAutoLoadMethodName ? MethodFileCount(panel) : 0;
         AddModifiedParamValues(panel, cadr, record,
-                               ModifiedValueCount(record.Param, count, element, MethodFileCount(panel)).value_or(1),
-                               connection);
+                               ModifiedValueCount(record.Param, count, element, methodFiles).value_or(1), connection);
     } else {
         AddTextCadrValue(cadr, ReadValue(panel, record, record.Param, record.Sub, connection));
     }
@@ -323,11 +326,11 @@ std::optional<uint16_t> ModifiedValueCount(uint32_t param, int64_t count, const 
     }
     int64_t factor = row->Factor;
     int64_t lessOne = row->LessOne;
-    if (param == 505 && element.GetType() == TYPE_ED) {
+    if (param == kParamIsoTherm && element.GetType() == TYPE_ED) {
         lessOne = 0;  // an accessory's temperature programme keeps the rate of its last step
     }
-    if (param == 134 && element.GetType() == TYPE_TAP &&
-        static_cast<const CTap&>(element).GetVirtualType() == TAP_MPV_SERIAL) {
+    const auto* tap = dynamic_cast<const CTap*>(&element);
+    if (param == kParamSwitch && tap != nullptr && tap->GetVirtualType() == TAP_MPV_SERIAL) {
         factor = 3;  // such a valve has a second choice value per switching
     }
     // A count of 0, or a text that is no number, reads no value rather than wrapping to 65535 reads.
