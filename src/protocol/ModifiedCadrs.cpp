@@ -147,11 +147,9 @@ uint16_t CollectBoardChange(CPanel& panel, TextCadrTable& table, const ParamAddr
                 return 0;
             }
             TextCadr& cadr = NextTextCadr(table);
-            cadr.DevName = devName;
-            cadr.DevNumber = devNumber;
-            cadr.ParamName = KeyStrings::kThermsTypeNum;
             // The PCs read these values as a step list, not under the letter of the registration.
-            cadr.TypeLetter = KeyStrings::kParamTypeLetters[PARAM_TYPE_STEPS];
+            NameTextCadr(cadr, devName, devNumber, KeyStrings::kThermsTypeNum,
+                         KeyStrings::kParamTypeLetters[PARAM_TYPE_STEPS]);
             std::string value;
             for (uint32_t k = 0; k < kThermsTypeNumCount; ++k) {
                 AddTextCadrValue(cadr, panel.GetParametr(TYPE_PM, record.Number, kParamThermsTypeNum, k, value,
@@ -290,10 +288,8 @@ uint16_t AddModifiedParam(CPanel& panel, TextCadrTable& table, const ParamAddres
     }
     const ParamDictionary& params = *panel.GetParamDictionary();
     TextCadr& cadr = NextTextCadr(table);
-    cadr.DevName = GetElementTextName(panel, element);
-    cadr.DevNumber = element.GetCompNumber();
-    cadr.ParamName = prefix + CCadrCollect::GetParamTextName(params, record.Param);
-    cadr.TypeLetter = GetParamTypeLetter(params, record.Param);
+    NameTextCadr(cadr, GetElementTextName(panel, element), element.GetCompNumber(),
+                 prefix + CCadrCollect::GetParamTextName(params, record.Param), GetParamTypeLetter(params, record.Param));
     if (const ValueCountRow* row = FindValueCountRow(record.Param)) {
         const int64_t count =
             row->CountParam == 0

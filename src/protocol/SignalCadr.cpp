@@ -73,10 +73,8 @@ void SendSamples(TextCadrTable& table, const SignalTarget& target, uint16_t& bud
                  MarkChange markChange, ClearMark clearMark) {
     if (TextCadrHasRoom(table)) {
         TextCadr& cadr = NextTextCadr(table);
-        cadr.DevName = target.devName;
-        cadr.DevNumber = target.devNumber;
-        cadr.ParamName = KeyStrings::kSignalSamples;
-        cadr.TypeLetter = KeyStrings::kHexWordTypeLetter;
+        NameTextCadr(cadr, target.devName, target.devNumber, KeyStrings::kSignalSamples,
+                     KeyStrings::kHexWordTypeLetter);
         while (budget < kSignalSampleBudget && more() && markChange() == 0) {
             AddTextCadrValue(cadr, FormatFloatBits(pop()));
             ++budget;
