@@ -1,19 +1,11 @@
 #pragma once
 
-// A panel with the registered vocabulary over a small model, a frame table and a readable form of its
-// entries, for the tests of the frame builders.
-#include <gtest/gtest.h>
-
+// The collector's rig with a readable one-line form of each entry and a few model helpers, for the tests of
+// the notice, status and signal builders.
 #include <string>
 #include <vector>
 
-#include "control/Panel.h"
-#include "model/Chromatograph.h"
-#include "model/ModelRig.h"
-#include "platform/sim/CaptureConsole.h"
-#include "protocol/DevTextNames.h"
-#include "protocol/ParamDescriptors.h"
-#include "protocol/TextCadr.h"
+#include "CollectRig.h"
 
 namespace frame_rig {
 
@@ -29,35 +21,12 @@ inline std::string Describe(const TextCadr& cadr) {
     return text;
 }
 
-inline std::vector<std::string> Entries(const TextCadrTable& table) {
-    std::vector<std::string> out;
-    for (uint16_t i = 0; i < table.CadrCount(); ++i) {
-        out.push_back(Describe(table.Cadr(i)));
-    }
-    return out;
-}
-
-// Fills the table up to `count` entries with fillers.
-inline void FillTo(TextCadrTable& table, uint16_t count) {
-    while (table.CadrCount() < count) {
-        NextTextCadr(table).DevName = "X";
-        IncTextCadrCount(table);
-    }
-}
-
-class FrameTest : public ::testing::Test {
+class FrameTest : public collect_rig::CollectRig {
 protected:
-    FrameTest() {
-        RegisterDevTextNames(*panel.GetNameDictionary());
-        RegisterParamDescriptors(*panel.GetParamDictionary());
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
-    }
-
     // Adds channels of start numbers 0, 1, ...; elements added afterwards join the first one.
     void AddChannels(int count) {
         for (int i = 0; i < count; ++i) {
-            CChannel channel(&rig.clock);
+            CChannel channel(&running.clock);
             channel.SetType(TYPE_CHAN);
             channel.SetStartNumber(static_cast<uint8_t>(i));
             chrom.AddChannel(channel);
@@ -69,17 +38,15 @@ protected:
             chrom.GetChannel(i).RemoveElement(const_cast<CElement*>(&element));
         }
     }
+    // The entries in their one-line form; the table is emptied.
     std::vector<std::string> TakeEntries() {
-        std::vector<std::string> out = Entries(table);
+        std::vector<std::string> out;
+        for (uint16_t i = 0; i < table.CadrCount(); ++i) {
+            out.push_back(Describe(table.Cadr(i)));
+        }
         ClearTextCadr(table);
         return out;
     }
-
-    platform::sim::CaptureConsole console;
-    model_rig::RunningClock rig{1000};
-    CChromatograph chrom;
-    CPanel panel;
-    TextCadrTable table;
 };
 
 }  // namespace frame_rig

@@ -162,7 +162,7 @@ TEST_F(ModifiedCadrsTest, LostBoardsAreToldOnceAndLeaveTheList) {
 TEST_F(ModifiedCadrsTest, ALostBoardRefusedByAFullTableIsToldLater) {
     panel.AddLostElement("FID", 1, 1);
     panel.AddLostElement("TCD", 3, 1);
-    frame_rig::FillTo(table, kTextCadrCapacity - 1);
+    FillTable(kTextCadrCapacity - 1);
     Collect({ADDR_CLASS_LOST_BOARD, 0, kLost, 0});
     ASSERT_EQ(panel.GetLostElementsCount(), 1);
     EXPECT_EQ(panel.GetLostElement(0).Name, "TCD");

@@ -127,7 +127,7 @@ TEST_F(SignalCadrTest, AMarkChangeRefusedByAFullTableIsToldLater) {
     CollectSignalCadr(panel, table, kConnection);  // sample 1 goes; 2-38 stay as the window
     ClearTextCadr(table);
     Push(*detector, 38, 100.0f, std::vector<uint8_t>(38, 1));
-    frame_rig::FillTo(table, kTextCadrCapacity - 2);
+    FillTable(kTextCadrCapacity - 2);
     // "S+" and "S" (samples 2-38 and the first marked one) fill the table; "M" is refused.
     CollectSignalCadr(panel, table, kConnection);
     EXPECT_EQ(table.Cadr(kTextCadrCapacity - 1).ValuesCount, 38u);
@@ -146,7 +146,7 @@ TEST_F(SignalCadrTest, AMarkChangeRefusedByAFullTableIsToldLater) {
 TEST_F(SignalCadrTest, TheLastPlaceTakesOnlyThePointCounter) {
     CDetector* detector = AddDetector();
     Push(*detector, 40);
-    frame_rig::FillTo(table, kTextCadrCapacity - 1);
+    FillTable(kTextCadrCapacity - 1);
     CollectSignalCadr(panel, table, kConnection);
     EXPECT_EQ(frame_rig::Describe(table.Cadr(kTextCadrCapacity - 1)), "FID/1/S+/i=0");
     EXPECT_EQ(detector->GetRawSampleCount(kConnection), 40u);

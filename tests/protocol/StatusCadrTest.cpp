@@ -140,7 +140,7 @@ TEST_F(StatusCadrTest, AChangeRefusedByAFullTableGoesOutLater) {
     auto* vaporizer = Make<CVaporizer>(TYPE_VAP);
     chrom.AddVaporizer(vaporizer);
     Detach(*vaporizer);
-    frame_rig::FillTo(table, kTextCadrCapacity - 1);
+    FillTable(kTextCadrCapacity - 1);
     CollectStatusCadr(panel, table, 1, 0);  // the opening entry takes the last place
     EXPECT_EQ(vaporizer->GetComputerFlag(0), 0);
     ClearTextCadr(table);
