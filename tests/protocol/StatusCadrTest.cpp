@@ -11,6 +11,7 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "protocol/CadrCollect.h"
 #include "protocol/StatusCadr.h"
 
 namespace {
@@ -140,7 +141,9 @@ TEST_F(StatusCadrTest, AChangeRefusedByAFullTableGoesOutLater) {
     auto* vaporizer = Make<CVaporizer>(TYPE_VAP);
     chrom.AddVaporizer(vaporizer);
     Detach(*vaporizer);
-    FillTable(kTextCadrCapacity - 1);
+    while (table.CadrCount() < kTextCadrCapacity - 1) {
+        AddIntEntry(table, "X", "X", 1, "0");  // the adder, not an inline fill: g++ 12 -O3 warns falsely on that
+    }
     CollectStatusCadr(panel, table, 1, 0);  // the opening entry takes the last place
     EXPECT_EQ(vaporizer->GetComputerFlag(0), 0);
     ClearTextCadr(table);
