@@ -104,6 +104,7 @@ public:
     RemoveList* GetRemoveList() const { return removeList; }
     // Where the method files live.
     void SetFileSystem(const platform::FileSystem& files) { fileSystem = &files; }
+    const platform::FileSystem* GetFileSystem() const { return fileSystem; }
     void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }
     // The interface and route settings; a panel not wired sees no network.

@@ -91,5 +91,17 @@ inline constexpr std::string_view kThermPrefix = "THR";
 inline constexpr std::string_view kH = "H";
 // Device name of the errors frame's injector entries.
 inline constexpr std::string_view kJ = "J";
+// Device names of the element status frame's clapan and in-port entries.
+inline constexpr std::string_view kV = "V";
+inline constexpr std::string_view kP = "P";
+// Element status frame: not-in-use, no-carrier-gas and leak notices.
+inline constexpr std::string_view kNCStatus = "NC!";
+inline constexpr std::string_view kHEStatus = "HE!";
+inline constexpr std::string_view kLKGStatus = "LKG!";
+// Detector signal stream: the point counter and the samples.
+inline constexpr std::string_view kSignalPoints = "S+";
+inline constexpr std::string_view kSignalSamples = "S";
+// Change notice of the power module's thermostat kinds, sent under the letter of the step lists.
+inline constexpr std::string_view kThermsTypeNum = "ThermsTypeNum=";
 
 }  // namespace KeyStrings

@@ -94,3 +94,11 @@ void ClearTextCadr(TextCadrTable& table) {
     }
     table.cadrCount_ = 0;
 }
+
+void NameTextCadr(TextCadr& cadr, std::string_view devName, int32_t devNumber, std::string_view paramName,
+                  std::string_view typeLetter) {
+    cadr.DevName = devName;
+    cadr.DevNumber = devNumber;
+    cadr.ParamName = paramName;
+    cadr.TypeLetter = typeLetter;
+}

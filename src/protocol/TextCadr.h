@@ -77,6 +77,10 @@ private:
 bool TextCadrHasRoom(const TextCadrTable& table);
 // The entry the next adder fills (position CadrCount()); on a full table the spare entry, which is never sent.
 TextCadr& NextTextCadr(TextCadrTable& table);
+// Sets the names, number and type letter of an entry a builder fills in place. Out of line on purpose: g++ 12
+// at -O3 warns falsely on a copy of a one-letter constant into a text when it sees the length.
+void NameTextCadr(TextCadr& cadr, std::string_view devName, int32_t devNumber, std::string_view paramName,
+                  std::string_view typeLetter);
 // Appends the text at position ValuesCount and counts it; an entry that already has 120 values drops it.
 // Returns whether the value was stored.
 bool AddTextCadrValue(TextCadr& cadr, std::string_view value);
