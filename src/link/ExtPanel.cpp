@@ -23,7 +23,8 @@ constexpr uint64_t kStageCadrPassMicros = 100000;
 constexpr uint64_t kPeriferyPassMicros = 1000000;
 }  // namespace
 
-CExtPanel::CExtPanel() : rxFrames(kRxFrameSlots) {
+CExtPanel::CExtPanel()
+    : rxFrames(kRxFrameSlots), readBuffer(kReadBufferSize), rxCadrs(kPeripheralCadrs) {
     flRsDevice = 1;
     flRsConnected = 0;
     flRsReConnect = 1;
@@ -112,7 +113,12 @@ void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
         platform::Con().Printf("bind() failed: %d\n", errno);
     }
 
-    // The reading, discovery and waiting threads join here with their senders.
+    if (threads->Start(thReadThread, "ExtReadThreadProc", platform::Scheduling{}, [this] { ExtReadThreadProc(); })) {
+        platform::Con().Print("ReadThread created!!!\n");
+    } else {
+        platform::Con().Print("ReadThread not created(((\n");
+    }
+    // The discovery and waiting threads join here with their senders.
     if (threads->Start(thListenProc, "ListenThreadProc", platform::Scheduling{}, [this] { ListenThreadProc(); })) {
         platform::Con().Print("ListenProc created!!!\n");
     } else {

@@ -52,9 +52,9 @@ protected:
 
     SimSerialPorts& Serial() { return unit.SimulatedSerialPorts(); }
 
-    // Init without the listen thread, whose steps the test then takes itself.
+    // Init without the reading and listen threads, whose steps the test then takes itself.
     void InitStepped() {
-        unit.SimulatedThreads().FailNextStarts(1);
+        unit.SimulatedThreads().FailNextStarts(2);
         link->Init(&panel, nullptr);
         link->StartListening();
     }
@@ -100,10 +100,11 @@ TEST_F(ExtPanelTest, InitWithoutOneDeviceOpensTheOthersBindsAndStartsItsThread) 
     EXPECT_GE(link->GetListenSocket(), 0);
     EXPECT_GE(link->GetBroadCastSocket(), 0);
     EXPECT_NE(unit.GetSockets().LocalPort(link->GetListenSocket()), 0);
+    EXPECT_TRUE(console.Contains("ReadThread created!!!\n"));
     EXPECT_TRUE(console.Contains("ListenProc created!!!\n"));
-    EXPECT_EQ(unit.SimulatedThreads().StartCount(), 1);
+    EXPECT_EQ(unit.SimulatedThreads().StartCount(), 2);
     ASSERT_TRUE(console.WaitFor("ListenThreadProc: HELLO pid = "));
-    link->Stop();  // the listen thread waits for a client; the stop ends that wait
+    link->Stop();  // the listen thread waits for a client, the reading thread on the ports; the stop ends both
 }
 
 TEST_F(ExtPanelTest, PortSettingsFollowModeAndFirmwareLoading) {
@@ -120,6 +121,7 @@ TEST_F(ExtPanelTest, PortSettingsFollowModeAndFirmwareLoading) {
         {0, 1, 0, 0, 9600, false},   {0, 1, 1, 1, 9600, false},  {1, 0, 4, 0, 9600, false},
         {3, 0, 4, 1, 9600, false},
     };
+    unit.SimulatedThreads().FailNextStarts(1);  // no reading thread: the ports are the test's alone
     link->Init(&panel, nullptr);
     for (const Case& c : cases) {
         link->SetRsDevice(c.rsDevice);
@@ -138,6 +140,7 @@ TEST_F(ExtPanelTest, PortSettingsFollowModeAndFirmwareLoading) {
 }
 
 TEST_F(ExtPanelTest, AReopenedPortGetsItsOwnSettingsBack) {
+    unit.SimulatedThreads().FailNextStarts(1);  // no reading thread: the ports are the test's alone
     link->Init(&panel, nullptr);
     link->SetRsDevice(0);
     link->ConfigPort(2);
@@ -160,6 +163,7 @@ TEST_F(ExtPanelTest, AReopenedPortGetsItsOwnSettingsBack) {
 TEST_F(ExtPanelTest, FramesFromSeveralThreadsNeverInterleave) {
     constexpr int kWriters = 4;
     constexpr int kFramesEach = 150;
+    unit.SimulatedThreads().FailNextStarts(1);  // no reading thread: the ports are the test's alone
     link->Init(&panel, nullptr);
     const int far = Serial().FarEnd("/dev/ttyS3");
 
@@ -329,7 +333,7 @@ TEST_F(ExtPanelTest, AnAddressChangeClosesEveryTcpClientAtTheNextStep) {
 }
 
 TEST_F(ExtPanelTest, AFailedSendingThreadStartIsRetriedAlone) {
-    unit.SimulatedThreads().FailNextStarts(2);  // the listen thread and the PC sending thread
+    unit.SimulatedThreads().FailNextStarts(3);  // the reading and listen threads and the PC sending thread
     link->Init(&panel, nullptr);
     link->PrepareConnection(0);
     EXPECT_TRUE(console.Contains("StageCadrSendingThread not created(((\n"));
