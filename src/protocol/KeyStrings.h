@@ -83,4 +83,13 @@ inline constexpr std::string_view kDPStatus = "DP!";
 inline constexpr std::string_view kBPStatus = "BP!";
 inline constexpr std::string_view kRDY = "RDY";
 
+// Name prefixes of a gas channel's parameters sent under the elements it feeds (gas index 0, 1, 2), and of a
+// thermostat's sent under the elements it heats; received names carry them back.
+inline constexpr std::array<std::string_view, 3> kGasPrefixes = {"GCA", "GCB", "GCC"};
+inline constexpr std::string_view kThermPrefix = "THR";
+// Device name of the channel stage frame's entries.
+inline constexpr std::string_view kH = "H";
+// Device name of the errors frame's injector entries.
+inline constexpr std::string_view kJ = "J";
+
 }  // namespace KeyStrings

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "link/CompTextRecord.h"
+
+class CPanel;
+
+// Applies the entries a PC sends: the device name and number become a parameter address (boards and the
+// instrument by fixed names, elements through the device-name dictionary, "GCA"/"GCB"/"GCC" and "THR" in front
+// of the parameter name redirect to the element's gas channel or thermostat), and the parameter's class
+// decides what happens: method and configuration values are written, commands run once per value, a data
+// entry's first value is a file part for the receive buffer. Nothing is sent back from here; the PC sees the
+// effect in the change notices and later frames.
+//
+// Bound to the panel and called like a CompRecordHandler, once per entry with the PC connection number 1-3
+// the frame came from, on the link's reading thread while it holds mainMutex:
+//     ParseCompDataFrame(body, connection, CompProtocolHandler(panel));
+class CompProtocolHandler {
+public:
+    // Values applied of one entry at most: the sub-index of a write is 8 bits wide, so a 257th value would
+    // land on sub-index 0 again.
+    static constexpr uint32_t kMaxAppliedValues = 256;
+
+    explicit CompProtocolHandler(CPanel& panel) : panel(panel) {}
+
+    // An entry with a connection number outside 1-3 is dropped: it would act with the unit's own rights.
+    void operator()(const CompTextRecord& record, uint16_t connection) const;
+
+private:
+    CPanel& panel;
+};

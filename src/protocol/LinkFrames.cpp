@@ -1,0 +1,247 @@
+#include "protocol/LinkFrames.h"
+
+#include <string>
+#include <string_view>
+
+#include "bus/Device.h"
+#include "bus/PowerModule.h"
+#include "control/Panel.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "model/Injector.h"
+#include "protocol/CadrCollect.h"
+#include "protocol/KeyStrings.h"
+#include "regulation/Detector.h"
+
+namespace {
+
+// Parameters these frames carry.
+constexpr uint32_t kParamSerialNumber = 72;
+constexpr uint32_t kParamProgress = 74;        // "SPP"
+constexpr uint32_t kParamIpAddresses = 75;
+constexpr uint32_t kParamExtProgress = 106;    // "EPW"
+constexpr uint32_t kParamTcdType = 177;
+constexpr uint32_t kParamStage = 201;
+constexpr uint32_t kParamStageTime = 202;      // "CST"
+constexpr uint32_t kParamVersion = 365;
+constexpr uint32_t kParamProgram = 751;        // "PRG"
+constexpr uint32_t kParamHardVersion = 756;    // "HV"
+constexpr uint32_t kErrorDoorOpened = 1502;
+constexpr uint32_t kErrorBackPanelFan = 1508;
+constexpr uint32_t kErrorOvenLockOut = 1509;
+constexpr uint32_t kErrorNotFound = 1544;
+constexpr uint32_t kErrorColumnSettings = 1560;
+
+// Addresses eth0 and usb0, each with its mask.
+constexpr uint32_t kIpAddressValues = 4;
+// The discovery answer reads as the first PC connection.
+constexpr uint16_t kInfoConnection = 1;
+// The instrument as a whole always goes out as number 1.
+constexpr int32_t kInstrumentNumber = 1;
+// Lost-element records of elements missing at start-up; those lost with a removed board are reported apart.
+constexpr uint8_t kLostAtStartUp = 0;
+// Power boards from this hardware version on report an oven lock-out.
+constexpr uint16_t kLockOutHardVersion = 5;
+constexpr uint16_t kColumnTypeCapillary = 1;
+// States of an accessory's firmware loading up to the end of its transfer report "EPW".
+constexpr uint8_t kLastTransferState = 3;
+
+constexpr std::string_view kTextLetter = KeyStrings::kParamTypeLetters[PARAM_TYPE_TEXT];
+constexpr std::string_view kSet = "1";
+
+// Board kinds of the identification frame: address class and dictionary key of each.
+struct BoardRow {
+    uint16_t kind;
+    uint32_t addrClass;
+};
+// clang-format off
+constexpr BoardRow kBoardRows[] = {
+    {kBoardGasModule,     TYPE_GM},
+    {kBoardPowerModule,   TYPE_PM},
+    {kBoardFuncRegulator, TYPE_FR},
+    {kBoardAux,           TYPE_AUX},
+};
+// clang-format on
+
+// Entries every board carries, in order.
+constexpr uint32_t kBoardParams[] = {kParamProgram, kParamSerialNumber, kParamVersion, kParamHardVersion};
+
+std::string ParamName(CPanel& panel, uint32_t paramId) {
+    return CCadrCollect::GetParamTextName(*panel.GetParamDictionary(), paramId);
+}
+
+std::string InstrumentName(CPanel& panel) { return GetDevTextName(*panel.GetNameDictionary(), TYPE_NULL, 0); }
+
+// The element's own number: a detector hides it behind its board's.
+uint32_t UniqueOf(const CElement& element) { return element.GetUniqueNumber(); }
+
+void AddVersion(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber) {
+    AddTypedEntry(table, devName, ParamName(panel, kParamVersion), devNumber, kTextLetter, KeyStrings::kVersionText);
+}
+
+void AddClientAddresses(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber) {
+    const std::string_view keys[] = {KeyStrings::kCurrIPA, KeyStrings::kCurrIPB};
+    for (uint8_t slot = 0; slot < std::size(keys); ++slot) {
+        const std::string address = panel.GetClientAddress(slot);
+        if (!address.empty()) {
+            AddTypedEntry(table, devName, keys[slot], devNumber, kTextLetter, address);
+        }
+    }
+}
+
+void AddBoardParams(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber,
+                    uint32_t addrClass, uint32_t addrNumber, uint16_t connection) {
+    for (uint32_t paramId : kBoardParams) {
+        AddElementParam(panel, table, devName, devNumber, addrClass, addrNumber, paramId, connection, 1);
+    }
+}
+
+// An amplifier's entries go out under the detector it carries; without one it has none.
+void AddAmplifierEntries(CPanel& panel, TextCadrTable& table, CDevice& board, uint16_t connection) {
+    CDetector* detector = panel.GetChrom()->GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber());
+    if (detector == nullptr) {
+        return;
+    }
+    const std::string name = GetElementTextName(panel, *detector);
+    const int32_t number = detector->GetCompNumber();
+    const uint32_t unique = UniqueOf(*detector);
+    AddBoardParams(panel, table, name, number, METHOD_SLOT_WORK, unique, connection);
+    if (detector->GetSubType() == DET_TCD || detector->GetSubType() == DET_CCD) {
+        AddElementParam(panel, table, name, number, METHOD_SLOT_WORK, unique, kParamTcdType, connection, 1);
+    }
+}
+
+void AddBoardEntries(CPanel& panel, TextCadrTable& table, CDevice& board, uint16_t connection) {
+    const uint16_t kind = board.GetType();
+    if (kind == kBoardAmplifier || kind == kBoardAmplifier5 || kind == kBoardAmplifier6) {
+        AddAmplifierEntries(panel, table, board, connection);
+        return;
+    }
+    for (const BoardRow& row : kBoardRows) {
+        if (row.kind == kind) {
+            AddBoardParams(panel, table, GetDevTextName(*panel.GetNameDictionary(), row.addrClass, 0),
+                           board.GetCompNumber(), row.addrClass, board.GetEqualNumber(), connection);
+            return;
+        }
+    }
+}
+
+void AddPowerBoardErrors(CPanel& panel, TextCadrTable& table, CPowerModule& board) {
+    const int32_t number = board.GetCompNumber();
+    if (board.IsDoorOpen() == 1) {
+        AddIntEntry(table, KeyStrings::kPowerModule, ParamName(panel, kErrorDoorOpened), number, kSet);
+    }
+    if (board.GetHardVersion() >= kLockOutHardVersion && board.GetOvenLockOut() != 0) {
+        AddIntEntry(table, KeyStrings::kPowerModule, ParamName(panel, kErrorOvenLockOut), number, kSet);
+    }
+    if (board.GetBackPanelFan() == 0) {
+        AddIntEntry(table, KeyStrings::kPowerModule, ParamName(panel, kErrorBackPanelFan), number, kSet);
+    }
+}
+
+void AddChannelErrors(CPanel& panel, TextCadrTable& table, CChannel& channel) {
+    const std::string columnSettings = ParamName(panel, kErrorColumnSettings);
+    for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
+        CInjector* injector = channel.GetInjector(i);
+        if (injector->GetSubType() == kColumnTypeCapillary &&
+            (injector->GetColumnDiametrRaw() == 0 || injector->GetColumnLengthRaw() == 0)) {
+            AddIntEntry(table, KeyStrings::kJ, columnSettings, injector->GetCompNumber(), kSet);
+        }
+    }
+    for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
+        CDetector* detector = channel.GetDetector(i);
+        if (detector->NeedsThermostat() && !detector->HasThermostat()) {
+            AddIntEntry(table, GetDevTextName(*panel.GetNameDictionary(), detector->GetType(), detector->GetSubType()),
+                        columnSettings, detector->GetCompNumber(), kSet);
+        }
+    }
+}
+
+void AddInstrumentParam(CPanel& panel, TextCadrTable& table, uint32_t paramId, uint16_t connection) {
+    CChromatograph& chromatograph = *panel.GetChrom();
+    AddElementParam(panel, table, GetElementTextName(panel, chromatograph), chromatograph.GetCompNumber(),
+                    METHOD_SLOT_WORK, UniqueOf(chromatograph), paramId, connection, 1);
+}
+
+}  // namespace
+
+void CollectInfoCadr(CPanel& panel, TextCadrTable& table, CChromatograph& chromatograph) {
+    const std::string name = GetElementTextName(panel, chromatograph);
+    const int32_t number = chromatograph.GetCompNumber();
+    const uint32_t unique = UniqueOf(chromatograph);
+    AddElementParam(panel, table, name, number, METHOD_SLOT_WORK, unique, kParamSerialNumber, kInfoConnection, 1);
+    AddElementParam(panel, table, name, number, METHOD_SLOT_WORK, unique, kParamIpAddresses, kInfoConnection,
+                    kIpAddressValues);
+    AddVersion(panel, table, name, number);
+    AddClientAddresses(panel, table, name, number);
+}
+
+void CollectIdentCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
+    CChromatograph& chromatograph = *panel.GetChrom();
+    const std::string name = GetElementTextName(panel, chromatograph);
+    const int32_t number = chromatograph.GetCompNumber();
+    AddVersion(panel, table, name, number);
+    AddTypedEntry(table, name, KeyStrings::kVersionDate, number, kTextLetter, KeyStrings::kBuildDate);
+    if (panel.GetLostElementsCount() > 0 || panel.HasNewElements()) {
+        AddIntEntry(table, InstrumentName(panel), KeyStrings::kCCR, kInstrumentNumber, "0");
+    }
+    for (uint8_t i = 0; i < panel.GetLostElementsCount(); ++i) {
+        const LostElement& lost = panel.GetLostElement(i);
+        if (lost.Origin == kLostAtStartUp) {
+            AddElementParam(panel, table, lost.Name, lost.Number, TYPE_NULL, 0, kErrorNotFound, connection, 1);
+        }
+    }
+    for (uint16_t i = 0; i < panel.GetDeviceCount(); ++i) {
+        AddBoardEntries(panel, table, *panel.GetDevice(static_cast<uint8_t>(i)), connection);
+    }
+    AddClientAddresses(panel, table, name, number);
+}
+
+void CollectAckCadr(CPanel& panel, TextCadrTable& table) {
+    AddIntEntry(table, InstrumentName(panel), KeyStrings::kAck, kInstrumentNumber, kSet);
+}
+
+void CollectChannelStageCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
+    CChromatograph& chromatograph = *panel.GetChrom();
+    for (uint16_t i = 0; i < chromatograph.GetChannelsCount(); ++i) {
+        CChannel& channel = chromatograph.GetChannel(i);
+        const int32_t number = channel.GetCompNumber();
+        if (channel.IsBlowingRun() != 0) {
+            AddIntEntry(table, KeyStrings::kH, KeyStrings::kIB, number, kSet);
+        }
+        AddElementParam(panel, table, KeyStrings::kH, number, METHOD_SLOT_WORK, UniqueOf(channel), kParamStage,
+                        connection, 1);
+        AddElementParam(panel, table, KeyStrings::kH, number, METHOD_SLOT_WORK, UniqueOf(channel),
+                        kParamStageTime, connection, 1);
+    }
+}
+
+void CollectErrorsCadr(CPanel& panel, TextCadrTable& table) {
+    for (uint16_t i = 0; i < panel.GetDeviceCount(); ++i) {
+        CDevice* board = panel.GetDevice(static_cast<uint8_t>(i));
+        if (board->GetType() != kBoardPowerModule) {
+            continue;
+        }
+        if (auto* powerBoard = dynamic_cast<CPowerModule*>(board)) {
+            AddPowerBoardErrors(panel, table, *powerBoard);
+        }
+    }
+    CChromatograph& chromatograph = *panel.GetChrom();
+    for (uint16_t i = 0; i < chromatograph.GetChannelsCount(); ++i) {
+        AddChannelErrors(panel, table, chromatograph.GetChannel(i));
+    }
+}
+
+void CollectConfigEndCadr(CPanel& panel, TextCadrTable& table) {
+    AddIntEntry(table, InstrumentName(panel), KeyStrings::kCF, kInstrumentNumber, kSet);
+}
+
+void CollectSppCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
+    AddInstrumentParam(panel, table, kParamProgress, connection);
+}
+
+void CollectEpwCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
+    AddInstrumentParam(panel, table, panel.GetExtDevProgState() <= kLastTransferState ? kParamExtProgress
+                                                                                      : kParamProgress,
+                       connection);
+}
