@@ -10,6 +10,7 @@
 #include "platform/Mutex.h"
 #include "platform/Platform.h"
 #include "platform/Sockets.h"
+#include "protocol/CompProtocolHandler.h"
 
 const char* const CExtPanel::kPortNames[kSerialPortCount] = {
     "/dev/ttyS3",
@@ -88,6 +89,9 @@ void CExtPanel::SetPlatform(platform::Platform& platform) {
 void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
     Panel = panel;
     mainMutexRef = mainMutex;
+    if (!compHandler && panel != nullptr) {
+        compHandler = CompProtocolHandler(*panel);
+    }
     if (serialPorts == nullptr) {
         platform::Con().Print("ERROR: CExtPanel::Init: no platform\n");
         return;

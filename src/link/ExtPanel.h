@@ -142,7 +142,8 @@ public:
     bool ExtReadPass(int waitMillis = kReadWaitMillis);
     // Accessory frames by their type, after the steps some types take first.
     void ExtFrameProcessing(uint8_t port, const PeripheralCadr& frame);
-    // The handler of the entries received from PCs.
+    // The handler of the entries received from PCs; Init binds the protocol handler to the panel unless one
+    // was set before.
     void SetCompHandler(CompRecordHandler handler) { compHandler = std::move(handler); }
     ExtReadRoutes& GetReadRoutes() { return readRoutes; }
     // The accessory of a port leaves (port 2 turning into the PC line).

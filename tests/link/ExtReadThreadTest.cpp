@@ -21,6 +21,8 @@
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"
+#include "protocol/DevTextNames.h"
+#include "protocol/ParamDescriptors.h"
 #include "protocol/TextCadr.h"
 
 namespace {
@@ -556,4 +558,27 @@ TEST(ExtReadThreadStart, InitStartsTheReadingThreadAndStopEndsItsWait) {
     EXPECT_TRUE(console.Contains("ReadThread created!!!\n"));
     ASSERT_TRUE(console.WaitFor("Hello from ReadThread\n"));
     link.Stop();
+}
+
+TEST(ExtReadThreadStart, PcEntriesGoToTheProtocolHandlerBoundByInit) {
+    platform::sim::CaptureConsole console;
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform unit(LoopbackOptions(), clock, console);
+    CChromatograph chrom;
+    CPanel panel;
+    RegisterDevTextNames(*panel.GetNameDictionary());
+    RegisterParamDescriptors(*panel.GetParamDictionary());
+    panel.SetChrom(&chrom);
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    CExtPanel link;
+    link.SetPlatform(unit);
+    unit.SimulatedThreads().FailNextStarts(2);
+    link.Init(&panel, &mainMutex);
+    unit.SimulatedSerialPorts().SetDsr(CExtPanel::kPortNames[2], true);
+    ASSERT_TRUE(link.ExtReadPass(0));
+    const Bytes frame = PcFrame("C", "Model=", "5");
+    ASSERT_EQ(::write(unit.SimulatedSerialPorts().FarEnd(CExtPanel::kPortNames[2]), frame.data(), frame.size()),
+              static_cast<ssize_t>(frame.size()));
+    ASSERT_TRUE(link.ExtReadPass(1000));
+    EXPECT_EQ(chrom.GetModel(), 5);
 }
