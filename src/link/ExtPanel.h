@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckedIndex.h"
 #include "link/CompFrame.h"
 #include "link/CompTextRecord.h"
 #include "link/PeripheralFrame.h"
@@ -151,30 +152,14 @@ public:
 
     // The mode-1 valve of a port that has none: made, added to the model and set up for polling.
     void CreateSerialValve(uint8_t port);
-    void SetPortDevType(uint8_t port, uint8_t type) {
-        if (port < kPortCount) {
-            portDevType[port] = type;
-        }
-    }
-    uint8_t GetNoStateSec(uint8_t port) const { return port < kPortCount ? noStateSec[port] : 0; }
-    void SetNoStateSec(uint8_t port, uint8_t seconds) {
-        if (port < kPortCount) {
-            noStateSec[port] = seconds;
-        }
-    }
-    uint8_t GetNoParamSec(uint8_t port) const { return port < kPortCount ? noParamSec[port] : 0; }
-    void SetNoParamSec(uint8_t port, uint8_t seconds) {
-        if (port < kPortCount) {
-            noParamSec[port] = seconds;
-        }
-    }
+    void SetPortDevType(uint8_t port, uint8_t type) { WriteAt(portDevType, port, type); }
+    uint8_t GetNoStateSec(uint8_t port) const { return ReadAt(noStateSec, port); }
+    void SetNoStateSec(uint8_t port, uint8_t seconds) { WriteAt(noStateSec, port, seconds); }
+    uint8_t GetNoParamSec(uint8_t port) const { return ReadAt(noParamSec, port); }
+    void SetNoParamSec(uint8_t port, uint8_t seconds) { WriteAt(noParamSec, port, seconds); }
     // Which line of a multi-line "VR" answer comes next on a port.
-    uint8_t GetVrAnswerStep(uint8_t port) const { return port < kPortCount ? vrAnswerStep[port] : 0; }
-    void SetVrAnswerStep(uint8_t port, uint8_t step) {
-        if (port < kPortCount) {
-            vrAnswerStep[port] = step;
-        }
-    }
+    uint8_t GetVrAnswerStep(uint8_t port) const { return ReadAt(vrAnswerStep, port); }
+    void SetVrAnswerStep(uint8_t port, uint8_t step) { WriteAt(vrAnswerStep, port, step); }
 
 private:
     void ExtReadThreadProc();
