@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "LinkTestSupport.h"
 #include "control/Panel.h"
 #include "link/ModemLines.h"
 #include "model/Chromatograph.h"
@@ -61,12 +62,8 @@ protected:
 
     // A PC connecting over loopback; it waits in the listen backlog until a step takes it.
     int Connect() {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(unit.GetSockets().LocalPort(link->GetListenSocket()));
-        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const int fd = linktest::ConnectLoopback(unit.GetSockets().LocalPort(link->GetListenSocket()));
+        EXPECT_GE(fd, 0);
         clients.push_back(fd);
         return fd;
     }

@@ -97,12 +97,8 @@ protected:
 
     // A PC on TCP, taken by the listen step onto port 4.
     int ConnectClient() {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(unit.GetSockets().LocalPort(link->GetListenSocket()));
-        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const int fd = linktest::ConnectLoopback(unit.GetSockets().LocalPort(link->GetListenSocket()));
+        EXPECT_GE(fd, 0);
         clients.push_back(fd);
         EXPECT_TRUE(link->CreateClientSocket());
         return fd;
