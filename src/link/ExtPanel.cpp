@@ -10,6 +10,7 @@
 #include "platform/Mutex.h"
 #include "platform/Platform.h"
 #include "platform/Sockets.h"
+#include "protocol/CompProtocolHandler.h"
 
 const char* const CExtPanel::kPortNames[kSerialPortCount] = {
     "/dev/ttyS3",
@@ -23,7 +24,8 @@ constexpr uint64_t kStageCadrPassMicros = 100000;
 constexpr uint64_t kPeriferyPassMicros = 1000000;
 }  // namespace
 
-CExtPanel::CExtPanel() : rxFrames(kRxFrameSlots) {
+CExtPanel::CExtPanel()
+    : rxFrames(kRxFrameSlots), readBuffer(kReadBufferSize), rxCadrs(kPeripheralCadrs) {
     flRsDevice = 1;
     flRsConnected = 0;
     flRsReConnect = 1;
@@ -87,6 +89,9 @@ void CExtPanel::SetPlatform(platform::Platform& platform) {
 void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
     Panel = panel;
     mainMutexRef = mainMutex;
+    if (!compHandler && panel != nullptr) {
+        compHandler = CompProtocolHandler(*panel);
+    }
     if (serialPorts == nullptr) {
         platform::Con().Print("ERROR: CExtPanel::Init: no platform\n");
         return;
@@ -112,7 +117,12 @@ void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
         platform::Con().Printf("bind() failed: %d\n", errno);
     }
 
-    // The reading, discovery and waiting threads join here with their senders.
+    if (threads->Start(thReadThread, "ExtReadThreadProc", platform::Scheduling{}, [this] { ExtReadThreadProc(); })) {
+        platform::Con().Print("ReadThread created!!!\n");
+    } else {
+        platform::Con().Print("ReadThread not created(((\n");
+    }
+    // The discovery and waiting threads join here with their senders.
     if (threads->Start(thListenProc, "ListenThreadProc", platform::Scheduling{}, [this] { ListenThreadProc(); })) {
         platform::Con().Print("ListenProc created!!!\n");
     } else {

@@ -3,12 +3,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <queue>
 #include <string>
 #include <vector>
 
+#include "base/CheckedIndex.h"
 #include "link/CompFrame.h"
+#include "link/CompTextRecord.h"
 #include "link/PeripheralFrame.h"
 #include "platform/SerialPorts.h"
 #include "platform/Stop.h"
@@ -22,6 +25,19 @@ class Platform;
 class Sockets;
 }  // namespace platform
 class CPanel;
+class CMultiPosValve;
+class CExtPanel;
+
+// What the reading thread hands on to the accessory side: the handler of each accessory frame type, the
+// answers of an accessory on port 0 while its firmware is loaded, and the removal of the accessory of a port.
+// An empty entry drops what it would have received.
+using ExtFrameHandler = std::function<void(CExtPanel& link, uint8_t port, const PeripheralCadr& frame)>;
+struct ExtReadRoutes {
+    static constexpr uint8_t kFrameTypes = 6;
+    std::array<ExtFrameHandler, kFrameTypes> frameHandlers;
+    std::function<void(CExtPanel& link, const uint8_t* bytes, size_t n)> firmwareAnswers;
+    std::function<void(CExtPanel& link, uint8_t port)> removeDevice;
+};
 
 // The one object of the external link: the seven ports (four serial devices, two accepted TCP clients, the
 // USB accessory device that nothing opens), their descriptors and locks, the PC connection bookkeeping, the
@@ -117,7 +133,43 @@ public:
     bool IsStageCadrThreadStarted() const { return flSTGthread != 0; }
     bool IsPeriferyThreadStarted() const { return flPeriferyThread != 0; }
 
+    // The reading thread. One pass: the modem lines of port 2, the wait on the ports (at most `waitMillis`),
+    // the valve housekeeping of ports 0-2 and every read, routed by the port's use. An exception ends the pass
+    // with every lock released. False once the link is stopped.
+    static constexpr int kReadWaitMillis = 1000;
+    static constexpr size_t kReadBufferSize = 16384;
+    // Accessory and valve ports are read in pieces the frame assembler takes whole.
+    static constexpr size_t kPeripheralReadSize = kPeripheralWindow;
+    bool ExtReadPass(int waitMillis = kReadWaitMillis);
+    // Accessory frames by their type, after the steps some types take first.
+    void ExtFrameProcessing(uint8_t port, const PeripheralCadr& frame);
+    // The handler of the entries received from PCs; Init binds the protocol handler to the panel unless one
+    // was set before.
+    void SetCompHandler(CompRecordHandler handler) { compHandler = std::move(handler); }
+    ExtReadRoutes& GetReadRoutes() { return readRoutes; }
+    // The accessory of a port leaves (port 2 turning into the PC line).
+    void RemoveDevice(uint8_t port);
+
+    // The mode-1 valve of a port that has none: made, added to the model and set up for polling.
+    void CreateSerialValve(uint8_t port);
+    void SetPortDevType(uint8_t port, uint8_t type) { WriteAt(portDevType, port, type); }
+    uint8_t GetNoStateSec(uint8_t port) const { return ReadAt(noStateSec, port); }
+    void SetNoStateSec(uint8_t port, uint8_t seconds) { WriteAt(noStateSec, port, seconds); }
+    uint8_t GetNoParamSec(uint8_t port) const { return ReadAt(noParamSec, port); }
+    void SetNoParamSec(uint8_t port, uint8_t seconds) { WriteAt(noParamSec, port, seconds); }
+    // Which line of a multi-line "VR" answer comes next on a port.
+    uint8_t GetVrAnswerStep(uint8_t port) const { return ReadAt(vrAnswerStep, port); }
+    void SetVrAnswerStep(uint8_t port, uint8_t step) { WriteAt(vrAnswerStep, port, step); }
+
 private:
+    void ExtReadThreadProc();
+    void ExtReadSteps(int waitMillis);
+    void SwitchRsMode(bool dsr, bool cd);
+    void ValveHousekeeping(uint8_t port);
+    void RemovePortValve(CMultiPosValve* valve);
+    void ReadPort(uint8_t port);
+    void RoutePortBytes(uint8_t port, const uint8_t* bytes, size_t n);
+    void RouteCompBytes(uint8_t port, const uint8_t* bytes, size_t n);
     void ListenThreadProc();
     void StageCadrSendingProc();
     void StageCadrPeriferySendingProc();
@@ -171,4 +223,9 @@ private:
     std::vector<CompDataChunk> rxFrames;
     platform::Mutex* mainMutexRef = nullptr;
     std::array<std::string, 3> clientAddress;
+    CompRecordHandler compHandler;
+    ExtReadRoutes readRoutes;
+    std::array<uint8_t, kPortCount> vrAnswerStep{};
+    std::vector<uint8_t> readBuffer;
+    std::vector<PeripheralCadr> rxCadrs;
 };

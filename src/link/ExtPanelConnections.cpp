@@ -10,6 +10,7 @@
 #include "control/Panel.h"
 #include "link/ExtDev.h"
 #include "link/ExtPanel.h"
+#include "link/LinkLocks.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "model/Injector.h"
@@ -28,11 +29,6 @@
 namespace {
 constexpr uint64_t kAcceptRetryMicros = 1000000;
 constexpr uint8_t kListenActivityCode = 1;
-
-// The main mutex when the link has one (tests may run without).
-std::unique_lock<platform::Mutex> LockMain(platform::Mutex* mutex) {
-    return mutex != nullptr ? std::unique_lock<platform::Mutex>(*mutex) : std::unique_lock<platform::Mutex>();
-}
 }  // namespace
 
 int8_t CExtPanel::GetFirstFreeCompNumber(uint8_t port) const {

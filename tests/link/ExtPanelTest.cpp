@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "LinkTestSupport.h"
 #include "control/Panel.h"
 #include "link/ModemLines.h"
 #include "model/Chromatograph.h"
@@ -52,21 +53,17 @@ protected:
 
     SimSerialPorts& Serial() { return unit.SimulatedSerialPorts(); }
 
-    // Init without the listen thread, whose steps the test then takes itself.
+    // Init without the reading and listen threads, whose steps the test then takes itself.
     void InitStepped() {
-        unit.SimulatedThreads().FailNextStarts(1);
+        unit.SimulatedThreads().FailNextStarts(2);
         link->Init(&panel, nullptr);
         link->StartListening();
     }
 
     // A PC connecting over loopback; it waits in the listen backlog until a step takes it.
     int Connect() {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(unit.GetSockets().LocalPort(link->GetListenSocket()));
-        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const int fd = linktest::ConnectLoopback(unit.GetSockets().LocalPort(link->GetListenSocket()));
+        EXPECT_GE(fd, 0);
         clients.push_back(fd);
         return fd;
     }
@@ -100,10 +97,11 @@ TEST_F(ExtPanelTest, InitWithoutOneDeviceOpensTheOthersBindsAndStartsItsThread) 
     EXPECT_GE(link->GetListenSocket(), 0);
     EXPECT_GE(link->GetBroadCastSocket(), 0);
     EXPECT_NE(unit.GetSockets().LocalPort(link->GetListenSocket()), 0);
+    EXPECT_TRUE(console.Contains("ReadThread created!!!\n"));
     EXPECT_TRUE(console.Contains("ListenProc created!!!\n"));
-    EXPECT_EQ(unit.SimulatedThreads().StartCount(), 1);
+    EXPECT_EQ(unit.SimulatedThreads().StartCount(), 2);
     ASSERT_TRUE(console.WaitFor("ListenThreadProc: HELLO pid = "));
-    link->Stop();  // the listen thread waits for a client; the stop ends that wait
+    link->Stop();  // the listen thread waits for a client, the reading thread on the ports; the stop ends both
 }
 
 TEST_F(ExtPanelTest, PortSettingsFollowModeAndFirmwareLoading) {
@@ -120,6 +118,7 @@ TEST_F(ExtPanelTest, PortSettingsFollowModeAndFirmwareLoading) {
         {0, 1, 0, 0, 9600, false},   {0, 1, 1, 1, 9600, false},  {1, 0, 4, 0, 9600, false},
         {3, 0, 4, 1, 9600, false},
     };
+    unit.SimulatedThreads().FailNextStarts(1);  // no reading thread: the ports are the test's alone
     link->Init(&panel, nullptr);
     for (const Case& c : cases) {
         link->SetRsDevice(c.rsDevice);
@@ -138,6 +137,7 @@ TEST_F(ExtPanelTest, PortSettingsFollowModeAndFirmwareLoading) {
 }
 
 TEST_F(ExtPanelTest, AReopenedPortGetsItsOwnSettingsBack) {
+    unit.SimulatedThreads().FailNextStarts(1);  // no reading thread: the ports are the test's alone
     link->Init(&panel, nullptr);
     link->SetRsDevice(0);
     link->ConfigPort(2);
@@ -160,6 +160,7 @@ TEST_F(ExtPanelTest, AReopenedPortGetsItsOwnSettingsBack) {
 TEST_F(ExtPanelTest, FramesFromSeveralThreadsNeverInterleave) {
     constexpr int kWriters = 4;
     constexpr int kFramesEach = 150;
+    unit.SimulatedThreads().FailNextStarts(1);  // no reading thread: the ports are the test's alone
     link->Init(&panel, nullptr);
     const int far = Serial().FarEnd("/dev/ttyS3");
 
@@ -329,7 +330,7 @@ TEST_F(ExtPanelTest, AnAddressChangeClosesEveryTcpClientAtTheNextStep) {
 }
 
 TEST_F(ExtPanelTest, AFailedSendingThreadStartIsRetriedAlone) {
-    unit.SimulatedThreads().FailNextStarts(2);  // the listen thread and the PC sending thread
+    unit.SimulatedThreads().FailNextStarts(3);  // the reading and listen threads and the PC sending thread
     link->Init(&panel, nullptr);
     link->PrepareConnection(0);
     EXPECT_TRUE(console.Contains("StageCadrSendingThread not created(((\n"));
