@@ -1,0 +1,3 @@
+#include "control/Panel.h"
+
+void CPanel::RunAutoLoadMethod() {}
