@@ -52,7 +52,7 @@ protected:
     CDetector* AddDetector(uint32_t boardUnique, uint16_t number) {
         CDetector* detector = model_rig::Make<CDetector>(TYPE_DET, 0);
         detector->SetUniqueNumber(boardUnique);
-        detector->SetCompNumber(number);
+        detector->SetEqualNumber(number);
         chrom.AddDetector(detector);
         return detector;
     }
