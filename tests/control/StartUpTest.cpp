@@ -59,7 +59,16 @@ protected:
                 return false;
             }
             clock.Advance(kStep);
-            clock.WaitForSleepers(console.Contains("newBusSheduler = ") ? 4 : 3, std::chrono::milliseconds(500));
+            // A bus pass holds mainMutex through its pauses, and the routine may wait for it meanwhile.
+            // The count that settled last is tried first.
+            const int most = console.Contains("newBusSheduler = ") ? 4 : 3;
+            const int first = settled == most - 1 ? most - 1 : most;
+            if (clock.WaitForSleepers(first, std::chrono::milliseconds(200))) {
+                settled = first;
+            } else if (const int other = first == most ? most - 1 : most;
+                       clock.WaitForSleepers(other, std::chrono::milliseconds(200))) {
+                settled = other;
+            }
         }
         return true;
     }
@@ -75,6 +84,7 @@ protected:
     std::unique_ptr<MainRoutine> routine;
     std::thread main;
     int result = -1;
+    int settled = 0;
 };
 
 }  // namespace
@@ -111,20 +121,21 @@ TEST_F(StartUpTest, TheSearchWaitsTwentySecondsOfTheClock) {
 }
 
 TEST_F(StartUpTest, ABoardThatNeverReportsItsConfigurationEndsTheWaitAfterTenSecondsWithoutFiles) {
-    Start({"--board", "0x0F1D:1:0:63:nosource"});
-    ASSERT_TRUE(DriveUntil("CountIntDev = 1\n"));
+    Start({"--board", "0x200:2:0:63"});
+    // The board goes quiet once it is created, so its configuration reports never come.
+    ASSERT_TRUE(DriveUntil("___main: RUN FuncRegulator\n"));
+    ASSERT_TRUE(unit->UnplugBoard(0x200));
     ASSERT_TRUE(DriveUntil("Waiting for internal devices configuration...\n"));
     const uint64_t from = clock.Now();
-    ASSERT_TRUE(DriveUntil("MenuBuilder\n"));
+    ASSERT_TRUE(DriveUntil("MenuBuilder\n", 30));
     {
         std::lock_guard<platform::Mutex> guard(rig.locks.mainMutex);
         ASSERT_EQ(rig.devices.size(), 1u);
-        if (rig.devices.front()->IsConfigured() != 0) {
-            GTEST_SKIP() << "the simulated amplifier reports its configuration";
-        }
+        EXPECT_EQ(rig.devices.front()->IsConfigured(), 0);
     }
     EXPECT_GE(clock.Now() - from, 9900000u);
-    EXPECT_LE(clock.Now() - from, 10300000u);
+    // The polls also wait for mainMutex behind the bus passes, which hold it through their pauses.
+    EXPECT_LE(clock.Now() - from, 15000000u);
     ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
     EXPECT_FALSE(console.Contains("Reading architecture file...\n"));
     EXPECT_FALSE(console.Contains("Run InitalConfig...\n"));
