@@ -1,3 +1,24 @@
 #include "control/Panel.h"
+#include "files/MethodFiles.h"
+#include "files/MethodParams.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "model/ClockThread.h"
 
-void CPanel::RunAutoLoadMethod() {}
+void CPanel::RunAutoLoadMethod() {
+    // Callers have checked that the method exists; without a card there is nothing to read.
+    if (fileSystem != nullptr) {
+        currMethodName = MethodFileOfName(*fileSystem, chrom->GetAutoLoadMethodName());
+        PanelMethodParams params(*this);
+        ReadMethod(*fileSystem, currMethodName, *chrom, *this, params);
+    }
+    bool passed = true;
+    for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
+        // Every channel is checked, so each failing element gets its message.
+        passed = CheckChannelBeforeRun(chrom->GetChannel(i)) && passed;
+    }
+    if (passed) {
+        commandResult = chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);
+    }
+    NotifyChanged(10, 0, 20, 0, 0, 0);
+}

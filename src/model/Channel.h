@@ -192,6 +192,8 @@ public:
                        uint8_t* blocking);
     uint8_t IsGasReady();
     uint8_t HasPrelaunch();
+    // Some element of the channel has a time programme in the working method (slot 0).
+    bool HasPrograms();
     // Renews the ignition times of burning flames.
     uint8_t IsIgnitionAllowed(uint32_t t);
     uint8_t AreFlameDetectorsHot(float limit);

@@ -16,6 +16,7 @@
 #include "model/ChannelParts.h"
 #include "model/Clapan.h"
 #include "model/GasIndicator.h"
+#include "model/InPort.h"
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
@@ -23,6 +24,7 @@
 #include "regulation/DetectorSubtype.h"
 #include "regulation/Dtp.h"
 #include "regulation/Pid.h"
+#include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
 
@@ -463,4 +465,51 @@ uint8_t CChannel::IsBurning() {
         }
     }
     return 0;
+}
+
+bool CChannel::HasPrograms() {
+    auto switches = [](const CSwitcher& switcher) { return !switcher.GetProgram(0).empty(); };
+    auto heats = [](const CThermOwner& owner) {
+        const CThermostat* thermostat = owner.GetThermostat();
+        return thermostat != nullptr && thermostat->GetIsoThermsCount(0) > 1;
+    };
+    for (uint16_t i = 0; i < GetClapansCount(); ++i) {
+        if (switches(*GetClapan(i))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < GetTapsCount(); ++i) {
+        if (switches(*GetTap(i)) || heats(*GetTap(i))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < GetVaporizersCount(); ++i) {
+        if (heats(*GetVaporizer(i))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < GetSingleThermsCount(); ++i) {
+        if (heats(*GetSingleTherm(i))) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < GetGasIndicatorsCount(); ++i) {
+        if (GetGasIndicator(i)->HasPressureProgram()) {
+            return true;
+        }
+    }
+    for (uint16_t i = 0; i < GetInjectorsCount(); ++i) {
+        CInjector& injector = *GetInjector(i);
+        bool programmed = false;
+        ForEachInPortRegulator(injector, [&programmed](CRegulator& r) {
+            for (uint8_t c = 0; c < r.GetChannelCount(); ++c) {
+                programmed = programmed || r.GetGasChannel(c).GetProgramPointCount(0) > 1;
+            }
+        });
+        const CThermostat* thermostat = injector.GetInPort() != nullptr ? injector.GetInPort()->GetThermostat() : nullptr;
+        if (programmed || (thermostat != nullptr && thermostat->GetIsoThermsCount(0) > 1)) {
+            return true;
+        }
+    }
+    return false;
 }

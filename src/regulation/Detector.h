@@ -64,6 +64,8 @@ public:
 
     // Signal.
     float GetCurrentValue() const { return CurrentValue; }
+    // The converted signal as a board point would leave it (for a simulated or replayed signal).
+    void SetCurrentValue(float v) { CurrentValue = v; }
     void SaveSignalLevel() { SavedSignalLevel = CurrentValue; }
     float GetSavedSignalLevel() const { return SavedSignalLevel; }
     uint8_t GetOverload() const { return Overload; }

@@ -45,6 +45,10 @@ public:
     void SetBalanceCountdown(uint8_t v) { BalanceCountdown = v; }
     void DecBalanceCountdown() { --BalanceCountdown; }
     uint8_t GetBalanceCountdown() const { return BalanceCountdown; }
+    // Passes in which the filament stays off after its power or offset was written.
+    void SetSpiralHoldOff(uint8_t v) { SpiralHoldOff = v; }
+    uint8_t GetSpiralHoldOff() const { return SpiralHoldOff; }
+    void DecSpiralHoldOff() { --SpiralHoldOff; }
 
     // Packs filament flags and offset code into the source state.
     void SendSourceState();
@@ -65,4 +69,5 @@ private:
     std::array<uint16_t, kComputerCount> SentOverheatTimes{};
     uint8_t BalanceControl = 1;
     uint8_t BalanceCountdown = 0;
+    uint8_t SpiralHoldOff = 0;
 };
