@@ -1,8 +1,17 @@
 #include "control/Globals.h"
 
-// Built in this order: the clock first, the log after it, the queues last. The main routine stops the
-// clock's thread and closes the log before `main` returns, so their destruction touches nothing.
+// Built in this order and destroyed in the reverse one. The main routine stops every thread and closes the
+// log before `main` returns, so their destruction touches nothing that has ended.
 ClockThread globalClock;
+CChromatograph globalChrom;
+CMenu2 globalMenu;
+CPanel mainPanel;
+CAdapter globalAdapter;
+CLedDriver globalLedDriver;
 CLog globalLog;
+CLogSaver globalLogSaver;
+CExtPanel globalExtPanel;
 EventQueue globalEventQueue;
 PanelQueue globalPanelQueue;
+DeviceList globalDeviceList;
+RemoveList globalRemoveList;

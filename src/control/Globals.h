@@ -1,12 +1,30 @@
 #pragma once
 
-// The unit's global objects. They are built without arguments before the main routine runs and wired by
-// setters afterwards; tests build their own instances instead.
+// The unit's global objects, in their order of construction. They are built without arguments before the
+// main routine runs and wired by setters afterwards; tests build their own instances instead.
+#include "bus/Adapter.h"
+#include "bus/Device.h"
 #include "control/Log.h"
+#include "control/LogSaver.h"
 #include "control/MessageQueue.h"
+#include "control/Panel.h"
+#include "control/RemoveList.h"
+#include "link/ExtPanel.h"
+#include "model/Chromatograph.h"
 #include "model/ClockThread.h"
+#include "ui/LedDriver.h"
+#include "ui/Menu2.h"
 
 extern ClockThread globalClock;
+extern CChromatograph globalChrom;
+extern CMenu2 globalMenu;
+extern CPanel mainPanel;
+extern CAdapter globalAdapter;
+extern CLedDriver globalLedDriver;
 extern CLog globalLog;
+extern CLogSaver globalLogSaver;
+extern CExtPanel globalExtPanel;
 extern EventQueue globalEventQueue;
 extern PanelQueue globalPanelQueue;
+extern DeviceList globalDeviceList;
+extern RemoveList globalRemoveList;

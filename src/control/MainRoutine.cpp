@@ -1,33 +1,71 @@
 #include "control/MainRoutine.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "base/TextUtils.h"
+#include "bus/Adapter.h"
+#include "bus/Addressing.h"
+#include "bus/Aux.h"
+#include "bus/Amplifier.h"
+#include "bus/BusAccess.h"
+#include "bus/BusSheduler.h"
+#include "bus/CreateDevice.h"
+#include "bus/FuncRegulator.h"
+#include "bus/GasModule.h"
+#include "bus/PowerModule.h"
+#include "control/CommandFiles.h"
+#include "control/Locks.h"
 #include "control/Log.h"
+#include "control/LogSaver.h"
+#include "control/MainLoop.h"
+#include "control/MessageQueue.h"
+#include "control/NetworkSetup.h"
+#include "control/Panel.h"
+#include "control/RemoveList.h"
+#include "files/LangStrings.h"
+#include "files/MethodFiles.h"
+#include "files/StartupFiles.h"
+#include "link/ExtPanel.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
 #include "model/ClockThread.h"
+#include "model/Tap.h"
+#include "protocol/DevTextNames.h"
+#include "protocol/ParamDescriptors.h"
 #include "platform/Console.h"
+#include "ui/ExtSignals.h"
+#include "ui/KeyBoard.h"
+#include "ui/LedDriver.h"
+#include "ui/Menu2.h"
+#include "ui/MenuBuilder.h"
 
 namespace {
-constexpr uint32_t kClockBase = 2000;  // the instrument's clock begins at 20 s
-constexpr uint8_t kMainActivityCode = 0;
+constexpr const char* kDashes = "*-----------------------------------------------------------------------------\n";
+constexpr const char* kSdCardPoint = "/mnt/mmc";
+constexpr const char* kUsbPoint = "/mnt/usb";
+constexpr const char* kGateway = "192.168.55.254";
+constexpr uint16_t kMenuTitleString = 39;
+constexpr size_t kMenuTitleBuffer = 21;
+constexpr uint16_t kPasswordSwitchBit = 0x10;
+constexpr uint8_t kHwPositionConfirmed = 2;
+
+// The log whose activity code the signal handler prints; lock-free, as a handler needs.
+std::atomic<CLog*> faultLog{nullptr};
+uint8_t ActivityCode() {
+    CLog* log = faultLog.load();
+    return log != nullptr ? log->GetThreadMark() : 0;
+}
 }  // namespace
 
-void MainRoutine::StartUp() {
-    log_.SetFileSystem(platform_.GetFiles());
-    log_.OpenLogFiles();
-    clock_.SetPlatform(platform_.GetClock(), platform_.GetThreads());
-    clock_.SetLog(log_);
-    clock_.SetName("GlobalTime");
-    clock_.SetBase(kClockBase);
-    clock_.Start();
-}
+MainRoutine::MainRoutine(platform::Platform& platform, const UnitObjects& unit, UnitLocks& locks)
+    : platform_(platform), unit_(unit), locks_(locks) {}
 
-void MainRoutine::ShutDown() {
-    // First, so the watcher never calls into a routine that is ending.
-    platform_.GetStopSignals().Unwatch();
-    clock_.Stop();
-    log_.Close();
-    platform::Con().Printf("Stopped at %2.2u:%2.2u:%2.2u\n", clock_.GetHours(), clock_.GetMinutesOfHour(),
-                           clock_.GetSecondsOfMinute());
-    platform::Con().Flush();
-}
+MainRoutine::~MainRoutine() = default;
 
 void MainRoutine::Exit(int code) {
     exitCode_.store(code);
@@ -36,14 +74,480 @@ void MainRoutine::Exit(int code) {
 
 int MainRoutine::Run() {
     platform_.GetStopSignals().Watch([this] { RequestStop(); });
-    StartUp();
-    platform::Periodic pace(platform_.GetClock(), kPassMicros);
-    while (!stop_.IsSet()) {
-        log_.SetThreadMark(kMainActivityCode);
-        if (!pace.Wait(stop_)) {
-            break;
+    const bool started = StartUp();
+    if (started) {
+        startedUp_.store(true);
+        platform::Periodic pace(platform_.GetClock(), kPassMicros);
+        while (!stop_.IsSet()) {
+            loop_->Pass();
+            if (!pace.Wait(stop_)) {
+                break;
+            }
         }
     }
     ShutDown();
+    if (!started && !stop_.IsSet()) {
+        return -1;
+    }
     return exitCode_.load();
+}
+
+bool MainRoutine::StartUp() {
+    platform::Console& con = platform::Con();
+    const platform::FileSystem& files = platform_.GetFiles();
+    CPanel& panel = unit_.panel;
+    CChromatograph& chrom = unit_.chrom;
+    // 1-3
+    RegisterDevTextNames(*panel.GetNameDictionary());
+    RegisterParamDescriptors(*panel.GetParamDictionary());
+    platform_.GetStopSignals().LimitCoreSize();
+    con.Print(kDashes);
+    con.Printf("* Main Program pid = %d\n", static_cast<int>(::getpid()));
+    con.Print(kDashes);
+    OpenDisplayDevice();
+    // 4: a card that does not mount is only said; the files then fail in their own places.
+    if (const int error = platform_.GetMounts().Mount(kSdCardPoint); error != 0) {
+        con.Printf("Cant mnt /dev/mmc = %d\n", error);
+        con.Printf("%s\n", std::strerror(error));
+    }
+    // 5-10
+    if (!StartSignalsClockAndSaver()) {
+        return false;
+    }
+    // 11-15
+    con.Print("Заполнение панели...\n");
+    chrom.SetNotifyClass(0);
+    panel.SetFileSystem(files);
+    panel.SetNetwork(platform_.GetNetwork());
+    panel.SetChrom(&chrom);
+    panel.SetGlobalTime(&unit_.clock);
+    panel.SetPanelQueue(&unit_.panelQueue);
+    panel.SetEventQueue(&unit_.events);
+    panel.CleanCurrMethodFile();
+    panel.SetMenu(&unit_.menu);
+    panel.SetExtSignals(extSignals_.get());
+    panel.SetLog(&unit_.log);
+    panel.SetRemoveList(&unit_.removeList);
+    panel.SetDefaultGateway(kGateway, 0);
+    SetLanguage(files, "rus.ini");
+    con.Print("Чтение настроек...\n");
+    ReadSettings(files, panel, 0);
+    con.Print("Чтение языкового файла...\n");
+    con.Print("Создание меню...\n");
+    char title[kMenuTitleBuffer] = {};
+    Utf8ToDisplay(GetLangString(kMenuTitleString, 0).c_str(), title, sizeof title);
+    unit_.menu.SetTitle(title);
+    // 16-18
+    if (!OpenBus() || stop_.IsSet()) {
+        return false;
+    }
+    const uint8_t wakeUpMode = extSignals_->GetWakeUpMode();
+    if (wakeUpMode == 2 || wakeUpMode == 0) {
+        extSignals_->DisableAlarmInterrupt();
+    }
+    if (extSignals_->GetWakeUpMode() == 2) {
+        extSignals_->AlarmToWakeUp();
+        extSignals_->SetWakeUpFlags(1);
+    }
+    // 19-20
+    con.Print("Заполнение адаптера...\n");
+    unit_.hub.SetChrom(&chrom);
+    unit_.hub.SetEventQueue(&unit_.events);
+    unit_.hub.SetDeviceList(&unit_.devices);
+    unit_.hub.SetGlobalTime(&unit_.clock);
+    unit_.hub.SetExtSignals(extSignals_.get());
+    unit_.hub.SetLog(&unit_.log);
+    unit_.hub.SetRemoveList(&unit_.removeList);
+    if (chrom.GetChannelsCount() == 0) {
+        panel.AddChannel(chrom, 0);
+    }
+    // 21-25
+    if (!FindBoards() || stop_.IsSet()) {
+        return false;
+    }
+    StartBoards();
+    sheduler_ = std::make_unique<CBusSheduler>(platform_.GetBus(), locks_.busMutex, unit_.hub, panel,
+                                               locks_.mainMutex);
+    sheduler_->SetPlatform(platform_.GetClock(), platform_.GetThreads());
+    con.Printf("\n\n\n\n\n\nnewBusSheduler = %p\n", static_cast<void*>(sheduler_.get()));
+    sheduler_->Start();
+    // 26-29: the bus thread runs from here on, so the model is touched only under mainMutex.
+    {
+        std::lock_guard<platform::Mutex> guard(locks_.mainMutex);
+        con.Print("___main: Filling Panel\n");
+        panel.SetDeviceList(&unit_.devices);
+        panel.SetBusMutex(&locks_.busMutex);
+        panel.SetMainMutex(&locks_.mainMutex);
+        con.Print("Save config...\n");
+        WriteConfig(files, unit_.devices);
+        panel.SetLedDriver(&unit_.leds);
+        con.Print("Setting time...\n");
+        CExtSignals& signals = *extSignals_;
+        if ((signals.GetContolReg() & 0x80) != 0) {
+            signals.SetContolReg(static_cast<uint8_t>(signals.GetContolReg() & ~0x80));
+        }
+        if (const uint8_t control = signals.GetContolReg(); (control & 0x40) != 0) {
+            signals.SetContolReg(static_cast<uint8_t>(control & ~0x40));
+        }
+        signals.WriteRtcRegister11(0xAB);
+        signals.SetSystemTimeFromRtc();
+        signals.TouchAlarmRegister(1);
+        signals.SetRtcFromSystemTime();
+        con.Print("Waiting for internal devices configuration...\n");
+        keyboard_ = std::make_unique<CKeyBoard>();
+        keyboard_->SetMenu(&unit_.menu);
+        keyboard_->SetPanel(&panel);
+        keyboard_->SetLedDriver(&unit_.leds);
+        keyboard_->SetExtSignals(extSignals_.get());
+    }
+    // 30-38
+    const bool configured = WaitForConfiguration();
+    if (stop_.IsSet()) {
+        return false;
+    }
+    std::unique_lock<platform::Mutex> guard(locks_.mainMutex);
+    if (configured) {
+        ReadFilesAndNumber();
+    }
+    unit_.hub.SetStartupComplete();
+    if (!configured) {
+        MenuBuilder(panel);
+    }
+    // 39-42
+    if (chrom.GetSoundAtPowerOn() != 0) {
+        BeepOn();
+    }
+    loop_ = std::make_unique<CMainLoop>(MainLoopParts{chrom, panel, unit_.hub, *keyboard_, *extSignals_, unit_.log,
+                                                      unit_.clock, unit_.events, unit_.panelQueue, unit_.devices,
+                                                      locks_.mainMutex, files});
+    loop_->SetLastTickTime(unit_.clock.GetSecondsOfMinute());
+    RunStartupMethod();
+    // 43-46: the link's threads take mainMutex themselves.
+    guard.unlock();
+    con.Print("main: Creating CExtDevice\n");
+    unit_.link.SetPlatform(platform_);
+    unit_.link.Init(&panel, &locks_.mainMutex);
+    linkStarted_ = true;
+    guard.lock();
+    if (chrom.GetSoundAtPowerOn() != 0) {
+        BeepOff();
+    }
+    platform_.GetMounts().Unmount(kUsbPoint);
+    if (MountUSB(platform_.GetMounts()) != 0) {
+        con.Print("Cannot mount /dev/sda1 to /mnt/usb\n");
+    } else {
+        con.Print("Чтение настроек usb флешки...\n");
+        if (ReadSettings(files, panel, 1)) {
+            panel.SaveSettings();
+        }
+    }
+    // 47-51
+    platform_.GetThreads().SetCurrentScheduling("main", platform::Scheduling{1});
+    faultLog.store(&unit_.log);
+    platform_.GetStopSignals().InstallFaultHandler(&ActivityCode);
+    MarkBoardsAndTaps();
+    return true;
+}
+
+bool MainRoutine::StartSignalsClockAndSaver() {
+    platform::Console& con = platform::Con();
+    extSignals_ = std::make_unique<CExtSignals>(platform_.GetSignals(), platform_.GetSystemClock());
+    unit_.log.SetExtSignals(extSignals_.get());
+    unit_.log.SetFileSystem(platform_.GetFiles());
+    unit_.log.OpenLogFiles();
+    unit_.saver.SetLog(&unit_.log);
+    unit_.saver.SetChrom(&unit_.chrom);
+    unit_.clock.SetPlatform(platform_.GetClock(), platform_.GetThreads());
+    unit_.clock.SetLog(unit_.log);
+    unit_.clock.SetName("GlobalTime");
+    unit_.clock.SetBase(kClockBase);
+    unit_.clock.Start();
+    con.Print("Чтение конфигурации...\n");
+    ReadInternalDeviceList(platform_.GetFiles(), storedDevices_);
+    // The two locks exist from the start (they are plain members of the locks' owner).
+    con.Printf("Мьютекс шины создан... %p\n", static_cast<void*>(&locks_.busMutex));
+    con.Printf("Главный мьютекс создан... %p\n", static_cast<void*>(&locks_.mainMutex));
+    unit_.saver.SetMainMutex(&locks_.mainMutex);
+    unit_.saver.SetPlatform(platform_.GetFiles(), platform_.GetClock(), platform_.GetThreads());
+    unit_.saver.Start();
+    return true;
+}
+
+bool MainRoutine::OpenBus() {
+    platform::Console& con = platform::Con();
+    con.Print("Инициализвция шины...\n");
+    if (platform_.GetBus().Open() != 0) {
+        con.Print("Ошибка инициализации шины... bus_dev\n");
+        return false;
+    }
+    con.Print("main: Shift All to 0x3f\n");
+    for (uint8_t address = 0; address < 64 && !stop_.IsSet(); ++address) {
+        MoveAddress(platform_.GetBus(), 0, 32, address, kBusWaitingAddress);
+    }
+    return true;
+}
+
+bool MainRoutine::FindBoards() {
+    platform::Console& con = platform::Con();
+    platform::Clock& clock = platform_.GetClock();
+    con.Print("Device Search...\n");
+    con.Print("Sleep 20 sec...\n");
+    uint64_t deadline = clock.Now();
+    for (int i = 0; i < kSearchWaits; ++i) {
+        CheckEth0(platform_.GetNetwork());
+        extSignals_->KeepAlive();
+        deadline += kSearchWaitMicros;
+        if (!clock.SleepUntil(deadline, stop_)) {
+            return false;
+        }
+    }
+    const uint8_t count = EnumerateBoards(platform_.GetBus(), kBusWaitingAddress, 0, false);
+    countIntDev_.store(count);
+    con.Printf("CountIntDev = %d\n", count);
+    for (uint8_t i = 0; i < count && !stop_.IsSet(); ++i) {
+        CDevice identified;
+        bool programming = false;
+        {
+            std::lock_guard<platform::Mutex> hold(locks_.busMutex);
+            con.Printf("%s\n", std::string(96, '-').c_str());
+            con.Printf("Reseting Device N %d\n", i);
+            ResetBoard(platform_.GetBus(), i, unit_.log);
+            con.Print("Reading HardInfo\n");
+            programming = ReadHardInfo(platform_.GetBus(), i, identified);
+            con.Print("Reading LoaderInfo\n");
+            ReadLoaderInfo(platform_.GetBus(), i);
+            con.Printf("Reseting Device N %d\n", i);
+            ResetBoard(platform_.GetBus(), i, unit_.log);
+            con.Print("Unlock mutex\n");
+        }
+        CreateDevice(locks_.busMutex, platform_.GetBus(), unit_.hub, identified, i, programming);
+    }
+    return true;
+}
+
+void MainRoutine::StartBoards() {
+    platform::Console& con = platform::Con();
+    con.Printf("%s\n", std::string(96, '-').c_str());
+    auto each = [this](auto&& start) {
+        for (const auto& board : unit_.devices) {
+            start(*board);
+        }
+    };
+    con.Print("___main: RUN FuncRegulator\n");
+    each([](CDevice& board) {
+        if (board.GetType() == kBoardFuncRegulator) {
+            static_cast<CFuncRegulator&>(board).Reset();
+        }
+    });
+    con.Print("___main: RUN GasModule\n");
+    each([](CDevice& board) {
+        if (board.GetType() == kBoardGasModule) {
+            static_cast<CGasModule&>(board).Reset();
+        }
+    });
+    con.Print("___main: RUN PowerModule\n");
+    each([](CDevice& board) {
+        if (board.GetType() == kBoardPowerModule) {
+            static_cast<CPowerModule&>(board).Run();
+        }
+    });
+    con.Print("___main: RUN Amps\n");
+    each([](CDevice& board) {
+        const uint16_t type = board.GetType();
+        if (type == kBoardAmplifier || type == kBoardAmplifier5 || type == kBoardAmplifier6) {
+            static_cast<CAmplifier&>(board).Run();
+        }
+    });
+    each([](CDevice& board) {
+        if (board.GetType() == kBoardAux) {
+            static_cast<CAux&>(board).Run();
+        }
+    });
+}
+
+bool MainRoutine::WaitForConfiguration() {
+    platform::Clock& clock = platform_.GetClock();
+    uint64_t deadline = clock.Now();
+    for (int poll = 1;; ++poll) {
+        bool all = true;
+        {
+            std::lock_guard<platform::Mutex> guard(locks_.mainMutex);
+            for (const auto& board : unit_.devices) {
+                all = all && board->IsConfigured() != 0;
+            }
+        }
+        if (all) {
+            return true;
+        }
+        if (poll == kConfigPolls) {
+            return false;
+        }
+        deadline += kConfigPollMicros;
+        if (!clock.SleepUntil(deadline, stop_)) {
+            return false;
+        }
+    }
+}
+
+void MainRoutine::ReadFilesAndNumber() {
+    platform::Console& con = platform::Con();
+    const platform::FileSystem& files = platform_.GetFiles();
+    CPanel& panel = unit_.panel;
+    CChromatograph& chrom = unit_.chrom;
+    for (const auto& board : unit_.devices) {
+        if (board->GetType() == kBoardPowerModule) {
+            panel.SetDefaultThermMap(board.get());
+        } else if (board->GetType() == kBoardGasModule) {
+            panel.SetGasModulePresent();
+        } else if (board->GetType() == kBoardFuncRegulator) {
+            panel.SetFuncRegulatorPresent();
+        }
+    }
+    con.Print("Reading architecture file...\n");
+    bool readSuccess = ReadArchitecture(files, chrom, panel, 0);
+    ReadCounters(files, chrom, panel);
+    ReadExistElements(files, chrom, panel);
+    if (panel.GetLostElementsCount() == 0 && !panel.HasNewElements()) {
+        panel.SetSaveExistOnPowerOff(1);
+    }
+    panel.ResolveGasBoardNumbers();
+    if (chrom.GetChannelsCount() == 0) {
+        panel.AddChannel(chrom, 0);
+    }
+    if (panel.GetConfigReadingEnable() != 0) {
+        con.Print("Reading configuration file...\n");
+        readSuccess = ReadConfig(files, chrom, panel, 0, 1) || readSuccess;
+    }
+    if (!readSuccess) {
+        con.Print("Run InitalConfig...\n");
+        panel.InitalConfig();
+        con.Print("Run InitalMethod...\n");
+        panel.InitalMethod();
+    }
+    panel.NumberRegulators();
+    panel.RemoveDuplicateRegulators();
+    panel.NumberRegulators();
+    // The access flags follow the password switch, so a set password stays on across a start.
+    const bool password = (extSignals_->ReadEepromWord(kEepromPassword) & kPasswordSwitchBit) != 0;
+    panel.SetAccessFlag(password ? 1 : 0);
+    panel.SetFullEditFlag(password ? 0 : 1);
+    chrom.PrintElements();
+    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+        chrom.GetChannel(i).MarkStageStart();
+        chrom.GetChannel(i).MarkAnalysisStart();
+    }
+    MenuBuilder(panel);
+    std::vector<uint32_t> found;
+    for (const auto& board : unit_.devices) {
+        found.push_back(board->GetBoardUniqueNumber());
+    }
+    if (keyboard_->ShowDeviceListChanges(found, storedDevices_) != 0) {
+        panel.SetDeviceListChanged();
+    }
+}
+
+void MainRoutine::RunMethodEverywhere() {
+    CChromatograph& chrom = unit_.chrom;
+    unit_.panel.SetCommandResult(chrom.RunMethod(unit_.clock.GetValueInSecondsOnly(), 1));
+}
+
+void MainRoutine::RunStartupMethod() {
+    const platform::FileSystem& files = platform_.GetFiles();
+    CPanel& panel = unit_.panel;
+    CChromatograph& chrom = unit_.chrom;
+    const std::string blowing = chrom.GetBlowingMethodName();
+    if (!blowing.empty() && MethodExists(files, blowing)) {
+        for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+            chrom.GetChannel(i).SetBlowingRun();
+        }
+        LoadMethodFile(&files, panel, MethodFileOfName(files, blowing));
+        bool lacking = false;
+        for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+            lacking = lacking || chrom.GetChannel(i).HasDetectorWithoutThermostat();
+        }
+        if (!lacking) {
+            RunMethodEverywhere();
+        }
+        keyboard_->NotifyParamChanged(10, 0, 20);
+    } else if (const std::string autoLoad = chrom.GetAutoLoadMethodName(); !autoLoad.empty()) {
+        if (MethodExists(files, autoLoad)) {
+            panel.RunAutoLoadMethod();
+        } else {
+            platform::Con().Print("AutoLoaded Method not found\n");
+        }
+    }
+    if (extSignals_->ReadEepromWord(kEepromRunNewest) != 0) {
+        // Cleared first, so the next start does not load it again.
+        extSignals_->WriteEepromWord(kEepromRunNewest, 0);
+        const std::string newest = NewestMethodFile(files);
+        if (!newest.empty()) {
+            LoadMethodFile(&files, panel, newest);
+            panel.SetCurrMethodName(MethodNameOfFile(files, newest));
+            for (uint8_t slot = 1; slot <= 3; ++slot) {
+                chrom.CopyMethod(slot, 0);
+            }
+            RunMethodEverywhere();
+            keyboard_->NotifyParamChanged(10, 0, 20);
+        }
+    }
+}
+
+void MainRoutine::MarkBoardsAndTaps() {
+    CChromatograph& chrom = unit_.chrom;
+    for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
+        CTap* tap = chrom.GetTap(i);
+        if (tap != nullptr && tap->GetVirtualType() == 0) {
+            tap->IncCounter();
+            tap->IncCounter();
+        }
+    }
+    CPowerModule* power = nullptr;
+    for (const auto& board : unit_.devices) {
+        if (power == nullptr && board->GetType() == kBoardPowerModule) {
+            power = static_cast<CPowerModule*>(board.get());
+        }
+        board->SetArchRead();
+        board->SetConfigRead();
+    }
+    if (power == nullptr) {
+        return;
+    }
+    // A tap of a group run by position whose position is not confirmed gets its command again.
+    for (uint8_t g = 0; g < CPowerModule::kTapGroups; ++g) {
+        if (power->GetTapGroupField(g, 0) == 0 || power->GetTapGroupField(g, 1) != 2) {
+            continue;
+        }
+        CTap* tap = chrom.GetTapByPhysNumber(g);
+        if (tap != nullptr && tap->GetHWPosition() != kHwPositionConfirmed) {
+            tap->SetResendFlag(1);
+        }
+    }
+}
+
+void MainRoutine::ShutDown() {
+    // First, so the watcher never calls into a routine that is ending.
+    platform_.GetStopSignals().Unwatch();
+    if (linkStarted_) {
+        unit_.link.Stop();
+    }
+    if (sheduler_) {
+        sheduler_->Stop();
+    }
+    unit_.saver.Stop();
+    unit_.clock.Stop();
+    {
+        std::lock_guard<platform::Mutex> guard(locks_.mainMutex);
+        for (uint16_t i = 0; i < unit_.chrom.GetChannelsCount(); ++i) {
+            if (unit_.chrom.GetChannel(i).IsDetSaveFileOpened() != 0) {
+                unit_.chrom.GetChannel(i).CloseDetSaveFile();
+            }
+        }
+        // The boards hold the bus and its lock, which end with the caller.
+        unit_.devices.clear();
+    }
+    faultLog.store(nullptr);
+    unit_.log.Close();
+    platform::Con().Printf("Stopped at %2.2u:%2.2u:%2.2u\n", unit_.clock.GetHours(), unit_.clock.GetMinutesOfHour(),
+                           unit_.clock.GetSecondsOfMinute());
+    platform::Con().Flush();
 }

@@ -1,12 +1,46 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
+#include "bus/Device.h"
 #include "platform/Platform.h"
 
-class ClockThread;
+class CAdapter;
+class CBusSheduler;
+class CChromatograph;
+class CExtPanel;
+class CExtSignals;
+class CKeyBoard;
+class CLedDriver;
 class CLog;
+class CLogSaver;
+class CMainLoop;
+class CMenu2;
+class ClockThread;
+class CPanel;
+class EventQueue;
+class PanelQueue;
+class RemoveList;
 struct UnitLocks;
+
+// The objects the main routine wires and runs: the globals on the instrument, a test's own ones otherwise.
+struct UnitObjects {
+    ClockThread& clock;
+    CChromatograph& chrom;
+    CMenu2& menu;
+    CPanel& panel;
+    CAdapter& hub;
+    CLedDriver& leds;
+    CLog& log;
+    CLogSaver& saver;
+    CExtPanel& link;
+    EventQueue& events;
+    PanelQueue& panelQueue;
+    DeviceList& devices;
+    RemoveList& removeList;
+};
 
 // The start-up, the main loop and the one orderly end of the unit over the given platform and objects.
 // Run returns when a stop is requested (the platform's stop signals, a test, or a fatal failure through
@@ -15,13 +49,25 @@ struct UnitLocks;
 class MainRoutine {
 public:
     static constexpr uint64_t kPassMicros = 250000;
+    static constexpr int kSearchWaits = 4;
+    static constexpr uint64_t kSearchWaitMicros = 5000000;
+    static constexpr int kConfigPolls = 101;
+    static constexpr uint64_t kConfigPollMicros = 100000;
+    static constexpr uint32_t kClockBase = 2000;  // the instrument's clock begins at 20 s
+    static constexpr uint8_t kBusWaitingAddress = 63;
+    static constexpr uint8_t kEepromPassword = 15;
+    static constexpr uint8_t kEepromRunNewest = 65;
 
-    MainRoutine(platform::Platform& platform, ClockThread& clock, CLog& log, UnitLocks& locks)
-        : platform_(platform), clock_(clock), log_(log), locks_(locks) {}
+    MainRoutine(platform::Platform& platform, const UnitObjects& unit, UnitLocks& locks);
+    ~MainRoutine();
 
     int Run();
-    // Ends Run from any thread; Run returns 0.
-    void RequestStop() { platform_.GetClock().RequestStop(stop_); }
+    // Ends Run from any thread; Run returns 0. The bus's pauses end too, so a start-up amid its bus
+    // exchanges ends at once.
+    void RequestStop() {
+        platform_.GetBus().RequestStop();
+        platform_.GetClock().RequestStop(stop_);
+    }
     // A fatal failure: ends Run from any thread through the same orderly end; Run returns `code`.
     void Exit(int code);
 
@@ -29,14 +75,37 @@ public:
     const platform::StopToken& StopRequest() const { return stop_; }
     UnitLocks& Locks() { return locks_; }
 
+    // What the start-up found, for the tests.
+    uint8_t GetCountIntDev() const { return countIntDev_.load(); }
+    bool IsStartedUp() const { return startedUp_.load(); }
+    CKeyBoard* GetKeyBoard() const { return keyboard_.get(); }
+    CExtSignals* GetExtSignals() const { return extSignals_.get(); }
+
 private:
-    void StartUp();
+    // Steps 1 to 51; false when the start-up failed (or a stop came during its waits).
+    bool StartUp();
+    bool StartSignalsClockAndSaver();
+    bool OpenBus();
+    bool FindBoards();
+    void StartBoards();
+    bool WaitForConfiguration();
+    void ReadFilesAndNumber();
+    void RunStartupMethod();
+    void MarkBoardsAndTaps();
     void ShutDown();
+    void RunMethodEverywhere();
 
     platform::Platform& platform_;
-    ClockThread& clock_;
-    CLog& log_;
+    UnitObjects unit_;
     UnitLocks& locks_;
     platform::StopToken stop_;
     std::atomic<int> exitCode_{0};
+    std::atomic<uint8_t> countIntDev_{0};
+    std::atomic<bool> startedUp_{false};
+    std::vector<uint32_t> storedDevices_;
+    std::unique_ptr<CExtSignals> extSignals_;
+    std::unique_ptr<CKeyBoard> keyboard_;
+    std::unique_ptr<CBusSheduler> sheduler_;
+    std::unique_ptr<CMainLoop> loop_;
+    bool linkStarted_ = false;
 };

@@ -12,7 +12,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     UnitLocks locks;
+    UnitObjects unit{globalClock,    globalChrom,      globalMenu,       mainPanel,        globalAdapter,
+                     globalLedDriver, globalLog,       globalLogSaver,   globalExtPanel,   globalEventQueue,
+                     globalPanelQueue, globalDeviceList, globalRemoveList};
     // Run returns after every thread is joined, so the platform and the locks may end after it.
-    MainRoutine routine(*platform, globalClock, globalLog, locks);
+    MainRoutine routine(*platform, unit, locks);
     return routine.Run();
 }

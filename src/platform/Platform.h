@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,11 @@ public:
     virtual void Watch(std::function<void()> onStop) = 0;
     // Ends the watch and waits for it: once this returns, `onStop` never runs again.
     virtual void Unwatch() = 0;
+    // The instrument's own start-up steps; a back end that leaves the host alone does nothing. Core dumps
+    // limited to 8 KiB:
+    virtual void LimitCoreSize() {}
+    // One handler for the 29 reported signals, whose line carries the activity code `activity` answers:
+    virtual void InstallFaultHandler(uint8_t (*activity)()) { (void)activity; }
 };
 
 // No stop signals: the instrument runs until its power is cut; a test stops the unit itself.

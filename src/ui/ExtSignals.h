@@ -105,6 +105,9 @@ public:
     void SetWakeUpFlags(uint8_t flags);
     void SetSystemTimeFromRtc();
     void SetRtcFromSystemTime();
+    // The start-up's clock chip preparation: a byte into register 0x11, one read of register 7 (0) or 11 (1).
+    void WriteRtcRegister11(uint8_t value) { WriteRtcRegister(kRtcTrickle, value); }
+    void TouchAlarmRegister(uint8_t which) { (void)ReadRtcRegister(which != 0 ? kRtcAlarm1Seconds : kRtcWakeUp); }
 
 private:
     uint8_t ReadRtcRegister(uint8_t reg);

@@ -7,9 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "control/Locks.h"
-#include "control/Log.h"
-#include "model/ClockThread.h"
+#include "control/UnitRig.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"
@@ -32,22 +30,23 @@ protected:
     platform::sim::ManualClock clock;
     std::string root;
     platform::sim::SimPlatform unit;
-    UnitLocks locks;
-    ClockThread clockThread;
-    CLog log;
+    UnitRig rig;
+    UnitLocks& locks = rig.locks;
+    ClockThread& clockThread = rig.clock;
+    CLog& log = rig.log;
 };
 
 }  // namespace
 
 TEST_F(MainRoutineTest, StartsTheClockAndLogAndStopsInOrder) {
     ASSERT_TRUE(unit.Open());
-    MainRoutine routine(unit, clockThread, log, locks);
+    MainRoutine routine(unit, rig.Objects(), locks);
     int result = -1;
     std::thread main([&] { result = routine.Run(); });
-    ASSERT_TRUE(clock.WaitForSleepers(2));  // TimeProc and the main loop
+    ASSERT_TRUE(clock.WaitForSleepers(3));  // TimeProc, SaveDataProc and the start-up's first wait
     EXPECT_EQ(clockThread.GetTime(), 2000u);
     clock.Advance(MainRoutine::kPassMicros);
-    ASSERT_TRUE(clock.WaitForSleepers(2));
+    ASSERT_TRUE(clock.WaitForSleepers(3));
     EXPECT_EQ(clockThread.GetTime(), 2025u);
     routine.RequestStop();
     main.join();
@@ -63,7 +62,7 @@ TEST_F(MainRoutineTest, StartsTheClockAndLogAndStopsInOrder) {
 // the stop signals over, so the platform may be destroyed right after.
 TEST_F(MainRoutineTest, StopRequestJoinsEveryThreadIncludingOneBlockedOnADescriptor) {
     ASSERT_TRUE(unit.Open());
-    MainRoutine routine(unit, clockThread, log, locks);
+    MainRoutine routine(unit, rig.Objects(), locks);
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     std::atomic<int> readError{0};
@@ -75,7 +74,7 @@ TEST_F(MainRoutineTest, StopRequestJoinsEveryThreadIncludingOneBlockedOnADescrip
         }
     }));
     std::thread main([&] { routine.Run(); });
-    ASSERT_TRUE(clock.WaitForSleepers(2));
+    ASSERT_TRUE(clock.WaitForSleepers(3));
 
     routine.RequestStop();
     main.join();
@@ -90,10 +89,10 @@ TEST_F(MainRoutineTest, StopRequestJoinsEveryThreadIncludingOneBlockedOnADescrip
 
 TEST_F(MainRoutineTest, FatalFailureEndsThroughTheSameOrderlyPath) {
     ASSERT_TRUE(unit.Open());
-    MainRoutine routine(unit, clockThread, log, locks);
+    MainRoutine routine(unit, rig.Objects(), locks);
     int result = -1;
     std::thread main([&] { result = routine.Run(); });
-    ASSERT_TRUE(clock.WaitForSleepers(2));
+    ASSERT_TRUE(clock.WaitForSleepers(3));
     routine.Exit(3);
     main.join();
     EXPECT_EQ(result, 3);
@@ -118,9 +117,9 @@ struct RecordingSimPlatform : platform::sim::SimPlatform {
 TEST_F(MainRoutineTest, EndsTheWatchOfTheStopSignalsBeforeReturning) {
     RecordingSimPlatform recording({root}, clock, console);
     ASSERT_TRUE(recording.Open());
-    MainRoutine routine(recording, clockThread, log, locks);
+    MainRoutine routine(recording, rig.Objects(), locks);
     std::thread main([&] { routine.Run(); });
-    ASSERT_TRUE(clock.WaitForSleepers(2));
+    ASSERT_TRUE(clock.WaitForSleepers(3));
     EXPECT_TRUE(recording.signals.watching.load());
     routine.RequestStop();
     main.join();

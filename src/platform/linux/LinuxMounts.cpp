@@ -15,10 +15,12 @@ struct MountRow {
     std::string_view point;
     const char* fileSystem;
     const char* devices[6];
+    unsigned long flags = 0;
 };
 
 const MountRow kMountRows[] = {
     {"/mnt/usb", "vfat", {"/dev/sda1", "/dev/sdb1", "/dev/sda", "/dev/sdb", "/dev/sda4", "/dev/sdb4"}},
+    {"/mnt/mmc", "msdos", {"/dev/mmcblk0p1", "/dev/mmcblk0"}, MS_SYNCHRONOUS},
 };
 
 const MountRow* RowOf(std::string_view point) {
@@ -40,7 +42,10 @@ int LinuxMounts::DoMount(std::string_view point) {
     const std::string target(point);
     int error = ENODEV;
     for (const char* device : row->devices) {
-        if (::mount(device, target.c_str(), row->fileSystem, 0, nullptr) == 0) {
+        if (device == nullptr) {
+            break;
+        }
+        if (::mount(device, target.c_str(), row->fileSystem, row->flags, "") == 0) {
             return 0;
         }
         error = errno;

@@ -313,6 +313,16 @@ bool SimBus::Unplug(uint32_t uniqueNumber) {
     return true;
 }
 
+bool SimBus::PlugBack(uint32_t uniqueNumber) {
+    SimBoard* board = FindBoard(uniqueNumber);
+    if (board == nullptr) {
+        return false;
+    }
+    board->address_.store(kAddressMask);
+    board->SetSilent(false);
+    return true;
+}
+
 SimBoard& SimBus::PlugIn(std::unique_ptr<SimBoard> board) {
     board->address_.store(kAddressMask);
     return AddBoard(std::move(board));

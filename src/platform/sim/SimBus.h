@@ -192,6 +192,8 @@ public:
     // number); a board plugged in waits at address 63, as every board without an address does.
     bool Unplug(uint32_t uniqueNumber);
     SimBoard& PlugIn(std::unique_ptr<SimBoard> board);
+    // An unplugged board back on the bus, fresh at the waiting address (false when none has that number).
+    bool PlugBack(uint32_t uniqueNumber);
 
     // The request log, off until a test switches it on (the host program runs for days).
     void SetRequestLogging(bool on);

@@ -7,10 +7,19 @@ namespace platform::sim {
 namespace {
 
 constexpr std::string_view kUsbPoint = "/mnt/usb";
+constexpr std::string_view kSdCardPoint = "/mnt/mmc";
 
 }  // namespace
 
 int SimMounts::DoMount(std::string_view point) {
+    if (point == kSdCardPoint) {
+        // The card's folder is the data directory's own; mounting only raises the flag.
+        if (sdCardFails_) {
+            return ENODEV;
+        }
+        mounted_.insert(std::string(point));
+        return 0;
+    }
     if (point != kUsbPoint) {
         return ENOENT;
     }

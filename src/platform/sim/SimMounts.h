@@ -15,6 +15,8 @@ public:
     explicit SimMounts(const FileSystem& files) : files_(files) {}
 
     void SetUsbStickPresent(bool present) { usbStickPresent_ = present; }
+    // The SD card ("/mnt/mmc") refuses to mount.
+    void SetSdCardFails(bool fails) { sdCardFails_ = fails; }
 
 protected:
     int DoMount(std::string_view point) override;
@@ -24,6 +26,7 @@ protected:
 private:
     const FileSystem& files_;
     bool usbStickPresent_ = false;
+    bool sdCardFails_ = false;
     std::set<std::string> mounted_;
 };
 

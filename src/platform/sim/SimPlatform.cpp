@@ -36,7 +36,12 @@ void Usage(const char* program) {
                  "  --net-fault KNOB sets a network fault: notrunning, halfduplex, nolinksettings or noroutes.\n"
                  "  --link-ports TCP:UDP:ANSWER gives the loopback ports that stand for 2010, 2011 and 2012.\n"
                  "  --no-serial DEVICE leaves a serial device missing (repeatable).\n"
-                 "  --usb-stick puts the USB stick in (its files: DIR/mnt/usb).\n",
+                 "  --usb-stick puts the USB stick in (its files: DIR/mnt/usb).\n"
+                 "  --sd-card-fault makes the SD card refuse to mount (its files stay in DIR/mnt/mmc).\n"
+                 "  Without a board option the unit has a power module, FID and TCD amplifiers, a gas module\n"
+                 "  and an auxiliary board. Lines on stdin: \"power\" presses the power button, \"start N\"\n"
+                 "  pulses start input N (1, 2), \"unplug UNIQUE\" and \"plug UNIQUE\" take a board off the bus\n"
+                 "  and put it back.\n",
                  program);
 }
 
@@ -351,6 +356,8 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
             options.link.missingSerial.push_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--usb-stick") == 0) {
             options.usbStick = true;
+        } else if (std::strcmp(argv[i], "--sd-card-fault") == 0) {
+            options.sdCardFails = true;
         } else {
             Usage(program);
             return std::nullopt;
@@ -361,6 +368,25 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
         return std::nullopt;
     }
     return options;
+}
+
+void AddDefaultInstrument(SimOptions& options) {
+    // A power module (column on heater 13, detector heater, vaporizer, tap ovens, valves 0-3, taps 0-1), FID
+    // and TCD amplifiers, a gas module (carrier pressure, hydrogen, air) and an auxiliary board.
+    static const char* const kBoards[] = {
+        "0x200:2:0:63",
+        "0x0F1D:1:0:63",
+        "0x0ACD:1:3:63",
+        "0x800:8:0:63",
+    };
+    for (const char* row : kBoards) {
+        SimOptions::BusBoard board;
+        ParseBoard(row, board);
+        options.busBoards.push_back(board);
+    }
+    SimOptions::GasModuleBoard gas;
+    ParseGasModule("0x300:63", gas);
+    options.gasModules.push_back(gas);
 }
 
 SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& console)
@@ -374,7 +400,9 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
       sockets_(options.link.listenPort, options.link.discoveryPort, options.link.answerPort),
       flash_(files_),
       mounts_(files_) {
+    boardRows_ = options.busBoards;
     mounts_.SetUsbStickPresent(options.usbStick);
+    mounts_.SetSdCardFails(options.sdCardFails);
     signals_.SetOpenFails(options.signalsBoard.missing);
     for (const std::string& device : options.link.missingSerial) {
         serialPorts_.SetMissing(device, true);
@@ -452,6 +480,60 @@ bool SimPlatform::Open() {
         }
     }
     return true;
+}
+
+bool SimPlatform::UnplugBoard(uint32_t uniqueNumber) { return bus_.Unplug(uniqueNumber); }
+
+bool SimPlatform::PlugBoard(uint32_t uniqueNumber) {
+    if (bus_.FindBoard(uniqueNumber) != nullptr) {
+        return bus_.PlugBack(uniqueNumber);
+    }
+    for (const SimOptions::BusBoard& row : boardRows_) {
+        if (row.record.uniqueNumber == uniqueNumber) {
+            bus_.PlugIn(MakeBoard(row, clock_));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SimOperator::Execute(const std::string& line) {
+    const std::vector<std::string> words = [&line] {
+        std::vector<std::string> out;
+        size_t at = 0;
+        while ((at = line.find_first_not_of(" \t\r", at)) != std::string::npos) {
+            const size_t end = line.find_first_of(" \t\r", at);
+            out.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            at = end;
+        }
+        return out;
+    }();
+    unsigned long number = 0;
+    StopToken never;
+    Clock& clock = platform_.GetClock();
+    if (words.size() == 1 && words[0] == "power") {
+        platform_.SimulatedSignals().SetPowerButton(true);
+        clock.SleepUntil(clock.Now() + 1000000, never);
+        platform_.SimulatedSignals().SetPowerButton(false);
+        return true;
+    }
+    if (words.size() == 2 && words[0] == "start" && ParseNumber(words[1], 2, number) && number >= 1) {
+        platform_.SimulatedSignals().SetStartInput(static_cast<int>(number), true);
+        clock.SleepUntil(clock.Now() + 500000, never);
+        platform_.SimulatedSignals().SetStartInput(static_cast<int>(number), false);
+        return true;
+    }
+    if (words.size() == 2 && (words[0] == "unplug" || words[0] == "plug") &&
+        ParseNumber(words[1], 0xFFFFFFFF, number)) {
+        const uint32_t unique = static_cast<uint32_t>(number);
+        if (words[0] == "unplug" ? platform_.UnplugBoard(unique) : platform_.PlugBoard(unique)) {
+            return true;
+        }
+    }
+    if (!words.empty()) {
+        Con().Printf("SimOperator: not a command: %s\n", line.c_str());
+    }
+    return false;
 }
 
 }  // namespace platform::sim

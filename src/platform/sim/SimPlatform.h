@@ -100,6 +100,8 @@ struct SimOptions {
     Link link = {};
     // "--usb-stick" puts the USB stick in ("/mnt/usb" under the data directory then mounts).
     bool usbStick = false;
+    // "--sd-card-fault": the SD card refuses to mount.
+    bool sdCardFails = false;
 };
 
 // The host program ends in order on the stop signals and when the simulated unit switches its power off
@@ -119,6 +121,8 @@ private:
 
 // Reads the options; empty (with the usage on the console) when they are wrong.
 std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv);
+// The instrument the host program simulates when its command line names no board.
+void AddDefaultInstrument(SimOptions& options);
 
 // The simulated instrument, as the host program and the tests assemble it: the clock and the console
 // are handed in (the host's steady clock and terminal, or a test's manual clock and captured console);
@@ -157,6 +161,10 @@ public:
     SimNetwork& SimulatedNetwork() { return network_; }
     SimSerialPorts& SimulatedSerialPorts() { return serialPorts_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
+    // Hot plug: an unplugged board stops answering; plugged, it comes back fresh at the waiting address (a
+    // board of the options not yet on the bus is put on). False when no board has that unique number.
+    bool UnplugBoard(uint32_t uniqueNumber);
+    bool PlugBoard(uint32_t uniqueNumber);
 
 private:
     Clock& clock_;
@@ -174,6 +182,20 @@ private:
     SimSockets sockets_;
     SimFlashPartition flash_;
     SimMounts mounts_;
+    std::vector<SimOptions::BusBoard> boardRows_;
+};
+
+// An operator's commands to the simulated instrument, one a line: "power" presses the power button for a
+// second, "start N" pulses start input N (1 or 2), "unplug UNIQUE" and "plug UNIQUE" take a board off the
+// bus and put it back. Unknown lines are said; the end of the input ends only the reading.
+class SimOperator {
+public:
+    explicit SimOperator(SimPlatform& platform) : platform_(platform) {}
+    // Runs one command line; false (said on the console) when it is not one.
+    bool Execute(const std::string& line);
+
+private:
+    SimPlatform& platform_;
 };
 
 }  // namespace platform::sim

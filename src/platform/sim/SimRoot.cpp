@@ -1,7 +1,10 @@
 // Composition root of the simulated instrument on a PC: the host's monotonic clock, the terminal as the
 // console, and the options from the command line.
+#include <unistd.h>
+
 #include <csignal>
 #include <memory>
+#include <string>
 
 #include "platform/sim/SimPlatform.h"
 
@@ -20,6 +23,36 @@ struct HostParts {
 class HostSimPlatform : private HostParts, public sim::SimPlatform {
 public:
     explicit HostSimPlatform(const sim::SimOptions& options) : SimPlatform(options, clock, console) {}
+    ~HostSimPlatform() override {
+        clock.RequestStop(stop_);
+        reader_.Join();
+    }
+
+    // The operator's commands from stdin, on a thread of their own.
+    void StartOperator() {
+        GetThreads().Start(reader_, "SimOperator", Scheduling{}, [this] { ReadCommands(); });
+    }
+
+private:
+    void ReadCommands() {
+        sim::SimOperator op(*this);
+        std::string pending;
+        char buffer[256];
+        for (;;) {
+            const ssize_t n = ReadOrStop(STDIN_FILENO, buffer, sizeof buffer, stop_);
+            if (n <= 0) {
+                return;  // the end of the input ends the reading, not the unit
+            }
+            pending.append(buffer, static_cast<size_t>(n));
+            for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                op.Execute(pending.substr(0, end));
+                pending.erase(0, end + 1);
+            }
+        }
+    }
+
+    StopToken stop_;
+    Thread reader_;
 };
 
 }  // namespace
@@ -35,10 +68,14 @@ std::unique_ptr<Platform> CreatePlatform(int argc, char** argv) {
     if (!options) {
         return nullptr;
     }
+    if (options->busBoards.empty() && options->gasModules.empty() && options->funcRegulators.empty()) {
+        sim::AddDefaultInstrument(*options);
+    }
     auto platform = std::make_unique<HostSimPlatform>(*options);
     if (!platform->Open()) {
         return nullptr;
     }
+    platform->StartOperator();
     return platform;
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bus/Device.h"
+
+namespace platform {
+class FileSystem;
+class Mounts;
+}  // namespace platform
+class CChromatograph;
+class CPanel;
+
+// The instrument files the start-up and the main loop read. Until their readers exist each reads nothing
+// and answers that nothing was read, so the start-up takes its defaults.
+
+// The architecture sections of one board (its unique number), or of all boards (0).
+bool ReadArchitecture(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel,
+                      uint32_t board);
+// The configuration sections of one board or of all (0); `startUp` 1 at the start-up.
+bool ReadConfig(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel, uint32_t board,
+                uint8_t startUp);
+bool ReadCounters(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel);
+bool ReadExistElements(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel);
+// The settings file of the card (source 0) or of the USB stick (source 1).
+bool ReadSettings(const platform::FileSystem& files, CPanel& panel, uint8_t source);
+// The unique numbers of the internal-device list "/mnt/mmc/config.ini".
+bool ReadInternalDeviceList(const platform::FileSystem& files, std::vector<uint32_t>& numbers);
+// Rewrites the internal-device list from the boards found.
+bool WriteConfig(const platform::FileSystem& files, const DeviceList& devices);
+// Loads a language file of "/root/Langs/".
+bool SetLanguage(const platform::FileSystem& files, const std::string& name);
+// Mounts the USB stick; 0 or the error number.
+int MountUSB(platform::Mounts& mounts);

@@ -1,0 +1,215 @@
+#include "control/LogSaver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "bus/Adapter.h"
+#include "control/Log.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "model/ModelRig.h"
+#include "platform/FileSystem.h"
+#include "platform/Mutex.h"
+#include "platform/sim/CaptureConsole.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/SimThreads.h"
+#include "regulation/Detector.h"
+
+namespace {
+
+// One channel with a detector on the hub's data path, the card in a scratch folder.
+class LogSaverTest : public ::testing::Test {
+protected:
+    LogSaverTest() : root(MakeRoot()), files(root) {}
+    ~LogSaverTest() override { std::filesystem::remove_all(root); }
+
+    static std::string MakeRoot() {
+        char tmpl[] = "/tmp/logsaver-XXXXXX";
+        return ::mkdtemp(tmpl);
+    }
+
+    void SetUp() override {
+        std::filesystem::create_directories(root + "/mnt/mmc");
+        CChannel channel(&rig.clock);
+        channel.SetType(TYPE_CHAN);
+        chrom.AddChannel(channel);
+        chrom.SetDataSaveEnable(1);
+        hub.SetChrom(&chrom);
+        hub.SetGlobalTime(&rig.clock);
+        first = AddDetector(0x01020304, 0);
+        saver.SetLog(&log);
+        saver.SetChrom(&chrom);
+        saver.SetMainMutex(&mainMutex);
+        saver.SetPlatform(files, clock, threads);
+    }
+
+    CDetector* AddDetector(uint32_t boardUnique, uint16_t number) {
+        CDetector* detector = model_rig::Make<CDetector>(TYPE_DET, 0);
+        detector->SetUniqueNumber(boardUnique);
+        detector->SetEqualNumber(number);
+        chrom.AddDetector(detector);
+        return detector;
+    }
+
+    void Feed(CDetector* detector, int values, uint8_t mark = 1) {
+        for (int k = 0; k < values; ++k) {
+            hub.SaveDetectorValue(detector, static_cast<float>(k), mark);
+        }
+    }
+
+    std::string DataFile(const std::string& name) {
+        std::ifstream in(root + "/mnt/mmc/Data/" + name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    void Touch(const std::string& name) {
+        std::filesystem::create_directories(root + "/mnt/mmc/Data");
+        std::ofstream(root + "/mnt/mmc/Data/" + name) << "x";
+    }
+
+    platform::sim::CaptureConsole console;
+    model_rig::RunningClock rig;
+    std::string root;
+    platform::DirectoryFileSystem files;
+    platform::sim::ManualClock clock;
+    platform::sim::SimThreads threads;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    CLog log;
+    CChromatograph chrom;
+    CAdapter hub;
+    CDetector* first = nullptr;
+    CLogSaver saver;
+};
+
+}  // namespace
+
+TEST_F(LogSaverTest, ACardWithoutTheFolderGetsItAndTheFirstFileWithBlocksOfTheRun) {
+    Feed(first, 137);
+    Feed(first, 1, 0);  // the run ends: the last 37 values go out as a shorter block
+    saver.SavePass();
+
+    CChannel& channel = chrom.GetChannel(0);
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/mnt/mmc/Data"));
+    EXPECT_EQ(channel.GetLastDetSaveFileName(), "1");
+    EXPECT_EQ(channel.IsDetSaveFileOpened(), 0);
+    EXPECT_EQ(channel.GetDetSaveFileHandle(), -1);
+    const std::string data = DataFile("1.cnt");
+    ASSERT_EQ(data.size(), 408u + 156u);
+    EXPECT_EQ(data.substr(0, 8), std::string("\x01\x02\x03\x04\x00\x01\x01\x64", 8));
+    EXPECT_EQ(data.substr(408, 8), std::string("\x01\x02\x03\x04\x00\x01\x01\x25", 8));
+    EXPECT_TRUE(console.Contains("SaveDataProc write 408  bytes\n"));
+    EXPECT_TRUE(console.Contains("SaveDataProc write 156  bytes\n"));
+    EXPECT_TRUE(console.Contains("SaveDataProc CloseDetSaveFile\n"));
+    EXPECT_EQ(log.GetThreadMark(), CLogSaver::kActivityCode);
+}
+
+TEST_F(LogSaverTest, TheNextNumberIsOneAboveTheHighestLeadingNumber) {
+    struct Case {
+        std::vector<std::string> present;
+        std::string next;
+    };
+    const Case cases[] = {
+        {{}, "1"},
+        {{"7.cnt", "12.cnt"}, "13"},
+        {{"notes.txt", "abc5.cnt"}, "1"},
+        {{"3.cnt", "20x"}, "21"},
+        // A signed name counts 0 too: it must not wrap the number round onto a file already there.
+        {{"-1.cnt", "4.cnt"}, "5"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(root + "/mnt/mmc/Data");
+        std::filesystem::create_directories(root + "/mnt/mmc/Data");
+        for (const std::string& name : c.present) {
+            Touch(name);
+        }
+        std::string name;
+        int fd = -1;
+        saver.OpenNewDataFile(name, fd);
+        EXPECT_EQ(name, c.next);
+        EXPECT_GE(fd, 0);
+        ::close(fd);
+        EXPECT_TRUE(std::filesystem::exists(root + "/mnt/mmc/Data/" + c.next + ".cnt"));
+        EXPECT_EQ((std::filesystem::status(root + "/mnt/mmc/Data/" + c.next + ".cnt").permissions() &
+                   std::filesystem::perms::others_write),
+                  std::filesystem::perms::none);
+    }
+}
+
+TEST_F(LogSaverTest, TwoDetectorsKeepTheFileOpenUntilBothEnded) {
+    CDetector* second = AddDetector(0x0A0B0C0D, 1);
+    Feed(first, 100);
+    Feed(second, 100);
+    saver.SavePass();
+    CChannel& channel = chrom.GetChannel(0);
+    EXPECT_EQ(channel.IsDetSaveFileOpened(), 1);
+
+    Feed(first, 1, 0);
+    saver.SavePass();
+    EXPECT_EQ(channel.IsDetSaveFileOpened(), 1);
+
+    Feed(second, 10);
+    Feed(second, 1, 0);
+    saver.SavePass();
+    EXPECT_EQ(channel.IsDetSaveFileOpened(), 0);
+    EXPECT_EQ(DataFile("1.cnt").size(), 408u + 408u + 48u);
+    EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/Data/2.cnt"));
+}
+
+TEST_F(LogSaverTest, SavingOffLeavesTheQueueAndTheOpenFileAlone) {
+    Feed(first, 100);
+    saver.SavePass();
+    CChannel& channel = chrom.GetChannel(0);
+    ASSERT_EQ(channel.IsDetSaveFileOpened(), 1);
+    Feed(first, 100);
+    Feed(first, 1, 0);
+    chrom.SetDataSaveEnable(0);
+    saver.SavePass();
+    EXPECT_EQ(channel.GetDetSaveDataCount(), 1u);
+    EXPECT_EQ(channel.IsDetSaveFileOpened(), 1);
+    EXPECT_EQ(DataFile("1.cnt").size(), 408u);
+    chrom.SetDataSaveEnable(1);
+    saver.SavePass();
+    EXPECT_EQ(channel.IsDetSaveFileOpened(), 0);
+    EXPECT_EQ(DataFile("1.cnt").size(), 816u);
+}
+
+// Without a folder to write in, no block lands anywhere: each write fails and says so, and the channel
+// still ends its file when the run ends.
+TEST_F(LogSaverTest, AFolderThatCannotBeMadeFailsEveryWriteAndStillCloses) {
+    std::filesystem::remove_all(root + "/mnt/mmc");
+    Feed(first, 100);
+    Feed(first, 1, 0);
+    saver.SavePass();
+    EXPECT_TRUE(console.Contains("DIR not created\n"));
+    EXPECT_TRUE(console.Contains("SaveDataProc write -1  bytes\n"));
+    EXPECT_TRUE(console.Contains("SaveDataProc write error = "));
+    EXPECT_EQ(chrom.GetChannel(0).IsDetSaveFileOpened(), 0);
+    EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc"));
+}
+
+TEST_F(LogSaverTest, TheThreadPassesEveryThirtySecondsAndStops) {
+    Feed(first, 100);
+    saver.Start();
+    EXPECT_TRUE(console.Contains("SaveDataProc created!!!\n"));
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_TRUE(console.Contains("CLogSaver: SaveDataProc: HELLO pid = "));
+    EXPECT_EQ(DataFile("1.cnt").size(), 408u);
+    Feed(first, 100);
+    clock.Advance(CLogSaver::kPassMicros - 1);
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(DataFile("1.cnt").size(), 408u);
+    clock.Advance(1);
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    {
+        std::lock_guard<platform::Mutex> guard(mainMutex);
+        EXPECT_EQ(chrom.GetChannel(0).GetDetSaveDataCount(), 0u);
+    }
+    EXPECT_EQ(DataFile("1.cnt").size(), 816u);
+    saver.Stop();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// A whole unit's objects, as the globals hold them on the instrument, for the tests of the main routine.
+#include "bus/Adapter.h"
+#include "bus/Device.h"
+#include "control/Locks.h"
+#include "control/Log.h"
+#include "control/LogSaver.h"
+#include "control/MainRoutine.h"
+#include "control/MessageQueue.h"
+#include "control/Panel.h"
+#include "control/RemoveList.h"
+#include "link/ExtPanel.h"
+#include "model/Chromatograph.h"
+#include "model/ClockThread.h"
+#include "ui/LedDriver.h"
+#include "ui/Menu2.h"
+
+struct UnitRig {
+    UnitObjects Objects() {
+        return {clock, chrom, menu, panel, hub, leds, log, saver, link, events, panelQueue, devices, removeList};
+    }
+
+    ClockThread clock;
+    CChromatograph chrom;
+    CMenu2 menu;
+    CPanel panel;
+    CAdapter hub;
+    CLedDriver leds;
+    CLog log;
+    CLogSaver saver;
+    CExtPanel link;
+    EventQueue events;
+    PanelQueue panelQueue;
+    DeviceList devices;
+    RemoveList removeList;
+    UnitLocks locks;
+};
