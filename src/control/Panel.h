@@ -504,7 +504,6 @@ public:
     void SetMounts(platform::Mounts* media) { mounts = media; }
     platform::Mounts* GetMounts() const { return mounts; }
     void SetPlatformClock(platform::Clock* clock) { platformClock = clock; }
-    const platform::FileSystem* GetFileSystem() const { return fileSystem; }
     // Programs one board from the upload (mode 2, after checking the image is for it) or, in mode 0, from its
     // "/root/" file; the outcome goes to the command result.
     void IntModuleProgramming(CDevice* board, uint8_t mode);
