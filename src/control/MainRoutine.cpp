@@ -178,6 +178,11 @@ bool MainRoutine::StartUp() {
         panel.SetDeviceList(&unit_.devices);
         panel.SetBusMutex(&locks_.busMutex);
         panel.SetMainMutex(&locks_.mainMutex);
+        // Firmware loading: without these the panel refuses the board and unit images.
+        panel.SetBus(&platform_.GetBus());
+        panel.SetFlash(&platform_.GetFlash());
+        panel.SetMounts(&platform_.GetMounts());
+        panel.SetPlatformClock(&platform_.GetClock());
         con.Print("Save config...\n");
         WriteConfig(files, unit_.devices);
         panel.SetLedDriver(&unit_.leds);

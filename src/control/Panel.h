@@ -501,9 +501,11 @@ public:
     void SetBus(platform::BusDevice* device) { bus = device; }
     platform::BusDevice* GetBus() const { return bus; }
     void SetFlash(platform::FlashPartition* partition) { flash = partition; }
+    platform::FlashPartition* GetFlash() const { return flash; }
     void SetMounts(platform::Mounts* media) { mounts = media; }
     platform::Mounts* GetMounts() const { return mounts; }
     void SetPlatformClock(platform::Clock* clock) { platformClock = clock; }
+    platform::Clock* GetPlatformClock() const { return platformClock; }
     // Programs one board from the upload (mode 2, after checking the image is for it) or, in mode 0, from its
     // "/root/" file; the outcome goes to the command result.
     void IntModuleProgramming(CDevice* board, uint8_t mode);

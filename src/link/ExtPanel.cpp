@@ -62,21 +62,6 @@ CExtPanel::CExtPanel()
 CExtPanel::~CExtPanel() {
     platform::Con().Print("~CExtPanel\n");
     Stop();
-    for (uint8_t port = 0; port < kPortCount; ++port) {
-        if (fdtty[port] == -1) {
-            continue;
-        }
-        if (IsSocketPort(port)) {
-            sockets->Close(fdtty[port]);
-        } else {
-            serialPorts->Close(fdtty[port]);
-        }
-        fdtty[port] = -1;
-    }
-    if (sockets != nullptr) {
-        sockets->Close(listenSocket);
-        sockets->Close(BroadCastSocket);
-    }
 }
 
 void CExtPanel::SetPlatform(platform::Platform& platform) {
@@ -144,6 +129,28 @@ void CExtPanel::Stop() {
             thread->Join();
         }
     }
+    for (uint8_t port = 0; port < kPortCount; ++port) {
+        if (fdtty[port] == -1) {
+            continue;
+        }
+        if (IsSocketPort(port)) {
+            sockets->Close(fdtty[port]);
+        } else {
+            serialPorts->Close(fdtty[port]);
+        }
+        fdtty[port] = -1;
+    }
+    if (sockets != nullptr) {
+        sockets->Close(listenSocket);
+        sockets->Close(BroadCastSocket);
+        listenSocket = -1;
+        BroadCastSocket = -1;
+    }
+    // The platform may end before this object (a global on the instrument); afterwards nothing of it is touched.
+    serialPorts = nullptr;
+    sockets = nullptr;
+    clock = nullptr;
+    threads = nullptr;
 }
 
 int CExtPanel::OpenSerial(uint8_t port) { return serialPorts->Open(kPortNames[port]); }

@@ -59,6 +59,16 @@ protected:
         chrom.AddExtDev(device);
         return Add(device, 700 + port);
     }
+    // A PC is connected, so the channel cycle keeps a ready channel ready instead of sending it back to
+    // preparation at once.
+    void KeepReady() { panel.SetCompConnected(1); }
+    // Also a bound port whose device reports ready; once it does not, a ready channel goes back to
+    // preparation at once.
+    CManualExtDev& BindReadyPort(uint8_t port) {
+        KeepReady();
+        board->SetReadyInput(port, true);
+        return BindPort(port);
+    }
     std::vector<uint8_t> Codes() const {
         std::vector<uint8_t> codes;
         for (const auto& output : board->Outputs()) {
@@ -143,9 +153,8 @@ TEST_F(MainLoopTest, AHeldStartInputStartsItsChannelOnce) {
     EXPECT_EQ(loop->GetPassRequests()[0], 1);
 }
 
-// Off until the fixture drives stages through the channel cycle, which now moves the stages it sets.
-TEST_F(MainLoopTest, DISABLED_ReadyOutputsFollowTheBoundChannelOnChangeOnly) {
-    BindPort(1);
+TEST_F(MainLoopTest, ReadyOutputsFollowTheBoundChannelOnChangeOnly) {
+    BindReadyPort(1);
     loop->Pass();
     EXPECT_TRUE(NewCodes().empty());
     Channel(0).SetStage(STAGE_READY);
@@ -160,8 +169,8 @@ TEST_F(MainLoopTest, DISABLED_ReadyOutputsFollowTheBoundChannelOnChangeOnly) {
     EXPECT_TRUE(console.Contains("CLEAR_RDY_OUT1  "));
 }
 
-TEST_F(MainLoopTest, DISABLED_ThePortOneDeviceSeesItsStartLinePulses) {
-    BindPort(1);
+TEST_F(MainLoopTest, ThePortOneDeviceSeesItsStartLinePulses) {
+    BindReadyPort(1);
     loop->Pass();
     NewCodes();
     Channel(0).SetStage(STAGE_ANALYSIS);
@@ -186,7 +195,8 @@ TEST_F(MainLoopTest, DISABLED_ThePortOneDeviceSeesItsStartLinePulses) {
     EXPECT_TRUE(NewCodes().empty());
 }
 
-TEST_F(MainLoopTest, DISABLED_AHydrogenLeakTripsOnlyAfterMoreThanTenSecondsAndPostsOnce) {
+TEST_F(MainLoopTest, AHydrogenLeakTripsOnlyAfterMoreThanTenSecondsAndPostsOnce) {
+    KeepReady();
     CRegulator regulator;
     regulator.SetChannelCount(2);
     CInPort port;

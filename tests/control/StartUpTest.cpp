@@ -124,6 +124,11 @@ TEST_F(StartUpTest, WithoutBoardsTheFilesAreReadAndTheFactoryConfigurationRuns) 
         EXPECT_EQ(rig.chrom.GetChannelsCount(), 1);
         EXPECT_EQ(rig.panel.GetFullEditFlag(), 1);
         EXPECT_EQ(rig.panel.GetAccessFlag(), 0);
+        // The firmware commands reach the platform's bus, flash, media and clock.
+        EXPECT_EQ(rig.panel.GetBus(), &unit->GetBus());
+        EXPECT_EQ(rig.panel.GetFlash(), &unit->GetFlash());
+        EXPECT_EQ(rig.panel.GetMounts(), &unit->GetMounts());
+        EXPECT_EQ(rig.panel.GetPlatformClock(), &unit->GetClock());
     }
     EXPECT_EQ(unit->SimulatedThreads().RequestedPriority("main"), 1);
     Stop();

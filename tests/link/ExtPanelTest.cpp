@@ -406,3 +406,26 @@ TEST(ModemLinesTest, FailedRequestsReadOffAndDtrIsInverted) {
     EXPECT_EQ(SetDtr(ports, -1, 0), -1);
     ports.Close(fd);
 }
+
+// On the instrument the link is a global that outlives the platform: once stopped, its destructor touches
+// nothing of the platform, and the stop itself closed every port and socket.
+TEST(ExtPanelStopTest, AStoppedLinkOutlivesItsPlatform) {
+    platform::sim::CaptureConsole console;
+    platform::sim::ManualClock clock;
+    auto unit = std::make_unique<platform::sim::SimPlatform>(LoopbackOptions(), clock, console);
+    CChromatograph chrom;
+    CPanel panel;
+    panel.SetChrom(&chrom);
+    CExtPanel link;
+    link.SetPlatform(*unit);
+    link.Init(&panel, nullptr);
+    ASSERT_GE(link.GetListenSocket(), 0);
+    ASSERT_GE(link.GetPortFd(0), 0);
+    link.Stop();
+    EXPECT_EQ(link.GetListenSocket(), -1);
+    EXPECT_EQ(link.GetBroadCastSocket(), -1);
+    for (int port = 0; port < CExtPanel::kPortCount; ++port) {
+        EXPECT_EQ(link.GetPortFd(port), -1) << port;
+    }
+    unit.reset();
+}

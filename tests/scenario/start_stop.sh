@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The simulated unit starts in an empty scratch folder (its working directory, HOME and TMPDIR), prints its
-# start-up lines, keeps its log files in its data directory, writes nothing outside it, and ends on SIGINT
-# with exit code 0.
+# The simulated unit (the default instrument, as the README starts it) starts in an empty scratch folder (its
+# working directory, HOME and TMPDIR), prints its start-up lines, keeps its log files in its data directory,
+# writes nothing outside it, and ends on SIGINT with exit code 0 within a second: once while it searches for
+# its boards (a 20 s wait), once after the whole start-up with the boards found and the main loop running.
 set -u
 program=$(realpath "$1")
 scratch=$(mktemp -d)
@@ -27,25 +28,42 @@ wait_for_line() {
     done
 }
 
-(cd "$scratch/work" && HOME=$scratch/home TMPDIR=$scratch/tmp exec "$program" --data-dir "$data") >"$out" 2>&1 &
-pid=$!
+start_unit() {
+    (cd "$scratch/work" && HOME=$scratch/home TMPDIR=$scratch/tmp exec "$program" --data-dir "$data") >"$out" 2>&1 &
+    pid=$!
+}
+# Ctrl-C: the unit ends in order, with exit code 0, within a second.
+stop_unit() {
+    local from
+    from=$(date +%s%N)
+    kill -INT "$pid"
+    while kill -0 "$pid" 2>/dev/null; do
+        [ $(($(date +%s%N) - from)) -lt 1000000000 ] || fail "still running a second after SIGINT:"
+        sleep 0.02
+    done
+    wait "$pid"
+    rc=$?
+    pid=""
+    [ $rc -eq 0 ] || fail "exit code $rc:"
+    grep -qaF "Stopped at " "$out" || fail "no orderly stop:"
+    ! grep -qaE "pure virtual|terminate called" "$out" || fail "ended abnormally:"
+}
+
+start_unit
 wait_for_line "Hi from TimeProc pid = $pid"
 wait_for_line "OpenEventsLogHandle: opened"
 wait_for_line "OpenBusLogFile: opened"
-kill -INT "$pid"
-wait_for_line "Stopped at 00:00:2"
-deadline=$((SECONDS + limit))
-while kill -0 "$pid" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "still running ${limit}s after SIGINT:"
-    sleep 0.05
-done
-wait "$pid"
-rc=$?
-pid=""
-[ $rc -eq 0 ] || fail "exit code $rc:"
+wait_for_line "Sleep 20 sec..."
+stop_unit
+grep -qaF "CountIntDev = " "$out" && fail "the search was not cut short:"
 for f in Action.log Bus.log; do
     [ -f "$data/mnt/mmc/Logs/$f" ] && [ ! -s "$data/mnt/mmc/Logs/$f" ] || fail "$f missing or not empty:"
 done
+
+start_unit
+wait_for_line "CountIntDev = 5"
+wait_for_line "RUN: RemoveElements() "
+stop_unit
 for dir in home work tmp; do
     [ -z "$(ls -A "$scratch/$dir")" ] || fail "wrote outside its data directory, into $dir/: $(ls -A "$scratch/$dir")"
 done
