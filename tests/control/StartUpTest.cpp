@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bus/BusAccess.h"
 #include "control/MainRoutine.h"
 #include "control/UnitRig.h"
 #include "platform/sim/CaptureConsole.h"
@@ -73,6 +74,23 @@ protected:
         return true;
     }
 
+    // The model as the main loop takes it. A bus pass may hold mainMutex through a pause on this same
+    // clock, and locking it plainly would wait for a clock only the test steps; so the lock is only tried,
+    // and the pause is stepped when another thread keeps it.
+    std::unique_lock<platform::Mutex> TakeModel() {
+        for (int tries = 0; tries < 200000; ++tries) {
+            std::unique_lock<platform::Mutex> model(rig.locks.mainMutex, std::try_to_lock);
+            if (model.owns_lock()) {
+                return model;
+            }
+            if (tries % 64 == 63) {
+                clock.Advance(kBusAddressPauseMicros);
+            }
+            std::this_thread::yield();
+        }
+        return {};
+    }
+
     static constexpr uint64_t kStep = 100000;
     std::string root;
     platform::sim::CaptureConsole console;
@@ -101,7 +119,8 @@ TEST_F(StartUpTest, WithoutBoardsTheFilesAreReadAndTheFactoryConfigurationRuns) 
     EXPECT_TRUE(console.Contains("SaveDataProc created!!!\n"));
     EXPECT_TRUE(routine->IsStartedUp());
     {
-        std::lock_guard<platform::Mutex> guard(rig.locks.mainMutex);
+        const auto guard = TakeModel();
+        ASSERT_TRUE(guard.owns_lock());
         EXPECT_EQ(rig.chrom.GetChannelsCount(), 1);
         EXPECT_EQ(rig.panel.GetFullEditFlag(), 1);
         EXPECT_EQ(rig.panel.GetAccessFlag(), 0);
@@ -129,7 +148,8 @@ TEST_F(StartUpTest, ABoardThatNeverReportsItsConfigurationEndsTheWaitAfterTenSec
     const uint64_t from = clock.Now();
     ASSERT_TRUE(DriveUntil("MenuBuilder\n", 30));
     {
-        std::lock_guard<platform::Mutex> guard(rig.locks.mainMutex);
+        const auto guard = TakeModel();
+        ASSERT_TRUE(guard.owns_lock());
         ASSERT_EQ(rig.devices.size(), 1u);
         EXPECT_EQ(rig.devices.front()->IsConfigured(), 0);
     }
@@ -139,7 +159,8 @@ TEST_F(StartUpTest, ABoardThatNeverReportsItsConfigurationEndsTheWaitAfterTenSec
     ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
     EXPECT_FALSE(console.Contains("Reading architecture file...\n"));
     EXPECT_FALSE(console.Contains("Run InitalConfig...\n"));
-    std::lock_guard<platform::Mutex> guard(rig.locks.mainMutex);
+    const auto guard = TakeModel();
+    ASSERT_TRUE(guard.owns_lock());
     for (const auto& board : rig.devices) {
         EXPECT_NE(board->IsArchRead(), 0);
         EXPECT_NE(board->IsConfigRead(), 0);
@@ -170,7 +191,8 @@ TEST_F(StartUpTest, APasswordSetInTheEepromKeepsTheAccessFlagOn) {
     };
     Start();
     ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
-    std::lock_guard<platform::Mutex> guard(rig.locks.mainMutex);
+    const auto guard = TakeModel();
+    ASSERT_TRUE(guard.owns_lock());
     EXPECT_EQ(rig.panel.GetAccessFlag(), 1);
     EXPECT_EQ(rig.panel.GetFullEditFlag(), 0);
 }
