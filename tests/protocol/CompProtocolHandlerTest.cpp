@@ -24,7 +24,6 @@ namespace {
 constexpr uint32_t kModel = 113;         // "Model=", configuration, value type 0
 constexpr uint32_t kBoardNumber = 773;   // "BoardNumber=", a board's configuration
 constexpr uint32_t kMethodName = 81;     // "MethodName~", a method value
-constexpr uint32_t kMainUser = 46;       // "MainUser=", an instrument configuration value
 constexpr uint32_t kClearCounter = 193;  // "ClearCounter", an element command
 constexpr uint32_t kReSendData = 767;    // "ReSendData", an instrument command
 constexpr uint32_t kEconomyGas = 474;    // "EconomyGas=", a gas channel's
