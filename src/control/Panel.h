@@ -509,6 +509,10 @@ public:
     // Programs one board from the upload (mode 2, after checking the image is for it) or, in mode 0, from its
     // "/root/" file; the outcome goes to the command result.
     void IntModuleProgramming(CDevice* board, uint8_t mode);
+    // The same for a board from a PC command or row; a power module first switches its heaters' relay off.
+    void ProgramBoard(CDevice* board, uint8_t mode);
+    // Command 758 for a board (null: none): programmed from the upload, which is then ended and freed.
+    void ProgramBoardFromUpload(CDevice* board);
     // Copies the unit's own image into the flash partition: source 0 "/mnt/usb/Image.pm3", any other the
     // upload. 1 when the whole image was written and read back equal; the caller then reboots.
     uint8_t DownLoadProgramToDataFlash(uint8_t source);
@@ -519,8 +523,6 @@ private:
     uint8_t RunBoardTransfer(const std::function<uint8_t(std::unique_lock<platform::Mutex>&)>& transfer);
     static bool IsFirmwareCommand(uint32_t command);
     void RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub, uint16_t source);
-    // Command 758 for a board (null: none): programmed from the upload, which is then ended and freed.
-    void ProgramBoardFromUpload(CDevice* board);
     // The unit's own image into the partition, after the checks and the safe state.
     bool CopyImageToFlash(std::FILE* file, uint32_t length);
     void PauseMicros(uint64_t micros);

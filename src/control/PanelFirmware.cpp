@@ -152,16 +152,21 @@ void CPanel::ProgramBoardFromUpload(CDevice* board) {
         return;
     }
     if (board != nullptr) {
-        if (auto* powerModule = dynamic_cast<CPowerModule*>(board)) {
-            std::unique_lock<platform::Mutex> lock;
-            if (LockBusForCommand(lock)) {
-                powerModule->RelayOff();
-            }
-        }
-        IntModuleProgramming(board, kModeVerifiedUpload);
+        ProgramBoard(board, kModeVerifiedUpload);
     }
     ProgBuffer();
     FreeRecvBuffer();
+}
+
+void CPanel::ProgramBoard(CDevice* board, uint8_t mode) {
+    if (auto* powerModule = dynamic_cast<CPowerModule*>(board)) {
+        // The bus is released again before the transfer takes it.
+        std::unique_lock<platform::Mutex> lock;
+        if (LockBusForCommand(lock)) {
+            powerModule->RelayOff();
+        }
+    }
+    IntModuleProgramming(board, mode);
 }
 
 uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {

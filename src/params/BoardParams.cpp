@@ -237,9 +237,21 @@ void SetFuncRegulatorNumber(CFuncRegulator& b, const BoardRequest& r, const Para
     platform::Con().Print("CPanel: 2__MoveGasBoardNumbers\n");
 }
 
-// The programming rows (751 "PRG", 758 "PRGPC") join here with the board programming.
+// The board's firmware, by the routines the PC's commands use. A mode beyond a byte reaches no mode instead
+// of wrapping onto one.
+void SetProgram(CDevice& b, const BoardRequest& r, const ParamValue&) { r.panel.ProgramBoard(&b, EntryOf(r.sub)); }
+void SetProgramFromUpload(CDevice& b, const BoardRequest& r, const ParamValue&) { r.panel.ProgramBoardFromUpload(&b); }
+
 // clang-format off
 constexpr BoardSetRow kBoardSetRows[] = {
+    {TYPE_PM, 751, SetProgram},                               // "PRG"
+    {TYPE_PM, 758, SetProgramFromUpload},                     // "PRGPC"
+    {TYPE_GM, 751, SetProgram},                               // "PRG"
+    {TYPE_FR, 751, SetProgram},                               // "PRG"
+    {TYPE_AUX, 751, SetProgram},                              // "PRG"
+    {TYPE_GM, 758, SetProgramFromUpload},                     // "PRGPC"
+    {TYPE_FR, 758, SetProgramFromUpload},                     // "PRGPC"
+    {TYPE_AUX, 758, SetProgramFromUpload},                    // "PRGPC"
     {TYPE_PM, 775, Set<CPowerModule, SetExtraData>},          // "ExtraData="
     {TYPE_PM, 776, Set<CPowerModule, SetThermsTypeNum>},      // "ThermsTypeNum="
     {TYPE_PM, 778, SetFansConfig},                            // "FansConfig="

@@ -8,8 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "bus/BusTestSupport.h"
 #include "control/Panel.h"
+#include "control/PanelBoardRig.h"
+#include "control/PanelRig.h"
 #include "platform/FileSystem.h"
+#include "platform/Mutex.h"
+#include "platform/sim/SimBus.h"
+#include "platform/sim/SteppingClock.h"
 
 namespace firmware_rig {
 
@@ -61,6 +67,38 @@ inline void WriteFile(const platform::FileSystem& files, const std::string& unit
     std::ofstream out(*files.Resolve(unitPath), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+// A panel wired for board firmware: the simulated bus under its mutex, mainMutex, the data directory and a
+// stepped clock; boards go onto the bus at kAddress with their objects in the device list.
+class BoardFirmwareRig : public panel_rig::PanelRig {
+protected:
+    static constexpr uint32_t kUnique = 0x1234;
+    static constexpr uint8_t kAddress = 5;
+    static constexpr uint16_t kHardVersion = 0x100 + kUnique % 256;  // what bustest::AddBoard gives
+
+    void SetUp() override {
+        PanelRig::SetUp();
+        panel.SetBus(&simBus);
+        panel.SetBusMutex(&busMutex);
+        panel.SetMainMutex(&mainMutex);
+        panel.SetFileSystem(*files);
+        panel.SetPlatformClock(&stepping);
+        chrom.SetBusEnabled(1);
+    }
+
+    platform::sim::ScriptedBoard& Board(uint8_t kind, uint8_t subType, uint32_t equal = 0) {
+        platform::sim::ScriptedBoard& sim = bustest::AddBoard(simBus, kUnique, kAddress, kind, subType);
+        CDevice& device = panel_rig::AddBoard(boards, kind, kUnique, equal);
+        device.SetSubType(subType);
+        device.SetAddress(kAddress);
+        device.SetHardVersion(kHardVersion);
+        return sim;
+    }
+
+    platform::sim::SteppingClock stepping;
+    platform::sim::SimBus simBus{stepping};
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+};
 
 inline std::vector<uint8_t> ReadFile(const std::string& hostPath) {
     std::ifstream in(hostPath, std::ios::binary);

@@ -19,36 +19,17 @@ namespace {
 using namespace panel_rig;
 using namespace firmware_rig;
 
-constexpr uint32_t kUnique = 0x1234;
-constexpr uint8_t kAddress = 5;
-constexpr uint16_t kHardVersion = 0x100 + kUnique % 256;  // what bustest::AddBoard gives
-
-class PanelFirmwareTest : public PanelRig {
+class PanelFirmwareTest : public BoardFirmwareRig {
 protected:
     void SetUp() override {
-        PanelRig::SetUp();
-        panel.SetBus(&simBus);
-        panel.SetBusMutex(&busMutex);
-        panel.SetMainMutex(&mainMutex);
-        panel.SetFileSystem(*files);
-        panel.SetPlatformClock(&stepping);
+        BoardFirmwareRig::SetUp();
         mounts = std::make_unique<platform::sim::SimMounts>(*files);
         mounts->SetUsbStickPresent(true);
         panel.SetMounts(mounts.get());
         flash = std::make_unique<platform::sim::SimFlashPartition>(*files, 65536);
         panel.SetFlash(flash.get());
-        chrom.SetBusEnabled(1);
     }
 
-    // A board of that kind on the bus at kAddress, and its object in the device list.
-    platform::sim::ScriptedBoard& Board(uint8_t kind, uint8_t subType) {
-        platform::sim::ScriptedBoard& sim = bustest::AddBoard(simBus, kUnique, kAddress, kind, subType);
-        CDevice& device = AddBoard(boards, kind, kUnique);
-        device.SetSubType(subType);
-        device.SetAddress(kAddress);
-        device.SetHardVersion(kHardVersion);
-        return sim;
-    }
     // A command as the PC reading thread runs it: with mainMutex held.
     void Run(uint32_t addrClass, uint32_t number, uint32_t command, uint16_t sub = 0) {
         std::lock_guard<platform::Mutex> hold(mainMutex);
@@ -65,9 +46,6 @@ protected:
         column.AddReading(CodeAtOrAbove(degrees));
     }
 
-    platform::sim::SteppingClock stepping;
-    platform::sim::SimBus simBus{stepping};
-    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     std::unique_ptr<platform::sim::SimMounts> mounts;
     std::unique_ptr<platform::sim::SimFlashPartition> flash;
     CThermostat column;

@@ -11,6 +11,7 @@
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
 #include "control/Panel.h"
+#include "control/FirmwareRig.h"
 #include "control/PanelBoardRig.h"
 #include "control/PanelRig.h"
 #include "model/Chromatograph.h"
@@ -31,6 +32,8 @@ constexpr uint32_t kAddress = 752;
 constexpr uint32_t kUniqueNumber = 753;
 constexpr uint32_t kSubType = 755;
 constexpr uint32_t kHV = 756;
+constexpr uint32_t kProgram = 751;
+constexpr uint32_t kProgramFromUpload = 758;
 constexpr uint32_t kBoardNumber = 773;
 constexpr uint32_t kExtraData = 775;
 constexpr uint32_t kThermsTypeNum = 776;
@@ -278,5 +281,53 @@ TEST_F(BoardParamsTest, VersionTextsByClass) {
     aux.SetShortVersion("V2.1");
     EXPECT_EQ(Get(TYPE_AUX, 0, kVersion), "V2.1");
 }
+
+// The programming rows reach the routines the PC's programming command runs, with mainMutex held as every
+// parameter write holds it.
+struct ProgrammingCase {
+    const char* what;
+    uint8_t kind;
+    uint8_t imageSubType;  // the board is of subtype 0
+    uint32_t addrClass;
+    uint32_t number;  // the board's EqualNumber is 2
+    uint32_t param;
+    uint32_t sub;
+    int blocks;  // loader blocks the board got
+    uint8_t result;  // command result, 9 before
+    bool uploadKept;
+};
+
+class BoardProgrammingTest : public firmware_rig::BoardFirmwareRig,
+                             public ::testing::WithParamInterface<ProgrammingCase> {};
+
+TEST_P(BoardProgrammingTest, RowProgramsTheNamedBoardOrIsRefusedAsTheRoutineRefuses) {
+    const ProgrammingCase& c = GetParam();
+    firmware_rig::WriteFile(*files, "/root/PWRBRD.prg", firmware_rig::BoardImage(100, 2, 0, kHardVersion));
+    platform::sim::ScriptedBoard& sim = Board(c.kind, 0, 2);
+    firmware_rig::Upload(panel, firmware_rig::BoardImage(100, c.kind, c.imageSubType, kHardVersion));
+    panel.SetCommandResult(9);
+    {
+        std::lock_guard<platform::Mutex> hold(mainMutex);
+        panel.SetParametr(c.addrClass, c.number, c.param, c.sub, ParamValue::Byte(0), kPc1);
+    }
+    EXPECT_EQ(sim.LoaderBlocks(), c.blocks);
+    EXPECT_EQ(panel.GetCommandResult(), c.result);
+    EXPECT_EQ(panel.GetRecvBuffer() != nullptr, c.uploadKept);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rows, BoardProgrammingTest, ::testing::Values(
+    ProgrammingCase{"UploadToAGasModule",         3, 0, TYPE_GM,  2, kProgramFromUpload, 0,       3, 1, false},
+    ProgrammingCase{"UploadToAPowerModule",       2, 0, TYPE_PM,  2, kProgramFromUpload, 0,       3, 1, false},
+    ProgrammingCase{"UploadToAnAuxiliaryBoard",   8, 0, TYPE_AUX, 2, kProgramFromUpload, 0,       3, 1, false},
+    ProgrammingCase{"UploadByMode2",              3, 0, TYPE_GM,  2, kProgram,           2,       3, 1, false},
+    ProgrammingCase{"RootFile",                   2, 0, TYPE_PM,  2, kProgram,           0,       3, 1, true},
+    ProgrammingCase{"UnknownBoard",               3, 0, TYPE_GM,  1, kProgramFromUpload, 0,       0, 9, true},
+    ProgrammingCase{"ClassOfAnotherKind",         3, 0, TYPE_AUX, 2, kProgram,           2,       0, 9, true},
+    ProgrammingCase{"ImageOfAnotherSubtype",      3, 4, TYPE_GM,  2, kProgramFromUpload, 0,       0, 0, false},
+    ProgrammingCase{"ImageOfAnotherSubtypeByPRG", 8, 4, TYPE_AUX, 2, kProgram,           2,       0, 0, true},
+    ProgrammingCase{"ModeBeyondAByte",            3, 0, TYPE_GM,  2, kProgram,           256 + 2, 0, 0, true}),
+    [](const ::testing::TestParamInfo<ProgrammingCase>& info) { return std::string(info.param.what); });
+// clang-format on
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -106,12 +107,26 @@ TEST_F(CompProtocolHandlerTest, BoardNamesGiveTheBoardClassAndEqualNumber) {
 }
 
 TEST_F(CompProtocolHandlerTest, InstrumentNameGivesClassTenOrTheConnectionsMethodCopy) {
-    for (uint16_t connection : {1, 2, 3}) {
-        Apply(Record("N", 5, "MethodName~", {"Oils"}), connection);
-        EXPECT_TRUE(Has(DrainChanges(), {connection, 0, kMethodName, 0})) << connection;
+    const auto notified = [this](ParamAddress address) { return [this, address] { return Has(DrainChanges(), address); }; };
+    struct Case {
+        CompTextRecord record;
+        uint16_t connection;
+        std::function<bool()> landed;
+    };
+    const Case cases[] = {
+        // A method value goes to the sender's copy.
+        {Record("N", 5, "MethodName~", {"Oils"}), 1, notified({1, 0, kMethodName, 0})},
+        {Record("N", 5, "MethodName~", {"Oils"}), 2, notified({2, 0, kMethodName, 0})},
+        {Record("N", 5, "MethodName~", {"Oils"}), 3, notified({3, 0, kMethodName, 0})},
+        // A configuration value is the instrument's own, at (10, 0), whoever sends it.
+        {Record("N", 5, "MainUser=", {"1"}), 3, [this] { return panel.GetMainUser() == 3; }},
+        {Record("N", 5, "ReSendData", {"1"}), kPc, notified({TYPE_NULL, 0, kReSendData, 1})},
+    };
+    for (const Case& c : cases) {
+        Apply(c.record, c.connection);
+        EXPECT_TRUE(c.landed()) << c.record.ParamName << " " << c.connection;
+        DrainChanges();
     }
-    Apply(Record("N", 5, "ReSendData", {"1"}));
-    EXPECT_TRUE(Has(DrainChanges(), {TYPE_NULL, 0, kReSendData, 1}));
 }
 
 TEST_F(CompProtocolHandlerTest, ChromatographIsFoundWhateverTheNumber) {
