@@ -206,6 +206,7 @@ TEST_F(FlameScenario, WithTheFlameGasOffTheAttemptsRunOut) {
     std::lock_guard<platform::Mutex> model(mainMutex);
     EXPECT_EQ(CountOf("ExitBurning"), 0u);
     EXPECT_EQ(fid->GetBurnError(), 1);
+    EXPECT_EQ(fid->GetIgnitionAttempts(), 8);
     EXPECT_FALSE(flameBoard->FlameLit());
     EXPECT_EQ(chrom.GetChannel(0).GetStage(), STAGE_PREPARATION);
 }
