@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
@@ -34,11 +35,13 @@ constexpr uint8_t kPowerAddress = 2;
 
 class PowerOffRig {
 public:
-    PowerOffRig() {
+    // `moreArgs`: further options of the simulation, such as more boards.
+    explicit PowerOffRig(std::vector<const char*> moreArgs = {}) {
         char pattern[] = "/tmp/poweroffscenario-XXXXXX";
         dataDir = ::mkdtemp(pattern);
-        const char* args[] = {"chromunit", "--data-dir", dataDir.c_str(), "--board", "0x200:2:0:2"};
-        options = platform::sim::ParseSimOptions(static_cast<int>(std::size(args)), args);
+        std::vector<const char*> args = {"chromunit", "--data-dir", dataDir.c_str(), "--board", "0x200:2:0:2"};
+        args.insert(args.end(), moreArgs.begin(), moreArgs.end());
+        options = platform::sim::ParseSimOptions(static_cast<int>(args.size()), args.data());
         platform = std::make_unique<platform::sim::SimPlatform>(*options, running.ticks, console);
         oven = dynamic_cast<platform::sim::SimPowerBoard*>(platform->SimulatedBus().FindBoard(kPowerUnique));
         signals = std::make_unique<CExtSignals>(platform->GetSignals(), platform->GetSystemClock());

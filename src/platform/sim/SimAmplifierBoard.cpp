@@ -144,6 +144,16 @@ void SimAmplifierBoard::PutOutFlame() {
     putOutAt_ = now;
 }
 
+void SimAmplifierBoard::SetFlameGasOff(bool off) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Advance(clock_.Now());
+    flameGasOff_ = off;
+    if (off) {
+        lit_ = false;
+        ignitionSeen_ = false;
+    }
+}
+
 void SimAmplifierBoard::SetUnbalanced(bool unbalanced) {
     std::lock_guard<std::mutex> lock(mutex_);
     unbalanced_ = unbalanced;
@@ -248,7 +258,7 @@ void SimAmplifierBoard::Advance(uint64_t now) {
         return;
     }
     // Whether the ignition has been on: asked once per pass, the flame lights a second after it turned on.
-    if (model_.flame && !lit_ && ignition_ != nullptr && flameOutput_ >= 0) {
+    if (model_.flame && !lit_ && !flameGasOff_ && ignition_ != nullptr && flameOutput_ >= 0) {
         uint64_t since = 0;
         if (ignition_->IgnitionOnSince(static_cast<uint8_t>(flameOutput_), since) && (!putOut_ || since > putOutAt_)) {
             ignitionSeen_ = true;

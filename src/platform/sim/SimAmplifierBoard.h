@@ -71,6 +71,8 @@ public:
     void LoseNextReply();
     void SetNoValidSource(bool none);
     void PutOutFlame();
+    // The flame's gases shut off by hand: no ignition lights it, and a lit flame goes out.
+    void SetFlameGasOff(bool off);
     void SetUnbalanced(bool unbalanced);
     void SetOverheat(bool overheat);
 
@@ -131,6 +133,7 @@ private:
     uint64_t ignitionSince_ = 0;
     uint64_t putOutAt_ = 0;
     bool putOut_ = false;
+    bool flameGasOff_ = false;
     bool unbalanced_ = false;
     bool overheat_ = false;
 };
