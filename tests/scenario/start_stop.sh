@@ -18,14 +18,13 @@ fail() {
     cat "$out"
     exit 1
 }
-# Waits until the program has printed the text.
+# Waits until the program has printed the text: follows its output (ending with the program) and stops at
+# the first match.
 wait_for_line() {
-    local deadline=$((SECONDS + limit))
-    until grep -qF -- "$1" "$out"; do
-        [ $SECONDS -lt $deadline ] || fail "no line \"$1\" within ${limit}s:"
-        kill -0 "$pid" 2>/dev/null || grep -qF -- "$1" "$out" || fail "ended before \"$1\":"
-        sleep 0.05
-    done
+    grep -qF -m1 -- "$1" < <(timeout "$limit" tail -s 0.01 -n +1 -f --pid="$pid" "$out") && return
+    grep -qF -- "$1" "$out" && return
+    kill -0 "$pid" 2>/dev/null && fail "no line \"$1\" within ${limit}s:"
+    fail "ended before \"$1\":"
 }
 
 start_unit() {
@@ -34,13 +33,10 @@ start_unit() {
 }
 # Ctrl-C: the unit ends in order, with exit code 0, within a second.
 stop_unit() {
-    local from
-    from=$(date +%s%N)
     kill -INT "$pid"
-    while kill -0 "$pid" 2>/dev/null; do
-        [ $(($(date +%s%N) - from)) -lt 1000000000 ] || fail "still running a second after SIGINT:"
-        sleep 0.02
-    done
+    # Returns as soon as the program has ended; 124 when it is still there after a second.
+    timeout 1 tail -s 0.01 -f --pid="$pid" /dev/null
+    [ $? -ne 124 ] || fail "still running a second after SIGINT:"
     wait "$pid"
     rc=$?
     pid=""
