@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "bus/BusAccess.h"
 #include "control/MainRoutine.h"
 #include "control/UnitRig.h"
+#include "pcclient/PcClient.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"
@@ -200,4 +202,41 @@ TEST_F(StartUpTest, APasswordSetInTheEepromKeepsTheAccessFlagOn) {
     ASSERT_TRUE(guard.owns_lock());
     EXPECT_EQ(rig.panel.GetAccessFlag(), 1);
     EXPECT_EQ(rig.panel.GetFullEditFlag(), 0);
+}
+
+// A PC finds the assembled unit: its datagram to the discovery port draws the info frame twice, from the
+// discovery port and from the port standing for 2012, with the unit's eth0 settings and version.
+TEST_F(StartUpTest, APcFindsTheStartedUnitByItsDiscoveryDatagram) {
+    Start({"--eth0-address", "10.20.30.40", "--eth0-netmask", "255.255.0.0"});
+    ASSERT_TRUE(DriveUntil("BroadCastThreadProc: HELLO pid = "));
+    const uint16_t discovery = unit->GetSockets().LocalPort(rig.link.GetBroadCastSocket());
+    pcclient::UdpClient pc;
+    ASSERT_TRUE(pc.SendTo(discovery, {}));
+    std::vector<uint16_t> from;
+    std::vector<std::vector<pcclient::Entry>> answers;
+    // The answer waits for the model's lock, which the routine may hold through a pause of the clock.
+    for (int tries = 0; answers.size() < 2 && tries < 400; ++tries) {
+        uint16_t port = 0;
+        if (const auto datagram = pc.Receive(port, 50)) {
+            const auto entries = pcclient::DecodeDatagram(*datagram);
+            ASSERT_TRUE(entries.has_value());
+            from.push_back(port);
+            answers.push_back(*entries);
+        } else {
+            clock.Advance(kStep);
+        }
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(std::count(from.begin(), from.end(), discovery), 1);
+    for (const std::vector<pcclient::Entry>& entries : answers) {
+        ASSERT_NE(pcclient::FindEntry(entries, "C", "SerialNumber="), nullptr);
+        const pcclient::Entry* addresses = pcclient::FindEntry(entries, "C", "IPAddr=");
+        ASSERT_NE(addresses, nullptr);
+        ASSERT_GE(addresses->values.size(), 2u);
+        EXPECT_EQ(addresses->values[0], "10.20.30.40");
+        EXPECT_EQ(addresses->values[1], "255.255.0.0");
+        const pcclient::Entry* version = pcclient::FindEntry(entries, "C", "Version");
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->values, std::vector<std::string>{"v 03.21.17.754"});
+    }
 }

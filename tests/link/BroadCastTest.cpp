@@ -71,12 +71,7 @@ protected:
             if (!datagram) {
                 break;
             }
-            pcclient::FrameDecoder decoder;
-            decoder.Feed(datagram->data(), datagram->size());
-            const std::vector<pcclient::Bytes> bodies = decoder.TakeBodies();
-            EXPECT_EQ(bodies.size(), 1u);
-            EXPECT_EQ(decoder.BadFrames(), 0);
-            const auto entries = bodies.empty() ? std::nullopt : pcclient::ParseEntries(bodies[0]);
+            const auto entries = pcclient::DecodeDatagram(*datagram);
             EXPECT_TRUE(entries.has_value());
             answers.emplace_back(from, entries.value_or(std::vector<pcclient::Entry>{}));
         }

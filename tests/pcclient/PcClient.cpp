@@ -200,6 +200,16 @@ Bytes EncodeEntries(const std::vector<Entry>& entries) {
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+std::optional<std::vector<Entry>> DecodeDatagram(const Bytes& datagram) {
+    FrameDecoder decoder;
+    decoder.Feed(datagram.data(), datagram.size());
+    const std::vector<Bytes> bodies = decoder.TakeBodies();
+    if (bodies.size() != 1 || decoder.BadFrames() != 0) {
+        return std::nullopt;
+    }
+    return ParseEntries(bodies[0]);
+}
+
 const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& device, const std::string& param) {
     for (const Entry& entry : entries) {
         if (entry.device == device && entry.param == param) {

@@ -53,6 +53,9 @@ std::optional<std::vector<Entry>> ParseEntries(const Bytes& body);
 Bytes EncodeEntries(const std::vector<Entry>& entries);
 Bytes ToBytes(const std::string& text);
 
+// The entries of a datagram that holds one good frame; nothing for anything else.
+std::optional<std::vector<Entry>> DecodeDatagram(const Bytes& datagram);
+
 // The first entry with that device name and parameter, or null.
 const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& device, const std::string& param);
 
