@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -239,4 +240,115 @@ TEST_F(StartUpTest, APcFindsTheStartedUnitByItsDiscoveryDatagram) {
         ASSERT_NE(version, nullptr);
         EXPECT_EQ(version->values, std::vector<std::string>{"v 03.21.17.754"});
     }
+}
+
+// The PC link end to end on the assembled unit. These wait for the PC sending path (the upload, the stage
+// frames and the change frames); until it is there the unit sends nothing on a connection.
+namespace {
+
+// Receives frames until one holds that entry, stepping the clock 100 ms whenever nothing has come.
+std::optional<std::vector<pcclient::Entry>> ReceiveStepping(pcclient::StreamClient& pc,
+                                                            platform::sim::ManualClock& clock,
+                                                            const std::string& device, const std::string& param,
+                                                            uint64_t limitMicros = 30000000) {
+    const uint64_t end = clock.Now() + limitMicros;
+    while (clock.Now() < end) {
+        if (auto entries = pc.ReceiveUntil(device, param, 50)) {
+            return entries;
+        }
+        clock.Advance(100000);
+    }
+    return std::nullopt;
+}
+
+// Whether a later frame holds the entry with that value.
+bool SeesValue(pcclient::StreamClient& pc, platform::sim::ManualClock& clock, const std::string& param,
+               const std::string& value) {
+    for (int frames = 0; frames < 200; ++frames) {
+        const auto entries = ReceiveStepping(pc, clock, "C", param, 5000000);
+        if (!entries) {
+            return false;
+        }
+        const pcclient::Entry* entry = pcclient::FindEntry(*entries, "C", param);
+        if (!entry->values.empty() && entry->values[0] == value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The stage frame keeps coming at least every 200 ms of the unit's clock, for `frames` frames.
+void ExpectStageFrames(pcclient::StreamClient& pc, platform::sim::ManualClock& clock, int frames) {
+    for (int k = 0; k < frames; ++k) {
+        const auto entries = ReceiveStepping(pc, clock, "H", "Stage", 200000);
+        ASSERT_TRUE(entries.has_value()) << k;
+        EXPECT_NE(pcclient::FindEntry(*entries, "H", "CST"), nullptr);
+    }
+}
+
+}  // namespace
+
+TEST_F(StartUpTest, DISABLED_APcConnectsGetsTheUploadStageFramesAndChangesItsSettings) {
+    Start();
+    ASSERT_TRUE(DriveUntil("ListenThreadProc: HELLO pid = "));
+    pcclient::StreamClient pc =
+        pcclient::StreamClient::ConnectTcp(unit->GetSockets().LocalPort(rig.link.GetListenSocket()));
+    ASSERT_TRUE(pc.Connected());
+
+    const auto ident = ReceiveStepping(pc, clock, "C", "VersionDate");
+    ASSERT_TRUE(ident.has_value());
+    EXPECT_EQ(pcclient::FindEntry(*ident, "C", "Version")->values, std::vector<std::string>{"v 03.21.17.754"});
+    EXPECT_EQ(pcclient::FindEntry(*ident, "C", "VersionDate")->values,
+              std::vector<std::string>{"07.02.2023 15:16:47"});
+    const pcclient::Entry* client = pcclient::FindEntry(*ident, "C", "CurrIPA");
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->values, std::vector<std::string>{"127.0.0.1"});
+    ASSERT_TRUE(ReceiveStepping(pc, clock, "C", "CF").has_value());
+    ExpectStageFrames(pc, clock, 5);
+
+    const int number = pcclient::FindEntry(*ident, "C", "Version")->number;
+    ASSERT_TRUE(pc.SendEntries({{"C", number, "TimeFailWait=", 'i', {"121"}}}));
+    EXPECT_TRUE(SeesValue(pc, clock, "TimeFailWait=", "120"));
+
+    // The serial PC line: DSR raised on port 2 makes it a PC connection of its own.
+    unit->SimulatedSerialPorts().SetDsr(CExtPanel::kPortNames[CExtPanel::kRsPort], true);
+    pcclient::StreamClient serial(unit->SimulatedSerialPorts().FarEnd(CExtPanel::kPortNames[CExtPanel::kRsPort]));
+    ASSERT_TRUE(ReceiveStepping(serial, clock, "C", "VersionDate").has_value());
+    ExpectStageFrames(serial, clock, 3);
+
+    routine->RequestStop();
+    main.join();
+    EXPECT_EQ(result, 0);
+}
+
+// A PC that sends noise: fixed-seed random bytes, frames cut short and frames with bad escapes, on TCP and on
+// the serial line. The stage frames keep their pace, and a good request afterwards still takes effect.
+TEST_F(StartUpTest, DISABLED_NoiseFromAPcKeepsTheStageFramesComingAndLeavesTheLinkUsable) {
+    Start();
+    ASSERT_TRUE(DriveUntil("ListenThreadProc: HELLO pid = "));
+    pcclient::StreamClient pc =
+        pcclient::StreamClient::ConnectTcp(unit->GetSockets().LocalPort(rig.link.GetListenSocket()));
+    ASSERT_TRUE(pc.Connected());
+    const auto ident = ReceiveStepping(pc, clock, "C", "VersionDate");
+    ASSERT_TRUE(ident.has_value());
+    unit->SimulatedSerialPorts().SetDsr(CExtPanel::kPortNames[CExtPanel::kRsPort], true);
+    pcclient::StreamClient serial(unit->SimulatedSerialPorts().FarEnd(CExtPanel::kPortNames[CExtPanel::kRsPort]));
+
+    std::mt19937 rng(36);
+    const pcclient::Bytes good = pcclient::EncodeFrame(pcclient::EncodeEntries({{"C", 1, "Model=", 'i', {"5"}}}));
+    for (int round = 0; round < 30; ++round) {  // three seconds of the unit's clock
+        pcclient::Bytes noise(std::uniform_int_distribution<size_t>(1, 2000)(rng));
+        for (uint8_t& byte : noise) {
+            byte = static_cast<uint8_t>(rng());
+        }
+        noise.insert(noise.end(), good.begin(), good.begin() + good.size() / 2);  // cut short
+        noise.insert(noise.end(), {0xC0, 'C', '1', 0x7D, 'x', 0xC1});                // a bad escape
+        ASSERT_TRUE(pc.SendBytes(noise));
+        ASSERT_TRUE(serial.SendBytes(noise));
+        ExpectStageFrames(pc, clock, 1);
+        ExpectStageFrames(serial, clock, 1);
+    }
+    const int number = pcclient::FindEntry(*ident, "C", "Version")->number;
+    ASSERT_TRUE(pc.SendEntries({{"C", number, "TimeFailWait=", 'i', {"121"}}}));
+    EXPECT_TRUE(SeesValue(pc, clock, "TimeFailWait=", "120"));
 }
