@@ -94,6 +94,18 @@ protected:
         return {};
     }
 
+    // Starts the unit and connects a PC over TCP once the unit listens.
+    pcclient::StreamClient StartAndConnect() {
+        Start();
+        EXPECT_TRUE(DriveUntil("ListenThreadProc: HELLO pid = "));
+        return pcclient::StreamClient::ConnectTcp(unit->GetSockets().LocalPort(rig.link.GetListenSocket()));
+    }
+    // The far end of the serial PC line, made a PC connection by raising DSR.
+    pcclient::StreamClient SerialPc() {
+        unit->SimulatedSerialPorts().SetDsr(CExtPanel::kPortNames[CExtPanel::kRsPort], true);
+        return pcclient::StreamClient(unit->SimulatedSerialPorts().FarEnd(CExtPanel::kPortNames[CExtPanel::kRsPort]));
+    }
+
     static constexpr uint64_t kStep = 100000;
     std::string root;
     platform::sim::CaptureConsole console;
@@ -230,15 +242,7 @@ TEST_F(StartUpTest, APcFindsTheStartedUnitByItsDiscoveryDatagram) {
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(std::count(from.begin(), from.end(), discovery), 1);
     for (const std::vector<pcclient::Entry>& entries : answers) {
-        ASSERT_NE(pcclient::FindEntry(entries, "C", "SerialNumber="), nullptr);
-        const pcclient::Entry* addresses = pcclient::FindEntry(entries, "C", "IPAddr=");
-        ASSERT_NE(addresses, nullptr);
-        ASSERT_GE(addresses->values.size(), 2u);
-        EXPECT_EQ(addresses->values[0], "10.20.30.40");
-        EXPECT_EQ(addresses->values[1], "255.255.0.0");
-        const pcclient::Entry* version = pcclient::FindEntry(entries, "C", "Version");
-        ASSERT_NE(version, nullptr);
-        EXPECT_EQ(version->values, std::vector<std::string>{"v 03.21.17.754"});
+        EXPECT_EQ(pcclient::InfoFrameFault(entries, "10.20.30.40", "255.255.0.0"), "");
     }
 }
 
@@ -289,10 +293,7 @@ void ExpectStageFrames(pcclient::StreamClient& pc, platform::sim::ManualClock& c
 }  // namespace
 
 TEST_F(StartUpTest, DISABLED_APcConnectsGetsTheUploadStageFramesAndChangesItsSettings) {
-    Start();
-    ASSERT_TRUE(DriveUntil("ListenThreadProc: HELLO pid = "));
-    pcclient::StreamClient pc =
-        pcclient::StreamClient::ConnectTcp(unit->GetSockets().LocalPort(rig.link.GetListenSocket()));
+    pcclient::StreamClient pc = StartAndConnect();
     ASSERT_TRUE(pc.Connected());
 
     const auto ident = ReceiveStepping(pc, clock, "C", "VersionDate");
@@ -311,8 +312,7 @@ TEST_F(StartUpTest, DISABLED_APcConnectsGetsTheUploadStageFramesAndChangesItsSet
     EXPECT_TRUE(SeesValue(pc, clock, "TimeFailWait=", "120"));
 
     // The serial PC line: DSR raised on port 2 makes it a PC connection of its own.
-    unit->SimulatedSerialPorts().SetDsr(CExtPanel::kPortNames[CExtPanel::kRsPort], true);
-    pcclient::StreamClient serial(unit->SimulatedSerialPorts().FarEnd(CExtPanel::kPortNames[CExtPanel::kRsPort]));
+    pcclient::StreamClient serial = SerialPc();
     ASSERT_TRUE(ReceiveStepping(serial, clock, "C", "VersionDate").has_value());
     ExpectStageFrames(serial, clock, 3);
 
@@ -324,15 +324,11 @@ TEST_F(StartUpTest, DISABLED_APcConnectsGetsTheUploadStageFramesAndChangesItsSet
 // A PC that sends noise: fixed-seed random bytes, frames cut short and frames with bad escapes, on TCP and on
 // the serial line. The stage frames keep their pace, and a good request afterwards still takes effect.
 TEST_F(StartUpTest, DISABLED_NoiseFromAPcKeepsTheStageFramesComingAndLeavesTheLinkUsable) {
-    Start();
-    ASSERT_TRUE(DriveUntil("ListenThreadProc: HELLO pid = "));
-    pcclient::StreamClient pc =
-        pcclient::StreamClient::ConnectTcp(unit->GetSockets().LocalPort(rig.link.GetListenSocket()));
+    pcclient::StreamClient pc = StartAndConnect();
     ASSERT_TRUE(pc.Connected());
     const auto ident = ReceiveStepping(pc, clock, "C", "VersionDate");
     ASSERT_TRUE(ident.has_value());
-    unit->SimulatedSerialPorts().SetDsr(CExtPanel::kPortNames[CExtPanel::kRsPort], true);
-    pcclient::StreamClient serial(unit->SimulatedSerialPorts().FarEnd(CExtPanel::kPortNames[CExtPanel::kRsPort]));
+    pcclient::StreamClient serial = SerialPc();
 
     std::mt19937 rng(36);
     const pcclient::Bytes good = pcclient::EncodeFrame(pcclient::EncodeEntries({{"C", 1, "Model=", 'i', {"5"}}}));

@@ -105,15 +105,7 @@ TEST_F(BroadCastTest, AnyDatagramDrawsTheInfoFrameFromBothPortsAndOneSecondPasse
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(from, expected);
     for (const auto& [port, entries] : answers) {
-        const pcclient::Entry* version = pcclient::FindEntry(entries, "C", "Version");
-        ASSERT_NE(version, nullptr) << port;
-        EXPECT_EQ(version->values, std::vector<std::string>{"v 03.21.17.754"});
-        EXPECT_NE(pcclient::FindEntry(entries, "C", "SerialNumber="), nullptr);
-        const pcclient::Entry* addresses = pcclient::FindEntry(entries, "C", "IPAddr=");
-        ASSERT_NE(addresses, nullptr);
-        ASSERT_EQ(addresses->values.size(), 4u);
-        EXPECT_EQ(addresses->values[0], "192.168.55.99");
-        EXPECT_EQ(addresses->values[1], "255.255.255.0");
+        EXPECT_EQ(pcclient::InfoFrameFault(entries, "192.168.55.99", "255.255.255.0"), "") << port;
     }
 
     // A second request within the second waits for the pause to end.

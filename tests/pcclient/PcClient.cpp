@@ -219,6 +219,24 @@ const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& dev
     return nullptr;
 }
 
+std::string InfoFrameFault(const std::vector<Entry>& entries, const std::string& address, const std::string& netmask) {
+    if (FindEntry(entries, "C", "SerialNumber=") == nullptr) {
+        return "no serial number";
+    }
+    const Entry* addresses = FindEntry(entries, "C", "IPAddr=");
+    if (addresses == nullptr || addresses->values.size() != 4) {
+        return "no four addresses";
+    }
+    if (addresses->values[0] != address || addresses->values[1] != netmask) {
+        return "addresses " + addresses->values[0] + " " + addresses->values[1];
+    }
+    const Entry* version = FindEntry(entries, "C", "Version");
+    if (version == nullptr || version->values != std::vector<std::string>{"v 03.21.17.754"}) {
+        return "no version v 03.21.17.754";
+    }
+    return {};
+}
+
 UdpClient::UdpClient() {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const sockaddr_in address = Loopback(0);

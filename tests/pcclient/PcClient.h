@@ -59,6 +59,10 @@ std::optional<std::vector<Entry>> DecodeDatagram(const Bytes& datagram);
 // The first entry with that device name and parameter, or null.
 const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& device, const std::string& param);
 
+// What is wrong with a discovery answer; empty when nothing is. It holds "C" "SerialNumber=", "C" "IPAddr="
+// beginning with the unit's address and netmask, and "C" "Version" "v 03.21.17.754".
+std::string InfoFrameFault(const std::vector<Entry>& entries, const std::string& address, const std::string& netmask);
+
 // A UDP socket on 127.0.0.1 with an ephemeral port.
 class UdpClient {
 public:
