@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,8 @@ struct SimUnitOptions {
     std::vector<std::string> args = {};
     // The host program's default instrument, as when its command line names no board.
     bool defaultInstrument = true;
+    // Runs on the built platform before the routine starts (an EEPROM word left by an earlier run, ...).
+    std::function<void(platform::sim::SimPlatform&)> beforeRun = {};
 };
 
 class SimUnitRig {
@@ -78,6 +81,9 @@ public:
         platform_ = std::make_unique<platform::sim::SimPlatform>(*options_, clock_, console_);
         if (!platform_->Open()) {
             return false;
+        }
+        if (settings_.beforeRun) {
+            settings_.beforeRun(*platform_);
         }
         routine_ = std::make_unique<MainRoutine>(*platform_, unit_.Objects(), unit_.locks);
         main_ = std::thread([this] {

@@ -2,7 +2,6 @@
 // PC up to its data file and counters, a board unplugged and one plugged, and the power button.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -196,4 +195,77 @@ TEST_F(UnitScenario, ATestMethodRunByAPcHeatsLightsStartsAndSavesItsData) {
         EXPECT_EQ(sizes.back(), 8 + 4 * (values % 100 == 0 ? 100 : values % 100));
     }
     EXPECT_EQ(std::filesystem::file_size(unit.DataPath("/mnt/mmc/Data/1.cnt")) % 4, 0u);
+}
+
+TEST_F(UnitScenario, AnUnpluggedGasModuleGoesWithItsNoticeAndCooling) {
+    StartUp();
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        WriteTestMethod();
+    }
+    PcCommand(kRunMethod);
+    unit.StepMillis(2000);
+    ASSERT_EQ(Stage(), STAGE_PREPARATION);
+    ASSERT_TRUE(unit.Platform().UnplugBoard(kGasModule));
+    ASSERT_TRUE(unit.RunUntil(
+        [&] {
+            for (const auto& board : unit.Unit().devices) {
+                if (board->GetBoardUniqueNumber() == kGasModule) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        30));
+    unit.StepMillis(1000);
+    EXPECT_EQ(panel_rig::CountOf(unit.Console(), "RemoveDevice i_GM\n"), 1u);
+    EXPECT_EQ(panel_rig::CountOf(unit.Console(), " 1401\n"), 1u);
+    const auto model = unit.TakeModel();
+    ASSERT_TRUE(model.owns_lock());
+    EXPECT_EQ(Channel().GetStage(), STAGE_COOLING);
+    EXPECT_EQ(Chrom().GetRegulatorsCount(), 0u);
+}
+
+TEST_F(UnitScenario, APluggedAmplifierIsCreatedAndReadOnceConfigured) {
+    StartUp();
+    ASSERT_TRUE(unit.Platform().UnplugBoard(kTcd));
+    ASSERT_TRUE(unit.RunUntil([&] { return Chrom().GetDetectorByBoardUniqueNumber(kTcd) == nullptr; }, 30));
+    ASSERT_TRUE(unit.Platform().PlugBoard(kTcd));
+    CDevice* plugged = nullptr;
+    ASSERT_TRUE(unit.RunUntil(
+        [&] {
+            for (const auto& board : unit.Unit().devices) {
+                if (board->GetBoardUniqueNumber() == kTcd) {
+                    plugged = board.get();
+                }
+            }
+            return plugged != nullptr;
+        },
+        30));
+    ASSERT_TRUE(unit.RunUntil([&] { return plugged->IsConfigured() != 0; }, 30));
+    // The main loop reads the files of a board once it is configured, on its next pass.
+    unit.StepMillis(500);
+    const auto model = unit.TakeModel();
+    ASSERT_TRUE(model.owns_lock());
+    EXPECT_NE(plugged->IsArchRead(), 0);
+    EXPECT_NE(plugged->IsConfigRead(), 0);
+    EXPECT_NE(Chrom().GetDetectorByBoardUniqueNumber(kTcd), nullptr);
+    EXPECT_EQ(unit.Unit().devices.size(), kBoardsOfTheDefaultInstrument);
+}
+
+TEST_F(UnitScenario, ThePowerButtonEndsInARecordedPowerOffAndAnOrderlyExit) {
+    StartUp();
+    platform::sim::SimSignalsBoard& signals = unit.Platform().SimulatedSignals();
+    signals.SetPowerButton(true);
+    unit.StepMillis(1000);
+    signals.SetPowerButton(false);
+    ASSERT_TRUE(unit.RunUntilEnded(120));
+    EXPECT_EQ(unit.Result(), 0);
+    ASSERT_EQ(signals.PowerOffs().size(), 1u);
+    EXPECT_FALSE(signals.PowerOffs().front().reboot);
+    EXPECT_TRUE(unit.Console().Contains("power-off requested, the simulated unit ends\n"));
+    EXPECT_TRUE(unit.Console().Contains("Stopped at "));
+    EXPECT_EQ(unit.Unit().log.GetActionLogHandle(), -1);
+    EXPECT_TRUE(unit.Unit().devices.empty());
 }
