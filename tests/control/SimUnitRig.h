@@ -202,18 +202,20 @@ private:
         }
         return 3 + (busRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0);
     }
-    // Waits for the threads to go back to sleep. The count that settled last is tried first; a thread
-    // that waits for mainMutex behind a bus pause makes one fewer.
+    // Waits for the threads to go back to sleep: all of them, or all but one that waits for mainMutex
+    // behind a bus pause (the next step moves the pause on). A loaded host gets a generous while before
+    // the clock moves on anyway.
     void Settle() {
         const int most = Sleepers();
-        const int first = settled_ == most - 1 ? most - 1 : most;
-        const int other = first == most ? most - 1 : most;
-        if (clock_.WaitForSleepers(first, std::chrono::milliseconds(200))) {
-            settled_ = first;
-        } else if (clock_.WaitForSleepers(other, std::chrono::milliseconds(200))) {
-            settled_ = other;
+        for (int round = 0; round < kSettleRounds && !ended_.load(); ++round) {
+            if (clock_.WaitForSleepers(most, kSettlePoll) || clock_.WaitForSleepers(most - 1, kSettlePoll)) {
+                return;
+            }
         }
     }
+
+    static constexpr int kSettleRounds = 200;
+    static constexpr std::chrono::milliseconds kSettlePoll{5};
 
     SimUnitOptions settings_;
     std::string root_;
@@ -226,7 +228,6 @@ private:
     std::thread main_;
     std::atomic<bool> ended_{false};
     int result_ = -1;
-    int settled_ = 0;
     bool busRunning_ = false;
     bool linkRunning_ = false;
 };
