@@ -8,6 +8,7 @@
 // settle. A bus pass holds mainMutex through its pauses on this same clock, and the routine or the link
 // may wait for mainMutex meanwhile, so one sleeper fewer is also accepted, and the model is only ever
 // taken by try-lock with the pause stepped (a plain lock would wait for a clock only the test moves).
+// A long run may Console().Clear() once started up: the capture keeps every line, and searches read it all.
 
 #include <unistd.h>
 
