@@ -47,7 +47,8 @@ void LinuxStopSignals::InstallFaultHandler(uint8_t (*activity)()) {
     activityCode.store(activity);
     struct sigaction action {};
     action.sa_sigaction = &ReportSignal;
-    action.sa_flags = SA_SIGINFO;
+    // Reported signals are otherwise ignored, so a system call they interrupt goes on rather than failing.
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signal : kReportedSignals) {
         // 9 and 19 cannot be caught; their refusal changes nothing.
