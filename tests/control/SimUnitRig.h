@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,9 +88,11 @@ public:
             settings_.beforeRun(*platform_);
         }
         routine_ = std::make_unique<MainRoutine>(*platform_, unit_.Objects(), unit_.locks);
+        endedFuture_ = endedSignal_.get_future();
         main_ = std::thread([this] {
             result_ = routine_->Run();
             ended_.store(true);
+            endedSignal_.set_value();
         });
         return true;
     }
@@ -155,8 +158,8 @@ public:
             Settle();
         }
         // The orderly end may still be joining its threads, which no longer sleep on the clock.
-        for (int tries = 0; tries < 1000 && !ended_.load(); ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended_.load()) {
+            endedFuture_.wait_for(kJoinGrace);
         }
         if (ended_.load() && main_.joinable()) {
             main_.join();
@@ -216,6 +219,7 @@ private:
     }
 
     static constexpr int kSettleRounds = 200;
+    static constexpr std::chrono::seconds kJoinGrace{10};
     static constexpr std::chrono::milliseconds kSettlePoll{5};
 
     SimUnitOptions settings_;
@@ -228,6 +232,8 @@ private:
     std::unique_ptr<MainRoutine> routine_;
     std::thread main_;
     std::atomic<bool> ended_{false};
+    std::promise<void> endedSignal_;
+    std::future<void> endedFuture_;
     int result_ = -1;
     bool busRunning_ = false;
     bool linkRunning_ = false;
