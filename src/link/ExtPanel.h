@@ -193,6 +193,15 @@ public:
     uint8_t IsJustSentAll(uint8_t client) const { return client <= 1 ? justSentAll[client] : 0; }
     uint8_t GetSendRhythm(uint8_t port) const { return ReadAt(sendRhythm, port); }
     uint32_t GetSendPassCount() const { return sendPassCount; }
+    // Detector signal points of a PC connection since power-on: put into its queues, sent to it, and lost
+    // (pushed out of a full queue, cleared, or taken for a frame that could not be written). Queued and
+    // dropped count over the detectors present.
+    struct CompSignalCounters {
+        uint64_t queued = 0;
+        uint64_t sent = 0;
+        uint64_t dropped = 0;
+    };
+    CompSignalCounters GetSignalCounters(uint8_t connection) const;
     // The frame builders this link calls; a test may replace one to watch the sender.
     CompBuilders& GetCompBuilders() { return compBuilders; }
 
@@ -269,5 +278,7 @@ private:
     std::vector<PeripheralCadr> rxCadrs;
     std::array<uint8_t, kPortCount> sendRhythm{};
     uint32_t sendPassCount = 0;
+    std::array<uint64_t, 3> signalPointsSent{};
+    std::array<uint64_t, 3> signalPointsLost{};
     CompBuilders compBuilders;
 };

@@ -11,6 +11,7 @@
 #include "link/ExtPanel.h"
 #include "model/Chromatograph.h"
 #include "model/InPort.h"
+#include "regulation/Detector.h"
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
 #include "platform/Clock.h"
@@ -64,6 +65,15 @@ const ChangeRow* FindChangeRow(uint32_t param) {
         }
     }
     return nullptr;
+}
+
+// Signal points taken from the queues of a connection so far, over every detector.
+uint64_t TakenSignalPoints(CChromatograph& chrom, uint8_t connection) {
+    uint64_t taken = 0;
+    for (uint16_t i = 0; i < chrom.GetDetectorsCount(); ++i) {
+        taken += chrom.GetDetector(i)->GetPointCounts(connection).taken;
+    }
+    return taken;
 }
 
 bool AnyExtDevDataPending(CChromatograph* chrom) {
@@ -269,11 +279,17 @@ uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t jus
         }
         return 0;
     }
+    const uint64_t takenBefore = TakenSignalPoints(*chrom, n);
     compBuilders.Run(CompBuilder::Signal, context);
     if (slow) {
         compBuilders.Run(CompBuilder::SignalValues, context);
     }
-    if (!SendAndClear(port, table)) {
+    const bool signalsSent = SendAndClear(port, table);
+    const uint64_t taken = TakenSignalPoints(*chrom, n) - takenBefore;
+    if (n < signalPointsSent.size()) {
+        (signalsSent ? signalPointsSent : signalPointsLost)[n] += taken;
+    }
+    if (!signalsSent) {
         return 0;
     }
     for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
@@ -312,6 +328,22 @@ uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t jus
         }
     }
     return 1;
+}
+
+CExtPanel::CompSignalCounters CExtPanel::GetSignalCounters(uint8_t connection) const {
+    CompSignalCounters counters;
+    if (connection >= signalPointsSent.size()) {
+        return counters;
+    }
+    counters.sent = signalPointsSent[connection];
+    counters.dropped = signalPointsLost[connection];
+    CChromatograph* chrom = Panel != nullptr ? Panel->GetChrom() : nullptr;
+    for (uint16_t i = 0; chrom != nullptr && i < chrom->GetDetectorsCount(); ++i) {
+        const DetectorSamples::PointCounts points = chrom->GetDetector(i)->GetPointCounts(connection);
+        counters.queued += points.queued;
+        counters.dropped += points.dropped;
+    }
+    return counters;
 }
 
 // The entries one change adds, counted against the change budget (the change itself counts once more).

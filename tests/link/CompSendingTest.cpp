@@ -11,6 +11,9 @@
 #include "link/ExtDev.h"
 #include "model/ModelRig.h"
 #include "params/ParamAddress.h"
+#include "protocol/SignalCadr.h"
+#include "regulation/Detector.h"
+#include "regulation/DetectorSubtype.h"
 
 using sendrig::AnyEntry;
 using sendrig::Frame;
@@ -273,4 +276,38 @@ TEST_F(CompSendingTest, WithEth0DownTcpClientsAreClosedAndTheSerialPcKeepsItsSig
     EXPECT_EQ(link->SendCompCadrs(2, link->GetCompCadrs(), 0), 1);
     EXPECT_EQ(ReadFrames(serial),
               (std::vector<Frame>{Frame{"X/0/CollectChannelStageCadr"}, Frame{"X/0/CollectSignalCadr"}}));
+}
+
+TEST_F(CompSendingTest, SignalPointsAreCountedQueuedSentAndDroppedPerConnection) {
+    auto* detector = model_rig::Make<CDetector>(TYPE_DET, DET_FID);
+    detector->SetFrequency(5);
+    chrom.AddDetector(detector);
+    link->GetCompBuilders().Set(CompBuilder::ChannelStage, nullptr);
+    const int pc = TakeSerialPc();
+    const uint8_t n = link->GetPortCompNumber(2);
+    const uint32_t points = DetectorSamples::kQueueCapacity + 76;
+    for (uint32_t i = 0; i < points; ++i) {
+        detector->AddSample(SampleRecord{}, 1.0f);
+    }
+    struct Expected {
+        uint64_t queued, sent, dropped;
+    };
+    auto check = [&](const Expected& e, const char* when) {
+        const CExtPanel::CompSignalCounters counters = link->GetSignalCounters(n);
+        EXPECT_EQ(counters.queued, e.queued) << when;
+        EXPECT_EQ(counters.sent, e.sent) << when;
+        EXPECT_EQ(counters.dropped, e.dropped) << when;
+    };
+    check({points, 0, 76}, "a full queue keeps the newest");
+
+    EXPECT_EQ(link->SendCompCadrs(2, link->GetCompCadrs(), 0), 1);
+    ASSERT_EQ(ReadFrames(pc).size(), 1u);
+    check({points, kSignalSampleBudget, 76}, "sent");
+
+    unit.SimulatedSerialPorts().SetWriteFails("/dev/ttyS2", EIO);
+    EXPECT_EQ(link->SendCompCadrs(2, link->GetCompCadrs(), 0), 0);
+    check({points, kSignalSampleBudget, 76 + kSignalSampleBudget}, "taken for a frame that failed");
+    const CExtPanel::CompSignalCounters other = link->GetSignalCounters(static_cast<uint8_t>(n == 0 ? 1 : 0));
+    EXPECT_EQ(other.sent, 0u);
+    EXPECT_EQ(other.queued, points);
 }
