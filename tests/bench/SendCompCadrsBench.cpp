@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "StreamingDetectors.h"
 #include "bus/Device.h"
 #include "control/Panel.h"
 #include "link/ExtPanel.h"
@@ -18,8 +19,6 @@
 #include "platform/sim/SimPlatform.h"
 #include "protocol/DevTextNames.h"
 #include "protocol/ParamDescriptors.h"
-#include "regulation/Detector.h"
-#include "regulation/DetectorSubtype.h"
 
 namespace {
 
@@ -54,18 +53,7 @@ void BM_SendCompCadrsFullQueueThreeDetectors(benchmark::State& state) {
     CChannel channel(&time);
     channel.SetType(TYPE_CHAN);
     chrom.AddChannel(channel);
-    const uint16_t subtypes[] = {DET_FID, DET_TCD, DET_FID};
-    CDetector* detectors[3] = {};
-    for (uint8_t i = 0; i < 3; ++i) {
-        auto* detector = new CDetector();
-        detector->SetType(TYPE_DET);
-        detector->SetSubType(subtypes[i]);
-        detector->SetDetectorNumber(i);
-        detector->SetFrequency(5);
-        detector->SetUseFilter(1);
-        chrom.AddDetector(detector);
-        detectors[i] = detector;
-    }
+    const std::array<CDetector*, 3> detectors = benchrig::AddStreamingDetectors(chrom);
     auto link = std::make_unique<CExtPanel>();
     link->SetPlatform(unit);
     unit.SimulatedThreads().FailNextStarts(4);  // no thread of the link: the benchmark takes the pass itself
@@ -86,13 +74,7 @@ void BM_SendCompCadrsFullQueueThreeDetectors(benchmark::State& state) {
         while (panel.GetChangeCount(kConnection + 1) < ChangeQueues::kCapacity) {
             panel.AddChange(ParamAddress{0, channelNumber, kPrelaunchParam, 0}, 0, 0);
         }
-        for (CDetector* detector : detectors) {
-            while (detector->GetRawSampleCount(kConnection) < DetectorSamples::kQueueCapacity) {
-                SampleRecord record;
-                record.value = static_cast<float>(detector->GetRawSampleCount(kConnection));
-                detector->AddSample(record, record.value);
-            }
-        }
+        benchrig::FillSampleQueues(detectors, kConnection);
         state.ResumeTiming();
         benchmark::DoNotOptimize(link->SendCompCadrs(4, link->GetCompCadrs(), 0));
         state.PauseTiming();

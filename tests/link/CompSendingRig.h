@@ -38,18 +38,9 @@ void Marker(CompBuildContext& c) {
     AddIntEntry(c.table, "X", kCompBuilders[static_cast<size_t>(id)].name, number, "1");
 }
 
-inline platform::sim::SimOptions Options() {
-    platform::sim::SimOptions options;
-    options.dataDir = "/tmp/compsending-test-unused";
-    options.link.listenPort = 0;
-    options.link.discoveryPort = 0;
-    options.link.answerPort = 0;
-    return options;
-}
-
 class CompSendingRig : public ::testing::Test {
 protected:
-    CompSendingRig() : unit(Options(), clock, console) {
+    CompSendingRig() : unit(linktest::LoopbackOptions("/tmp/compsending-test-unused"), clock, console) {
         RegisterDevTextNames(*panel.GetNameDictionary());
         RegisterParamDescriptors(*panel.GetParamDictionary());
         panel.SetChrom(&chrom);
