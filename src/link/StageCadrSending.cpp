@@ -269,6 +269,9 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
         return;
     }
     SendCompCadrs(port, table, socket ? justSentAll[client] : 0);
+    if (!IsCompConnected(port)) {
+        return;  // closed by a failed write: each further send would wait out its retry pause for nothing
+    }
     if (Panel->TakeReSendRequest(n)) {
         SendUploadParts(port, model, true);
     }

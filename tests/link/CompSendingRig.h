@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,25 @@ protected:
             frames.push_back(frame);
         }
         return frames;
+    }
+
+    // Runs `send` on a thread and steps the clock over every retry pause it takes; the pauses counted.
+    template <typename Send>
+    int RunWithPauses(Send send) {
+        std::atomic<bool> done{false};
+        std::thread sender([&] {
+            send();
+            done = true;
+        });
+        int pauses = 0;
+        while (!done) {
+            if (clock.WaitForSleepers(1, std::chrono::milliseconds(50))) {
+                ++pauses;
+                clock.Advance(CExtPanel::kCompRetryMicros);
+            }
+        }
+        sender.join();
+        return pauses;
     }
 
     // Replaces builders by markers.

@@ -38,24 +38,6 @@ protected:
         panel.AddChange(ParamAddress{addrClass, number, param, sub}, 0, 0);
     }
 
-    // Runs `send` on a thread and steps the clock over every retry pause it takes; the pauses counted.
-    template <typename Send>
-    int RunWithPauses(Send send) {
-        std::atomic<bool> done{false};
-        std::thread sender([&] {
-            send();
-            done = true;
-        });
-        int pauses = 0;
-        while (!done) {
-            if (clock.WaitForSleepers(1, std::chrono::milliseconds(50))) {
-                ++pauses;
-                clock.Advance(CExtPanel::kCompRetryMicros);
-            }
-        }
-        sender.join();
-        return pauses;
-    }
 };
 
 }  // namespace

@@ -203,3 +203,13 @@ TEST_F(StageCadrSendingTest, TheThreadServesEveryHundredMillisecondsAndOutlivesA
     EXPECT_EQ(ReadFrames(pc), std::vector<Frame>{Frame{"X/0/CollectChannelStageCadr"}});
     link->Stop();
 }
+
+TEST_F(StageCadrSendingTest, AClientClosedByAFailedWriteGetsNothingMoreInThatPass) {
+    const int pc = TakeSettledTcpPc();
+    ::shutdown(pc, SHUT_RDWR);
+    panel.SetExtDevProgramming(0, 1);
+    panel.SetReSendRequest(link->GetPortCompNumber(4));
+    EXPECT_EQ(RunWithPauses([this] { link->StageCadrSendingPass(); }), 1);  // the broken pipe's one pause
+    EXPECT_EQ(link->IsSocketConnected(0), 0);
+    EXPECT_TRUE(probes.empty());  // no upload began
+}
