@@ -66,13 +66,3 @@ uint16_t CompBuilders::Run(CompBuilder id, CompBuildContext& context) const {
     build(context);
     return static_cast<uint16_t>(context.table.CadrCount() - before);
 }
-
-std::vector<const char*> PendingCompBuilders() {
-    std::vector<const char*> names;
-    for (const CompBuilderRow& row : kCompBuilders) {
-        if (row.build == nullptr) {
-            names.push_back(row.name);
-        }
-    }
-    return names;
-}

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 class CElement;
 class CPanel;
@@ -82,6 +81,3 @@ public:
 private:
     std::array<CompFrameBuilder, kCompBuilderCount> builders_{};
 };
-
-// The names of the rows that add nothing yet.
-std::vector<const char*> PendingCompBuilders();
