@@ -68,8 +68,8 @@ TEST_F(PcLinkScenarioTest, APcFindsTheStartedUnitByItsDiscoveryDatagram) {
     }
 }
 
-// The PC link end to end on the assembled unit. These wait for the PC sending path (the upload, the stage
-// frames and the change frames); until it is there the unit sends nothing on a connection.
+// The PC link end to end on the assembled unit. Disabled until they pass on the sending path now in: the
+// identification frame arrives, but no "CF" within 30 s of the unit's clock yet.
 namespace {
 
 // Receives frames until one holds that entry, stepping the clock 100 ms whenever nothing has come.
