@@ -109,11 +109,17 @@ void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
     } else {
         platform::Con().Print("ReadThread not created(((\n");
     }
-    // The discovery and waiting threads join here with their senders.
+    // The waiting thread joins here with its sender.
     if (threads->Start(thListenProc, "ListenThreadProc", platform::Scheduling{}, [this] { ListenThreadProc(); })) {
         platform::Con().Print("ListenProc created!!!\n");
     } else {
         platform::Con().Print("ListenProc not created(((\n");
+    }
+    if (threads->Start(thBroadCastProc, "BroadCastThreadProc", platform::Scheduling{},
+                       [this] { BroadCastThreadProc(); })) {
+        platform::Con().Print("BroadCastProc created!!!\n");
+    } else {
+        platform::Con().Print("BroadCastProc not created(((\n");
     }
     for (uint8_t port = 0; port < kPortCount; ++port) {
         platform::Con().Printf("9 CExtPanel::CExtPanel %u %u\n", port, portDevType[port]);

@@ -26,6 +26,7 @@ class Clock;
 class Mutex;
 class Platform;
 class Sockets;
+struct SocketPeer;
 }  // namespace platform
 class CPanel;
 class CMultiPosValve;
@@ -153,6 +154,16 @@ public:
     // The accessory of a port leaves (port 2 turning into the PC line).
     void RemoveDevice(uint8_t port);
 
+    // The discovery thread. One pass: waits for a datagram (at most `waitMillis`, -1 without limit) and
+    // answers it. False once the link is stopped; `answered` tells whether a datagram was taken.
+    static constexpr size_t kBroadCastBufferSize = 1024;
+    bool BroadCastPass(bool& answered, int waitMillis = -1);
+    // Answers one datagram of `sender` twice and adds the route to the sender's /24 when it asks for one.
+    void AnswerDatagram(const uint8_t* bytes, size_t n, const platform::SocketPeer& sender);
+    // The info frame to the sender from the discovery socket, then as a broadcast to the sender's port; the
+    // caller holds the main mutex.
+    void SendInfo(const platform::SocketPeer& sender);
+
     // The mode-1 valve of a port that has none: made, added to the model and set up for polling.
     void CreateSerialValve(uint8_t port);
     void SetPortDevType(uint8_t port, uint8_t type) { WriteAt(portDevType, port, type); }
@@ -215,6 +226,8 @@ private:
     void RoutePortBytes(uint8_t port, const uint8_t* bytes, size_t n);
     void RouteCompBytes(uint8_t port, const uint8_t* bytes, size_t n);
     void ListenThreadProc();
+    void BroadCastThreadProc();
+    bool IsRouteRequest(const uint8_t* bytes, size_t n) const;
     void StageCadrSendingProc();
     void StageCadrPeriferySendingProc();
     // The pass of the accessory sending thread; its sender fills it in.

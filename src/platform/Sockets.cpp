@@ -52,6 +52,59 @@ ssize_t BsdSockets::DoWrite(int handle, const void* bytes, size_t size) {
     return ::send(handle, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
+namespace {
+
+sockaddr_in Ipv4Address(uint32_t address, uint16_t port) {
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_addr.s_addr = htonl(address);
+    result.sin_port = htons(port);
+    return result;
+}
+
+}  // namespace
+
+ssize_t BsdSockets::DoReceiveFrom(int handle, void* buffer, size_t size, SocketPeer& from) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    const ssize_t n = ::recvfrom(handle, buffer, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &length);
+    if (n >= 0) {
+        from.address = ntohl(peer.sin_addr.s_addr);
+        from.port = ntohs(peer.sin_port);
+    }
+    return n;
+}
+
+ssize_t BsdSockets::DoSendTo(int handle, const void* bytes, size_t size, const SocketPeer& to) {
+    if (!MaySendTo(to.address)) {
+        errno = EACCES;
+        return -1;
+    }
+    const sockaddr_in address = Ipv4Address(to.address, to.port);
+    return ::sendto(handle, bytes, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+BroadcastResult BsdSockets::DoBroadcast(uint32_t fromAddress, uint16_t port, const void* bytes, size_t size) {
+    BroadcastResult result;
+    const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (handle < 0) {
+        result.bindError = result.sendError = errno;
+        return result;
+    }
+    const int on = 1;
+    if (::setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        result.optionError = errno;
+    }
+    const sockaddr_in source = Ipv4Address(BroadcastSource(fromAddress), MapPort(2012));
+    if (::bind(handle, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {
+        result.bindError = errno;
+    }
+    result.sent = DoSendTo(handle, bytes, size, SocketPeer{BroadcastDestination(), port});
+    result.sendError = result.sent < 0 ? errno : 0;
+    ::close(handle);
+    return result;
+}
+
 uint16_t BsdSockets::DoLocalPort(int handle) {
     sockaddr_in address{};
     socklen_t length = sizeof address;

@@ -12,6 +12,20 @@
 
 namespace platform {
 
+// A UDP peer: its IPv4 address (first byte of the dotted form in bits 24-31) and port.
+struct SocketPeer {
+    uint32_t address = 0;
+    uint16_t port = 0;
+};
+
+// What became of one broadcast: each step's error number (0: done) and the send's result.
+struct BroadcastResult {
+    int optionError = 0;
+    int bindError = 0;
+    ssize_t sent = -1;
+    int sendError = 0;
+};
+
 // The link's network: a TCP listener and its clients, and UDP sockets. Ports are named by the numbers the
 // unit uses (2010, 2011, 2012); the back end decides the address it binds and may map the numbers (the
 // simulation binds loopback only). Handles are descriptors; every call answers -1 with errno on failure.
@@ -44,6 +58,20 @@ public:
     // The port a socket is bound to (an ephemeral port shows its number here); 0 on failure.
     uint16_t LocalPort(int handle) { return handle < 0 ? 0 : DoLocalPort(handle); }
 
+    // One datagram of a UDP socket, non-blocking, and who sent it; a longer datagram is cut to `size`.
+    ssize_t ReceiveFrom(int handle, void* buffer, size_t size, SocketPeer& from) {
+        return handle < 0 ? (errno = EBADF, -1) : DoReceiveFrom(handle, buffer, size, from);
+    }
+    // One datagram to `to` from a UDP socket.
+    ssize_t SendTo(int handle, const void* bytes, size_t size, const SocketPeer& to) {
+        return handle < 0 ? (errno = EBADF, -1) : DoSendTo(handle, bytes, size, to);
+    }
+    // One datagram to every host of the network at `port`, from a socket of its own bound to `fromAddress`
+    // and port 2012, closed afterwards. A step that fails is reported and the next still tried.
+    BroadcastResult Broadcast(uint32_t fromAddress, uint16_t port, const void* bytes, size_t size) {
+        return DoBroadcast(fromAddress, port, bytes, size);
+    }
+
     // Waits over serial and socket handles (entries with a negative handle are skipped) until one is ready,
     // `timeoutMillis` passed (-1: none) or `stop` is set.
     WaitResult Wait(pollfd* entries, size_t count, int timeoutMillis, const StopToken& stop) {
@@ -58,6 +86,9 @@ protected:
     virtual ssize_t DoRead(int handle, void* buffer, size_t size) = 0;
     virtual ssize_t DoWrite(int handle, const void* bytes, size_t size) = 0;
     virtual uint16_t DoLocalPort(int handle) = 0;
+    virtual ssize_t DoReceiveFrom(int handle, void* buffer, size_t size, SocketPeer& from) = 0;
+    virtual ssize_t DoSendTo(int handle, const void* bytes, size_t size, const SocketPeer& to) = 0;
+    virtual BroadcastResult DoBroadcast(uint32_t fromAddress, uint16_t port, const void* bytes, size_t size) = 0;
     virtual WaitResult DoWait(pollfd* entries, size_t count, int timeoutMillis, const StopToken& stop);
 };
 
@@ -71,6 +102,11 @@ protected:
     ssize_t DoRead(int, void*, size_t) override { return (errno = EBADF, -1); }
     ssize_t DoWrite(int, const void*, size_t) override { return (errno = EBADF, -1); }
     uint16_t DoLocalPort(int) override { return 0; }
+    ssize_t DoReceiveFrom(int, void*, size_t, SocketPeer&) override { return (errno = EBADF, -1); }
+    ssize_t DoSendTo(int, const void*, size_t, const SocketPeer&) override { return (errno = EBADF, -1); }
+    BroadcastResult DoBroadcast(uint32_t, uint16_t, const void*, size_t) override {
+        return {0, ENETDOWN, -1, ENETDOWN};
+    }
 };
 
 // BSD sockets bound to one IPv4 address (in host order), the unit's port numbers mapped through `MapPort`.
@@ -81,6 +117,11 @@ public:
 protected:
     // The port actually bound for the unit's port number (0: an ephemeral one).
     virtual uint16_t MapPort(uint16_t port) { return port; }
+    // Where a broadcast goes and the address its socket binds for the caller's `fromAddress`.
+    virtual uint32_t BroadcastDestination() { return 0xFFFFFFFF; }
+    virtual uint32_t BroadcastSource(uint32_t fromAddress) { return fromAddress; }
+    // Whether a datagram may go to `address`; a refused one fails with EACCES and nothing is sent.
+    virtual bool MaySendTo(uint32_t /*address*/) { return true; }
 
     int DoBind(uint16_t port, bool udp) override;
     int DoListen(int handle, int backlog) override;
@@ -89,6 +130,9 @@ protected:
     ssize_t DoRead(int handle, void* buffer, size_t size) override;
     ssize_t DoWrite(int handle, const void* bytes, size_t size) override;
     uint16_t DoLocalPort(int handle) override;
+    ssize_t DoReceiveFrom(int handle, void* buffer, size_t size, SocketPeer& from) override;
+    ssize_t DoSendTo(int handle, const void* bytes, size_t size, const SocketPeer& to) override;
+    BroadcastResult DoBroadcast(uint32_t fromAddress, uint16_t port, const void* bytes, size_t size) override;
 
 private:
     uint32_t bindAddress_;

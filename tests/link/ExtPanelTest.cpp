@@ -46,9 +46,9 @@ protected:
 
     SimSerialPorts& Serial() { return unit.SimulatedSerialPorts(); }
 
-    // Init without the reading and listen threads, whose steps the test then takes itself.
+    // Init without the reading, listen and discovery threads, whose steps the test then takes itself.
     void InitStepped() {
-        unit.SimulatedThreads().FailNextStarts(2);
+        unit.SimulatedThreads().FailNextStarts(3);
         link->Init(&panel, nullptr);
         link->StartListening();
     }
@@ -92,8 +92,10 @@ TEST_F(ExtPanelTest, InitWithoutOneDeviceOpensTheOthersBindsAndStartsItsThread) 
     EXPECT_NE(unit.GetSockets().LocalPort(link->GetListenSocket()), 0);
     EXPECT_TRUE(console.Contains("ReadThread created!!!\n"));
     EXPECT_TRUE(console.Contains("ListenProc created!!!\n"));
-    EXPECT_EQ(unit.SimulatedThreads().StartCount(), 2);
+    EXPECT_TRUE(console.Contains("BroadCastProc created!!!\n"));
+    EXPECT_EQ(unit.SimulatedThreads().StartCount(), 3);
     ASSERT_TRUE(console.WaitFor("ListenThreadProc: HELLO pid = "));
+    ASSERT_TRUE(console.WaitFor("BroadCastThreadProc: HELLO pid = "));
     link->Stop();  // the listen thread waits for a client, the reading thread on the ports; the stop ends both
 }
 
@@ -323,7 +325,7 @@ TEST_F(ExtPanelTest, AnAddressChangeClosesEveryTcpClientAtTheNextStep) {
 }
 
 TEST_F(ExtPanelTest, AFailedSendingThreadStartIsRetriedAlone) {
-    unit.SimulatedThreads().FailNextStarts(3);  // the reading and listen threads and the PC sending thread
+    unit.SimulatedThreads().FailNextStarts(4);  // the reading, listen and discovery threads, the PC sending thread
     link->Init(&panel, nullptr);
     link->PrepareConnection(0);
     EXPECT_TRUE(console.Contains("StageCadrSendingThread not created(((\n"));

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "platform/sim/CaptureConsole.h"
@@ -98,4 +103,76 @@ TEST(SimNetworkTest, FaultKnobsFromTheCommandLine) {
 
     const char* wrong[] = {"chromunit", "--data-dir", "/tmp/unit", "--net-fault", "slow"};
     EXPECT_FALSE(platform::sim::ParseSimOptions(5, wrong).has_value());
+}
+
+TEST(SimNetworkTest, Eth0RowsFromTheCommandLine) {
+    platform::sim::CaptureConsole console;
+    const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--eth0-address", "10.1.2.3",
+                          "--eth0-netmask", "255.255.0.0", "--eth0-down"};
+    std::optional<platform::sim::SimOptions> options = platform::sim::ParseSimOptions(8, args);
+    ASSERT_TRUE(options.has_value());
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform sim(*options, clock, console);
+    platform::NetworkSettings& network = sim.GetNetwork();
+    uint32_t value = 0;
+    ASSERT_EQ(network.GetAddress("eth0", value), 0);
+    EXPECT_EQ(value, 0x0A010203u);
+    ASSERT_EQ(network.GetNetmask("eth0", value), 0);
+    EXPECT_EQ(value, 0xFFFF0000u);
+    ASSERT_EQ(network.GetFlags("eth0", value), 0);
+    EXPECT_EQ(value, 0u);
+    // A test plugs the cable back in and brings eth0 up, then pulls the cable again.
+    ASSERT_TRUE(sim.SimulatedNetwork().SetInterfaceState("eth0", true, true));
+    ASSERT_EQ(network.GetFlags("eth0", value), 0);
+    EXPECT_EQ(value, platform::kInterfaceUp | platform::kInterfaceRunning);
+    ASSERT_TRUE(sim.SimulatedNetwork().SetInterfaceState("eth0", true, false));
+    ASSERT_EQ(network.GetFlags("eth0", value), 0);
+    EXPECT_EQ(value, platform::kInterfaceUp);
+    EXPECT_FALSE(sim.SimulatedNetwork().SetInterfaceState("eth9", true, true));
+
+    for (const char* wrong : {"10.1.2", "10.1.2.256", "fe80::1", "010.1.2.3", ""}) {
+        console.Clear();
+        const char* bad[] = {"chromunit", "--data-dir", "/tmp/unit", "--eth0-address", wrong};
+        EXPECT_FALSE(platform::sim::ParseSimOptions(5, bad).has_value()) << wrong;
+        EXPECT_TRUE(console.Contains(std::string("--eth0-address: not an IPv4 address: ") + wrong)) << wrong;
+        const char* badMask[] = {"chromunit", "--data-dir", "/tmp/unit", "--eth0-netmask", wrong};
+        EXPECT_FALSE(platform::sim::ParseSimOptions(5, badMask).has_value()) << wrong;
+    }
+}
+
+// Datagrams of the simulation stay on loopback: a broadcast goes to 127.0.0.1 from the port standing for
+// 2012, and a datagram to any other address is refused before it is sent.
+TEST(SimNetworkTest, DatagramsStayOnLoopback) {
+    int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const uint16_t pcPort = ntohs(address.sin_port);
+
+    platform::sim::SimSockets sockets(0, 0, 0);
+    const int own = sockets.BindUdp(2011);
+    ASSERT_GE(own, 0);
+    const char text[] = "info";
+    for (uint32_t outside : {0xC0A80311u, 0xFFFFFFFFu, 0x0A000001u}) {
+        errno = 0;
+        EXPECT_EQ(sockets.SendTo(own, text, 4, {outside, pcPort}), -1);
+        EXPECT_EQ(errno, EACCES);
+    }
+    EXPECT_EQ(sockets.SendTo(own, text, 4, {0x7F000001, pcPort}), 4);
+    const platform::BroadcastResult result = sockets.Broadcast(0xC0A83763, pcPort, text, 4);
+    EXPECT_EQ(result.optionError, 0);
+    EXPECT_EQ(result.bindError, 0);
+    EXPECT_EQ(result.sent, 4);
+    char buffer[8];
+    for (int k = 0; k < 2; ++k) {
+        sockaddr_in from{};
+        length = sizeof from;
+        EXPECT_EQ(::recvfrom(probe, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length), 4);
+        EXPECT_EQ(ntohl(from.sin_addr.s_addr), INADDR_LOOPBACK);
+    }
+    sockets.Close(own);
+    ::close(probe);
 }

@@ -41,6 +41,7 @@ SimNetwork::SimNetwork(const SimNetworkSetup& setup) : routes_(setup.routes) {
     interfaces_.push_back(MakeInterface(setup.usb0));
     Interface& eth0 = interfaces_.front();
     eth0.carrier = !setup.eth0NotRunning;
+    eth0.up = !setup.eth0Down;
     if (setup.halfDuplex) {
         eth0.link.speed = 10;
         eth0.link.duplex = kDuplexHalf;
@@ -71,6 +72,17 @@ SimNetwork::Interface SimNetwork::GetInterface(const std::string& name) const {
 std::vector<Route> SimNetwork::GetRoutes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return routes_;
+}
+
+bool SimNetwork::SetInterfaceState(const std::string& name, bool up, bool carrier) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Interface* interface = Find(name);
+    if (interface == nullptr) {
+        return false;
+    }
+    interface->up = up;
+    interface->carrier = carrier;
+    return true;
 }
 
 void SimNetwork::SetLinkSettingsRefused(bool refused) {

@@ -25,6 +25,8 @@ struct SimNetworkSetup {
     std::vector<Route> routes = {};
     // eth0 is up but has no carrier, so it never runs.
     bool eth0NotRunning = false;
+    // eth0 is down (and not running) at power-on.
+    bool eth0Down = false;
     // eth0's link came up at 10 Mbit/s half duplex.
     bool halfDuplex = false;
     // The driver refuses the Ethernet settings requests.
@@ -57,6 +59,8 @@ public:
     std::vector<Route> GetRoutes() const;
     void SetLinkSettingsRefused(bool refused);
     void SetRoutesRefused(bool refused);
+    // Takes an interface down or up and pulls or plugs its cable; false when there is none.
+    bool SetInterfaceState(const std::string& name, bool up, bool carrier);
 
     // The link settings of a healthy 100 Mbit/s full-duplex port with auto-negotiation.
     static LinkSettings FastFullDuplex();

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "base/Ipv4Text.h"
 #include "platform/sim/SimPowerIgnition.h"
 
 namespace platform::sim {
@@ -34,6 +35,7 @@ void Usage(const char* program) {
                  "  --rtc-start SECONDS sets the clock chip of the signals board at power-on (seconds since 1970).\n"
                  "  --no-signals-board leaves the signals board's driver missing.\n"
                  "  --net-fault KNOB sets a network fault: notrunning, halfduplex, nolinksettings or noroutes.\n"
+                 "  --eth0-address A.B.C.D and --eth0-netmask A.B.C.D set eth0; --eth0-down leaves it down.\n"
                  "  --link-ports TCP:UDP:ANSWER gives the loopback ports that stand for 2010, 2011 and 2012.\n"
                  "  --no-serial DEVICE leaves a serial device missing (repeatable).\n"
                  "  --usb-stick puts the USB stick in (its files: DIR/mnt/usb).\n"
@@ -341,6 +343,19 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
                 Usage(program);
                 return std::nullopt;
             }
+        } else if ((std::strcmp(argv[i], "--eth0-address") == 0 || std::strcmp(argv[i], "--eth0-netmask") == 0) &&
+                   i + 1 < argc) {
+            const bool address = std::strcmp(argv[i], "--eth0-address") == 0;
+            uint32_t value = 0;
+            if (!ParseDottedQuad(argv[i + 1], value)) {
+                Con().Printf("%s: not an IPv4 address: %s\n", argv[i], argv[i + 1]);
+                Usage(program);
+                return std::nullopt;
+            }
+            (address ? options.network.eth0.address : options.network.eth0.mask) = value;
+            ++i;
+        } else if (std::strcmp(argv[i], "--eth0-down") == 0) {
+            options.network.eth0Down = true;
         } else if (std::strcmp(argv[i], "--link-ports") == 0 && i + 1 < argc) {
             const std::vector<std::string> fields = SplitFields(argv[++i]);
             unsigned long ports[3] = {};

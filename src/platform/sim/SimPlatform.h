@@ -88,6 +88,7 @@ struct SimOptions {
     SignalsBoard signalsBoard = {};
     // The network interfaces and routes; "--net-fault KNOB" (repeatable) sets a knob: notrunning (eth0 up
     // but not running), halfduplex, nolinksettings (link-settings requests refused), noroutes (routes refused).
+    // "--eth0-address A.B.C.D" and "--eth0-netmask A.B.C.D" set eth0 at power-on; "--eth0-down" leaves it down.
     SimNetworkSetup network = {};
     // The link's network, on 127.0.0.1 only: "--link-ports TCP:UDP:ANSWER" gives the ports that stand for
     // 2010, 2011 and 2012 (0: an ephemeral port). "--no-serial DEVICE" leaves a serial device missing.

@@ -9,7 +9,8 @@
 namespace platform::sim {
 
 // The link's sockets on the host: bound to 127.0.0.1 only, the unit's ports 2010, 2011 and 2012 moved to the
-// ports the simulation was given (0: an ephemeral port, which tests read back through LocalPort).
+// ports the simulation was given (0: an ephemeral port, which tests read back through LocalPort). Datagrams
+// go to loopback addresses only; a broadcast goes to 127.0.0.1.
 class SimSockets : public BsdSockets {
 public:
     SimSockets(uint16_t listenPort, uint16_t discoveryPort, uint16_t answerPort)
@@ -28,6 +29,10 @@ protected:
                 return port;
         }
     }
+    // Broadcasts stay on the host: from and to 127.0.0.1, and nothing leaves loopback.
+    uint32_t BroadcastDestination() override { return INADDR_LOOPBACK; }
+    uint32_t BroadcastSource(uint32_t) override { return INADDR_LOOPBACK; }
+    bool MaySendTo(uint32_t address) override { return (address >> 24) == 127; }
 
 private:
     uint16_t listen_;

@@ -1,0 +1,375 @@
+#include "PcClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace pcclient {
+
+namespace {
+
+constexpr uint8_t kStart = 0xC0;
+constexpr uint8_t kEnd = 0xC1;
+constexpr uint8_t kEscape = 0x7D;
+constexpr uint8_t kFlip = 0x20;
+constexpr char kTab = '\t';
+
+void PutStuffed(Bytes& out, uint8_t byte) {
+    if (byte == kStart || byte == kEnd || byte == kEscape) {
+        out.push_back(kEscape);
+        out.push_back(static_cast<uint8_t>(byte ^ kFlip));
+    } else {
+        out.push_back(byte);
+    }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Decimal digits from `i`; false when there are none.
+bool ReadNumber(const std::string& text, size_t& i, int& value) {
+    const size_t start = i;
+    long n = 0;
+    while (i < text.size() && IsDigit(text[i])) {
+        n = n * 10 + (text[i] - '0');
+        if (n > 1000000) {
+            return false;
+        }
+        ++i;
+    }
+    value = static_cast<int>(n);
+    return i > start;
+}
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+bool WaitReadable(int fd, int timeoutMillis) {
+    pollfd entry{fd, POLLIN, 0};
+    int result = 0;
+    do {
+        result = ::poll(&entry, 1, timeoutMillis);
+    } while (result < 0 && errno == EINTR);
+    return result > 0;
+}
+
+}  // namespace
+
+uint16_t Fcs16(const uint8_t* bytes, size_t n) {
+    uint16_t fcs = 0xFFFF;
+    for (size_t i = 0; i < n; ++i) {
+        fcs ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            fcs = (fcs & 1) != 0 ? static_cast<uint16_t>((fcs >> 1) ^ 0x8408) : static_cast<uint16_t>(fcs >> 1);
+        }
+    }
+    return static_cast<uint16_t>(~fcs);
+}
+
+Bytes EncodeFrame(const Bytes& body) {
+    Bytes out{kStart};
+    for (uint8_t byte : body) {
+        PutStuffed(out, byte);
+    }
+    const uint16_t fcs = Fcs16(body.data(), body.size());
+    PutStuffed(out, static_cast<uint8_t>(fcs & 0xFF));
+    PutStuffed(out, static_cast<uint8_t>(fcs >> 8));
+    out.push_back(kEnd);
+    return out;
+}
+
+void FrameDecoder::Feed(const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t byte = bytes[i];
+        if (byte == kStart) {
+            if (inFrame_) {
+                ++bad_;  // a frame without its end
+            }
+            current_.clear();
+            inFrame_ = true;
+            escape_ = false;
+        } else if (!inFrame_) {
+            continue;
+        } else if (escape_) {
+            escape_ = false;
+            if (byte != (kStart ^ kFlip) && byte != (kEnd ^ kFlip) && byte != (kEscape ^ kFlip)) {
+                ++bad_;
+                inFrame_ = false;
+                continue;
+            }
+            current_.push_back(static_cast<uint8_t>(byte ^ kFlip));
+        } else if (byte == kEscape) {
+            escape_ = true;
+        } else if (byte == kEnd) {
+            inFrame_ = false;
+            if (current_.size() < 2) {
+                ++bad_;
+                continue;
+            }
+            const size_t bodySize = current_.size() - 2;
+            const uint16_t sent = static_cast<uint16_t>(current_[bodySize] | current_[bodySize + 1] << 8);
+            if (Fcs16(current_.data(), bodySize) != sent) {
+                ++bad_;
+                continue;
+            }
+            current_.resize(bodySize);
+            bodies_.push_back(std::move(current_));
+            current_.clear();
+        } else {
+            current_.push_back(byte);
+        }
+    }
+}
+
+std::vector<Bytes> FrameDecoder::TakeBodies() {
+    std::vector<Bytes> out;
+    out.swap(bodies_);
+    return out;
+}
+
+std::optional<std::vector<Entry>> ParseEntries(const Bytes& body) {
+    const std::string text(body.begin(), body.end());
+    std::vector<Entry> entries;
+    size_t i = 0;
+    while (i < text.size()) {
+        Entry entry;
+        while (i < text.size() && !IsDigit(text[i])) {
+            entry.device += text[i++];
+        }
+        if (!ReadNumber(text, i, entry.number) || i >= text.size() || !IsLetter(text[i])) {
+            return std::nullopt;
+        }
+        while (i < text.size() && !IsDigit(text[i])) {
+            entry.param += text[i++];
+        }
+        int count = 0;
+        if (!ReadNumber(text, i, count) || i >= text.size() || !IsLetter(text[i])) {
+            return std::nullopt;
+        }
+        entry.type = text[i++];
+        if (entry.type == 'b') {
+            if (text.size() - i < static_cast<size_t>(count)) {
+                return std::nullopt;
+            }
+            entry.values.push_back(text.substr(i, static_cast<size_t>(count)));
+            i += static_cast<size_t>(count);
+        } else {
+            // A count of 0 still sends one TAB.
+            const int texts = count == 0 ? 1 : count;
+            for (int k = 0; k < texts; ++k) {
+                const size_t tab = text.find(kTab, i);
+                if (tab == std::string::npos) {
+                    return std::nullopt;
+                }
+                if (count != 0) {
+                    entry.values.push_back(text.substr(i, tab - i));
+                }
+                i = tab + 1;
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+Bytes EncodeEntries(const std::vector<Entry>& entries) {
+    std::string text;
+    for (const Entry& entry : entries) {
+        text += entry.device + std::to_string(entry.number) + entry.param + std::to_string(entry.values.size());
+        text += entry.type;
+        for (const std::string& value : entry.values) {
+            text += value;
+            text += kTab;
+        }
+        if (entry.values.empty()) {
+            text += kTab;
+        }
+    }
+    return ToBytes(text);
+}
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::optional<std::vector<Entry>> DecodeDatagram(const Bytes& datagram) {
+    FrameDecoder decoder;
+    decoder.Feed(datagram.data(), datagram.size());
+    const std::vector<Bytes> bodies = decoder.TakeBodies();
+    if (bodies.size() != 1 || decoder.BadFrames() != 0) {
+        return std::nullopt;
+    }
+    return ParseEntries(bodies[0]);
+}
+
+const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& device, const std::string& param) {
+    for (const Entry& entry : entries) {
+        if (entry.device == device && entry.param == param) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+std::string InfoFrameFault(const std::vector<Entry>& entries, const std::string& address, const std::string& netmask) {
+    if (FindEntry(entries, "C", "SerialNumber=") == nullptr) {
+        return "no serial number";
+    }
+    const Entry* addresses = FindEntry(entries, "C", "IPAddr=");
+    if (addresses == nullptr || addresses->values.size() != 4) {
+        return "no four addresses";
+    }
+    if (addresses->values[0] != address || addresses->values[1] != netmask) {
+        return "addresses " + addresses->values[0] + " " + addresses->values[1];
+    }
+    const Entry* version = FindEntry(entries, "C", "Version");
+    if (version == nullptr || version->values != std::vector<std::string>{"v 03.21.17.754"}) {
+        return "no version v 03.21.17.754";
+    }
+    return {};
+}
+
+UdpClient::UdpClient() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = Loopback(0);
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+UdpClient::~UdpClient() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+uint16_t UdpClient::Port() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
+    return ntohs(address.sin_port);
+}
+
+bool UdpClient::SendTo(uint16_t port, const Bytes& bytes) {
+    const sockaddr_in address = Loopback(port);
+    return fd_ >= 0 && ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                                sizeof address) == static_cast<ssize_t>(bytes.size());
+}
+
+std::optional<Bytes> UdpClient::Receive(uint16_t& fromPort, int timeoutMillis) {
+    if (fd_ < 0 || !WaitReadable(fd_, timeoutMillis)) {
+        return std::nullopt;
+    }
+    Bytes buffer(65536);
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+                                 &length);
+    if (n < 0) {
+        return std::nullopt;
+    }
+    buffer.resize(static_cast<size_t>(n));
+    fromPort = ntohs(from.sin_port);
+    return buffer;
+}
+
+StreamClient StreamClient::ConnectTcp(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = Loopback(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return StreamClient(fd, true);
+}
+
+StreamClient::StreamClient(StreamClient&& other) noexcept
+    : fd_(other.fd_), owned_(other.owned_), decoder_(other.decoder_), pending_(std::move(other.pending_)) {
+    other.fd_ = -1;
+    other.owned_ = false;
+}
+
+StreamClient::~StreamClient() {
+    if (owned_ && fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool StreamClient::SendBytes(const Bytes& bytes) {
+    size_t done = 0;
+    while (fd_ >= 0 && done < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) {
+            const ssize_t w = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (w <= 0) {
+                return false;
+            }
+            done += static_cast<size_t>(w);
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return fd_ >= 0;
+}
+
+std::optional<Bytes> StreamClient::ReceiveBody(int timeoutMillis) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    while (pending_.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (fd_ < 0 || left.count() <= 0 || !WaitReadable(fd_, static_cast<int>(left.count()))) {
+            return std::nullopt;
+        }
+        uint8_t buffer[4096];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) {
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        decoder_.Feed(buffer, static_cast<size_t>(n));
+        for (Bytes& body : decoder_.TakeBodies()) {
+            pending_.push_back(std::move(body));
+        }
+    }
+    Bytes body = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    return body;
+}
+
+std::optional<std::vector<Entry>> StreamClient::ReceiveUntil(const std::string& device, const std::string& param,
+                                                             int timeoutMillis) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return std::nullopt;
+        }
+        const std::optional<Bytes> body = ReceiveBody(static_cast<int>(left.count()));
+        if (!body) {
+            return std::nullopt;
+        }
+        std::optional<std::vector<Entry>> entries = ParseEntries(*body);
+        if (entries && FindEntry(*entries, device, param) != nullptr) {
+            return entries;
+        }
+    }
+}
+
+}  // namespace pcclient
