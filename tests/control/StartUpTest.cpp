@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -10,12 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "base/CycleStats.h"
+#include "bus/Amplifier.h"
 #include "bus/BusAccess.h"
+#include "bus/BusSheduler.h"
 #include "control/MainRoutine.h"
 #include "control/UnitRig.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"
+#include "regulation/Detector.h"
 #include "ui/ExtSignals.h"
 
 namespace {
@@ -200,4 +205,43 @@ TEST_F(StartUpTest, APasswordSetInTheEepromKeepsTheAccessFlagOn) {
     ASSERT_TRUE(guard.owns_lock());
     EXPECT_EQ(rig.panel.GetAccessFlag(), 1);
     EXPECT_EQ(rig.panel.GetFullEditFlag(), 0);
+}
+
+// The full instrument starts with every board found; its passes are counted, and its three detectors,
+// switched to the highest sampling rate, deliver their points without a gap.
+TEST_F(StartUpTest, TheFullInstrumentRunsAtTheHighestSamplingRate) {
+    Start({"--instrument", "full"});
+    ASSERT_TRUE(DriveUntil("RUN: RemoveElements() ", 300)) << console.Text();
+    EXPECT_EQ(routine->GetCountIntDev(), 8);
+    constexpr uint32_t kAmplifiers[] = {0x0F1D, 0x0ACD, 0x0ECD};
+    constexpr uint8_t kFastest = 5;
+    {
+        const auto guard = TakeModel();
+        ASSERT_TRUE(guard.owns_lock());
+        EXPECT_EQ(rig.chrom.GetDetectorsCount(), 3);
+        for (uint32_t unique : kAmplifiers) {
+            CDetector* detector = rig.chrom.GetDetectorByBoardUniqueNumber(unique);
+            ASSERT_NE(detector, nullptr) << unique;
+            detector->SetFrequency(kFastest);
+        }
+    }
+    ASSERT_NE(routine->GetSheduler(), nullptr);
+    const CycleStats& passes = routine->GetSheduler()->GetPassStats();
+    const uint64_t passesBefore = passes.Count();
+    const uint64_t loopBefore = routine->GetLoopStats().Count();
+    ASSERT_FALSE(DriveUntil("never said", 10));
+    EXPECT_GE(passes.Count() - passesBefore, 100u);
+    EXPECT_GE(routine->GetLoopStats().Count() - loopBefore, 35u);
+    EXPECT_GT(routine->GetSheduler()->GetPowerStepStats().Count(), 0u);
+    const auto guard = TakeModel();
+    ASSERT_TRUE(guard.owns_lock());
+    for (uint32_t unique : kAmplifiers) {
+        EXPECT_EQ(unit->AmplifierBoard(unique)->FrequencyCode(), kFastest) << unique;
+        const auto it = std::find_if(rig.devices.begin(), rig.devices.end(),
+                                     [&](const auto& board) { return board->GetBoardUniqueNumber() == unique; });
+        ASSERT_NE(it, rig.devices.end()) << unique;
+        const auto& amp = static_cast<const CAmplifier&>(**it);
+        EXPECT_GE(amp.GetPointsProduced(), 9 * platform::sim::SimAmplifierBoard::SampleRate(kFastest)) << unique;
+        EXPECT_EQ(amp.GetPointsMissed(), 0u) << unique;
+    }
 }
