@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -93,6 +94,16 @@ struct FullUnit {
         busClock.pauses.clear();
         sheduler.Pass();
     }
+    // Detector points every amplifier delivered so far.
+    uint64_t Points() const {
+        uint64_t points = 0;
+        for (const auto& board : devices) {
+            if (const auto* amp = dynamic_cast<const CAmplifier*>(board.get())) {
+                points += amp->GetPointsProduced();
+            }
+        }
+        return points;
+    }
     void LoopPass() {
         busClock.SleepUntil(busClock.Now() + MainRoutine::kPassMicros, stop);
         busClock.pauses.clear();
@@ -126,10 +137,14 @@ struct FullUnit {
 // Each iteration is one bus pass; the cycles follow one another as on the instrument.
 void BM_FullInstrumentBusPass(benchmark::State& state) {
     FullUnit unit;
+    const uint64_t before = unit.Points();
     for (auto _ : state) {
         unit.BusPass();
     }
     state.counters["boards"] = static_cast<double>(unit.devices.size());
+    // About 27 a pass from each amplifier at 300 samples a second: the work each pass does.
+    state.counters["points_per_pass"] =
+        static_cast<double>(unit.Points() - before) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_FullInstrumentBusPass);
 
