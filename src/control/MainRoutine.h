@@ -81,8 +81,9 @@ public:
     bool IsStartedUp() const { return startedUp_.load(); }
     CKeyBoard* GetKeyBoard() const { return keyboard_.get(); }
     CExtSignals* GetExtSignals() const { return extSignals_.get(); }
-    // Timing of the main loop's passes against their 250 ms plan, and the bus scheduler (null before the
-    // start-up made it), for tests and measurements.
+    // Timing of the main loop's passes against their 250 ms plan (a pass's duration includes its wait for
+    // mainMutex), and the bus scheduler (null before the start-up made it; read it once IsStartedUp), for
+    // tests and measurements.
     const CycleStats& GetLoopStats() const { return loopStats_; }
     CycleStats& GetLoopStats() { return loopStats_; }
     CBusSheduler* GetSheduler() const { return sheduler_.get(); }
