@@ -1,5 +1,7 @@
 #include "link/ExtPanel.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <mutex>
 
@@ -287,9 +289,15 @@ void CExtPanel::StartSendingThreads() {
 }
 
 void CExtPanel::StageCadrSendingProc() {
+    platform::Con().Printf("CExtPanel: StageCadrSendingProc: HELLO pid = %d\n", static_cast<int>(::getpid()));
     platform::Periodic pace(*clock, kStageCadrPassMicros);
     while (pace.Wait(stop)) {
-        StageCadrSendingPass();
+        try {
+            StageCadrSendingPass();
+        } catch (...) {
+            // The pass's lock guard has already let the main mutex go.
+            platform::Con().Print("StageCadrSendingProc catch\n");
+        }
     }
 }
 

@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <queue>
 #include <string>
 #include <vector>
 
 #include "base/CheckedIndex.h"
 #include "link/CompFrame.h"
+#include "link/CompFrameBuilders.h"
 #include "link/CompTextRecord.h"
 #include "link/PeripheralFrame.h"
+#include "params/ParamAddress.h"
 #include "platform/SerialPorts.h"
 #include "platform/Stop.h"
 #include "platform/Threads.h"
@@ -161,6 +164,47 @@ public:
     uint8_t GetVrAnswerStep(uint8_t port) const { return ReadAt(vrAnswerStep, port); }
     void SetVrAnswerStep(uint8_t port, uint8_t step) { WriteAt(vrAnswerStep, port, step); }
 
+    // Sending to PCs. A table goes out in chunks that end at the first entry boundary past 2000 bytes, at
+    // most ten chunks per round; what a round cannot take goes out in the next one.
+    static constexpr uint8_t kMaxCompChunks = 10;
+    static constexpr uint32_t kCompChunkFill = 2000;
+    static constexpr int kCompWriteAttempts = 10;
+    static constexpr uint64_t kCompRetryMicros = 100000;
+    static constexpr uint64_t kEtherUploadDelayMicros = 1000000;
+    static constexpr uint16_t kChangeBudget = 90;
+    // Serialises the entries from `first` into `chunks` (kMaxCompChunks of them) and answers how many it
+    // filled (1 with length 0 for nothing to send); `next` gets the first entry left for another round. An
+    // entry longer than a chunk is left out with a console line.
+    int CollectCompDataFrame(const TextCadrTable& table, CompDataChunk* chunks, uint16_t first = 0,
+                             uint16_t* next = nullptr);
+    // Frames and writes the table to a PC port with retries: 1 when everything went out (or there was
+    // nothing), -1 when a write failed for good. The table is left as it is.
+    int SendtoComputer(uint8_t port, TextCadrTable& table, uint8_t verbose);
+    // One periodic pass for the PC on `port`: 1 after a full pass, 0 when a write failed or eth0 is down.
+    // The table is left empty.
+    uint8_t SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t justSentAll);
+    // One part (1-5) of the full upload; false when one of its sends failed, which ends the part.
+    bool SendAllData(uint8_t port, TextCadrTable& table, uint8_t part);
+    // The programming progress for the PC on `port`.
+    void CollectProgramProgressCadr(uint8_t port);
+    // One pass of the PC sending thread over the connected PC ports, under the main mutex.
+    void StageCadrSendingPass();
+    TextCadrTable& GetCompCadrs() { return *compCadrs; }
+    uint8_t IsJustSentAll(uint8_t client) const { return client <= 1 ? justSentAll[client] : 0; }
+    uint8_t GetSendRhythm(uint8_t port) const { return ReadAt(sendRhythm, port); }
+    uint32_t GetSendPassCount() const { return sendPassCount; }
+    // Detector signal points of a PC connection since power-on: put into its queues, sent to it, and lost
+    // (pushed out of a full queue, cleared, or taken for a frame that could not be written). Queued and
+    // dropped count over the detectors present.
+    struct CompSignalCounters {
+        uint64_t queued = 0;
+        uint64_t sent = 0;
+        uint64_t dropped = 0;
+    };
+    CompSignalCounters GetSignalCounters(uint8_t connection) const;
+    // The frame builders this link calls; a test may replace one to watch the sender.
+    CompBuilders& GetCompBuilders() { return compBuilders; }
+
 private:
     void ExtReadThreadProc();
     void ExtReadSteps(int waitMillis);
@@ -173,9 +217,13 @@ private:
     void ListenThreadProc();
     void StageCadrSendingProc();
     void StageCadrPeriferySendingProc();
-    // The passes of the two sending threads; their senders fill them in.
-    void StageCadrSendingPass() {}
+    // The pass of the accessory sending thread; its sender fills it in.
     void StageCadrPeriferySendingPass() {}
+    void ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model);
+    bool SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>& model, bool releaseBetween);
+    uint16_t HandleChange(CompBuildContext& context, const ParamAddress& change);
+    bool SendAndClear(uint8_t port, TextCadrTable& table, uint8_t verbose = 0);
+    bool WriteCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error);
     void StartSendingThreads();
     int OpenSerial(uint8_t port);
     void ApplyPortSettings(uint8_t port);
@@ -228,4 +276,9 @@ private:
     std::array<uint8_t, kPortCount> vrAnswerStep{};
     std::vector<uint8_t> readBuffer;
     std::vector<PeripheralCadr> rxCadrs;
+    std::array<uint8_t, kPortCount> sendRhythm{};
+    uint32_t sendPassCount = 0;
+    std::array<uint64_t, 3> signalPointsSent{};
+    std::array<uint64_t, 3> signalPointsLost{};
+    CompBuilders compBuilders;
 };

@@ -88,6 +88,7 @@ public:
     float PopFilteredSample(uint8_t c) { return Samples.PopFilteredSample(c); }
     uint32_t GetRawSampleCount(uint8_t c) const { return Samples.GetRawSampleCount(c); }
     uint32_t GetFilteredSampleCount(uint8_t c) const { return Samples.GetFilteredSampleCount(c); }
+    DetectorSamples::PointCounts GetPointCounts(uint8_t c) const { return Samples.GetPointCounts(c); }
     uint8_t GetRawFlagChange(uint8_t c) const { return Samples.GetRawFlagChange(c); }
     void ClearRawFlagChange(uint8_t c) { Samples.ClearRawFlagChange(c); }
     uint8_t GetFilteredFlagChange(uint8_t c) const { return Samples.GetFilteredFlagChange(c); }

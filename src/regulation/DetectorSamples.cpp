@@ -13,13 +13,15 @@ void DetectorSamples::AddPoint(SampleRecord record, float previous, float value,
 
 void DetectorSamples::AddSample(SampleRecord record, double u, bool useFilter) {
     std::lock_guard<std::mutex> lock(sampleLock);
-    for (Queue& queue : raw) {
-        queue.PushKeepNewest(record);
+    for (uint8_t c = 0; c < kComputerCount; ++c) {
+        ++pointCounts[c].queued;
+        pointCounts[c].dropped += raw[c].PushKeepNewest(record) ? 1 : 0;
     }
     if (useFilter) {
         record.value = static_cast<float>(window.Step(u));
-        for (Queue& queue : filtered) {
-            queue.PushKeepNewest(record);
+        for (uint8_t c = 0; c < kComputerCount; ++c) {
+            ++pointCounts[c].queued;
+            pointCounts[c].dropped += filtered[c].PushKeepNewest(record) ? 1 : 0;
         }
     }
 }
@@ -101,6 +103,7 @@ bool DetectorSamples::TakeOldest(std::array<Queue, kComputerCount>& queues, uint
         return false;
     }
     record = queues[connection].PopFront();
+    ++pointCounts[connection].taken;
     return true;
 }
 
@@ -140,9 +143,16 @@ const SampleRecord* DetectorSamples::PeekRaw(uint8_t connection, size_t i) const
 
 void DetectorSamples::ClearSamples(uint8_t connection) {
     if (connection < kComputerCount) {
+        std::lock_guard<std::mutex> lock(sampleLock);
+        pointCounts[connection].dropped += raw[connection].size() + filtered[connection].size();
         raw[connection].clear();
         filtered[connection].clear();
     }
+}
+
+DetectorSamples::PointCounts DetectorSamples::GetPointCounts(uint8_t connection) const {
+    std::lock_guard<std::mutex> lock(sampleLock);
+    return connection < kComputerCount ? pointCounts[connection] : PointCounts{};
 }
 
 bool DetectorSamples::PushSaveValue(float value) {

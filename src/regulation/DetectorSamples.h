@@ -33,13 +33,16 @@ public:
     T& operator[](size_t i) { return items[(head + i) & (N - 1)]; }
     const T& operator[](size_t i) const { return items[(head + i) & (N - 1)]; }
 
-    void PushKeepNewest(const T& item) {
-        if (count == N) {
+    // True when the oldest record made room.
+    bool PushKeepNewest(const T& item) {
+        const bool full = count == N;
+        if (full) {
             head = (head + 1) & (N - 1);
             --count;
         }
         items[(head + count) & (N - 1)] = item;
         ++count;
+        return full;
     }
     // Takes the oldest; the ring must not be empty.
     T PopFront() {
@@ -90,6 +93,15 @@ public:
 
     void ClearSamples(uint8_t connection);
 
+    // Points of a connection's raw and filtered queues since power-on: put in, taken out for the PC, and
+    // lost in the queue (pushed out by newer ones or cleared).
+    struct PointCounts {
+        uint64_t queued = 0;
+        uint64_t taken = 0;
+        uint64_t dropped = 0;
+    };
+    PointCounts GetPointCounts(uint8_t connection) const;
+
     // Appends unless the save queue is full; answers whether the value was stored. A refused value is
     // counted.
     bool PushSaveValue(float value);
@@ -116,6 +128,7 @@ private:
     std::array<uint8_t, kComputerCount> filteredFlag{};
     BoundedQueue<float, kSaveCapacity> saveQueue;
     uint32_t saveDrops = 0;
+    std::array<PointCounts, kComputerCount> pointCounts{};
     mutable std::mutex sampleLock;
 };
 

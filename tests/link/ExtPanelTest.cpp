@@ -24,14 +24,7 @@ namespace {
 
 using platform::sim::SimSerialPorts;
 
-platform::sim::SimOptions LoopbackOptions() {
-    platform::sim::SimOptions options;
-    options.dataDir = "/tmp/extpanel-test-unused";
-    options.link.listenPort = 0;
-    options.link.discoveryPort = 0;
-    options.link.answerPort = 0;
-    return options;
-}
+platform::sim::SimOptions LoopbackOptions() { return linktest::LoopbackOptions("/tmp/extpanel-test-unused"); }
 
 // The link over the simulated platform: in-memory serial devices, loopback sockets on ephemeral ports and a
 // stepped clock. The panel has a model, so connection data can be watched on a door.

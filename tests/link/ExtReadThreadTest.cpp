@@ -30,14 +30,7 @@ namespace {
 using linktest::Bytes;
 using linktest::ToBytes;
 
-platform::sim::SimOptions LoopbackOptions() {
-    platform::sim::SimOptions options;
-    options.dataDir = "/tmp/extread-test-unused";
-    options.link.listenPort = 0;
-    options.link.discoveryPort = 0;
-    options.link.answerPort = 0;
-    return options;
-}
+platform::sim::SimOptions LoopbackOptions() { return linktest::LoopbackOptions("/tmp/extread-test-unused"); }
 
 // One received entry as the handler saw it.
 struct Received {

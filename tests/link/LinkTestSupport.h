@@ -12,8 +12,19 @@
 #include <vector>
 
 #include "link/CompFrame.h"
+#include "platform/sim/SimPlatform.h"
 
 namespace linktest {
+
+// The simulated platform with every link port on an ephemeral loopback port; `dataDir` is never written.
+inline platform::sim::SimOptions LoopbackOptions(const std::string& dataDir) {
+    platform::sim::SimOptions options;
+    options.dataDir = dataDir;
+    options.link.listenPort = 0;
+    options.link.discoveryPort = 0;
+    options.link.answerPort = 0;
+    return options;
+}
 
 // A TCP client of the unit's listen socket on 127.0.0.1 `port`; the descriptor, or -1.
 inline int ConnectLoopback(uint16_t port) {

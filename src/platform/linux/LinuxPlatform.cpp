@@ -16,6 +16,7 @@
 #include "platform/linux/LinuxNetworkSettings.h"
 #include "platform/linux/LinuxSerialPorts.h"
 #include "platform/linux/LinuxSignalsDevice.h"
+#include "platform/linux/LinuxStopSignals.h"
 #include "platform/linux/LinuxSystemClock.h"
 
 namespace platform {
@@ -55,6 +56,7 @@ public:
     Threads& GetThreads() override { return threads_; }
     Console& GetConsole() override { return console_; }
     FileSystem& GetFiles() override { return files_; }
+    StopSignals& GetStopSignals() override { return stopSignals_; }
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
@@ -69,6 +71,7 @@ private:
     LinuxThreads threads_;
     DisplayCodeConsole console_;
     RootFileSystem files_;
+    LinuxStopSignals stopSignals_;
     LinuxBusDevice bus_{clock_};
     LinuxSignalsDevice signals_;
     LinuxSystemClock systemClock_;

@@ -135,7 +135,23 @@ int SimSerialPorts::DoConfigure(int handle, const SerialSettings& settings) {
 ssize_t SimSerialPorts::DoRead(int handle, void* buffer, size_t size) { return ::read(handle, buffer, size); }
 
 ssize_t SimSerialPorts::DoWrite(int handle, const void* bytes, size_t size) {
+    {
+        std::lock_guard lock(mutex_);
+        Device* device = Find(handle);
+        if (device != nullptr && device->writeError != 0) {
+            errno = device->writeError;
+            return -1;
+        }
+    }
     return ::send(handle, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+void SimSerialPorts::SetWriteFails(const std::string& device, int errnum) {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    if (it != devices_.end()) {
+        it->second.writeError = errnum;
+    }
 }
 
 SimSerialPorts::Device* SimSerialPorts::FindModem(int handle) {

@@ -27,6 +27,8 @@ public:
     void SetDsr(const std::string& device, bool on) { SetLine(device, modem_line::kDsr, on); }
     void SetCd(const std::string& device, bool on) { SetLine(device, modem_line::kCd, on); }
     void SetModemFails(const std::string& device, bool fails);
+    // Every write to the device fails with this error number (0: writes work again).
+    void SetWriteFails(const std::string& device, int errnum);
     bool IsDtr(const std::string& device) const;
     // The settings last applied to the device, if any.
     std::optional<SerialSettings> Applied(const std::string& device) const;
@@ -48,6 +50,7 @@ private:
         int farEnd = -1;
         bool missing = false;
         bool modemFails = false;
+        int writeError = 0;
         int lines = 0;
         int opens = 0;
         std::optional<SerialSettings> applied;

@@ -1,0 +1,398 @@
+// Sending to PCs: the table of entries cut into chunks, each chunk framed and written with retries, and the
+// periodic pass of one PC connection.
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "control/NetworkSetup.h"
+#include "control/Panel.h"
+#include "link/ExtDev.h"
+#include "link/ExtPanel.h"
+#include "model/Chromatograph.h"
+#include "model/InPort.h"
+#include "regulation/Detector.h"
+#include "regulation/Regulator.h"
+#include "regulation/Thermostat.h"
+#include "platform/Clock.h"
+#include "platform/Console.h"
+#include "protocol/ModifiedCadrs.h"
+
+namespace {
+
+// How a change of a parameter is sent, by its parameter number; any number not listed goes out as the
+// changed parameter itself.
+enum class ChangeHandling : uint8_t {
+    RegulatorLinks,    // the links of the regulators
+    RegulatorMethods,  // the method entries of every regulator
+    RegulatorConfigs,  // the configuration entries of every regulator
+    Thermostats,       // configuration and method entries of every thermostat
+    InPorts,           // configuration and method entries of every in-port
+    Element,           // the entries of the changed element
+    Dedupe,            // as any other parameter, but only once while the same change is still queued
+};
+
+struct ChangeRow {
+    uint32_t param;
+    ChangeHandling handling;
+};
+
+constexpr ChangeRow kChangeRows[] = {
+    {40, ChangeHandling::RegulatorLinks},
+    {41, ChangeHandling::RegulatorMethods},
+    {42, ChangeHandling::RegulatorConfigs},
+    {45, ChangeHandling::Thermostats},
+    {47, ChangeHandling::InPorts},
+    {163, ChangeHandling::Element},
+    {30, ChangeHandling::Dedupe},
+    {31, ChangeHandling::Dedupe},
+    {98, ChangeHandling::Dedupe},
+    {134, ChangeHandling::Dedupe},
+    {469, ChangeHandling::Dedupe},
+    {470, ChangeHandling::Dedupe},
+    {471, ChangeHandling::Dedupe},
+    {490, ChangeHandling::Dedupe},
+    {491, ChangeHandling::Dedupe},
+    {492, ChangeHandling::Dedupe},
+    {505, ChangeHandling::Dedupe},
+    {779, ChangeHandling::Dedupe},
+};
+
+const ChangeRow* FindChangeRow(uint32_t param) {
+    for (const ChangeRow& row : kChangeRows) {
+        if (row.param == param) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// Signal points taken from the queues of a connection so far, over every detector.
+uint64_t TakenSignalPoints(CChromatograph& chrom, uint8_t connection) {
+    uint64_t taken = 0;
+    for (uint16_t i = 0; i < chrom.GetDetectorsCount(); ++i) {
+        taken += chrom.GetDetector(i)->GetPointCounts(connection).taken;
+    }
+    return taken;
+}
+
+bool AnyExtDevDataPending(CChromatograph* chrom) {
+    if (chrom == nullptr) {
+        return false;
+    }
+    for (uint16_t i = 0; i < chrom->GetExtDevsCount(); ++i) {
+        if (chrom->GetExtDev(i)->GetDataToSendCount() != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int CExtPanel::CollectCompDataFrame(const TextCadrTable& table, CompDataChunk* chunks, uint16_t first,
+                                    uint16_t* next) {
+    int chunk = 0;
+    uint32_t offset = 0;
+    std::string entry;
+    const uint16_t count = table.CadrCount();
+    uint16_t i = first;
+    for (; i < count; ++i) {
+        entry.clear();
+        SerializeTextCadr(entry, table.Cadr(i));
+        if (entry.size() > CompDataChunk::kBodyCapacity) {
+            platform::Con().Printf("ERROR: CExtPanel::CollectCompDataFrame: entry too long %s %s %zu\n",
+                                   table.Cadr(i).DevName.c_str(), table.Cadr(i).ParamName.c_str(), entry.size());
+            continue;
+        }
+        // A chunk ends past 2000 bytes, or earlier when the entry would not fit the room left.
+        if (offset > kCompChunkFill || offset + entry.size() > CompDataChunk::kBodyCapacity) {
+            chunks[chunk].Length = offset;
+            ++chunk;
+            offset = 0;
+        }
+        if (chunk >= kMaxCompChunks) {
+            platform::Con().Print("ERROR: CExtPanel::CollectCompDataFrame\n");
+            break;
+        }
+        std::memcpy(chunks[chunk].Body + offset, entry.data(), entry.size());
+        offset += static_cast<uint32_t>(entry.size());
+    }
+    if (next != nullptr) {
+        *next = i;
+    }
+    if (chunk >= kMaxCompChunks) {
+        return kMaxCompChunks;  // the last chunk's length was set when it was closed
+    }
+    chunks[chunk].Length = offset;
+    return chunk + 1;
+}
+
+bool CExtPanel::WriteCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error) {
+    if (IsSocketPort(port) && Panel != nullptr && Panel->IsEtherReConnect() != 0) {
+        platform::Con().Print("Panel->IsEtherReConnect()\n");
+        error = 0;
+        return false;
+    }
+    if (GetPortFd(port) < 0) {
+        error = EBADF;
+        return false;
+    }
+    errno = 0;
+    if (WritePort(port, bytes, n)) {
+        return true;
+    }
+    error = errno;
+    return false;
+}
+
+int CExtPanel::SendtoComputer(uint8_t port, TextCadrTable& table, uint8_t verbose) {
+    if (port >= kPortCount || table.CadrCount() == 0) {
+        return 1;
+    }
+    auto chunks = std::make_unique_for_overwrite<CompDataChunk[]>(kMaxCompChunks);
+    auto frame = std::make_unique_for_overwrite<CompFrame>();
+    bool lastFailed = false;
+    uint16_t first = 0;
+    while (first < table.CadrCount()) {
+        if (verbose != 0) {
+            platform::Con().Print("CollectCompDataFrame\n");
+        }
+        uint16_t next = table.CadrCount();
+        const int n = CollectCompDataFrame(table, chunks.get(), first, &next);
+        if (verbose != 0) {
+            platform::Con().Printf("CollectCompDataFrame %d\n", n);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (chunks[i].Length == 0) {
+                continue;
+            }
+            if (verbose != 0) {
+                platform::Con().Print("CollectCompFrame\n");
+            }
+            CollectCompFrame(*frame, chunks[i].Body, chunks[i].Length);
+            if (frame->Length == 0) {
+                continue;
+            }
+            int attempts = 0;
+            bool written = false;
+            do {
+                if (verbose != 0) {
+                    platform::Con().Print("do\n");
+                    platform::Con().Printf("sendto_ %u %d %u\n", port, GetPortFd(port), frame->Length);
+                }
+                int error = 0;
+                written = WriteCompFrame(port, frame->Data, frame->Length, error);
+                if (verbose != 0) {
+                    platform::Con().Printf("sendto__ %u\n", frame->Length);
+                    platform::Con().Printf("%s%d\n", IsSocketPort(port) ? "SendtoComputer 3c = " : "SendtoComputer 3b = ",
+                                           written ? static_cast<int>(frame->Length) : -1);
+                }
+                if (!written) {
+                    platform::Con().Printf("write error %d ttyNum = %u count_byte %d str = %s\n", error, port, -1,
+                                           std::strerror(error));
+                    if (error == EPIPE || error == EBADF) {
+                        attempts = 100;
+                    }
+                    if (IsSocketPort(port)) {
+                        if (attempts > 1) {
+                            if (IsCompConnected(port)) {
+                                CloseSocket(port);
+                            }
+                            attempts = 100;
+                        }
+                        platform::Con().Print("CExtPanel:write usleep\n");
+                        if (!clock->SleepUntil(clock->Now() + kCompRetryMicros, stop)) {
+                            return -1;
+                        }
+                    }
+                }
+                ++attempts;
+            } while (!written && attempts < kCompWriteAttempts);
+            lastFailed = !written;
+            if (attempts > 1) {
+                platform::Con().Printf("write error cntAtt = %d fd = %d ttyNum = %d\n", attempts, GetPortFd(port),
+                                       port);
+            }
+            if (attempts > 9) {
+                platform::Con().Print("cntAtt > 9\n");
+                if (IsSocketPort(port) && IsCompConnected(port)) {
+                    CloseSocket(port);
+                }
+            }
+            if (attempts > 1) {
+                platform::Con().Print("Test 1\n");
+                platform::Con().Print("Test 2\n");
+            }
+            if (!written) {
+                return -1;
+            }
+        }
+        first = next;
+    }
+    return lastFailed ? -1 : 1;
+}
+
+bool CExtPanel::SendAndClear(uint8_t port, TextCadrTable& table, uint8_t verbose) {
+    const int result = SendtoComputer(port, table, verbose);
+    ClearTextCadr(table);
+    return result >= 0;
+}
+
+uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t justSentAll) {
+    if (port >= kPortCount || Panel == nullptr || Panel->GetChrom() == nullptr || compNumber[port] < 0) {
+        ClearTextCadr(table);
+        return 0;
+    }
+    const uint8_t n = static_cast<uint8_t>(compNumber[port]);
+    CompBuildContext context{*Panel, table, n, static_cast<uint8_t>(n + 1), justSentAll, nullptr, 0, 0};
+    CChromatograph* chrom = Panel->GetChrom();
+    sendRhythm[port] = static_cast<uint8_t>((sendRhythm[port] + 1) % 3);
+    const bool slow = sendRhythm[port] == 0;
+
+    compBuilders.Run(CompBuilder::ChannelStage, context);
+    if (!SendAndClear(port, table)) {
+        return 0;
+    }
+    if (context.slot != Panel->GetMainUser() && AnyExtDevDataPending(chrom)) {
+        return 1;  // accessory data for the main user go first
+    }
+    if (slow) {
+        compBuilders.Run(CompBuilder::CurrentValues, context);
+        compBuilders.Run(CompBuilder::GasChannel, context);
+        if (!SendAndClear(port, table)) {
+            return 0;
+        }
+        compBuilders.Run(CompBuilder::DateTime, context);
+        if (!SendAndClear(port, table)) {
+            return 0;
+        }
+        compBuilders.Run(CompBuilder::Status, context);
+        if (!SendAndClear(port, table)) {
+            return 0;
+        }
+    }
+    // A serial PC does not need the Ethernet link; a TCP client without it is gone.
+    if (IsSocketPort(port) && !IsEth0Running(Panel->GetNetwork())) {
+        if (IsCompConnected(port)) {
+            CloseSocket(port);
+        }
+        return 0;
+    }
+    const uint64_t takenBefore = TakenSignalPoints(*chrom, n);
+    compBuilders.Run(CompBuilder::Signal, context);
+    if (slow) {
+        compBuilders.Run(CompBuilder::SignalValues, context);
+    }
+    const bool signalsSent = SendAndClear(port, table);
+    const uint64_t taken = TakenSignalPoints(*chrom, n) - takenBefore;
+    if (n < signalPointsSent.size()) {
+        (signalsSent ? signalPointsSent : signalPointsLost)[n] += taken;
+    }
+    if (!signalsSent) {
+        return 0;
+    }
+    for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
+        context.element = &chrom->GetChannel(i);
+        const bool added = compBuilders.Run(CompBuilder::RestoreData, context) != 0;
+        context.element = nullptr;
+        if (added && !SendAndClear(port, table)) {
+            return 0;
+        }
+    }
+    // The file part waits for its builder; until then its flag stays for it.
+    if (Panel->IsSendReady() != 0 && compBuilders.IsBuilt(CompBuilder::FilePart)) {
+        compBuilders.Run(CompBuilder::FilePart, context);
+        if (!SendAndClear(port, table)) {
+            return 0;
+        }
+        Panel->ClearSendReady();
+    }
+    for (uint16_t i = 0; i < chrom->GetExtDevsCount(); ++i) {
+        context.element = chrom->GetExtDev(i);
+        compBuilders.Run(CompBuilder::ExtDevStatus, context);
+        context.element = nullptr;
+        if (!SendAndClear(port, table)) {
+            return 0;
+        }
+    }
+    if (slow && Panel->GetChangeCount(context.slot) != 0) {
+        uint16_t count = 0;
+        while (count < kChangeBudget && Panel->GetChangeCount(context.slot) != 0) {
+            const ParamAddress change = Panel->PopChange(context.slot);
+            count = static_cast<uint16_t>(count + HandleChange(context, change) + 1);
+        }
+        platform::Con().Printf("SendCompCadrs cntMsg = %u\n", count);
+        if (!SendAndClear(port, table)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+CExtPanel::CompSignalCounters CExtPanel::GetSignalCounters(uint8_t connection) const {
+    CompSignalCounters counters;
+    if (connection >= signalPointsSent.size()) {
+        return counters;
+    }
+    counters.sent = signalPointsSent[connection];
+    counters.dropped = signalPointsLost[connection];
+    CChromatograph* chrom = Panel != nullptr ? Panel->GetChrom() : nullptr;
+    for (uint16_t i = 0; chrom != nullptr && i < chrom->GetDetectorsCount(); ++i) {
+        const DetectorSamples::PointCounts points = chrom->GetDetector(i)->GetPointCounts(connection);
+        counters.queued += points.queued;
+        counters.dropped += points.dropped;
+    }
+    return counters;
+}
+
+// The entries one change adds, counted against the change budget (the change itself counts once more).
+uint16_t CExtPanel::HandleChange(CompBuildContext& context, const ParamAddress& change) {
+    const ChangeRow* row = FindChangeRow(change.Param);
+    if (row != nullptr && Panel->HasQueuedChange(context.slot, change)) {
+        return 0;  // the later copy still queued goes out in its place
+    }
+    CChromatograph& chrom = *Panel->GetChrom();
+    uint16_t count = 0;
+    const ChangeHandling handling = row != nullptr ? row->handling : ChangeHandling::Dedupe;
+    switch (handling) {
+        case ChangeHandling::RegulatorLinks:
+            compBuilders.Run(CompBuilder::RegulatorLinks, context);
+            return 1;
+        case ChangeHandling::RegulatorMethods:
+        case ChangeHandling::RegulatorConfigs:
+            for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
+                context.element = chrom.GetRegulator(i);
+                compBuilders.Run(handling == ChangeHandling::RegulatorMethods ? CompBuilder::RegulatorMethod
+                                                                               : CompBuilder::RegulatorConfig,
+                                 context);
+                ++count;
+            }
+            break;
+        case ChangeHandling::Thermostats:
+            for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
+                context.element = chrom.GetThermostat(i);
+                count = static_cast<uint16_t>(count + compBuilders.Run(CompBuilder::ThermostatConfig, context) +
+                                              compBuilders.Run(CompBuilder::ThermostatMethod, context));
+            }
+            break;
+        case ChangeHandling::InPorts:
+            for (uint16_t i = 0; i < chrom.GetInPortsCount(); ++i) {
+                context.element = chrom.GetInPort(i);
+                count = static_cast<uint16_t>(count + compBuilders.Run(CompBuilder::InPortConfig, context) +
+                                              compBuilders.Run(CompBuilder::InPortMethod, context));
+            }
+            break;
+        case ChangeHandling::Element:
+            context.addrClass = change.Class;
+            context.addrNumber = change.Number;
+            compBuilders.Run(CompBuilder::ElementCadrs, context);
+            context.addrClass = 0;
+            context.addrNumber = 0;
+            return 1;
+        case ChangeHandling::Dedupe:
+            return CollectModifiedCadrs(*Panel, context.table, change, context.slot);
+    }
+    context.element = nullptr;
+    return count;
+}

@@ -1,0 +1,289 @@
+// The PC sending thread's pass: per connected PC either the programming progress, the upload
+// acknowledgements, or the full upload and the periodic traffic.
+#include <unistd.h>
+
+#include <vector>
+
+#include "control/Log.h"
+#include "control/Panel.h"
+#include "link/ExtDev.h"
+#include "link/ExtPanel.h"
+#include "link/LinkLocks.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/GasIndicator.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
+#include "platform/Clock.h"
+#include "platform/Console.h"
+#include "protocol/LinkFrames.h"
+#include "regulation/Detector.h"
+#include "regulation/Regulator.h"
+#include "regulation/SingleTherm.h"
+#include "regulation/Thermostat.h"
+
+namespace {
+
+constexpr uint8_t kSendingActivityCode = 3;
+constexpr uint32_t kPassReport = 1000;
+constexpr uint8_t kUploadParts = 5;
+
+// What one row of the full upload runs over.
+enum class UploadEach : uint8_t {
+    Once,
+    Channel,
+    Tap,
+    Clapan,
+    Detector,
+    Vaporizer,
+    SingleTherm,
+    GasIndicator,
+    Injector,
+    InPort,
+    ExtDev,
+    SamplerOrDesorber,  // accessories of kind "AS" or "TDS"
+    Thermostat,
+    Regulator,
+};
+
+// One row of the full upload: per item the first builder's frame, then the second's (configuration, then
+// method), each sent on its own.
+struct UploadRow {
+    uint8_t part;
+    UploadEach each;
+    CompBuilder first;
+    CompBuilder second;  // Count: none
+    uint8_t verbose;
+};
+
+constexpr CompBuilder kNone = CompBuilder::Count;
+
+constexpr UploadRow kUploadRows[] = {
+    {1, UploadEach::Once, CompBuilder::Ident, kNone, 0},
+    {1, UploadEach::Channel, CompBuilder::ChannelConfig, CompBuilder::ChannelMethod, 0},
+    {1, UploadEach::Once, CompBuilder::Settings, kNone, 0},
+    {1, UploadEach::Once, CompBuilder::Boards, kNone, 0},
+    {1, UploadEach::Once, CompBuilder::Lists, kNone, 1},
+    {1, UploadEach::Tap, CompBuilder::ElementConfig, CompBuilder::ElementMethod, 0},
+    {1, UploadEach::Clapan, CompBuilder::ElementConfig, CompBuilder::ElementMethod, 0},
+    {1, UploadEach::Detector, CompBuilder::ElementConfig, CompBuilder::ElementMethod, 0},
+    {1, UploadEach::Vaporizer, CompBuilder::ElementConfig, CompBuilder::ElementMethod, 0},
+    {1, UploadEach::SingleTherm, CompBuilder::ElementConfig, CompBuilder::ElementMethod, 0},
+    {1, UploadEach::GasIndicator, CompBuilder::ElementConfig, CompBuilder::ElementMethod, 0},
+    {2, UploadEach::Injector, CompBuilder::InjectorConfig, CompBuilder::InjectorMethod, 0},
+    {3, UploadEach::InPort, CompBuilder::InPortConfig, CompBuilder::InPortMethod, 0},
+    {3, UploadEach::ExtDev, CompBuilder::ExtDevConfig, CompBuilder::ExtDevMethod, 0},
+    {3, UploadEach::SamplerOrDesorber, CompBuilder::ExtDevStatus, kNone, 0},
+    {4, UploadEach::Thermostat, CompBuilder::ThermostatConfig, CompBuilder::ThermostatMethod, 0},
+    {5, UploadEach::Regulator, CompBuilder::RegulatorConfig, CompBuilder::RegulatorMethod, 0},
+    {5, UploadEach::Once, CompBuilder::Errors, kNone, 0},
+    {5, UploadEach::Once, CompBuilder::ConfigEnd, kNone, 0},
+};
+
+template <typename Count, typename Get>
+void Collect(std::vector<CElement*>& out, Count count, Get get) {
+    for (uint16_t i = 0; i < count; ++i) {
+        out.push_back(get(i));
+    }
+}
+
+std::vector<CElement*> ItemsOf(CChromatograph& chrom, UploadEach each) {
+    std::vector<CElement*> items;
+    switch (each) {
+        case UploadEach::Once:
+            items.push_back(nullptr);
+            break;
+        case UploadEach::Channel:
+            Collect(items, chrom.GetChannelsCount(), [&](uint16_t i) { return &chrom.GetChannel(i); });
+            break;
+        case UploadEach::Tap:
+            Collect(items, chrom.GetTapsCount(), [&](uint16_t i) { return chrom.GetTap(i); });
+            break;
+        case UploadEach::Clapan:
+            Collect(items, chrom.GetClapansCount(), [&](uint16_t i) { return chrom.GetClapan(i); });
+            break;
+        case UploadEach::Detector:
+            Collect(items, chrom.GetDetectorsCount(), [&](uint16_t i) { return chrom.GetDetector(i); });
+            break;
+        case UploadEach::Vaporizer:
+            Collect(items, chrom.GetVaporizersCount(), [&](uint16_t i) { return chrom.GetVaporizer(i); });
+            break;
+        case UploadEach::SingleTherm:
+            Collect(items, chrom.GetSingleThermsCount(), [&](uint16_t i) { return chrom.GetSingleTherm(i); });
+            break;
+        case UploadEach::GasIndicator:
+            Collect(items, chrom.GetGasIndicatorsCount(), [&](uint16_t i) { return chrom.GetGasIndicator(i); });
+            break;
+        case UploadEach::Injector:
+            Collect(items, chrom.GetInjectorsCount(), [&](uint16_t i) { return chrom.GetInjector(i); });
+            break;
+        case UploadEach::InPort:
+            Collect(items, chrom.GetInPortsCount(), [&](uint16_t i) { return chrom.GetInPort(i); });
+            break;
+        case UploadEach::ExtDev:
+        case UploadEach::SamplerOrDesorber:
+            for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
+                CExtDev* device = chrom.GetExtDev(i);
+                const uint16_t kind = device->GetSubType();
+                if (each == UploadEach::ExtDev || kind == EXT_DEV_AS || kind == EXT_DEV_TDS) {
+                    items.push_back(device);
+                }
+            }
+            break;
+        case UploadEach::Thermostat:
+            Collect(items, chrom.GetThermostatsCount(), [&](uint16_t i) { return chrom.GetThermostat(i); });
+            break;
+        case UploadEach::Regulator:
+            Collect(items, chrom.GetRegulatorsCount(), [&](uint16_t i) { return chrom.GetRegulator(i); });
+            break;
+    }
+    return items;
+}
+
+}  // namespace
+
+bool CExtPanel::SendAllData(uint8_t port, TextCadrTable& table, uint8_t part) {
+    if (port >= kPortCount || Panel == nullptr || Panel->GetChrom() == nullptr || compNumber[port] < 0) {
+        return false;
+    }
+    const uint8_t n = static_cast<uint8_t>(compNumber[port]);
+    CompBuildContext context{*Panel, table, n, static_cast<uint8_t>(n + 1), 0, nullptr, 0, 0};
+    for (const UploadRow& row : kUploadRows) {
+        if (row.part != part) {
+            continue;
+        }
+        for (CElement* item : ItemsOf(*Panel->GetChrom(), row.each)) {
+            context.element = item;
+            for (CompBuilder builder : {row.first, row.second}) {
+                if (builder == kNone) {
+                    continue;
+                }
+                compBuilders.Run(builder, context);
+                if (!SendAndClear(port, table, row.verbose)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void CExtPanel::CollectProgramProgressCadr(uint8_t port) {
+    if (port >= kPortCount || compNumber[port] < 0) {
+        return;
+    }
+    CollectSppCadr(*Panel, *compCadrs, GetPortCompSlot(port));
+    SendAndClear(port, *compCadrs);
+}
+
+// The parts of the full upload in order; with `releaseBetween` the model is let go between two parts, so
+// the instrument's loops run during a long upload. False when the link stopped meanwhile.
+bool CExtPanel::SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>& model, bool releaseBetween) {
+    for (uint8_t part = 1; part <= kUploadParts; ++part) {
+        if (part > 1 && releaseBetween && model.owns_lock()) {
+            model.unlock();
+            model.lock();
+        }
+        if (stop.IsSet()) {
+            return false;
+        }
+        SendAllData(port, *compCadrs, part);
+    }
+    return true;
+}
+
+void CExtPanel::StageCadrSendingPass() {
+    auto model = LockMain(mainMutexRef);
+    if (Panel == nullptr) {
+        return;
+    }
+    if (Panel->GetLog() != nullptr) {
+        Panel->GetLog()->SetThreadMark(kSendingActivityCode);
+    }
+    Panel->LogEvent("StageCadrSendingProc RUN");
+    for (uint8_t port = 0; port < kPortCount && !stop.IsSet(); ++port) {
+        if (IsCompConnected(port) && compNumber[port] >= 0) {
+            ServeCompPort(port, model);
+        }
+    }
+    Panel->LogEvent("StageCadrSendingProc Finished");
+}
+
+void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model) {
+    TextCadrTable& table = *compCadrs;
+    if (Panel->IsWorkEnabled() == 0) {
+        platform::Con().Print("StageCadrSendingProc CollectProgramProgressCadr\n");
+        CollectProgramProgressCadr(port);
+        return;
+    }
+    if (Panel->IsReceiving() != 0) {
+        platform::Con().Printf("tempExtPanel->GetPanel()->IsAckToSend() = %d\n", Panel->IsAckToSend());
+        if (Panel->IsAckToSend() != 0) {
+            platform::Con().Print("Comp_read IsAckToSend\n");
+            CollectAckCadr(*Panel, table);
+            // One "Ack" per received part: sent again on every pass it would acknowledge parts not yet read.
+            if (SendAndClear(port, table)) {
+                Panel->ClearAckToSend();
+            }
+        }
+        return;
+    }
+    const uint8_t n = static_cast<uint8_t>(compNumber[port]);
+    const uint8_t slot = static_cast<uint8_t>(n + 1);
+    const bool socket = IsSocketPort(port);
+    const uint8_t client = socket ? static_cast<uint8_t>(port - kFirstSocketPort) : 0;
+    if (port == kRsPort && flRsDevice == 0 && flRsReConnect != 0) {
+        platform::Con().Print("CExtPanel:SendAllData RS\n");
+        Panel->ClearChanges(slot);
+        SendUploadParts(port, model, false);
+        SetRSReConnect(n, 0);
+    }
+    if (socket && sendAllEther[client] != 0) {
+        platform::Con().Print("CExtPanel:SendAllData ETHER\n");
+        platform::Con().Printf("tempExtPanel->fdtty[crNum] %d\n", fdtty[port]);
+        // The PC opens its reading side after the connection; the model is free meanwhile.
+        if (model.owns_lock()) {
+            model.unlock();
+        }
+        const bool slept = clock->SleepUntil(clock->Now() + kEtherUploadDelayMicros, stop);
+        if (mainMutexRef != nullptr) {
+            model.lock();
+        }
+        if (!slept) {
+            return;
+        }
+        platform::Con().Print("tempExtPanel after sleep \n");
+        if (!IsCompConnected(port)) {
+            return;  // the client left during the pause
+        }
+        Panel->ClearChanges(slot);
+        if (!SendUploadParts(port, model, true)) {
+            return;
+        }
+        sendAllEther[client] = 0;
+        justSentAll[client] = 1;
+    }
+    if (!IsCompConnected(port)) {
+        return;
+    }
+    SendCompCadrs(port, table, socket ? justSentAll[client] : 0);
+    if (!IsCompConnected(port)) {
+        return;  // closed by a failed write: each further send would wait out its retry pause for nothing
+    }
+    if (Panel->TakeReSendRequest(n)) {
+        SendUploadParts(port, model, true);
+    }
+    if (socket) {
+        justSentAll[client] = 0;
+    }
+    if (Panel->GetExtDevProgramming(0) != 0) {
+        CollectEpwCadr(*Panel, table, slot);
+        SendAndClear(port, table);
+    }
+    ++sendPassCount;
+    if (sendPassCount % kPassReport == 0) {
+        platform::Con().Printf("SendCompCadrs counter = %u\n", sendPassCount);
+    }
+}

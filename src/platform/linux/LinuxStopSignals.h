@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+// The instrument runs until its power is cut, so nothing stops it in order; its start-up limits the core
+// dumps and reports every catchable signal on the console.
+class LinuxStopSignals : public AbsentStopSignals {
+public:
+    void LimitCoreSize() override;
+    void InstallFaultHandler(uint8_t (*activity)()) override;
+};
+
+}  // namespace platform

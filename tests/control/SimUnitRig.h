@@ -1,0 +1,242 @@
+#pragma once
+
+// The whole unit as the host program assembles it (the simulated platform, the unit's objects, the main
+// routine on a thread of its own), on a stepped clock with the console captured and the data directory in
+// /tmp. Options in, a running unit out; the tests step it by milliseconds of unit time.
+//
+// Stepping: the clock moves in small steps, and after each one the threads that sleep on it are let
+// settle. A bus pass holds mainMutex through its pauses on this same clock, and the routine or the link
+// may wait for mainMutex meanwhile, so one sleeper fewer is also accepted, and the model is only ever
+// taken by try-lock with the pause stepped (a plain lock would wait for a clock only the test moves).
+// A long run may Console().Clear() once started up: the capture keeps every line, and searches read it all.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bus/BusAccess.h"
+#include "control/MainRoutine.h"
+#include "control/UnitRig.h"
+#include "platform/sim/CaptureConsole.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace simunit {
+
+struct SimUnitOptions {
+    // The host program's options after the data directory and the link ports (loopback, ephemeral).
+    std::vector<std::string> args = {};
+    // The host program's default instrument, as when its command line names no board.
+    bool defaultInstrument = true;
+    // Runs on the built platform before the routine starts (an EEPROM word left by an earlier run, ...).
+    std::function<void(platform::sim::SimPlatform&)> beforeRun = {};
+};
+
+class SimUnitRig {
+public:
+    static constexpr uint64_t kStepMicros = 100000;
+
+    explicit SimUnitRig(SimUnitOptions options = {}) : settings_(std::move(options)) {
+        char tmpl[] = "/tmp/simunit-XXXXXX";
+        const char* made = ::mkdtemp(tmpl);
+        root_ = made != nullptr ? made : "";
+    }
+    ~SimUnitRig() {
+        Stop();
+        routine_.reset();
+        platform_.reset();
+        if (!root_.empty()) {
+            std::filesystem::remove_all(root_);
+        }
+    }
+    SimUnitRig(const SimUnitRig&) = delete;
+    SimUnitRig& operator=(const SimUnitRig&) = delete;
+
+    // Builds the platform and starts the main routine; false when the options or the platform failed.
+    bool Start() {
+        if (root_.empty()) {
+            return false;
+        }
+        std::vector<const char*> argv = {"chromunit", "--data-dir", root_.c_str(), "--link-ports", "0:0:0"};
+        for (const std::string& arg : settings_.args) {
+            argv.push_back(arg.c_str());
+        }
+        std::optional<platform::sim::SimOptions> parsed =
+            platform::sim::ParseSimOptions(static_cast<int>(argv.size()), argv.data());
+        if (!parsed) {
+            return false;
+        }
+        if (settings_.defaultInstrument) {
+            platform::sim::AddDefaultInstrument(*parsed);
+        }
+        options_ = *parsed;
+        platform_ = std::make_unique<platform::sim::SimPlatform>(*options_, clock_, console_);
+        if (!platform_->Open()) {
+            return false;
+        }
+        if (settings_.beforeRun) {
+            settings_.beforeRun(*platform_);
+        }
+        routine_ = std::make_unique<MainRoutine>(*platform_, unit_.Objects(), unit_.locks);
+        endedFuture_ = endedSignal_.get_future();
+        main_ = std::thread([this] {
+            result_ = routine_->Run();
+            ended_.store(true);
+            endedSignal_.set_value();
+        });
+        return true;
+    }
+
+    // Asks the routine to end (as a stop signal does) and waits for it; its result.
+    int Stop() {
+        if (main_.joinable()) {
+            routine_->RequestStop();
+            main_.join();
+        }
+        return result_;
+    }
+
+    // Moves the unit's time on by `micros` in steps, each one let settle.
+    void Step(uint64_t micros) {
+        for (uint64_t done = 0; done < micros && !ended_.load();) {
+            const uint64_t step = std::min(kStepMicros, micros - done);
+            clock_.Advance(step);
+            Settle();
+            done += step;
+        }
+    }
+    void StepMillis(uint64_t millis) { Step(millis * 1000); }
+
+    // Steps until the console shows `text`, at most `limitSeconds` of unit time; whether it came.
+    bool DriveUntil(const std::string& text, uint64_t limitSeconds = 60) {
+        const uint64_t end = clock_.Now() + limitSeconds * 1000000;
+        while (!console_.Contains(text)) {
+            if (clock_.Now() >= end || ended_.load()) {
+                return false;
+            }
+            Step(kStepMicros);
+        }
+        return true;
+    }
+
+    // Steps a second at a time until `done` holds, asked with the model held, at most `limitSeconds`.
+    template <typename Done>
+    bool RunUntil(Done done, uint64_t limitSeconds) {
+        for (uint64_t s = 0; s <= limitSeconds; ++s) {
+            {
+                const auto model = TakeModel();
+                if (!model.owns_lock()) {
+                    return false;
+                }
+                if (done()) {
+                    return true;
+                }
+            }
+            if (ended_.load()) {
+                return false;
+            }
+            Step(1000000);
+        }
+        return false;
+    }
+
+    // Steps until the main routine has returned by itself, at most `limitSeconds` of unit time.
+    bool RunUntilEnded(uint64_t limitSeconds) {
+        const uint64_t end = clock_.Now() + limitSeconds * 1000000;
+        while (!ended_.load() && clock_.Now() < end) {
+            clock_.Advance(kStepMicros);
+            Settle();
+        }
+        // The orderly end may still be joining its threads, which no longer sleep on the clock.
+        if (!ended_.load()) {
+            endedFuture_.wait_for(kJoinGrace);
+        }
+        if (ended_.load() && main_.joinable()) {
+            main_.join();
+        }
+        return ended_.load();
+    }
+
+    // The model as the main loop takes it: the lock is only tried, and a bus pause is stepped when another
+    // thread keeps it. An empty lock when it never came free.
+    std::unique_lock<platform::Mutex> TakeModel() {
+        for (int tries = 0; tries < 200000; ++tries) {
+            std::unique_lock<platform::Mutex> model(unit_.locks.mainMutex, std::try_to_lock);
+            if (model.owns_lock()) {
+                return model;
+            }
+            if (tries % 64 == 63) {
+                clock_.Advance(kBusAddressPauseMicros);
+            }
+            std::this_thread::yield();
+        }
+        return {};
+    }
+
+    bool Ended() const { return ended_.load(); }
+    int Result() const { return result_; }
+    const std::string& Root() const { return root_; }
+    std::string DataPath(const std::string& unitPath) const { return root_ + unitPath; }
+
+    platform::sim::ManualClock& Clock() { return clock_; }
+    platform::sim::CaptureConsole& Console() { return console_; }
+    platform::sim::SimPlatform& Platform() { return *platform_; }
+    MainRoutine& Routine() { return *routine_; }
+    UnitRig& Unit() { return unit_; }
+
+private:
+    // How many threads sleep on the clock between passes: TimeProc, SaveDataProc and the routine; the bus
+    // thread once it runs; the link's two periodic senders once they run.
+    int Sleepers() {
+        if (!busRunning_) {
+            busRunning_ = console_.Contains("newBusSheduler = ");
+        }
+        if (!linkRunning_) {
+            linkRunning_ = console_.Contains("StageCadrPeriferySendingProc created!!!\n");
+        }
+        return 3 + (busRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0);
+    }
+    // Waits for the threads to go back to sleep: all of them, or all but one that waits for mainMutex
+    // behind a bus pause (the next step moves the pause on). A loaded host gets a generous while before
+    // the clock moves on anyway.
+    void Settle() {
+        const int most = Sleepers();
+        for (int round = 0; round < kSettleRounds && !ended_.load(); ++round) {
+            if (clock_.WaitForSleepers(most, kSettlePoll) || clock_.WaitForSleepers(most - 1, kSettlePoll)) {
+                return;
+            }
+        }
+    }
+
+    static constexpr int kSettleRounds = 200;
+    static constexpr std::chrono::seconds kJoinGrace{10};
+    static constexpr std::chrono::milliseconds kSettlePoll{5};
+
+    SimUnitOptions settings_;
+    std::string root_;
+    platform::sim::CaptureConsole console_;
+    platform::sim::ManualClock clock_;
+    std::optional<platform::sim::SimOptions> options_;
+    std::unique_ptr<platform::sim::SimPlatform> platform_;
+    UnitRig unit_;
+    std::unique_ptr<MainRoutine> routine_;
+    std::thread main_;
+    std::atomic<bool> ended_{false};
+    std::promise<void> endedSignal_;
+    std::future<void> endedFuture_;
+    int result_ = -1;
+    bool busRunning_ = false;
+    bool linkRunning_ = false;
+};
+
+}  // namespace simunit

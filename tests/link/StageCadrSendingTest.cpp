@@ -1,0 +1,215 @@
+// The PC sending thread's pass: uploads, the periodic traffic, and what PCs get while work is stopped or an
+// upload is received.
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "CompSendingRig.h"
+#include "link/ExtDev.h"
+
+using sendrig::AnyEntry;
+using sendrig::Frame;
+
+namespace {
+
+// What the probes saw: per probe call, whether the calling thread held the model, and the connections the
+// stage builder was run for, in order.
+platform::Mutex* probedModel = nullptr;
+std::vector<std::string> probes;
+std::vector<uint8_t> stageConnections;
+std::vector<uint8_t> stageJustSentAll;
+std::atomic<int> throwsLeft{0};
+
+template <CompBuilder id>
+void HeldProbe(CompBuildContext& c) {
+    const bool free = probedModel->try_lock();
+    if (free) {
+        probedModel->unlock();
+    }
+    probes.push_back(std::string(kCompBuilders[static_cast<size_t>(id)].name) + (free ? " free" : " held"));
+    sendrig::Marker<id>(c);
+}
+
+void StageProbe(CompBuildContext& c) {
+    if (throwsLeft > 0) {
+        --throwsLeft;
+        throw std::runtime_error("Error: Channel nothing");
+    }
+    stageConnections.push_back(c.connection);
+    stageJustSentAll.push_back(c.justSentAll);
+    AddIntEntry(c.table, "X", "CollectChannelStageCadr", 0, "1");
+}
+
+class StageCadrSendingTest : public sendrig::CompSendingRig {
+protected:
+    StageCadrSendingTest() {
+        probedModel = &mainMutex;
+        probes.clear();
+        stageConnections.clear();
+        stageJustSentAll.clear();
+        throwsLeft = 0;
+        link->GetCompBuilders().Set(CompBuilder::ChannelStage, &StageProbe);
+        link->GetCompBuilders().Set(CompBuilder::Settings, &HeldProbe<CompBuilder::Settings>);
+        link->GetCompBuilders().Set(CompBuilder::ExtDevConfig, &HeldProbe<CompBuilder::ExtDevConfig>);
+        link->GetCompBuilders().Set(CompBuilder::Errors, &HeldProbe<CompBuilder::Errors>);
+        chrom.AddExtDev(model_rig::Make<CExtDev>(TYPE_ED, EXT_DEV_GAS));
+    }
+
+    // A TCP PC whose upload is already done.
+    int TakeSettledTcpPc() {
+        const int pc = TakeTcpPc();
+        link->SetSendAllEther(static_cast<uint8_t>(link->GetPortCompNumber(4) == 0 ? 0 : 1), 0);
+        return pc;
+    }
+};
+
+// The frames of a full upload: the identification first, the end marker last.
+void ExpectUpload(const std::vector<Frame>& frames, size_t first, size_t end) {
+    ASSERT_LT(first, end);
+    ASSERT_LE(end, frames.size());
+    EXPECT_TRUE(AnyEntry({frames[first]}, "Version")) << first;
+    ASSERT_EQ(frames[end - 1].size(), 1u);
+    EXPECT_TRUE(frames[end - 1][0].ends_with("/CF")) << frames[end - 1][0];
+    const std::vector<Frame> upload(frames.begin() + static_cast<long>(first), frames.begin() + static_cast<long>(end));
+    for (const char* builder : {"CollectSettingsCadr", "CollectErrorsCadr", "accessory configuration builder"}) {
+        EXPECT_TRUE(AnyEntry(upload, builder)) << builder;
+    }
+}
+
+}  // namespace
+
+TEST_F(StageCadrSendingTest, ASerialPcGetsItsUploadInOnePieceThenThePeriodicTraffic) {
+    const int pc = TakeSerialPc(true);
+    const uint8_t slot = link->GetPortCompSlot(2);
+    panel.AddChange(ParamAddress{0, 1, 37, 0}, 0, 0);
+    link->StageCadrSendingPass();
+    const std::vector<Frame> frames = ReadFrames(pc);
+    ASSERT_GE(frames.size(), 2u);
+    ExpectUpload(frames, 0, frames.size() - 1);
+    EXPECT_EQ(frames.back(), Frame{"X/0/CollectChannelStageCadr"});
+    EXPECT_EQ(probes, (std::vector<std::string>{"CollectSettingsCadr held", "accessory configuration builder held",
+                                                "CollectErrorsCadr held"}));
+    EXPECT_EQ(panel.GetChangeCount(slot), 0u);  // the upload carries everything the changes would
+    EXPECT_EQ(link->GetRSReConnect(), 0);
+    EXPECT_TRUE(console.Contains("CExtPanel:SendAllData RS\n"));
+
+    link->StageCadrSendingPass();
+    EXPECT_EQ(ReadFrames(pc), std::vector<Frame>{Frame{"X/0/CollectChannelStageCadr"}});
+}
+
+TEST_F(StageCadrSendingTest, ANewTcpClientGetsItsUploadAboutASecondAfterAcceptThenThePeriodicTraffic) {
+    const int pc = TakeTcpPc();
+    std::thread pass([this] { link->StageCadrSendingPass(); });
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_TRUE(ReadFrames(pc).empty());
+    ASSERT_TRUE(mainMutex.try_lock());  // the model is free during the pause
+    mainMutex.unlock();
+    clock.Advance(CExtPanel::kEtherUploadDelayMicros);
+    pass.join();
+
+    const std::vector<Frame> frames = ReadFrames(pc);
+    ASSERT_GE(frames.size(), 2u);
+    ExpectUpload(frames, 0, frames.size() - 1);
+    EXPECT_EQ(frames.back(), Frame{"X/0/CollectChannelStageCadr"});
+    EXPECT_EQ(stageJustSentAll, std::vector<uint8_t>{1});  // just uploaded
+    EXPECT_EQ(link->GetSendAllEther(0), 0);
+    EXPECT_EQ(link->IsJustSentAll(0), 0);
+    EXPECT_TRUE(console.Contains("tempExtPanel after sleep \n"));
+
+    link->StageCadrSendingPass();
+    EXPECT_EQ(ReadFrames(pc), std::vector<Frame>{Frame{"X/0/CollectChannelStageCadr"}});
+    EXPECT_EQ(stageJustSentAll, (std::vector<uint8_t>{1, 0}));
+}
+
+TEST_F(StageCadrSendingTest, PcsAreServedInPortOrderAndAReSendGoesToThePcThatAskedForIt) {
+    const int first = TakeSettledTcpPc();
+    const int second = TakeTcpPc();
+    link->SetSendAllEther(1, 0);
+    const int serial = TakeSerialPc();
+    link->StageCadrSendingPass();
+    EXPECT_EQ(stageConnections, (std::vector<uint8_t>{2, 0, 1}));  // ports 2, 4, 5
+    for (int pc : {first, second, serial}) {
+        EXPECT_EQ(ReadFrames(pc), std::vector<Frame>{Frame{"X/0/CollectChannelStageCadr"}});
+    }
+
+    panel.SetReSendRequest(link->GetPortCompNumber(5));
+    link->StageCadrSendingPass();
+    const std::vector<Frame> frames = ReadFrames(second);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[0], Frame{"X/0/CollectChannelStageCadr"});
+    ExpectUpload(frames, 1, frames.size());
+    EXPECT_EQ(ReadFrames(first).size(), 1u);
+    EXPECT_EQ(ReadFrames(serial).size(), 1u);
+}
+
+TEST_F(StageCadrSendingTest, WhileWorkIsStoppedPcsGetOnlyTheProgrammingProgress) {
+    const int tcp = TakeSettledTcpPc();
+    const int serial = TakeSerialPc(true);
+    panel.StopWork();
+    link->StageCadrSendingPass();
+    for (int pc : {tcp, serial}) {
+        const std::vector<Frame> frames = ReadFrames(pc);
+        ASSERT_EQ(frames.size(), 1u);
+        ASSERT_EQ(frames[0].size(), 1u);
+        EXPECT_TRUE(frames[0][0].ends_with("/SPP")) << frames[0][0];
+    }
+    EXPECT_EQ(link->GetRSReConnect(), 1);  // the upload waits for work to go on
+    EXPECT_TRUE(stageConnections.empty());
+}
+
+TEST_F(StageCadrSendingTest, WhileAnUploadIsReceivedThePcGetsOneAckPerPartReceived) {
+    const int pc = TakeSettledTcpPc();
+    ASSERT_TRUE(panel.PrepareBuffer());
+    link->StageCadrSendingPass();
+    EXPECT_TRUE(ReadFrames(pc).empty());
+    panel.SetAckToSend();
+    link->StageCadrSendingPass();
+    link->StageCadrSendingPass();
+    const std::vector<Frame> frames = ReadFrames(pc);
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0].size(), 1u);
+    EXPECT_TRUE(frames[0][0].ends_with("/Ack")) << frames[0][0];
+    EXPECT_TRUE(stageConnections.empty());
+}
+
+TEST_F(StageCadrSendingTest, WhileAccessoryFirmwareIsLoadedPcsGetItsProgressAfterThePeriodicFrames) {
+    const int pc = TakeSettledTcpPc();
+    panel.SetExtDevProgramming(0, 1);
+    link->StageCadrSendingPass();
+    const std::vector<Frame> frames = ReadFrames(pc);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], Frame{"X/0/CollectChannelStageCadr"});
+    ASSERT_EQ(frames[1].size(), 1u);
+    EXPECT_TRUE(frames[1][0].ends_with("/EPW")) << frames[1][0];
+}
+
+// The thread itself: started by the first connection, one pass per 100 ms, and a pass that throws leaves
+// the model free and the next pass comes on time.
+TEST_F(StageCadrSendingTest, TheThreadServesEveryHundredMillisecondsAndOutlivesAFailedPass) {
+    const int pc = TakeSerialPc();
+    link->PrepareConnection(CExtPanel::kRsPort);
+    ASSERT_TRUE(link->IsStageCadrThreadStarted());
+    ASSERT_TRUE(console.WaitFor("CExtPanel: StageCadrSendingProc: HELLO pid = "));
+    ASSERT_TRUE(clock.WaitForSleepers(2));  // with the accessory sending thread
+    throwsLeft = 1;
+    clock.Advance(100000);
+    ASSERT_TRUE(clock.WaitForSleepers(2));
+    EXPECT_TRUE(console.Contains("StageCadrSendingProc catch\n"));
+    ASSERT_TRUE(mainMutex.try_lock());
+    mainMutex.unlock();
+    EXPECT_TRUE(ReadFrames(pc).empty());
+    clock.Advance(100000);
+    ASSERT_TRUE(clock.WaitForSleepers(2));
+    EXPECT_EQ(ReadFrames(pc), std::vector<Frame>{Frame{"X/0/CollectChannelStageCadr"}});
+    link->Stop();
+}
+
+TEST_F(StageCadrSendingTest, AClientClosedByAFailedWriteGetsNothingMoreInThatPass) {
+    const int pc = TakeSettledTcpPc();
+    ::shutdown(pc, SHUT_RDWR);
+    panel.SetExtDevProgramming(0, 1);
+    panel.SetReSendRequest(link->GetPortCompNumber(4));
+    EXPECT_EQ(RunWithPauses([this] { link->StageCadrSendingPass(); }), 1);  // the broken pipe's one pause
+    EXPECT_EQ(link->IsSocketConnected(0), 0);
+    EXPECT_TRUE(probes.empty());  // no upload began
+}
