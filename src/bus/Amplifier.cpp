@@ -299,6 +299,8 @@ void CAmplifier::HandleSample(const IntDataCadr& message, uint32_t timeStamp) {
         SequenceSeen = 1;
     }
     LastSequence = sequence;
+    PointsProduced.store(PointsProduced.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    PointsMissed.store(PointsMissed.load(std::memory_order_relaxed) + lost, std::memory_order_relaxed);
     const float value = detector->AddPoints(raw, sequence, timeStamp, GetHardVersion(), lost);
     CChromatograph* chrom = hub->GetChromatograph();
     if (chrom->GetDataSaveEnable() != 0) {

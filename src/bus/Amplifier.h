@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -84,6 +85,11 @@ public:
     uint8_t GetPollSlot() const { return PollSlot; }
     void SetPollSlot(uint8_t v) { PollSlot = v; }
 
+    // Samples handed to the detector, and samples the sequence numbers showed missing, since power-on.
+    // Counters for tests and measurements; any thread may read them.
+    uint64_t GetPointsProduced() const { return PointsProduced.load(std::memory_order_relaxed); }
+    uint64_t GetPointsMissed() const { return PointsMissed.load(std::memory_order_relaxed); }
+
 private:
     // The board command pattern: acknowledge poll, command frame, status poll. Answers BusWrite's result;
     // nothing is sent (and 0 answered) when the board does not acknowledge.
@@ -110,4 +116,7 @@ private:
     uint8_t PollSlot = 0;
     uint8_t LastSequence = 0;
     uint8_t SequenceSeen = 0;
+    // Written by the bus thread only.
+    std::atomic<uint64_t> PointsProduced{0};
+    std::atomic<uint64_t> PointsMissed{0};
 };

@@ -186,7 +186,9 @@ uint64_t CBusSheduler::Pass() {
     {
         std::lock_guard<platform::Mutex> hold(mainMutex);
         // The period runs from the moment the pass holds the model.
-        deadline = platformClock != nullptr ? platformClock->Now() + kPeriodMicros : 0;
+        const uint64_t start = platformClock != nullptr ? platformClock->Now() : 0;
+        passPlanned = deadline != 0 ? deadline : start;
+        deadline = platformClock != nullptr ? start + kPeriodMicros : 0;
         if (CLog* log = adapter.GetLog()) {
             log->SetThreadMark(kThreadMark);
         }
@@ -199,6 +201,9 @@ uint64_t CBusSheduler::Pass() {
             if (cycle == 0) {
                 SearchProc();
             }
+        }
+        if (platformClock != nullptr) {
+            passStats.Record(passPlanned, start, platformClock->Now());
         }
     }
     cycle = static_cast<uint8_t>((cycle + 1) % kCycles);
@@ -222,7 +227,11 @@ void CBusSheduler::ServeBoards(bool late) {
         }
         if (auto* power = dynamic_cast<CPowerModule*>(&board)) {
             if (IsPowerModuleSlot(cycle) || panel.GetPowerCycleRequest() != 0) {
+                const uint64_t stepStart = platformClock != nullptr ? platformClock->Now() : 0;
                 powerModuleStep(*power);
+                if (platformClock != nullptr) {
+                    powerStepStats.Record(passPlanned, stepStart, platformClock->Now());
+                }
                 panel.ClearPowerCycleRequest();
             }
         } else if (auto* module = dynamic_cast<CGasModule*>(&board)) {

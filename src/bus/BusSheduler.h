@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/CycleStats.h"
 #include "bus/Device.h"
 #include "platform/BusDevice.h"
 #include "platform/Clock.h"
@@ -83,6 +84,14 @@ public:
     // The power module's control step; tests put a recorder in its place.
     void SetPowerModuleStep(std::function<void(CPowerModule&)> step) { powerModuleStep = std::move(step); }
 
+    // Timing of the passes (planned by the previous pass's deadline) and of the power module's steps (planned
+    // by the plan of their pass; they come every other cycle), on the platform clock. Nothing is recorded
+    // without one.
+    const CycleStats& GetPassStats() const { return passStats; }
+    const CycleStats& GetPowerStepStats() const { return powerStepStats; }
+    CycleStats& GetPassStats() { return passStats; }
+    CycleStats& GetPowerStepStats() { return powerStepStats; }
+
 private:
     void ThreadBody();
     void ServeBoards(bool late);
@@ -113,4 +122,8 @@ private:
     uint8_t cycle = 0;
     uint32_t previousTime = 0;
     uint64_t deadline = 0;
+    // The plan of the pass under way (its start when the previous pass left none).
+    uint64_t passPlanned = 0;
+    CycleStats passStats{kPeriodMicros};
+    CycleStats powerStepStats{2 * kPeriodMicros};
 };

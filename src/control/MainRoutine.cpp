@@ -77,9 +77,14 @@ int MainRoutine::Run() {
     const bool started = StartUp();
     if (started) {
         startedUp_.store(true);
-        platform::Periodic pace(platform_.GetClock(), kPassMicros);
+        platform::Clock& clock = platform_.GetClock();
+        platform::Periodic pace(clock, kPassMicros);
+        uint64_t planned = clock.Now();
         while (!stop_.IsSet()) {
+            const uint64_t start = clock.Now();
             loop_->Pass();
+            loopStats_.Record(planned, start, clock.Now());
+            planned = pace.Deadline();
             if (!pace.Wait(stop_)) {
                 break;
             }

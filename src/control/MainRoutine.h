@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/CycleStats.h"
 #include "bus/Device.h"
 #include "platform/Platform.h"
 
@@ -80,6 +81,12 @@ public:
     bool IsStartedUp() const { return startedUp_.load(); }
     CKeyBoard* GetKeyBoard() const { return keyboard_.get(); }
     CExtSignals* GetExtSignals() const { return extSignals_.get(); }
+    // Timing of the main loop's passes against their 250 ms plan (a pass's duration includes its wait for
+    // mainMutex), and the bus scheduler (null before the start-up made it; read it once IsStartedUp), for
+    // tests and measurements.
+    const CycleStats& GetLoopStats() const { return loopStats_; }
+    CycleStats& GetLoopStats() { return loopStats_; }
+    CBusSheduler* GetSheduler() const { return sheduler_.get(); }
 
 private:
     // Steps 1 to 51; false when the start-up failed (or a stop came during its waits).
@@ -108,4 +115,5 @@ private:
     std::unique_ptr<CBusSheduler> sheduler_;
     std::unique_ptr<CMainLoop> loop_;
     bool linkStarted_ = false;
+    CycleStats loopStats_{kPassMicros};
 };

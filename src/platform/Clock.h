@@ -60,6 +60,8 @@ class Periodic {
 public:
     Periodic(Clock& clock, uint64_t periodMicros) : clock_(clock), period_(periodMicros) { Restart(); }
     void Restart() { deadline_ = clock_.Now() + period_; }
+    // The deadline the next Wait sleeps to: the plan of the pass after it.
+    uint64_t Deadline() const { return deadline_; }
     // False when the stop token is set.
     bool Wait(const StopToken& stop);
 

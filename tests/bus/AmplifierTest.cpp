@@ -328,6 +328,9 @@ TEST_F(AmplifierTest, SequenceCheck) {
         EXPECT_EQ(detector->GetPointCounter(), before + 1);
     }
     EXPECT_EQ(detector->GetRawSampleCount(0), 1u + 1 + 36 + 1 + 1 + 128 + 126 + 2);
+    // The board's own counters: every sample it sent, and the ones the gaps showed missing.
+    EXPECT_EQ(amp.GetPointsProduced(), std::size(steps));
+    EXPECT_EQ(amp.GetPointsMissed(), 35u + 127 + 125 + 1);
 }
 
 TEST_F(AmplifierTest, CompactSampleRawValueAndSaveMark) {

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "ShedulerRig.h"
+#include "base/CycleStats.h"
 #include "bus/Aux.h"
 #include "bus/CreateDevice.h"
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/SimThreads.h"
 #include "regulation/Regulator.h"
 
 using Cycles = std::set<int>;
@@ -374,4 +377,35 @@ TEST_F(BusShedulerTest, SearchProcWithoutAFreeAddressDoesNothing) {
     EXPECT_EQ(devices.size(), 64u);
     EXPECT_TRUE(bus.RequestLog().empty());
     EXPECT_NE(console.Text().find("ERROR: GetFreeAddress: Free Adresses is empty\n"), std::string::npos);
+}
+
+// The timing counters on a stepped clock: a pass is planned for the previous pass's deadline, a power step
+// for the plan of its pass; a pass a whole period late is an overrun.
+TEST_F(BusShedulerTest, PassAndPowerStepTiming) {
+    platform::sim::ManualClock clock(1000000);
+    platform::sim::SimThreads threads;
+    sheduler.SetPlatform(clock, threads);
+    Add<CPowerModule>(0x201, 2, kBoardPowerModule, &hub);
+    constexpr uint64_t kStepMicros = 2000;
+    sheduler.SetPowerModuleStep([&](CPowerModule&) { clock.Advance(kStepMicros); });
+    sheduler.Prepare();
+    constexpr uint64_t kPeriod = CBusSheduler::kPeriodMicros;
+    // How late each pass starts against the deadline the previous one gave.
+    const uint64_t lateness[] = {0, 0, 30000, 0, 0, kPeriod, 3 * kPeriod + 5, 0};
+    uint64_t deadline = clock.Now();
+    for (uint64_t late : lateness) {
+        clock.Advance(deadline + late - clock.Now());
+        deadline = sheduler.Pass();
+    }
+    const CycleStats& passes = sheduler.GetPassStats();
+    EXPECT_EQ(passes.Count(), 8u);
+    EXPECT_EQ(passes.Overruns(), 2u);
+    EXPECT_EQ(passes.MaxLateness(), 3 * kPeriod + 5);
+    EXPECT_EQ(passes.MaxDuration(), kStepMicros);
+    // Steps in cycles 1, 3, 5 and 7, on time but for the pass of cycle 5.
+    const CycleStats& steps = sheduler.GetPowerStepStats();
+    EXPECT_EQ(steps.Count(), 4u);
+    EXPECT_EQ(steps.MaxLateness(), kPeriod);
+    EXPECT_EQ(steps.Overruns(), 0u);
+    EXPECT_EQ(steps.MaxDuration(), kStepMicros);
 }

@@ -2,15 +2,21 @@
 // reports its configuration, with a card that does not mount, with the run-newest flag in the EEPROM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
 
+#include "base/CycleStats.h"
+#include "bus/Amplifier.h"
+#include "bus/BusSheduler.h"
 #include "control/MainRoutine.h"
 #include "control/SimUnitRig.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"
+#include "regulation/Detector.h"
 #include "ui/ExtSignals.h"
 
 namespace {
@@ -131,4 +137,62 @@ TEST_F(StartUpTest, APasswordSetInTheEepromKeepsTheAccessFlagOn) {
     ASSERT_TRUE(guard.owns_lock());
     EXPECT_EQ(unit->Unit().panel.GetAccessFlag(), 1);
     EXPECT_EQ(unit->Unit().panel.GetFullEditFlag(), 0);
+}
+
+// The full instrument starts with every board found; its passes are counted, and its three detectors,
+// switched to the highest sampling rate, deliver their points. A stall of three main-loop periods counts as
+// an overrun of both threads.
+TEST_F(StartUpTest, TheFullInstrumentRunsAtTheHighestSamplingRate) {
+    Start({"--instrument", "full"});
+    ASSERT_TRUE(DriveUntil("RUN: RemoveElements() ", 300)) << unit->Console().Text();
+    EXPECT_EQ(routine->GetCountIntDev(), 8);
+    constexpr uint32_t kAmplifiers[] = {0x0F1D, 0x0ACD, 0x0ECD};
+    constexpr uint8_t kFastest = 5;
+    std::vector<const CAmplifier*> amps;
+    {
+        const auto guard = TakeModel();
+        ASSERT_TRUE(guard.owns_lock());
+        EXPECT_EQ(unit->Unit().chrom.GetDetectorsCount(), 3);
+        for (uint32_t unique : kAmplifiers) {
+            CDetector* detector = unit->Unit().chrom.GetDetectorByBoardUniqueNumber(unique);
+            ASSERT_NE(detector, nullptr) << unique;
+            detector->SetFrequency(kFastest);
+            const auto it = std::find_if(unit->Unit().devices.begin(), unit->Unit().devices.end(),
+                                         [&](const auto& board) { return board->GetBoardUniqueNumber() == unique; });
+            ASSERT_NE(it, unit->Unit().devices.end()) << unique;
+            amps.push_back(static_cast<const CAmplifier*>(it->get()));
+        }
+    }
+    ASSERT_NE(routine->GetSheduler(), nullptr);
+    const CycleStats& passes = routine->GetSheduler()->GetPassStats();
+    const CycleStats& loop = routine->GetLoopStats();
+    const uint64_t passesBefore = passes.Count();
+    const uint64_t loopBefore = loop.Count();
+    // Ten seconds of points from each, however the threads kept up with the stepped clock.
+    const uint64_t wanted = 10 * platform::sim::SimAmplifierBoard::SampleRate(kFastest);
+    const uint64_t end = unit->Clock().Now() + 120000000;
+    auto fewest = [&] {
+        uint64_t points = UINT64_MAX;
+        for (const CAmplifier* amp : amps) {
+            points = std::min(points, amp->GetPointsProduced());
+        }
+        return points;
+    };
+    while (fewest() < wanted && unit->Clock().Now() < end) {
+        DriveUntil("never said", 1);
+    }
+    EXPECT_GE(fewest(), wanted);
+    EXPECT_GT(passes.Count(), passesBefore);
+    EXPECT_GT(loop.Count(), loopBefore);
+    EXPECT_GT(routine->GetSheduler()->GetPowerStepStats().Count(), 0u);
+    for (uint32_t unique : kAmplifiers) {
+        EXPECT_EQ(unit->Platform().AmplifierBoard(unique)->FrequencyCode(), kFastest) << unique;
+    }
+    // The unit stalls for three main-loop periods: both threads count the late pass as an overrun.
+    unit->Clock().Advance(3 * MainRoutine::kPassMicros);
+    ASSERT_FALSE(DriveUntil("never said", 2));
+    EXPECT_GE(passes.Overruns(), 1u);
+    EXPECT_GE(passes.MaxLateness(), 2 * MainRoutine::kPassMicros);
+    EXPECT_GE(loop.Overruns(), 1u);
+    EXPECT_GE(loop.MaxLateness(), 2 * MainRoutine::kPassMicros);
 }

@@ -21,6 +21,10 @@ TEST(SimPlatformTest, OptionsFromTheCommandLine) {
         {{"chromunit", "--data-dir"}, nullptr},
         {{"chromunit", "--data-dir", ""}, nullptr},
         {{"chromunit", "--data-dir", "/tmp/unit", "--verbose"}, nullptr},
+        {{"chromunit", "--data-dir", "/tmp/unit", "--instrument", "full"}, "/tmp/unit"},
+        {{"chromunit", "--data-dir", "/tmp/unit", "--instrument", "default"}, "/tmp/unit"},
+        {{"chromunit", "--data-dir", "/tmp/unit", "--instrument", "huge"}, nullptr},
+        {{"chromunit", "--data-dir", "/tmp/unit", "--instrument"}, nullptr},
     };
     for (const Case& c : cases) {
         platform::sim::CaptureConsole console;
@@ -163,4 +167,31 @@ TEST(SimPlatformTest, AmplifierAndAuxRowsWithTheirOptions) {
     }
     const char* wrongKind[] = {"chromunit", "--data-dir", "/tmp/unit", "--board", "14:8:0:6:nosource"};
     EXPECT_FALSE(platform::sim::ParseSimOptions(5, wrongKind).has_value());
+}
+
+// The full instrument: every output of the power module fitted, the three detector amplifiers, two gas
+// modules, a functional regulator and an auxiliary board; a board option adds to it.
+TEST(SimPlatformTest, TheFullInstrument) {
+    platform::sim::CaptureConsole console;
+    const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--instrument", "full", "--board", "9:8:0:63"};
+    std::optional<platform::sim::SimOptions> options = platform::sim::ParseSimOptions(7, args);
+    ASSERT_TRUE(options.has_value());
+    ASSERT_EQ(options->busBoards.size(), 6u);
+    const platform::sim::SimPowerOptions& power = options->busBoards[0].power;
+    EXPECT_EQ(power.heaterMask, 0xFFFF);
+    EXPECT_EQ(power.valveMask, 0xFF);
+    EXPECT_EQ(power.tapMask, 0xFF);
+    EXPECT_EQ(options->gasModules.size(), 2u);
+    EXPECT_EQ(options->funcRegulators.size(), 1u);
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform unit(*options, clock, console);
+    // Flame-ionisation, thermal-conductivity and electron-capture boards.
+    for (uint32_t unique : {0x0F1Du, 0x0ACDu, 0x0ECDu}) {
+        ASSERT_NE(unit.AmplifierBoard(unique), nullptr) << unique;
+    }
+    EXPECT_EQ(unit.SimulatedBus().FindBoard(0x0F1D)->Record().subType, 0);
+    EXPECT_EQ(unit.SimulatedBus().FindBoard(0x0ACD)->Record().subType, 3);
+    EXPECT_EQ(unit.SimulatedBus().FindBoard(0x0ECD)->Record().subType, 2);
+    EXPECT_NE(unit.AuxBoard(0x800), nullptr);
+    EXPECT_NE(unit.AuxBoard(9), nullptr);
 }

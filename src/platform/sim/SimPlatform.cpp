@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <utility>
 
@@ -40,6 +41,9 @@ void Usage(const char* program) {
                  "  --no-serial DEVICE leaves a serial device missing (repeatable).\n"
                  "  --usb-stick puts the USB stick in (its files: DIR/mnt/usb).\n"
                  "  --sd-card-fault makes the SD card refuse to mount (its files stay in DIR/mnt/mmc).\n"
+                 "  --instrument NAME puts a named set of boards on the bus: \"default\" or \"full\" (a power\n"
+                 "  module with every heater, valve and tap output fitted, FID, TCD and ECD amplifiers, two gas\n"
+                 "  modules, a functional regulator and an auxiliary board); board options add to it.\n"
                  "  Without a board option the unit has a power module, FID and TCD amplifiers, a gas module\n"
                  "  and an auxiliary board. Lines on stdin: \"power\" presses the power button, \"start N\"\n"
                  "  pulses start input N (1, 2), \"unplug UNIQUE\" and \"plug UNIQUE\" take a board off the bus\n"
@@ -292,6 +296,26 @@ std::unique_ptr<SimBoard> MakeBoard(const SimOptions::BusBoard& row, Clock& cloc
     return std::make_unique<ScriptedBoard>(row.record, row.address);
 }
 
+// Rows in the forms of --board, --gas-module and --func-regulator, as a named instrument lists them.
+void AddBoardRows(SimOptions& options, std::span<const char* const> boards, std::span<const char* const> gasModules,
+                  std::span<const char* const> funcRegulators) {
+    for (const char* row : boards) {
+        SimOptions::BusBoard board;
+        ParseBoard(row, board);
+        options.busBoards.push_back(board);
+    }
+    for (const char* row : gasModules) {
+        SimOptions::GasModuleBoard gas;
+        ParseGasModule(row, gas);
+        options.gasModules.push_back(gas);
+    }
+    for (const char* row : funcRegulators) {
+        SimOptions::FuncRegulatorBoard regulator;
+        ParseFuncRegulator(row, regulator);
+        options.funcRegulators.push_back(regulator);
+    }
+}
+
 }  // namespace
 
 std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
@@ -369,6 +393,16 @@ std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
             options.link.answerPort = static_cast<uint16_t>(ports[2]);
         } else if (std::strcmp(argv[i], "--no-serial") == 0 && i + 1 < argc) {
             options.link.missingSerial.push_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--instrument") == 0 && i + 1 < argc) {
+            const std::string name = argv[++i];
+            if (name == "full") {
+                AddFullInstrument(options);
+            } else if (name == "default") {
+                AddDefaultInstrument(options);
+            } else {
+                Usage(program);
+                return std::nullopt;
+            }
         } else if (std::strcmp(argv[i], "--usb-stick") == 0) {
             options.usbStick = true;
         } else if (std::strcmp(argv[i], "--sd-card-fault") == 0) {
@@ -394,14 +428,28 @@ void AddDefaultInstrument(SimOptions& options) {
         "0x0ACD:1:3:63",
         "0x800:8:0:63",
     };
-    for (const char* row : kBoards) {
-        SimOptions::BusBoard board;
-        ParseBoard(row, board);
-        options.busBoards.push_back(board);
-    }
-    SimOptions::GasModuleBoard gas;
-    ParseGasModule("0x300:63", gas);
-    options.gasModules.push_back(gas);
+    static const char* const kGasModules[] = {"0x300:63"};
+    AddBoardRows(options, kBoards, kGasModules, {});
+}
+
+void AddFullInstrument(SimOptions& options) {
+    // Every heater channel, gas valve and tap output of the power module fitted; flame-ionisation,
+    // thermal-conductivity and electron-capture amplifiers; two gas modules, a functional regulator and an
+    // auxiliary board.
+    static const char* const kBoards[] = {
+        "0x200:2:0:63",
+        "0x0F1D:1:0:63",
+        "0x0ACD:1:3:63",
+        "0x0ECD:1:2:63",
+        "0x800:8:0:63",
+    };
+    static const char* const kGasModules[] = {"0x300:63", "0x301:63"};
+    static const char* const kFuncRegulators[] = {"0x400:0:0:63"};
+    AddBoardRows(options, kBoards, kGasModules, kFuncRegulators);
+    SimPowerOptions& power = options.busBoards[options.busBoards.size() - std::size(kBoards)].power;
+    power.heaterMask = 0xFFFF;
+    power.valveMask = 0xFF;
+    power.tapMask = 0xFF;
 }
 
 SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& console)

@@ -124,6 +124,8 @@ private:
 std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv);
 // The instrument the host program simulates when its command line names no board.
 void AddDefaultInstrument(SimOptions& options);
+// The whole instrument at its largest ("--instrument full"), for load and soak runs.
+void AddFullInstrument(SimOptions& options);
 
 // The simulated instrument, as the host program and the tests assemble it: the clock and the console
 // are handed in (the host's steady clock and terminal, or a test's manual clock and captured console);
