@@ -12,6 +12,7 @@
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
 #include "regulation/Regulator.h"
+#include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
 
 namespace test_method {
