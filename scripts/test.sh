@@ -90,4 +90,8 @@ phase bench
 configure build/bench -DCMAKE_BUILD_TYPE=Release -DUNIT_TESTS=OFF -DUNIT_BENCH=ON
 cmake --build build/bench -j "$jobs" --target bench_unit
 build/bench/bench_unit --benchmark_min_time=0.01
+# The load program, briefly: its figures are printed, and it fails only on what does not depend on speed.
+cmake --build build/bench -j "$jobs" --target load_unit
+build/bench/load_unit 15
+build/bench/load_unit 15 --flood
 finished=yes

@@ -1,0 +1,343 @@
+// The load program: the full simulated instrument as the host program assembles it, on the host's steady
+// clock, with three PCs on loopback (two over TCP, the unit's limit, and one on the serial line) reading what
+// the unit sends while the test method runs. Prints one line of figures; fails only on what cannot depend on
+// the machine's speed: a received frame with a bad FCS or escape, a detector point dropped for a PC that
+// keeps reading, a PC whose stage frames stopped, or a unit that does not end and join its threads on a stop.
+//
+//   load_unit SECONDS [--flood]
+// --flood: the second TCP PC sends fixed-seed random bytes, cut frames and badly escaped ones as fast as
+// loopback takes them (and drains what it gets); the other two keep reading.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bus/BusSheduler.h"
+#include "control/TestMethod.h"
+#include "control/UnitRig.h"
+#include "pcclient/PcClient.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace {
+
+using SteadyTime = std::chrono::steady_clock;
+
+// A PC's stage frames may pause this long before the PC counts as left without them; far above any
+// scheduling noise, so it does not depend on the machine's speed.
+constexpr std::chrono::seconds kStageSilence{10};
+constexpr std::chrono::seconds kStartUpLimit{180};
+constexpr std::chrono::seconds kStopLimit{60};
+
+uint64_t CpuMicros(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return static_cast<uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000u +
+           static_cast<uint64_t>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+long ResidentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// One PC's side: reads every frame, checks it, times the stage frames; the flooding PC sends noise between
+// its reads.
+struct Pc {
+    std::string name;
+    bool floods = false;
+    std::unique_ptr<pcclient::StreamClient> client;
+    std::thread thread;
+    uint64_t frames = 0;
+    uint64_t unparsed = 0;
+    uint64_t stageFrames = 0;
+    int64_t stageGapMaxMs = 0;
+    uint64_t floodBytes = 0;
+    bool sendFailed = false;
+    uint64_t cpuMicros = 0;
+    int badFrames = 0;
+
+    void Run(const std::atomic<bool>& stop) {
+        const uint64_t cpuStart = CpuMicros(RUSAGE_THREAD);
+        std::mt19937 rng(37);
+        const pcclient::Bytes good =
+            pcclient::EncodeFrame(pcclient::EncodeEntries({{"C", 1, "Model=", 'i', {"5"}}}));
+        SteadyTime::time_point lastStage{};
+        while (!stop.load()) {
+            if (floods && !sendFailed) {
+                pcclient::Bytes noise(std::uniform_int_distribution<size_t>(1, 2000)(rng));
+                for (uint8_t& byte : noise) {
+                    byte = static_cast<uint8_t>(rng());
+                }
+                noise.insert(noise.end(), good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+                noise.insert(noise.end(), {0xC0, 'C', '1', 0x7D, 'x', 0xC1});
+                sendFailed = !client->SendBytes(noise);
+                floodBytes += sendFailed ? 0 : noise.size();
+            }
+            const std::optional<pcclient::Bytes> body = client->ReceiveBody(floods && !sendFailed ? 0 : 100);
+            if (!body) {
+                continue;
+            }
+            ++frames;
+            const auto entries = pcclient::ParseEntries(*body);
+            if (!entries) {
+                ++unparsed;
+                continue;
+            }
+            if (pcclient::FindEntry(*entries, "H", "Stage") != nullptr) {
+                const SteadyTime::time_point now = SteadyTime::now();
+                if (stageFrames++ != 0) {
+                    stageGapMaxMs = std::max<int64_t>(
+                        stageGapMaxMs,
+                        std::chrono::duration_cast<std::chrono::milliseconds>(now - lastStage).count());
+                }
+                lastStage = now;
+            }
+        }
+        // Stage frames that stopped before the end count as one long gap up to it.
+        if (stageFrames != 0) {
+            stageGapMaxMs = std::max<int64_t>(
+                stageGapMaxMs,
+                std::chrono::duration_cast<std::chrono::milliseconds>(SteadyTime::now() - lastStage).count());
+        }
+        badFrames = client->Decoder().BadFrames();
+        cpuMicros = CpuMicros(RUSAGE_THREAD) - cpuStart;
+    }
+};
+
+// Waits until `done` holds, polling; false at the limit.
+template <typename Done>
+bool WaitFor(Done done, std::chrono::seconds limit) {
+    const SteadyTime::time_point end = SteadyTime::now() + limit;
+    while (!done()) {
+        if (SteadyTime::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "load: %s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::atoi(argv[1]) <= 0 || (argc == 3 && std::strcmp(argv[2], "--flood") != 0) || argc > 3) {
+        std::fprintf(stderr, "usage: %s SECONDS [--flood]\n", argv[0]);
+        return 2;
+    }
+    const int seconds = std::atoi(argv[1]);
+    const bool flood = argc == 3;
+    platform::PrepareProcess();
+
+    char tmpl[] = "/tmp/loadunit-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) {
+        return Fail("no data directory");
+    }
+    const std::string root = tmpl;
+    struct RemoveRoot {
+        std::string path;
+        ~RemoveRoot() { std::filesystem::remove_all(path); }
+    } removeRoot{root};
+
+    const char* const unitArgs[] = {"load_unit", "--data-dir", root.c_str(), "--link-ports", "0:0:0",
+                                    "--instrument", "full"};
+    std::optional<platform::sim::SimOptions> options =
+        platform::sim::ParseSimOptions(static_cast<int>(std::size(unitArgs)), unitArgs);
+    if (!options) {
+        return Fail("options refused");
+    }
+    platform::SteadyClock clock;
+    platform::SilentConsole console;
+    platform::sim::SimPlatform platform(*options, clock, console);
+    if (!platform.Open()) {
+        return Fail("platform did not open");
+    }
+    UnitRig unit;
+    MainRoutine routine(platform, unit.Objects(), unit.locks);
+    std::promise<int> ended;
+    std::future<int> result = ended.get_future();
+    std::thread mainThread([&] { ended.set_value(routine.Run()); });
+    // Ends the unit as SIGTERM does, then joins; false when it did not end in time (the thread is left).
+    auto stopUnit = [&] {
+        dynamic_cast<platform::sim::SimStopSignals&>(platform.GetStopSignals()).Stop();
+        if (result.wait_for(kStopLimit) != std::future_status::ready) {
+            return false;
+        }
+        mainThread.join();
+        return true;
+    };
+
+    if (!WaitFor([&] { return routine.IsStartedUp() && unit.link.GetListenSocket() >= 0; }, kStartUpLimit)) {
+        stopUnit();
+        return Fail("the unit did not start up");
+    }
+    {
+        std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
+        const std::string missing = test_method::WriteTestMethod(unit.chrom, unit.panel);
+        if (!missing.empty()) {
+            model.unlock();
+            stopUnit();
+            return Fail(missing.c_str());
+        }
+        // The setting "MaxCompConnections=" at 2: the unit takes two TCP PCs.
+        unit.panel.SetMaxCompConnections(2);
+        unit.panel.RunCommand(0, unit.chrom.GetChannel(0).GetUniqueNumber(), test_method::kRunMethod, 0,
+                              test_method::kFromFirstPc);
+    }
+
+    // The PCs connect one after the other, so they take connection numbers 0, 1 and 2 in this order.
+    const uint16_t port = platform.GetSockets().LocalPort(unit.link.GetListenSocket());
+    std::vector<std::unique_ptr<Pc>> pcs;
+    auto connect = [&](const std::string& name, std::unique_ptr<pcclient::StreamClient> client, bool floods) {
+        auto pc = std::make_unique<Pc>();
+        pc->name = name;
+        pc->floods = floods;
+        pc->client = std::move(client);
+        const bool identified = pc->client->Connected() && pc->client->ReceiveUntil("C", "VersionDate", 30000);
+        pcs.push_back(std::move(pc));
+        return identified;
+    };
+    // The unit takes a second TCP PC only while the serial line is free: the TCP PCs come first.
+    bool connected = connect("tcp1", std::make_unique<pcclient::StreamClient>(pcclient::StreamClient::ConnectTcp(port)),
+                             false);
+    connected = connect("tcp2", std::make_unique<pcclient::StreamClient>(pcclient::StreamClient::ConnectTcp(port)),
+                        flood) && connected;
+    platform::sim::SimSerialPorts& serial = platform.SimulatedSerialPorts();
+    serial.SetDsr(CExtPanel::kPortNames[CExtPanel::kRsPort], true);
+    connected = connect("serial",
+                        std::make_unique<pcclient::StreamClient>(serial.FarEnd(CExtPanel::kPortNames[CExtPanel::kRsPort])),
+                        false) && connected;
+
+    // Points the unit queued for a connection before its PC came count against no PC: counted from here.
+    std::array<CExtPanel::CompSignalCounters, 3> before{};
+    {
+        std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
+        for (uint8_t n = 0; n < 3; ++n) {
+            before[n] = unit.link.GetSignalCounters(n);
+        }
+    }
+    std::atomic<bool> stopPcs{false};
+    CBusSheduler* sheduler = routine.GetSheduler();
+    sheduler->GetPassStats().Reset();
+    const uint64_t cpuStart = CpuMicros(RUSAGE_SELF);
+    const SteadyTime::time_point start = SteadyTime::now();
+    for (auto& pc : pcs) {
+        Pc* raw = pc.get();
+        pc->thread = std::thread([raw, &stopPcs] { raw->Run(stopPcs); });
+    }
+    // The channel is started whenever it waits for a start, as the PC's operator would.
+    std::string stages;
+    while (SteadyTime::now() - start < std::chrono::seconds(seconds)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
+        CChannel& channel = unit.chrom.GetChannel(0);
+        const uint8_t stage = channel.GetStage();
+        if (stage == STAGE_WAIT_START || stage == STAGE_READY) {
+            unit.panel.RunCommand(0, channel.GetUniqueNumber(), test_method::kStart, 0, test_method::kFromFirstPc);
+        }
+        if (stages.empty() || stages.back() != static_cast<char>('0' + stage)) {
+            stages.push_back(static_cast<char>('0' + stage));
+        }
+    }
+    stopPcs.store(true);
+    for (auto& pc : pcs) {
+        pc->thread.join();
+    }
+    const double wallMicros =
+        static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(SteadyTime::now() - start).count());
+    uint64_t pcCpu = 0;
+    for (const auto& pc : pcs) {
+        pcCpu += pc->cpuMicros;
+    }
+    const uint64_t unitCpu = CpuMicros(RUSAGE_SELF) - cpuStart - pcCpu;
+    const long rss = ResidentKib();
+
+    uint64_t pointsLost = 0;
+    uint64_t readersLost = 0;
+    uint64_t pointsSent = 0;
+    {
+        std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
+        for (uint8_t n = 0; n < 3; ++n) {
+            CExtPanel::CompSignalCounters counters = unit.link.GetSignalCounters(n);
+            counters.queued -= before[n].queued;
+            counters.sent -= before[n].sent;
+            counters.dropped -= before[n].dropped;
+            pointsLost += counters.dropped;
+            pointsSent += counters.sent;
+            readersLost += pcs[n]->floods ? 0 : counters.dropped;
+            std::fprintf(stderr, "load: connection %u queued=%llu sent=%llu dropped=%llu\n", n,
+                         static_cast<unsigned long long>(counters.queued), static_cast<unsigned long long>(counters.sent),
+                         static_cast<unsigned long long>(counters.dropped));
+        }
+    }
+    const CycleStats& bus = sheduler->GetPassStats();
+    int64_t gapMax = 0;
+    for (const auto& pc : pcs) {
+        gapMax = pc->floods ? gapMax : std::max(gapMax, pc->stageGapMaxMs);
+    }
+    std::printf("load cpu_pct=%.2f rss_kib=%ld bus_late_p99_us=%llu bus_late_max_us=%llu overruns=%llu "
+                "stage_gap_max_ms=%lld points_lost=%llu\n",
+                100.0 * static_cast<double>(unitCpu) / wallMicros, rss,
+                static_cast<unsigned long long>(bus.LatenessP99()), static_cast<unsigned long long>(bus.MaxLateness()),
+                static_cast<unsigned long long>(bus.Overruns()), static_cast<long long>(gapMax),
+                static_cast<unsigned long long>(pointsLost));
+    std::fprintf(stderr, "load: bus_passes=%llu points_sent=%llu stages=%s", static_cast<unsigned long long>(bus.Count()),
+                 static_cast<unsigned long long>(pointsSent), stages.c_str());
+    for (const auto& pc : pcs) {
+        std::fprintf(stderr, " %s: frames=%llu unparsed=%llu stage_frames=%llu bad=%d flood_bytes=%llu", pc->name.c_str(),
+                     static_cast<unsigned long long>(pc->frames), static_cast<unsigned long long>(pc->unparsed),
+                     static_cast<unsigned long long>(pc->stageFrames), pc->badFrames,
+                     static_cast<unsigned long long>(pc->floodBytes));
+    }
+    std::fprintf(stderr, "\n");
+
+    int failures = 0;
+    if (!connected) {
+        failures += Fail("a PC was not identified on connecting");
+    }
+    for (const auto& pc : pcs) {
+        if (pc->badFrames != 0) {
+            failures += Fail((pc->name + " received frames with a bad FCS or escape").c_str());
+        }
+        if (!pc->floods && (pc->stageFrames == 0 || pc->stageGapMaxMs > 1000 * kStageSilence.count())) {
+            failures += Fail((pc->name + ": its stage frames stopped").c_str());
+        }
+    }
+    if (readersLost != 0) {
+        failures += Fail("detector points dropped for a PC that keeps reading");
+    }
+    pcs.clear();
+    if (!stopUnit()) {
+        std::fprintf(stderr, "load: the unit did not end on the stop signal\n");
+        std::_Exit(1);
+    }
+    if (result.get() != 0) {
+        failures += Fail("the unit ended with a failure");
+    }
+    return failures == 0 ? 0 : 1;
+}
