@@ -10,6 +10,7 @@
 
 #include "control/PanelRig.h"
 #include "control/SimUnitRig.h"
+#include "control/TestMethod.h"
 #include "model/Channel.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
@@ -18,12 +19,12 @@
 
 namespace {
 
-constexpr uint32_t kFid = 0x0F1D;
-constexpr uint32_t kTcd = 0x0ACD;
+using test_method::kFid;
+using test_method::kFromFirstPc;
+using test_method::kRunMethod;
+using test_method::kStart;
+using test_method::kTcd;
 constexpr uint32_t kGasModule = 0x300;
-constexpr uint16_t kFromFirstPc = 1;
-constexpr uint32_t kRunMethod = 92;
-constexpr uint32_t kStart = 208;
 constexpr size_t kBoardsOfTheDefaultInstrument = 5;
 
 class UnitScenario : public ::testing::Test {
@@ -37,51 +38,7 @@ protected:
     CPanel& Panel() { return unit.Unit().panel; }
     CChannel& Channel() { return Chrom().GetChannel(0); }
 
-    // The test method, written into the first PC's copy as that PC would write it: the FID at 250 degrees
-    // on the first detector heater with the gas module's hydrogen and air, the TCD on the second heater,
-    // the column at 60 degrees, an analysis of 60 s, the detectors' data saved.
-    void WriteTestMethod() {
-        CDetector* fid = Chrom().GetDetectorByBoardUniqueNumber(kFid);
-        CDetector* tcd = Chrom().GetDetectorByBoardUniqueNumber(kTcd);
-        ASSERT_NE(fid, nullptr);
-        ASSERT_NE(tcd, nullptr);
-        ASSERT_NE(Chrom().GetColumnSingleTherm(), nullptr);
-        CThermostat* fidHeater = Chrom().GetThermostatByTypes(kDetectorHeater, 0);
-        CThermostat* tcdHeater = Chrom().GetThermostatByTypes(kDetectorHeater, 1);
-        ASSERT_NE(fidHeater, nullptr);
-        ASSERT_NE(tcdHeater, nullptr);
-        for (CThermostat* heater : {fidHeater, tcdHeater}) {
-            heater->SetHeaterPower(200);
-            heater->SetPowerLimit(200);
-            heater->SetMaxTemp(400.0f);
-        }
-        SetPoint(*fidHeater, 250.0f);
-        SetPoint(*tcdHeater, 100.0f);
-        SetPoint(*Chrom().GetColumnSingleTherm()->GetThermostat(), 60.0f);
-        fid->SetThermostat(fidHeater);
-        tcd->SetThermostat(tcdHeater);
-        fid->SetRegulator(kHydrogen, Chrom().GetRegByPhysNumberWithBoard(0, kHydrogen));
-        fid->SetRegulator(kAir, Chrom().GetRegByPhysNumberWithBoard(0, kAir));
-        fid->SetFlameControl(1);
-        static_cast<CPID*>(fid)->SetCandle(1);
-        for (uint8_t slot : {uint8_t{0}, uint8_t{kFromFirstPc}}) {
-            ChannelMethod& method = Channel().GetMethod(slot);
-            method.GetEquilibrTime().Set(0);
-            method.GetWaitingTime().Set(0);
-            method.GetAnalysisTime().Set(6000);
-        }
-        Chrom().SetDataSaveEnable(1);
-        Panel().SetCompConnected(1);
-    }
-    static void SetPoint(CThermostat& thermostat, float value) {
-        for (uint8_t slot : {uint8_t{0}, uint8_t{kFromFirstPc}}) {
-            if (thermostat.GetIsoThermsCount(slot) == 0) {
-                thermostat.AddIsoTherm(slot, IsoTherm());
-            }
-            thermostat.FindIsoTherm(slot, 0)->SetValue(value);
-        }
-        thermostat.SetAnalysisMode();
-    }
+    void WriteTestMethod() { ASSERT_EQ(test_method::WriteTestMethod(Chrom(), Panel()), ""); }
     // A PC command to channel 0, as the protocol handler hands it to the panel.
     void PcCommand(uint32_t command) {
         const auto model = unit.TakeModel();
@@ -121,10 +78,6 @@ protected:
         const auto model = unit.TakeModel();
         return model.owns_lock() ? Channel().GetStage() : 0xFF;
     }
-
-    static constexpr uint8_t kDetectorHeater = 1;
-    static constexpr uint8_t kHydrogen = 1;
-    static constexpr uint8_t kAir = 2;
 
     simunit::SimUnitRig unit;
 };
