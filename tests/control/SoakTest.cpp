@@ -221,7 +221,9 @@ uint64_t SoakMinutes(uint64_t fallback) {
 
 }  // namespace
 
-TEST_F(Soak, AnalysesBackToBackAcrossTheCounterWraps) { SoakFor(SoakMinutes(60)); }
+// Half an hour of unit time keeps the sanitizer build's run well under a minute; CHROMUNIT_SOAK_MINUTES
+// sets another length by hand.
+TEST_F(Soak, AnalysesBackToBackAcrossTheCounterWraps) { SoakFor(SoakMinutes(30)); }
 
 // A day of analyses, by hand: --gtest_also_run_disabled_tests --gtest_filter='Soak.DISABLED_*'.
 TEST_F(Soak, DISABLED_ADayOfAnalyses) { SoakFor(24 * 60); }
