@@ -40,13 +40,16 @@ struct SimUnitOptions {
     bool defaultInstrument = true;
     // Runs on the built platform before the routine starts (an EEPROM word left by an earlier run, ...).
     std::function<void(platform::sim::SimPlatform&)> beforeRun = {};
+    // Where the unit's clock starts, in microseconds (its tick counter is this in hundredths, 32 bits).
+    uint64_t clockStartMicros = 0;
 };
 
 class SimUnitRig {
 public:
     static constexpr uint64_t kStepMicros = 100000;
 
-    explicit SimUnitRig(SimUnitOptions options = {}) : settings_(std::move(options)) {
+    explicit SimUnitRig(SimUnitOptions options = {})
+        : settings_(std::move(options)), clock_(settings_.clockStartMicros) {
         char tmpl[] = "/tmp/simunit-XXXXXX";
         const char* made = ::mkdtemp(tmpl);
         root_ = made != nullptr ? made : "";

@@ -475,8 +475,13 @@ int SimBus::DoReadTimeStamp(uint8_t address, uint32_t& stamp) {
         return boards.empty() ? kNobody : kCollision;
     }
     // The boards count milliseconds from power-on.
-    stamp = static_cast<uint32_t>((clock_.Now() - powerOn_) / 1000);
+    stamp = stampOffset_ + static_cast<uint32_t>((clock_.Now() - powerOn_) / 1000);
     return kDone;
+}
+
+void SimBus::SetTimeStampNow(uint32_t millis) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stampOffset_ = millis - static_cast<uint32_t>((clock_.Now() - powerOn_) / 1000);
 }
 
 }  // namespace platform::sim

@@ -195,6 +195,9 @@ public:
     // An unplugged board back on the bus, fresh at the waiting address (false when none has that number).
     bool PlugBack(uint32_t uniqueNumber);
 
+    // The boards' millisecond time stamps read `millis` now (a unit that has run for weeks, near the wrap).
+    void SetTimeStampNow(uint32_t millis);
+
     // The request log, off until a test switches it on (the host program runs for days).
     void SetRequestLogging(bool on);
     std::vector<SimBusRequest> RequestLog() const;
@@ -220,6 +223,7 @@ private:
     // Set by an address command that names its own address: the next status poll there is a selection.
     std::array<bool, 64> selecting_{};
     const uint64_t powerOn_;
+    uint32_t stampOffset_ = 0;
     std::atomic<bool> openFails_{false};
 };
 
