@@ -13,15 +13,13 @@
 #include <vector>
 
 #include "bus/Amplifier.h"
+#include "control/DataFileBlocks.h"
 #include "control/PanelRig.h"
 #include "control/SimUnitRig.h"
 #include "control/TestMethod.h"
 #include "model/Channel.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
-
-// The data file's blocks per detector (UnitScenarioTest.cpp).
-std::map<uint32_t, std::vector<size_t>> BlocksOf(const std::string& path);
 
 namespace {
 
