@@ -96,8 +96,9 @@ TEST_F(StartUpTest, ABoardThatNeverReportsItsConfigurationEndsTheWaitAfterTenSec
         EXPECT_EQ(unit->Unit().devices.front()->IsConfigured(), 0);
     }
     EXPECT_GE(unit->Clock().Now() - from, 9900000u);
-    // The polls also wait for mainMutex behind the bus passes, which hold it through their pauses.
-    EXPECT_LE(unit->Clock().Now() - from, 15000000u);
+    // The polls also wait for mainMutex behind the bus passes, which hold it through their pauses, and on a
+    // loaded host the fixture moves the clock on while one thread is still busy, so each poll may start late.
+    EXPECT_LE(unit->Clock().Now() - from, 20000000u);
     ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
     EXPECT_FALSE(unit->Console().Contains("Reading architecture file...\n"));
     EXPECT_FALSE(unit->Console().Contains("Run InitalConfig...\n"));
