@@ -94,9 +94,11 @@ TEST(PcClientTest, EntriesCrossBothWays) {
     SerializeTextCadr(body, *MakeCadr("C", 1, "IPAddr=", "s", {"127.0.0.1", "255.0.0.0", "0.0.0.0", "x"}, 4));
     SerializeTextCadr(body, *MakeCadr("H", 12, "Stage", "i", {}, 0));
     SerializeTextCadr(body, *MakeCadr("N", 0, "MSX", "b", {"C07D0941"}, 4));
+    SerializeTextCadr(body, *MakeCadr("FID", 1, "S", "F", {"41200000", "09C0C17D"}, 2));
+    SerializeTextCadr(body, *MakeCadr("N", 1, "CF", "i", {"1"}, 1));
     const auto entries = pcclient::ParseEntries(pcclient::ToBytes(body));
     ASSERT_TRUE(entries.has_value());
-    ASSERT_EQ(entries->size(), 4u);
+    ASSERT_EQ(entries->size(), 6u);
     EXPECT_EQ((*entries)[0].values, std::vector<std::string>{"v 03.21.17.754"});
     EXPECT_EQ((*entries)[1].values.size(), 4u);
     EXPECT_EQ((*entries)[1].values[1], "255.0.0.0");
@@ -105,6 +107,9 @@ TEST(PcClientTest, EntriesCrossBothWays) {
     EXPECT_TRUE((*entries)[2].values.empty());
     EXPECT_EQ((*entries)[3].type, 'b');
     EXPECT_EQ((*entries)[3].values, std::vector<std::string>{std::string("\xC0\x7D\x09\x41", 4)});
+    ASSERT_EQ((*entries)[4].values.size(), 2u);  // the signal words, TABs among their bytes
+    EXPECT_EQ((*entries)[4].values[1].size(), 4u);
+    EXPECT_EQ((*entries)[5].param, "CF");
     EXPECT_FALSE(pcclient::ParseEntries(pcclient::ToBytes("C1Version1sv")).has_value());  // its TAB is missing
 
     const pcclient::Bytes request = pcclient::EncodeEntries({{"C", 1, "TimeFailWait=", 'i', {"121"}},

@@ -18,6 +18,7 @@ constexpr uint8_t kEnd = 0xC1;
 constexpr uint8_t kEscape = 0x7D;
 constexpr uint8_t kFlip = 0x20;
 constexpr char kTab = '\t';
+constexpr size_t kWordBytes = 4;
 
 void PutStuffed(Bytes& out, uint8_t byte) {
     if (byte == kStart || byte == kEnd || byte == kEscape) {
@@ -163,6 +164,15 @@ std::optional<std::vector<Entry>> ParseEntries(const Bytes& body) {
             }
             entry.values.push_back(text.substr(i, static_cast<size_t>(count)));
             i += static_cast<size_t>(count);
+        } else if (entry.type == 'F') {
+            // Signal words: 4 bytes each, without TABs.
+            if ((text.size() - i) / kWordBytes < static_cast<size_t>(count)) {
+                return std::nullopt;
+            }
+            for (int k = 0; k < count; ++k) {
+                entry.values.push_back(text.substr(i, kWordBytes));
+                i += kWordBytes;
+            }
         } else {
             // A count of 0 still sends one TAB.
             const int texts = count == 0 ? 1 : count;

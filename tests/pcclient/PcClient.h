@@ -47,7 +47,8 @@ struct Entry {
     std::vector<std::string> values;
 };
 
-// The entries of a body; empty when the body does not parse to its end.
+// The entries of a body; empty when the body does not parse to its end. A "b" entry holds its bytes as one
+// value, an "F" entry one 4-byte value per word.
 std::optional<std::vector<Entry>> ParseEntries(const Bytes& body);
 // The wire form of entries, for the PC's requests.
 Bytes EncodeEntries(const std::vector<Entry>& entries);
