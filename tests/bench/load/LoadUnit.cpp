@@ -125,15 +125,16 @@ struct Pc {
     }
 };
 
-// Waits until `done` holds, polling; false at the limit.
+// Waits until `done` holds, looking again every 20 ms of the unit's own clock; false at the limit.
 template <typename Done>
-bool WaitFor(Done done, std::chrono::seconds limit) {
-    const SteadyTime::time_point end = SteadyTime::now() + limit;
+bool WaitFor(platform::Clock& clock, Done done, std::chrono::seconds limit) {
+    const platform::StopToken never;
+    const uint64_t end = clock.Now() + static_cast<uint64_t>(limit.count()) * 1000000;
     while (!done()) {
-        if (SteadyTime::now() >= end) {
+        if (clock.Now() >= end) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        clock.SleepUntil(clock.Now() + 20000, never);
     }
     return true;
 }
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
         return true;
     };
 
-    if (!WaitFor([&] { return routine.IsStartedUp() && unit.link.GetListenSocket() >= 0; }, kStartUpLimit)) {
+    if (!WaitFor(clock, [&] { return routine.IsStartedUp() && unit.link.GetListenSocket() >= 0; }, kStartUpLimit)) {
         stopUnit();
         return Fail("the unit did not start up");
     }
@@ -242,6 +243,7 @@ int main(int argc, char** argv) {
         }
     }
     std::atomic<bool> stopPcs{false};
+    const platform::StopToken never;
     CBusSheduler* sheduler = routine.GetSheduler();
     sheduler->GetPassStats().Reset();
     const uint64_t cpuStart = CpuMicros(RUSAGE_SELF);
@@ -253,7 +255,7 @@ int main(int argc, char** argv) {
     // The channel is started whenever it waits for a start, as the PC's operator would.
     std::string stages;
     while (SteadyTime::now() - start < std::chrono::seconds(seconds)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        clock.SleepUntil(clock.Now() + 500000, never);
         std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
         CChannel& channel = unit.chrom.GetChannel(0);
         const uint8_t stage = channel.GetStage();
