@@ -115,11 +115,10 @@ public:
         for (uint64_t done = 0; done < micros && !ended_.load();) {
             const uint64_t step = std::min(kStepMicros, micros - done);
             clock_.Advance(step);
-            Settle();
+            done += step + Settle();
             if (stepHook_) {
                 stepHook_();
             }
-            done += step;
         }
     }
     // Runs after every settled step of Step and the drives built on it (a PC client reading what the unit sent
@@ -226,28 +225,42 @@ private:
         const bool listenAsleep = unit_.link.IsSocketConnected(0) != 0 || unit_.link.IsSocketConnected(1) != 0;
         return 3 + (busRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0) + (listenAsleep ? 1 : 0);
     }
-    // Waits for the threads to go back to sleep: all of them, or all but one that waits for mainMutex
-    // behind a bus pause (the next step moves the pause on). While a PC is served, the link's senders and
-    // its listen thread may wait for mainMutex together with the routine: with the model held, that many
-    // fewer are settled too. A loaded host gets a generous while before the clock moves on anyway.
-    void Settle() {
+    // Waits for the threads to go back to sleep. A bus pass holds mainMutex through its address pauses on
+    // this clock, and the routine and the link's threads may wait for mainMutex meanwhile: then the pause is
+    // stepped, as the real clock would end it within a millisecond, up to a step's worth, so that a whole
+    // step's frames leave in that step. All but one asleep is settled too once nothing more is let go. A
+    // loaded host gets a generous while before the clock moves on anyway. The time the pauses took.
+    uint64_t Settle() {
         const int most = Sleepers();
+        uint64_t paused = 0;
         for (int round = 0; round < kSettleRounds && !ended_.load(); ++round) {
-            if (clock_.WaitForSleepers(most, kSettlePoll) || clock_.WaitForSleepers(most - 1, kSettlePoll)) {
-                return;
+            if (clock_.WaitForSleepers(most, kSettlePoll)) {
+                return paused;
             }
-            if (ModelHeld()) {
-                for (int waiting = 2; waiting <= kMutexWaiters; ++waiting) {
-                    if (clock_.WaitForSleepers(most - waiting, std::chrono::milliseconds(0))) {
-                        return;
-                    }
-                }
+            if (paused < kStepMicros && ModelHeld() && SomeAsleep(most)) {
+                clock_.Advance(kBusAddressPauseMicros);
+                paused += kBusAddressPauseMicros;
+                continue;
+            }
+            if (clock_.WaitForSleepers(most - 1, kSettlePoll)) {
+                return paused;
             }
         }
+        return paused;
     }
+    // Whether the model is held, by a bus pause or otherwise.
     bool ModelHeld() {
         std::unique_lock<platform::Mutex> model(unit_.locks.mainMutex, std::try_to_lock);
         return !model.owns_lock();
+    }
+    // Whether all but those that may wait for mainMutex sleep, none of them due: the holder is asleep.
+    bool SomeAsleep(int most) {
+        for (int waiting = 1; waiting <= kMutexWaiters; ++waiting) {
+            if (clock_.WaitForSleepers(most - waiting, std::chrono::milliseconds(0))) {
+                return true;
+            }
+        }
+        return false;
     }
 
     static constexpr int kSettleRounds = 200;

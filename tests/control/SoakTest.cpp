@@ -1,5 +1,5 @@
-// A time-compressed soak: the default simulated instrument runs the test method back to back on the stepped
-// clock, its detectors' data saved, with the unit's tick counter and the boards' millisecond time stamps
+// A time-compressed soak: the full simulated instrument runs the test method (its column, carrier and valve
+// programmes) back to back on the stepped clock, its detectors' data saved, with the unit's tick counter and the boards' millisecond time stamps
 // started a few minutes before their 32-bit wraps, and a PC connected over TCP reading all the while. Every
 // analysis must start and end on time and every data file hold exactly the points the boards marked for it,
 // with nothing dropped on the way; the PC gets good frames, its stage frames on time and every point.
@@ -38,11 +38,11 @@ constexpr uint64_t kAnalysisMicros = 60000000;
 constexpr uint64_t kAnalysisSlackMicros = 2000000;
 // The start reaches the board a little after the channel's stage changes.
 constexpr uint64_t kMarkLeadMicros = 5000000;
-constexpr uint32_t kAmplifiers[] = {kFid, kTcd};
+// The full instrument's FID, TCD and ECD.
+constexpr uint32_t kAmplifiers[] = {kFid, kTcd, 0x0ECD};
 // The unit sends a PC its stage frame every 100 ms and the PC may wait 200 ms at most. The PC here reads
-// after every step of the clock, so it sees a frame up to one step after it was sent, and a frame whose
-// pass waited for the model behind a bus pause goes out in the next step: one step more is the tightest
-// bound that holds on the stepped clock.
+// after every step of the clock, so it sees a frame up to one step after it was sent: one step more is the
+// tightest bound that holds on the stepped clock.
 constexpr uint64_t kStageGapLimitMicros = 200000 + simunit::SimUnitRig::kStepMicros;
 // Resident memory may move this much after the first hour (allocator pages, the file cache's bookkeeping):
 // a leak of one analysis' console, some kilobytes an analysis, outgrows it within a day.
@@ -104,6 +104,8 @@ class Soak : public ::testing::Test {
 protected:
     static simunit::SimUnitOptions Options() {
         simunit::SimUnitOptions options;
+        options.args = {"--instrument", "full"};
+        options.defaultInstrument = false;
         options.clockStartMicros = kTickWrapMicros - kLeadMinutes * kMicrosPerMinute;
         options.beforeRun = [](platform::sim::SimPlatform& platform) {
             platform.SimulatedBus().SetTimeStampNow(std::numeric_limits<uint32_t>::max() -
@@ -230,6 +232,7 @@ protected:
         const uint64_t end = soakStart + minutes * kMicrosPerMinute;
         const uint64_t firstPortionEnd = soakStart + std::min<uint64_t>(60, minutes / 4) * kMicrosPerMinute;
         long rssAfterFirst = 0;
+        uint64_t nextHour = soakStart + 60 * kMicrosPerMinute;
         runs.reserve(minutes);
         while (unit.Clock().Now() < end) {
             OneAnalysis();
@@ -238,6 +241,14 @@ protected:
             }
             if (rssAfterFirst == 0 && unit.Clock().Now() >= firstPortionEnd) {
                 rssAfterFirst = ResidentKib();
+            }
+            // A long run shows its memory hour by hour.
+            if (unit.Clock().Now() >= nextHour) {
+                std::printf("soak hour=%llu analyses=%zu rss_kib=%ld\n",
+                            static_cast<unsigned long long>((nextHour - soakStart) / (60 * kMicrosPerMinute)),
+                            runs.size(), ResidentKib());
+                std::fflush(stdout);
+                nextHour += 60 * kMicrosPerMinute;
             }
         }
         // The saver's next round writes the rest and closes the last file.
