@@ -226,10 +226,10 @@ private:
         return 3 + (busRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0) + (listenAsleep ? 1 : 0);
     }
     // Waits for the threads to go back to sleep. A bus pass holds mainMutex through its address pauses on
-    // this clock, and the routine and the link's threads may wait for mainMutex meanwhile: then the pause is
-    // stepped, as the real clock would end it within a millisecond, up to a step's worth, so that a whole
-    // step's frames leave in that step. All but one asleep is settled too once nothing more is let go. A
-    // loaded host gets a generous while before the clock moves on anyway. The time the pauses took.
+    // this clock, and the routine and the link's threads may wait for mainMutex meanwhile: once the link
+    // serves a PC, the pause is then stepped, as the real clock would end it within a millisecond, up to a
+    // step's worth, so that a step's frames leave in that step. All but one asleep is settled too. A loaded
+    // host gets a generous while before the clock moves on anyway. The time the stepped pauses took.
     uint64_t Settle() {
         const int most = Sleepers();
         uint64_t paused = 0;
@@ -237,7 +237,7 @@ private:
             if (clock_.WaitForSleepers(most, kSettlePoll)) {
                 return paused;
             }
-            if (paused < kStepMicros && ModelHeld() && SomeAsleep(most)) {
+            if (linkRunning_ && paused < kStepMicros && ModelHeld() && SomeAsleep(most)) {
                 clock_.Advance(kBusAddressPauseMicros);
                 paused += kBusAddressPauseMicros;
                 continue;
