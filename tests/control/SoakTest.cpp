@@ -44,8 +44,8 @@ constexpr uint32_t kAmplifiers[] = {kFid, kTcd, 0x0ECD};
 // after every step of the clock, so it sees a frame up to one step after it was sent: one step more is the
 // tightest bound that holds on the stepped clock.
 constexpr uint64_t kStageGapLimitMicros = 200000 + simunit::SimUnitRig::kStepMicros;
-// Resident memory may move this much after the first hour (allocator pages, the file cache's bookkeeping):
-// a leak of one analysis' console, some kilobytes an analysis, outgrows it within a day.
+// Resident memory may move this much after the first hour (allocator pages, records filling to their
+// limits): a leak of some kilobytes an analysis (a console or a board record kept whole) outgrows it in a day.
 constexpr long kResidentSlackKib = 1024;
 // What the unit logs when it loses data.
 constexpr const char* kLostPieces[] = {"values dropped", "Lost", " dropped"};
@@ -87,7 +87,7 @@ struct SoakPc {
             ++frames;
             const std::optional<std::vector<pcclient::Entry>> entries = pcclient::ParseEntries(body);
             if (!entries) {
-                ++unparsed;  // signal frames carry binary words the text parser does not take
+                ++unparsed;
                 continue;
             }
             if (pcclient::FindEntry(*entries, "H", "Stage") != nullptr) {
@@ -305,6 +305,7 @@ protected:
                     static_cast<unsigned long long>(points.queued), static_cast<unsigned long long>(points.sent),
                     static_cast<unsigned long long>(points.dropped));
         EXPECT_EQ(pc.stream->Decoder().BadFrames(), 0);
+        EXPECT_EQ(pc.unparsed, 0u);
         EXPECT_LE(pc.stageGapMax, kStageGapLimitMicros);
         // Stage frames up to the end: the last came within the bound of it.
         EXPECT_LE(unit.Clock().Now() - pc.lastStage, kStageGapLimitMicros);
