@@ -33,7 +33,9 @@ using namespace test_method;
 constexpr uint64_t kMicrosPerMinute = 60000000;
 // The tick counter counts hundredths of a second in 32 bits.
 constexpr uint64_t kTickWrapMicros = (uint64_t{1} << 32) * 10000;
-constexpr uint64_t kLeadMinutes = 10;
+// The full instrument's board search and heating take about 19 minutes of unit time: the counters wrap some
+// minutes into the analyses.
+constexpr uint64_t kLeadMinutes = 25;
 constexpr uint64_t kAnalysisMicros = 60000000;
 constexpr uint64_t kAnalysisSlackMicros = 2000000;
 // The start reaches the board a little after the channel's stage changes.
