@@ -96,7 +96,8 @@ public:
     bool Connected() const { return fd_ >= 0; }
     bool SendBytes(const Bytes& bytes);
     bool SendEntries(const std::vector<Entry>& entries) { return SendBytes(EncodeFrame(EncodeEntries(entries))); }
-    // The next good frame body; nothing when none came within `timeoutMillis` or the stream ended.
+    // The next good frame body; nothing when none came within `timeoutMillis` or the stream ended. With 0 it
+    // takes only what has already arrived, without waiting.
     std::optional<Bytes> ReceiveBody(int timeoutMillis);
     // Bodies until one holds an entry with that device and parameter; that body's entries, or nothing.
     std::optional<std::vector<Entry>> ReceiveUntil(const std::string& device, const std::string& param,
