@@ -5,7 +5,7 @@
 #            fuzzer coverage: every test, each fuzzer's seeds, the scenarios
 #   fuzz     the fuzzers side by side, one per core, within FUZZ_SECONDS in all (default 120)
 #   tsan     clang with ThreadSanitizer: the tests of the threads, the clock, the platform and the main
-#            routine, and the scenarios
+#            routine, and the scenarios; the load program, briefly, flooded
 #   armhf    g++ Release for the instrument's 32-bit ARM board: every test under qemu-arm
 #   bench    g++ Release benchmarks, run once briefly
 # Each configuration compiles the unit's sources once, into the libraries all its programs link.
@@ -77,9 +77,11 @@ bash scripts/fuzz.sh build/test "$fuzz_budget" "$jobs"
 
 phase tsan
 CC=clang CXX=clang++ configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-    -DUNIT_SANITIZE=thread -DUNIT_TEST_FOLDERS="$tsan_tests"
+    -DUNIT_SANITIZE=thread -DUNIT_TEST_FOLDERS="$tsan_tests" -DUNIT_BENCH=ON
 cmake --build build/tsan -j "$jobs"
 run_tests build/tsan
+# The whole instrument's threads with three PCs, one of them flooding, briefly (start-up included, about 30 s).
+build/tsan/load_unit 5 --flood
 
 phase armhf
 configure build/armhf -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake

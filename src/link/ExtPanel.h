@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <string>
 #include <vector>
@@ -181,6 +182,9 @@ public:
     static constexpr uint32_t kCompChunkFill = 2000;
     static constexpr int kCompWriteAttempts = 10;
     static constexpr uint64_t kCompRetryMicros = 100000;
+    // A TCP PC whose socket has taken nothing for this long is closed, as a frame's failed write attempts
+    // would have closed it (three stalls and two pauses).
+    static constexpr uint64_t kCompFullLimitMicros = 3 * kWriteStallMillis * 1000 + 2 * kCompRetryMicros;
     static constexpr uint64_t kEtherUploadDelayMicros = 1000000;
     static constexpr uint16_t kChangeBudget = 90;
     // Serialises the entries from `first` into `chunks` (kMaxCompChunks of them) and answers how many it
@@ -233,6 +237,8 @@ private:
     // The pass of the accessory sending thread; its sender fills it in.
     void StageCadrPeriferySendingPass() {}
     void ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model);
+    // Whether the TCP PC's socket has room now; one without room for kCompFullLimitMicros is closed.
+    bool CompSocketTakesMore(uint8_t port, uint8_t client);
     bool SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>& model, bool releaseBetween);
     uint16_t HandleChange(CompBuildContext& context, const ParamAddress& change);
     bool SendAndClear(uint8_t port, TextCadrTable& table, uint8_t verbose = 0);
@@ -277,6 +283,8 @@ private:
     std::array<uint8_t, 2> sendAllEther{};
     uint8_t usbConnected = 0;
     std::array<uint8_t, 3> justSentAll{};
+    // When each TCP PC's socket was first seen without room, on the unit's clock; none while it has room.
+    std::array<std::optional<uint64_t>, 2> compFullSince{};
     std::array<int8_t, kPortCount> compNumber{};
     std::unique_ptr<platform::Mutex> deviceMutex;
     std::unique_ptr<TextCadrTable> compCadrs;

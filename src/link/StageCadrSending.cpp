@@ -18,6 +18,7 @@
 #include "model/Vaporizer.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
+#include "platform/Sockets.h"
 #include "protocol/LinkFrames.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
@@ -211,6 +212,25 @@ void CExtPanel::StageCadrSendingPass() {
     Panel->LogEvent("StageCadrSendingProc Finished");
 }
 
+bool CExtPanel::CompSocketTakesMore(uint8_t port, uint8_t client) {
+    // The pass holds the model, which the bus cycle waits for: a PC that reads nothing is passed by rather
+    // than waited for. An error on the socket counts as room: the write finds it.
+    pollfd entry{fdtty[port], POLLOUT, 0};
+    if (sockets->Wait(&entry, 1, 0, stop) == platform::WaitResult::Ready) {
+        compFullSince[client].reset();
+        return true;
+    }
+    const uint64_t now = clock->Now();
+    if (!compFullSince[client]) {
+        compFullSince[client] = now;
+    } else if (now - *compFullSince[client] >= kCompFullLimitMicros) {
+        platform::Con().Printf("CExtPanel: the PC on %u takes nothing, closed\n", port);
+        compFullSince[client].reset();
+        CloseSocket(port);
+    }
+    return false;
+}
+
 void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model) {
     TextCadrTable& table = *compCadrs;
     if (Panel->IsWorkEnabled() == 0) {
@@ -234,6 +254,9 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
     const uint8_t slot = static_cast<uint8_t>(n + 1);
     const bool socket = IsSocketPort(port);
     const uint8_t client = socket ? static_cast<uint8_t>(port - kFirstSocketPort) : 0;
+    if (socket && !CompSocketTakesMore(port, client)) {
+        return;
+    }
     if (port == kRsPort && flRsDevice == 0 && flRsReConnect != 0) {
         platform::Con().Print("CExtPanel:SendAllData RS\n");
         Panel->ClearChanges(slot);

@@ -3,8 +3,11 @@
 #include "pcclient/PcClient.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,4 +125,18 @@ TEST(PcClientTest, EntriesCrossBothWays) {
     EXPECT_EQ(received[0].Values.front(), "121");
     EXPECT_EQ(received[1].ValuesCount, 2);
     EXPECT_EQ(received[1].Values.back(), "2");
+}
+
+// A PC that sends between its reads polls with no wait: a frame already on the line must still come out.
+TEST(PcClientTest, ReceiveWithoutWaitTakesWhatArrived) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    pcclient::StreamClient client(fds[0], true);
+    EXPECT_FALSE(client.ReceiveBody(0).has_value());
+    const Bytes frame = pcclient::EncodeFrame(pcclient::ToBytes("H1Stage0i\t"));
+    ASSERT_EQ(::write(fds[1], frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    const std::optional<Bytes> body = client.ReceiveBody(0);
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(*body, pcclient::ToBytes("H1Stage0i\t"));
+    ::close(fds[1]);
 }

@@ -213,3 +213,31 @@ TEST_F(StageCadrSendingTest, AClientClosedByAFailedWriteGetsNothingMoreInThatPas
     EXPECT_EQ(link->IsSocketConnected(0), 0);
     EXPECT_TRUE(probes.empty());  // no upload began
 }
+
+// A PC that reads nothing fills its socket; the pass holds the model, so it must not wait on that socket
+// (the bus cycle waits for the model meanwhile). It passes the PC by until the PC has taken nothing for the
+// time the write attempts of one frame would have waited, then closes it as a failed write does.
+TEST_F(StageCadrSendingTest, APcThatReadsNothingIsPassedByWithoutAWaitThenClosed) {
+    const int pc = TakeSettledTcpPc();
+    const int unitEnd = link->GetPortFd(4);
+    const std::vector<uint8_t> filler(4096, 0);
+    while (::send(unitEnd, filler.data(), filler.size(), MSG_DONTWAIT) > 0) {
+    }
+    EXPECT_EQ(RunWithPauses([this] { link->StageCadrSendingPass(); }), 0);
+    EXPECT_NE(link->IsSocketConnected(0), 0);
+    clock.Advance(CExtPanel::kCompFullLimitMicros - 1);
+    EXPECT_EQ(RunWithPauses([this] { link->StageCadrSendingPass(); }), 0);
+    EXPECT_NE(link->IsSocketConnected(0), 0);
+
+    // Read in time, the PC gets the pass's frames again.
+    ReadFrames(pc);
+    link->StageCadrSendingPass();
+    EXPECT_EQ(ReadFrames(pc), std::vector<Frame>{Frame{"X/0/CollectChannelStageCadr"}});
+
+    while (::send(unitEnd, filler.data(), filler.size(), MSG_DONTWAIT) > 0) {
+    }
+    link->StageCadrSendingPass();
+    clock.Advance(CExtPanel::kCompFullLimitMicros);
+    EXPECT_EQ(RunWithPauses([this] { link->StageCadrSendingPass(); }), 0);
+    EXPECT_EQ(link->IsSocketConnected(0), 0);
+}

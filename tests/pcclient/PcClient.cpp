@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -339,9 +340,11 @@ bool StreamClient::SendBytes(const Bytes& bytes) {
 std::optional<Bytes> StreamClient::ReceiveBody(int timeoutMillis) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
     while (pending_.empty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
-        if (fd_ < 0 || left.count() <= 0 || !WaitReadable(fd_, static_cast<int>(left.count()))) {
+        // A timeout of 0 (or one that ran out) still takes what has already arrived.
+        const auto left = std::max<std::chrono::milliseconds::rep>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                   .count());
+        if (fd_ < 0 || !WaitReadable(fd_, static_cast<int>(left))) {
             return std::nullopt;
         }
         uint8_t buffer[4096];

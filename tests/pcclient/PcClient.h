@@ -96,7 +96,8 @@ public:
     bool Connected() const { return fd_ >= 0; }
     bool SendBytes(const Bytes& bytes);
     bool SendEntries(const std::vector<Entry>& entries) { return SendBytes(EncodeFrame(EncodeEntries(entries))); }
-    // The next good frame body; nothing when none came within `timeoutMillis` or the stream ended.
+    // The next good frame body; nothing when none came within `timeoutMillis` or the stream ended. With 0 it
+    // takes only what has already arrived, without waiting.
     std::optional<Bytes> ReceiveBody(int timeoutMillis);
     // Every good frame body the stream holds now, without waiting: for a reader that runs between the steps
     // of a stepped clock. Bodies received earlier by the waiting calls come first.

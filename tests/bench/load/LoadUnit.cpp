@@ -1,8 +1,9 @@
 // The load program: the full simulated instrument as the host program assembles it, on the host's steady
 // clock, with three PCs on loopback (two over TCP, the unit's limit, and one on the serial line) reading what
 // the unit sends while the test method runs. Prints one line of figures; fails only on what cannot depend on
-// the machine's speed: a received frame with a bad FCS or escape, a detector point dropped for a PC that
-// keeps reading, a PC whose stage frames stopped, or a unit that does not end and join its threads on a stop.
+// the machine's speed: a received frame with a bad FCS or escape or not made of entries, a detector point
+// dropped for a PC that keeps reading, a PC whose stage frames stopped, or a unit that does not end and join
+// its threads on a stop.
 //
 //   load_unit SECONDS [--flood]
 // --flood: the second TCP PC sends fixed-seed random bytes, cut frames and badly escaped ones as fast as
@@ -311,9 +312,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "load: bus_passes=%llu points_sent=%llu stages=%s", static_cast<unsigned long long>(bus.Count()),
                  static_cast<unsigned long long>(pointsSent), stages.c_str());
     for (const auto& pc : pcs) {
-        std::fprintf(stderr, " %s: frames=%llu unparsed=%llu stage_frames=%llu bad=%d flood_bytes=%llu", pc->name.c_str(),
-                     static_cast<unsigned long long>(pc->frames), static_cast<unsigned long long>(pc->unparsed),
-                     static_cast<unsigned long long>(pc->stageFrames), pc->badFrames,
+        std::fprintf(stderr, " %s: frames=%llu unparsed=%llu stage_frames=%llu stage_gap_max_ms=%lld bad=%d flood_bytes=%llu",
+                     pc->name.c_str(), static_cast<unsigned long long>(pc->frames),
+                     static_cast<unsigned long long>(pc->unparsed), static_cast<unsigned long long>(pc->stageFrames),
+                     static_cast<long long>(pc->stageGapMaxMs), pc->badFrames,
                      static_cast<unsigned long long>(pc->floodBytes));
     }
     std::fprintf(stderr, "\n");
@@ -325,6 +327,10 @@ int main(int argc, char** argv) {
     for (const auto& pc : pcs) {
         if (pc->badFrames != 0) {
             failures += Fail((pc->name + " received frames with a bad FCS or escape").c_str());
+        }
+        // Every frame the unit sends is made of entries, signal words included.
+        if (pc->unparsed != 0) {
+            failures += Fail((pc->name + " received frames that are not entries").c_str());
         }
         if (!pc->floods && (pc->stageFrames == 0 || pc->stageGapMaxMs > 1000 * kStageSilence.count())) {
             failures += Fail((pc->name + ": its stage frames stopped").c_str());
