@@ -85,9 +85,9 @@ struct SoakPc {
     uint64_t stageGapMax = 0;
 
     void Read(uint64_t now) {
-        for (const pcclient::Bytes& body : stream->ReceiveReady()) {
+        while (const std::optional<pcclient::Bytes> body = stream->ReceiveBody(0)) {
             ++frames;
-            const std::optional<std::vector<pcclient::Entry>> entries = pcclient::ParseEntries(body);
+            const std::optional<std::vector<pcclient::Entry>> entries = pcclient::ParseEntries(*body);
             if (!entries) {
                 ++unparsed;
                 continue;

@@ -365,26 +365,6 @@ std::optional<Bytes> StreamClient::ReceiveBody(int timeoutMillis) {
     return body;
 }
 
-std::vector<Bytes> StreamClient::ReceiveReady() {
-    std::vector<Bytes> out;
-    out.swap(pending_);
-    uint8_t buffer[4096];
-    while (fd_ >= 0 && WaitReadable(fd_, 0)) {
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        decoder_.Feed(buffer, static_cast<size_t>(n));
-    }
-    for (Bytes& body : decoder_.TakeBodies()) {
-        out.push_back(std::move(body));
-    }
-    return out;
-}
-
 std::optional<std::vector<Entry>> StreamClient::ReceiveUntil(const std::string& device, const std::string& param,
                                                              int timeoutMillis) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);

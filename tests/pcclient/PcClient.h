@@ -99,9 +99,6 @@ public:
     // The next good frame body; nothing when none came within `timeoutMillis` or the stream ended. With 0 it
     // takes only what has already arrived, without waiting.
     std::optional<Bytes> ReceiveBody(int timeoutMillis);
-    // Every good frame body the stream holds now, without waiting: for a reader that runs between the steps
-    // of a stepped clock. Bodies received earlier by the waiting calls come first.
-    std::vector<Bytes> ReceiveReady();
     // Bodies until one holds an entry with that device and parameter; that body's entries, or nothing.
     std::optional<std::vector<Entry>> ReceiveUntil(const std::string& device, const std::string& param,
                                                    int timeoutMillis);
