@@ -8,7 +8,8 @@
 // settle. A bus pass holds mainMutex through its pauses on this same clock, and the routine or the link
 // may wait for mainMutex meanwhile, so one sleeper fewer is also accepted, and the model is only ever
 // taken by try-lock with the pause stepped (a plain lock would wait for a clock only the test moves).
-// A long run may Console().Clear() once started up: the capture keeps every line, and searches read it all.
+// A long run reads the console with TakeConsole() as it goes: the capture keeps every line until taken, and
+// searches read it all.
 
 #include <unistd.h>
 
@@ -114,9 +115,21 @@ public:
         for (uint64_t done = 0; done < micros && !ended_.load();) {
             const uint64_t step = std::min(kStepMicros, micros - done);
             clock_.Advance(step);
-            Settle();
-            done += step;
+            done += step + Settle();
+            if (stepHook_) {
+                stepHook_();
+            }
         }
+    }
+    // Runs after every settled step of Step and the drives built on it (a PC client reading what the unit sent
+    // up to that moment of unit time, ...); an empty hook removes it.
+    void SetStepHook(std::function<void()> hook) { stepHook_ = std::move(hook); }
+
+    // The console's text since the last take, handed out once, so a long run's capture stays small. The
+    // rig first notes the start-up lines its stepping looks for.
+    std::string TakeConsole() {
+        Sleepers();
+        return console_.Take();
     }
     void StepMillis(uint64_t millis) { Step(millis * 1000); }
 
@@ -199,7 +212,9 @@ public:
 
 private:
     // How many threads sleep on the clock between passes: TimeProc, SaveDataProc and the routine; the bus
-    // thread once it runs; the link's two periodic senders once they run.
+    // thread once it runs; the link's two periodic senders once they run; the listen thread while a TCP PC
+    // is connected (the unit takes one unless its settings raise the limit, which no rig test does: it
+    // then retries each second on the clock instead of waiting on its socket).
     int Sleepers() {
         if (!busRunning_) {
             busRunning_ = console_.Contains("newBusSheduler = ");
@@ -207,21 +222,50 @@ private:
         if (!linkRunning_) {
             linkRunning_ = console_.Contains("StageCadrPeriferySendingProc created!!!\n");
         }
-        return 3 + (busRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0);
+        const bool listenAsleep = unit_.link.IsSocketConnected(0) != 0 || unit_.link.IsSocketConnected(1) != 0;
+        return 3 + (busRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0) + (listenAsleep ? 1 : 0);
     }
-    // Waits for the threads to go back to sleep: all of them, or all but one that waits for mainMutex
-    // behind a bus pause (the next step moves the pause on). A loaded host gets a generous while before
-    // the clock moves on anyway.
-    void Settle() {
+    // Waits for the threads to go back to sleep. A bus pass holds mainMutex through its address pauses on
+    // this clock, and the routine and the link's threads may wait for mainMutex meanwhile: once the link
+    // serves a PC, the pause is then stepped, as the real clock would end it within a millisecond, up to a
+    // step's worth, so that a step's frames leave in that step. All but one asleep is settled too. A loaded
+    // host gets a generous while before the clock moves on anyway. The time the stepped pauses took.
+    uint64_t Settle() {
         const int most = Sleepers();
+        uint64_t paused = 0;
         for (int round = 0; round < kSettleRounds && !ended_.load(); ++round) {
-            if (clock_.WaitForSleepers(most, kSettlePoll) || clock_.WaitForSleepers(most - 1, kSettlePoll)) {
-                return;
+            if (clock_.WaitForSleepers(most, kSettlePoll)) {
+                return paused;
+            }
+            if (linkRunning_ && paused < kStepMicros && ModelHeld() && SomeAsleep(most)) {
+                clock_.Advance(kBusAddressPauseMicros);
+                paused += kBusAddressPauseMicros;
+                continue;
+            }
+            if (clock_.WaitForSleepers(most - 1, kSettlePoll)) {
+                return paused;
             }
         }
+        return paused;
+    }
+    // Whether the model is held, by a bus pause or otherwise.
+    bool ModelHeld() {
+        std::unique_lock<platform::Mutex> model(unit_.locks.mainMutex, std::try_to_lock);
+        return !model.owns_lock();
+    }
+    // Whether all but those that may wait for mainMutex sleep, none of them due: the holder is asleep.
+    bool SomeAsleep(int most) {
+        for (int waiting = 1; waiting <= kMutexWaiters; ++waiting) {
+            if (clock_.WaitForSleepers(most - waiting, std::chrono::milliseconds(0))) {
+                return true;
+            }
+        }
+        return false;
     }
 
     static constexpr int kSettleRounds = 200;
+    // The routine, the link's two senders and its listen thread.
+    static constexpr int kMutexWaiters = 4;
     static constexpr std::chrono::seconds kJoinGrace{10};
     static constexpr std::chrono::milliseconds kSettlePoll{5};
 
@@ -240,6 +284,7 @@ private:
     int result_ = -1;
     bool busRunning_ = false;
     bool linkRunning_ = false;
+    std::function<void()> stepHook_;
 };
 
 }  // namespace simunit

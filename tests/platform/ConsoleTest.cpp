@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -44,6 +45,41 @@ TEST(ConsoleTest, LinesOfThreadsDoNotInterleave) {
     for (const std::string& line : lines) {
         EXPECT_NE(line.find(" of a fairly long console text"), std::string::npos) << line;
     }
+}
+
+// A long run reads the capture as it goes: taken while threads write, no line is lost, repeated or cut, and
+// the other stream stays.
+TEST(ConsoleTest, TakingTheTextWhileThreadsWriteLosesNoLine) {
+    platform::sim::CaptureConsole console;
+    platform::Con().PrintError("kept", EIO);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 500; ++i) {
+                platform::Con().Printf("thread %d line %d\n", t, i);
+            }
+        });
+    }
+    std::string taken;
+    for (int k = 0; k < 200; ++k) {
+        taken += console.Take();
+        std::this_thread::yield();
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    taken += console.Take();
+    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(console.Text(platform::Console::Stream::Err), "kept: Input/output error\n");
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 500; ++i) {
+            const std::string line = "thread " + std::to_string(t) + " line " + std::to_string(i) + "\n";
+            const size_t at = taken.find(line);
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_EQ(taken.find(line, at + 1), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), '\n'), 2000);
 }
 
 TEST(ConsoleTest, SinkIsRemovedWhenTheCaptureEnds) {

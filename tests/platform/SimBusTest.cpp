@@ -145,6 +145,23 @@ TEST_F(SimBusTest, DataWritesReachTheBoard) {
     EXPECT_EQ(Write({0x83, 1, 0}), 1);
 }
 
+// The host program runs for days: a board's record of what it was sent keeps its latest entries, in order,
+// and stops growing.
+TEST_F(SimBusTest, ABoardsRecordKeepsTheLatestWritesWithinItsLimit) {
+    ScriptedBoard& board = Board(9, 2);
+    const size_t writes = 3 * platform::sim::kSimRecordLimit + 5;
+    for (size_t k = 0; k < writes; ++k) {
+        ASSERT_EQ(Write({0x82, 3, 2, static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8)}), 0) << k;
+    }
+    const std::vector<Bytes> kept = board.DataWrites();
+    ASSERT_LE(kept.size(), platform::sim::kSimRecordLimit);
+    ASSERT_GE(kept.size(), platform::sim::kSimRecordLimit / 2);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const size_t k = writes - kept.size() + i;
+        EXPECT_EQ(kept[i], (Bytes{2, static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8)})) << i;
+    }
+}
+
 TEST_F(SimBusTest, TimeStampCountsFromThePlatformClock) {
     Board(9, 2);
     uint32_t stamp = 0;

@@ -36,6 +36,13 @@ void CaptureConsole::Clear() {
     err_.clear();
 }
 
+std::string CaptureConsole::Take(Stream stream) {
+    std::string taken;
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken.swap(stream == Stream::Err ? err_ : out_);
+    return taken;
+}
+
 void CaptureConsole::Write(Stream stream, std::string_view text) {
     std::lock_guard<std::mutex> lock(mutex_);
     (stream == Stream::Err ? err_ : out_).append(text);

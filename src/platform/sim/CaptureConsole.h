@@ -26,6 +26,9 @@ public:
     bool WaitFor(const std::string& piece, Stream stream = Stream::Out,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     void Clear();
+    // The stream's text so far, handed out once: the capture starts that stream afresh, so a long run that
+    // reads its lines as it goes keeps only what came since.
+    std::string Take(Stream stream = Stream::Out);
 
 protected:
     void Write(Stream stream, std::string_view text) override;

@@ -309,7 +309,7 @@ void SimAmplifierBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t len
     Advance(now);
     std::vector<uint8_t> command{code};
     command.insert(command.end(), args, args + length);
-    commands_.push_back(std::move(command));
+    KeepRecord(commands_, std::move(command));
     switch (code) {
         case kCmdVersion:
             versionPending_ = true;

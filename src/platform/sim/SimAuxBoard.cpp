@@ -54,7 +54,7 @@ void SimAuxBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<uint8_t> command{code};
     command.insert(command.end(), args, args + length);
-    commands_.push_back(std::move(command));
+    KeepRecord(commands_, std::move(command));
     if (code == kCmdVersion) {
         versionPending_ = true;
     }

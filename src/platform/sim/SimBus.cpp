@@ -268,12 +268,12 @@ void ScriptedBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length)
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<uint8_t> command{code};
     command.insert(command.end(), args, args + length);
-    commands_.push_back(std::move(command));
+    KeepRecord(commands_, std::move(command));
 }
 
 void ScriptedBoard::OnDataWrite(const uint8_t* body, uint8_t length) {
     std::lock_guard<std::mutex> lock(mutex_);
-    dataWrites_.emplace_back(body, body + length);
+    KeepRecord(dataWrites_, std::vector<uint8_t>(body, body + length));
 }
 
 uint8_t ScriptedBoard::OnDataRead(uint8_t* body) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/BusDevice.h"
@@ -29,6 +30,17 @@ struct SimLoaderRecord {
     uint32_t eepromSize = 0x1000;
     std::string ident = "BOOT 1.0";  // up to 40 characters are read
 };
+
+// What a simulated board was sent, kept for the tests to read. The host program runs the simulation for days,
+// so a record keeps the latest entries only: at its limit the older half goes.
+constexpr size_t kSimRecordLimit = 4096;
+template <typename Entry>
+void KeepRecord(std::vector<Entry>& record, Entry entry) {
+    if (record.size() >= kSimRecordLimit) {
+        record.erase(record.begin(), record.begin() + kSimRecordLimit / 2);
+    }
+    record.push_back(std::move(entry));
+}
 
 // One board on the simulated bus. The bus answers the commands every board knows (reset, programming mode,
 // loader and hardware information, addressing); a board kind answers its own commands, data writes and data

@@ -87,7 +87,7 @@ void SimFuncRegulator::OnCommand(uint8_t code, const uint8_t* args, uint8_t leng
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<uint8_t> command{code};
     command.insert(command.end(), args, args + length);
-    commands_.push_back(command);
+    KeepRecord(commands_, std::move(command));
     if (length == 0) {
         return;
     }

@@ -259,7 +259,7 @@ void SimPowerBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length)
     UpdateZones();
     std::vector<uint8_t> command{code};
     command.insert(command.end(), args, args + length);
-    commands_.push_back(command);
+    KeepRecord(commands_, std::move(command));
     tookCommand_ = false;
     const bool takenTest = code == kCmdSetValves || code == kCmdIOTaps || code == kCmdSetCryoLevel;
     if (takenTest && refusing_) {
@@ -331,7 +331,7 @@ void SimPowerBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length)
 void SimPowerBoard::OnDataWrite(const uint8_t* body, uint8_t length) {
     std::lock_guard<std::mutex> lock(mutex_);
     UpdateZones();
-    dataWrites_.emplace_back(body, body + length);
+    KeepRecord(dataWrites_, std::vector<uint8_t>(body, body + length));
     // Records [n][type][values...]: heater outputs [4][7][channel][high][low] and the flap [3][8][high][low].
     for (size_t at = 0; at < length && body[at] != 0 && at + body[at] < length;) {
         const uint8_t* r = body + at;
