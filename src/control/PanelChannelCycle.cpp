@@ -188,7 +188,10 @@ void HoldForPrelaunch(CChromatograph& chromatograph, CChannel& channel, uint32_t
     for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
         CInjector& injector = *channel.GetInjector(i);
         for (uint8_t kind = 0; kind < kInjectorGasKinds; ++kind) {
-            HoldAtEnd(injector.GetGasChannel(kind));
+            // An inlet without this gas is no fault: asking for it would report one on every pass.
+            if (injector.HasGasChannel(kind)) {
+                HoldAtEnd(injector.GetGasChannel(kind));
+            }
         }
         if (injector.GetInPort() != nullptr) {
             HoldAtEnd(injector.GetInPort()->GetThermostat());

@@ -7,6 +7,8 @@
 #include "control/CommandFiles.h"
 #include "files/MethodFiles.h"
 #include "link/ManualExtDev.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
 #include "model/ProgramSteps.h"
 #include "regulation/Pid.h"
 #include "regulation/Regulator.h"
@@ -252,6 +254,32 @@ TEST_F(ChannelCycleTest, ColumnNearItsSetPointCompletesTheHeldPrelaunch) {
         Pass();
         EXPECT_EQ(Channel(0).IsValvePrelaunchPending(), distance < 5.0f ? 0 : 1) << distance;
     }
+}
+
+TEST_F(ChannelCycleTest, AnInjectorWithOnlyACarrierWaitsAtItsProgrammesEndWithoutAnError) {
+    auto* regulator = Make<CRegulator>(TYPE_REG, REG_TYPE_GM);
+    regulator->SetChannelCount(1);
+    chrom.AddRegulator(regulator);
+    auto* inPort = Make<CInPort>(TYPE_INPORT);
+    chrom.AddInPort(inPort);
+    inPort->SetRegulator(0, regulator);
+    auto* injector = Make<CInjector>(TYPE_INJ, 0);
+    chrom.AddInjector(injector);
+    injector->SetInPort(inPort);
+    Add(injector, 500);
+    IsoBar first;
+    first.SetValue(100.0f);
+    first.GetTime().Set(1000);
+    IsoBar last;
+    last.SetValue(120.0f);
+    CGasChannel& carrier = regulator->GetGasChannel(0);
+    carrier.SetProgram(0, IsoBarProgram{first, last});
+    carrier.SetPrelaunch(0, 1);
+    ASSERT_EQ(Channel(0).GetStage(), STAGE_PREPARATION);
+    Pass();
+    EXPECT_EQ(carrier.GetDesiredValue(), 120.0f);
+    // The inlet has no second or third gas: that is no fault to report on every pass.
+    EXPECT_EQ(CountOf(console, "ERROR: CInjector::GetGasChannel"), 0u);
 }
 
 // The lamp of a photo-ionisation detector.
