@@ -98,7 +98,14 @@ def entries(body):
     return out
 
 
-pc = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=30)
+# The greeting comes just before the socket listens: a refused connection is tried again.
+deadline = time.monotonic() + 30
+while True:
+    try:
+        pc = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=30)
+        break
+    except ConnectionRefusedError:
+        assert time.monotonic() < deadline, "the unit never listened"
 frames = Frames()
 seen = {}
 stages = []
