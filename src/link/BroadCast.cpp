@@ -26,19 +26,8 @@ constexpr uint8_t kBroadCastActivityCode = 2;
 // Bytes 0-3 the unit's eth0 address, byte 4 this letter; shorter datagrams are plain requests.
 constexpr size_t kRouteRequestMin = 6;
 constexpr uint8_t kRouteLetter = 'r';
-// A chunk of a data frame ends at the first entry boundary past this many bytes.
-constexpr size_t kChunkFill = 2000;
 // A sender text this long or longer names no network.
 constexpr size_t kRouteTextLimit = 20;
-
-// The body of the first chunk of the table's entries.
-std::string FirstChunk(const TextCadrTable& table) {
-    std::string body;
-    for (uint16_t i = 0; i < table.CadrCount() && body.size() <= kChunkFill; ++i) {
-        SerializeTextCadr(body, table.Cadr(i));
-    }
-    return body;
-}
 
 // "a.b.c.0" of a dotted address: the text up to and including its third dot, then "0".
 std::string SubnetText(const std::string& address) {
@@ -138,11 +127,13 @@ void CExtPanel::SendInfo(const platform::SocketPeer& sender) {
         CollectInfoCadr(*Panel, *infoCadrs, *Panel->GetChrom());
     }
     platform::Con().Print("SendInfo: 3\n");
-    const std::string body = FirstChunk(*infoCadrs);
+    // The answer is one datagram: the first chunk of the entries.
+    auto chunks = std::make_unique_for_overwrite<CompDataChunk[]>(kMaxCompChunks);
+    CollectCompDataFrame(*infoCadrs, chunks.get());
     platform::Con().Print("SendInfo: 4\n");
     if (infoCadrs->CadrCount() != 0) {
         auto frame = std::make_unique<CompFrame>();
-        CollectCompFrame(*frame, reinterpret_cast<const uint8_t*>(body.data()), static_cast<uint32_t>(body.size()));
+        CollectCompFrame(*frame, chunks[0].Body, chunks[0].Length);
         platform::Con().Print("SendInfo: 5\n");
         const std::string address = FormatDottedQuad(sender.address);
         platform::Con().Printf("Data to %s port = %u\n", address.c_str(), static_cast<unsigned>(sender.port));

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SimUnitRig.h"
+#include "bus/BusAccess.h"
 #include "link/ExtPanel.h"
 #include "pcclient/PcClient.h"
 
@@ -22,8 +26,16 @@ protected:
         rig = std::make_unique<simunit::SimUnitRig>();
         EXPECT_TRUE(rig->Start());
         EXPECT_TRUE(rig->DriveUntil("ListenThreadProc: HELLO pid = ", 120));
-        return pcclient::StreamClient::ConnectTcp(
-            rig->Platform().GetSockets().LocalPort(rig->Unit().link.GetListenSocket()));
+        const uint16_t port = rig->Platform().GetSockets().LocalPort(rig->Unit().link.GetListenSocket());
+        // The greeting comes just before the socket listens: a refused connection is tried again.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (true) {
+            pcclient::StreamClient pc = pcclient::StreamClient::ConnectTcp(port);
+            if (pc.Connected() || std::chrono::steady_clock::now() >= end) {
+                return pc;
+            }
+            std::this_thread::yield();
+        }
     }
     // The far end of the serial PC line, made a PC connection by raising DSR.
     pcclient::StreamClient SerialPc() {
@@ -71,26 +83,94 @@ TEST_F(PcLinkScenarioTest, APcFindsTheStartedUnitByItsDiscoveryDatagram) {
 // The PC link end to end on the assembled unit.
 namespace {
 
-// Receives frames until one holds that entry, stepping the clock 100 ms whenever nothing has come.
-std::optional<std::vector<pcclient::Entry>> ReceiveStepping(pcclient::StreamClient& pc,
-                                                            platform::sim::ManualClock& clock,
-                                                            const std::string& device, const std::string& param,
-                                                            uint64_t limitMicros = 30000000) {
-    const uint64_t end = clock.Now() + limitMicros;
-    while (clock.Now() < end) {
-        if (auto entries = pc.ReceiveUntil(device, param, 50)) {
-            return entries;
+constexpr uint64_t kStepMicros = 100000;  // one pass of the PC sending thread
+// The reading thread takes a new client, or a change of DSR, into its wait when that wait ends, up to a
+// second of real time that the stepped clock does not shorten: waits for the first answers are long.
+constexpr uint64_t kUploadLimit = 120000000;
+constexpr std::chrono::milliseconds kSlice{5};
+// However slow the host, a wait ends: threads that never go quiet no longer hold the clock back.
+constexpr std::chrono::seconds kWallLimit{120};
+constexpr int kStallSlices = 400;
+
+// Moves the unit's clock as time passes on the instrument, for waits on frames: a pass on only once the
+// threads have done what the last step made due, so a slow host never outruns them.
+class Stepping {
+public:
+    explicit Stepping(simunit::SimUnitRig& rig) : rig_(rig) {}
+
+    // Receives frames until one holds that entry, at most `limitMicros` of the unit's clock. A thread that
+    // keeps the model through a short pause on the clock (a bus pass looking for new boards) gets its
+    // millisecond meanwhile. `other` is read meanwhile, so the unit never waits for a full line there.
+    std::optional<std::vector<pcclient::Entry>> Receive(pcclient::StreamClient& pc, const std::string& device,
+                                                        const std::string& param, uint64_t limitMicros,
+                                                        pcclient::StreamClient* other = nullptr) {
+        platform::sim::ManualClock& clock = rig_.Clock();
+        const uint64_t end = clock.Now() + limitMicros;
+        const auto wallEnd = std::chrono::steady_clock::now() + kWallLimit;
+        int busy = 0;
+        while (std::chrono::steady_clock::now() < wallEnd) {
+            if (auto entries = pc.ReceiveUntil(device, param, kSlice.count())) {
+                return entries;
+            }
+            if (other != nullptr) {
+                other->Drain();
+            }
+            const State state = Look();
+            if (state == State::Quiet || ++busy >= kStallSlices) {
+                busy = 0;
+                if (state != State::Quiet) {
+                    quietSleepers_ = 0;  // a thread left the clock for good: learn the count anew
+                }
+                if (state == State::Quiet) {
+                    // Whatever the pass wrote before its thread slept has arrived.
+                    pc.Drain();
+                    if (auto entries = pc.ReceiveUntil(device, param, kSlice.count())) {
+                        return entries;
+                    }
+                }
+                if (clock.Now() >= end) {
+                    return std::nullopt;
+                }
+                clock.Advance(std::min(kStepMicros, end - clock.Now()));
+            } else if (state == State::Held && clock.Now() < end) {
+                clock.Advance(std::min(kBusAddressPauseMicros, end - clock.Now()));
+            }
         }
-        clock.Advance(100000);
+        return std::nullopt;
     }
-    return std::nullopt;
-}
+
+private:
+    enum class State { Quiet, Running, Held };
+
+    // Quiet: as many threads sleep on the clock as ever did when quiet, none is due and nobody holds the
+    // model. Held: the model is kept, perhaps through a pause on the clock; a millisecond more ends such
+    // a pause and costs a pass still running nothing.
+    State Look() {
+        bool due = false;
+        const int sleeping = rig_.Clock().Sleeping(due);
+        std::unique_lock<platform::Mutex> model(rig_.Unit().locks.mainMutex, std::try_to_lock);
+        if (due) {
+            return State::Running;
+        }
+        if (!model.owns_lock()) {
+            return State::Held;
+        }
+        if (sleeping < quietSleepers_) {
+            return State::Running;
+        }
+        quietSleepers_ = sleeping;
+        return State::Quiet;
+    }
+
+    simunit::SimUnitRig& rig_;
+    int quietSleepers_ = 0;
+};
 
 // Whether a later frame holds the entry with that value.
-bool SeesValue(pcclient::StreamClient& pc, platform::sim::ManualClock& clock, const std::string& param,
+bool SeesValue(pcclient::StreamClient& pc, Stepping& stepping, const std::string& param,
                const std::string& value) {
     for (int frames = 0; frames < 200; ++frames) {
-        const auto entries = ReceiveStepping(pc, clock, "C", param, 5000000);
+        const auto entries = stepping.Receive(pc, "C", param, kUploadLimit);
         if (!entries) {
             return false;
         }
@@ -103,9 +183,10 @@ bool SeesValue(pcclient::StreamClient& pc, platform::sim::ManualClock& clock, co
 }
 
 // The stage frame keeps coming at least every 200 ms of the unit's clock, for `frames` frames.
-void ExpectStageFrames(pcclient::StreamClient& pc, platform::sim::ManualClock& clock, int frames) {
+void ExpectStageFrames(pcclient::StreamClient& pc, Stepping& stepping, int frames,
+                       pcclient::StreamClient* other = nullptr) {
     for (int k = 0; k < frames; ++k) {
-        const auto entries = ReceiveStepping(pc, clock, "H", "Stage", 200000);
+        const auto entries = stepping.Receive(pc, "H", "Stage", 2 * kStepMicros, other);
         ASSERT_TRUE(entries.has_value()) << k;
         EXPECT_NE(pcclient::FindEntry(*entries, "H", "CST"), nullptr);
     }
@@ -113,13 +194,12 @@ void ExpectStageFrames(pcclient::StreamClient& pc, platform::sim::ManualClock& c
 
 }  // namespace
 
-// Held back with the noise run: a stage frame now and then misses its 200 ms of stepped time (seen once in three
-// clean runs under ASan); run it with --gtest_also_run_disabled_tests while that gap is found.
-TEST_F(PcLinkScenarioTest, DISABLED_APcConnectsGetsTheUploadStageFramesAndChangesItsSettings) {
+TEST_F(PcLinkScenarioTest, APcConnectsGetsTheUploadStageFramesAndChangesItsSettings) {
     pcclient::StreamClient pc = StartAndConnect();
     ASSERT_TRUE(pc.Connected());
+    Stepping stepping(*rig);
 
-    const auto ident = ReceiveStepping(pc, rig->Clock(), "C", "VersionDate");
+    const auto ident = stepping.Receive(pc, "C", "VersionDate", kUploadLimit);
     ASSERT_TRUE(ident.has_value());
     EXPECT_EQ(pcclient::FindEntry(*ident, "C", "Version")->values, std::vector<std::string>{"v 03.21.17.754"});
     EXPECT_EQ(pcclient::FindEntry(*ident, "C", "VersionDate")->values,
@@ -127,30 +207,34 @@ TEST_F(PcLinkScenarioTest, DISABLED_APcConnectsGetsTheUploadStageFramesAndChange
     const pcclient::Entry* client = pcclient::FindEntry(*ident, "C", "CurrIPA");
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->values, std::vector<std::string>{"127.0.0.1"});
-    ASSERT_TRUE(ReceiveStepping(pc, rig->Clock(), "N", "CF").has_value());
-    ExpectStageFrames(pc, rig->Clock(), 5);
+    ASSERT_TRUE(stepping.Receive(pc, "N", "CF", kUploadLimit).has_value());
+    ExpectStageFrames(pc, stepping, 5);
 
     const int number = pcclient::FindEntry(*ident, "C", "Version")->number;
     ASSERT_TRUE(pc.SendEntries({{"C", number, "TimeFailWait=", 'i', {"121"}}}));
-    EXPECT_TRUE(SeesValue(pc, rig->Clock(), "TimeFailWait=", "120"));
+    EXPECT_TRUE(SeesValue(pc, stepping, "TimeFailWait=", "120"));
 
     // The serial PC line: DSR raised on port 2 makes it a PC connection of its own.
     pcclient::StreamClient serial = SerialPc();
-    ASSERT_TRUE(ReceiveStepping(serial, rig->Clock(), "C", "VersionDate").has_value());
-    ExpectStageFrames(serial, rig->Clock(), 3);
+    ASSERT_TRUE(stepping.Receive(serial, "C", "VersionDate", kUploadLimit, &pc).has_value());
+    ExpectStageFrames(serial, stepping, 3, &pc);
 
     EXPECT_EQ(rig->Stop(), 0);
 }
 
 // A PC that sends noise: fixed-seed random bytes, frames cut short and frames with bad escapes, on TCP and on
 // the serial line. The stage frames keep their pace, and a good request afterwards still takes effect.
-// Disabled: the serial PC line misses a stage frame within 200 ms of the unit's clock at a varying round.
+// Held back: the test writes its noise with blocking writes while the clock stands still, so when the bus
+// keeps the model through a pause the reading thread cannot take the bytes and the test waits for ever
+// (seen under load); the writes need to step the clock as the receiving does.
 TEST_F(PcLinkScenarioTest, DISABLED_NoiseFromAPcKeepsTheStageFramesComingAndLeavesTheLinkUsable) {
     pcclient::StreamClient pc = StartAndConnect();
     ASSERT_TRUE(pc.Connected());
-    const auto ident = ReceiveStepping(pc, rig->Clock(), "C", "VersionDate");
+    Stepping stepping(*rig);
+    const auto ident = stepping.Receive(pc, "C", "VersionDate", kUploadLimit);
     ASSERT_TRUE(ident.has_value());
     pcclient::StreamClient serial = SerialPc();
+    ASSERT_TRUE(stepping.Receive(serial, "C", "VersionDate", kUploadLimit, &pc).has_value());
 
     std::mt19937 rng(36);
     const pcclient::Bytes good = pcclient::EncodeFrame(pcclient::EncodeEntries({{"C", 1, "Model=", 'i', {"5"}}}));
@@ -163,10 +247,10 @@ TEST_F(PcLinkScenarioTest, DISABLED_NoiseFromAPcKeepsTheStageFramesComingAndLeav
         noise.insert(noise.end(), {0xC0, 'C', '1', 0x7D, 'x', 0xC1});                // a bad escape
         ASSERT_TRUE(pc.SendBytes(noise));
         ASSERT_TRUE(serial.SendBytes(noise));
-        ExpectStageFrames(pc, rig->Clock(), 1);
-        ExpectStageFrames(serial, rig->Clock(), 1);
+        ExpectStageFrames(pc, stepping, 1, &serial);
+        ExpectStageFrames(serial, stepping, 1, &pc);
     }
     const int number = pcclient::FindEntry(*ident, "C", "Version")->number;
     ASSERT_TRUE(pc.SendEntries({{"C", number, "TimeFailWait=", 'i', {"121"}}}));
-    EXPECT_TRUE(SeesValue(pc, rig->Clock(), "TimeFailWait=", "120"));
+    EXPECT_TRUE(SeesValue(pc, stepping, "TimeFailWait=", "120"));
 }

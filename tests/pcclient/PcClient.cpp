@@ -355,14 +355,29 @@ std::optional<Bytes> StreamClient::ReceiveBody(int timeoutMillis) {
             }
             return std::nullopt;
         }
-        decoder_.Feed(buffer, static_cast<size_t>(n));
-        for (Bytes& body : decoder_.TakeBodies()) {
-            pending_.push_back(std::move(body));
-        }
+        Take(buffer, static_cast<size_t>(n));
     }
     Bytes body = std::move(pending_.front());
     pending_.erase(pending_.begin());
     return body;
+}
+
+void StreamClient::Take(const uint8_t* bytes, size_t n) {
+    decoder_.Feed(bytes, n);
+    for (Bytes& body : decoder_.TakeBodies()) {
+        pending_.push_back(std::move(body));
+    }
+}
+
+void StreamClient::Drain() {
+    uint8_t buffer[4096];
+    while (fd_ >= 0 && WaitReadable(fd_, 0)) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) {
+            return;
+        }
+        Take(buffer, static_cast<size_t>(n));
+    }
 }
 
 std::optional<std::vector<Entry>> StreamClient::ReceiveUntil(const std::string& device, const std::string& param,

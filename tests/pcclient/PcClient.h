@@ -99,12 +99,17 @@ public:
     // The next good frame body; nothing when none came within `timeoutMillis` or the stream ended. With 0 it
     // takes only what has already arrived, without waiting.
     std::optional<Bytes> ReceiveBody(int timeoutMillis);
+    // Takes in what has arrived, without waiting: the unit's writes never stall on this end while a test
+    // waits on another one.
+    void Drain();
     // Bodies until one holds an entry with that device and parameter; that body's entries, or nothing.
     std::optional<std::vector<Entry>> ReceiveUntil(const std::string& device, const std::string& param,
                                                    int timeoutMillis);
     const FrameDecoder& Decoder() const { return decoder_; }
 
 private:
+    void Take(const uint8_t* bytes, size_t n);
+
     int fd_ = -1;
     bool owned_ = false;
     FrameDecoder decoder_;

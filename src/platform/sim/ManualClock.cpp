@@ -36,4 +36,10 @@ bool ManualClock::WaitForSleepers(int count, std::chrono::milliseconds timeout) 
     });
 }
 
+int ManualClock::Sleeping(bool& due) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    due = !deadlines_.empty() && *deadlines_.begin() <= now_.load();
+    return static_cast<int>(deadlines_.size());
+}
+
 }  // namespace platform::sim

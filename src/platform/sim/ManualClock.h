@@ -22,6 +22,9 @@ public:
     // Waits, at most `timeout` of real time, until exactly `count` threads sleep on this clock and none of
     // them is due. False on timeout.
     bool WaitForSleepers(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // How many threads sleep on this clock now; `due` tells whether one of them has been woken but has not
+    // run yet.
+    int Sleeping(bool& due);
 
 protected:
     uint64_t DoNow() override { return now_.load(); }
