@@ -1,6 +1,9 @@
 // A time-compressed soak: the full simulated instrument runs the test method (its column, carrier and valve
 // programmes) back to back on the stepped clock, its detectors' data saved, with the unit's tick counter and the boards' millisecond time stamps
-// started a few minutes before their 32-bit wraps, and a PC connected over TCP reading all the while. Every
+// started a few minutes before their 32-bit wraps, and a PC connected over TCP reading all the while. The
+// boards' narrower counters wrap on their own many times a run: the amplifiers' and aux board's 7-bit
+// sequences, the power board's, gas modules' and regulator's 8-bit ones, and the time stamp's low 16 bits,
+// which the detector's spreading of sample times counts modulo 65536, every 65.5 s. Every
 // analysis must start and end on time and every data file hold exactly the points the boards marked for it,
 // with nothing dropped on the way; the PC gets good frames, its stage frames on time and every point.
 #include <gtest/gtest.h>
