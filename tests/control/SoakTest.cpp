@@ -132,10 +132,8 @@ protected:
     // Connects the PC once the unit listens and reads from then on; the points the unit dropped for the
     // connection before its PC came count against no PC.
     void ConnectPc() {
-        ASSERT_TRUE(unit.DriveUntil("ListenThreadProc: HELLO pid = ", 300)) << unit.Console().Text();
-        pc.stream.emplace(pcclient::StreamClient::ConnectTcp(
-            unit.Platform().GetSockets().LocalPort(unit.Unit().link.GetListenSocket())));
-        ASSERT_TRUE(pc.stream->Connected());
+        pc.stream.emplace(unit.ConnectTcpPc(300));
+        ASSERT_TRUE(pc.stream->Connected()) << unit.Console().Text();
         unit.SetStepHook([this] { pc.Read(unit.Clock().Now()); });
         ASSERT_TRUE(unit.RunUntil([&] { return pc.stageFrames > 0; }, 30));
         const auto model = unit.TakeModel();
