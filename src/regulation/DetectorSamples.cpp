@@ -36,9 +36,12 @@ void DetectorSamples::SpreadSampleTimes(uint8_t n) {
         const size_t f = s - n;
         const size_t e = s - 1;
         // The board counts its messages modulo 128 and the reader its time modulo 65536. Equal values
-        // leave nothing to spread (and would divide by zero).
+        // leave nothing to spread (and would divide by zero). A stamp wider than 16 bits counts on to its
+        // 32-bit wrap: taking 65536 off it would set the samples a minute back.
+        const bool narrow = queue[a].time <= 0xFFFF && queue[e].time <= 0xFFFF;
         const uint32_t dq = static_cast<uint32_t>(queue[e].sequence - queue[a].sequence) & 0x7F;
-        const uint32_t dt = (queue[e].time - queue[a].time) & 0xFFFF;
+        const uint32_t span = queue[e].time - queue[a].time;
+        const uint32_t dt = narrow ? span & 0xFFFF : span;
         if (dq == 0 || dt == 0) {
             continue;
         }
@@ -46,7 +49,7 @@ void DetectorSamples::SpreadSampleTimes(uint8_t n) {
         const uint32_t base = queue[a].time;
         for (size_t i = f; i < e; ++i) {
             uint32_t t = base + step * static_cast<uint32_t>(i - f + 1);
-            if (t > 65535) {
+            if (narrow && t > 65535) {
                 t -= 65536;
             }
             queue[i].time = t;

@@ -28,6 +28,7 @@
 #include "bus/BusAccess.h"
 #include "control/MainRoutine.h"
 #include "control/UnitRig.h"
+#include "pcclient/PcClient.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"
@@ -143,6 +144,23 @@ public:
             Step(kStepMicros);
         }
         return true;
+    }
+
+    // Connects a PC over TCP once the unit listens (at most `limitSeconds` of unit time for that). The
+    // listen thread greets just before its socket listens, so a refused connection is tried again.
+    pcclient::StreamClient ConnectTcpPc(uint64_t limitSeconds) {
+        if (!DriveUntil("ListenThreadProc: HELLO pid = ", limitSeconds)) {
+            return pcclient::StreamClient(-1);
+        }
+        const uint16_t port = platform_->GetSockets().LocalPort(unit_.link.GetListenSocket());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (true) {
+            pcclient::StreamClient pc = pcclient::StreamClient::ConnectTcp(port);
+            if (pc.Connected() || std::chrono::steady_clock::now() >= end) {
+                return pc;
+            }
+            std::this_thread::yield();
+        }
     }
 
     // Steps a second at a time until `done` holds, asked with the model held, at most `limitSeconds`.

@@ -1,6 +1,9 @@
 // A time-compressed soak: the full simulated instrument runs the test method (its column, carrier and valve
 // programmes) back to back on the stepped clock, its detectors' data saved, with the unit's tick counter and the boards' millisecond time stamps
-// started a few minutes before their 32-bit wraps, and a PC connected over TCP reading all the while. Every
+// started a few minutes before their 32-bit wraps, and a PC connected over TCP reading all the while. The
+// boards' narrower counters wrap on their own many times a run: the amplifiers' and aux board's 7-bit
+// sequences, the power board's, gas modules' and regulator's 8-bit ones, and the time stamp's low 16 bits,
+// which the detector's spreading of sample times counts modulo 65536, every 65.5 s. Every
 // analysis must start and end on time and every data file hold exactly the points the boards marked for it,
 // with nothing dropped on the way; the PC gets good frames, its stage frames on time and every point.
 #include <gtest/gtest.h>
@@ -49,6 +52,10 @@ constexpr uint64_t kStageGapLimitMicros = 200000 + simunit::SimUnitRig::kStepMic
 // Resident memory may move this much after the first hour (allocator pages, records filling to their
 // limits): a leak of some kilobytes an analysis (a console or a board record kept whole) outgrows it in a day.
 constexpr long kResidentSlackKib = 1024;
+// The third PC connection stays unused: its queues keep the newest samples. Replies come every bus pass or
+// two, so a second between neighbours means a time stamp that jumped.
+constexpr uint8_t kUndrainedConnection = 2;
+constexpr uint32_t kSampleStepLimitMillis = 1000;
 // What the unit logs when it loses data.
 constexpr const char* kLostPieces[] = {"values dropped", "Lost", " dropped"};
 
@@ -125,10 +132,8 @@ protected:
     // Connects the PC once the unit listens and reads from then on; the points the unit dropped for the
     // connection before its PC came count against no PC.
     void ConnectPc() {
-        ASSERT_TRUE(unit.DriveUntil("ListenThreadProc: HELLO pid = ", 300)) << unit.Console().Text();
-        pc.stream.emplace(pcclient::StreamClient::ConnectTcp(
-            unit.Platform().GetSockets().LocalPort(unit.Unit().link.GetListenSocket())));
-        ASSERT_TRUE(pc.stream->Connected());
+        pc.stream.emplace(unit.ConnectTcpPc(300));
+        ASSERT_TRUE(pc.stream->Connected()) << unit.Console().Text();
         unit.SetStepHook([this] { pc.Read(unit.Clock().Now()); });
         ASSERT_TRUE(unit.RunUntil([&] { return pc.stageFrames > 0; }, 30));
         const auto model = unit.TakeModel();
@@ -189,6 +194,21 @@ protected:
         for (uint32_t board : kAmplifiers) {
             if (CDetector* detector = Chrom().GetDetectorByBoardUniqueNumber(board)) {
                 EXPECT_LT(detector->GetSaveQueueSize(), DetectorSamples::kSaveCapacity) << std::hex << board;
+                CheckSampleTimes(*detector, board);
+            }
+        }
+    }
+    // The newest sample times of a connection no PC drains run forward, across the time stamp's 16-bit
+    // steps and its 32-bit wrap alike.
+    void CheckSampleTimes(const CDetector& detector, uint32_t board) {
+        const DetectorSamples& samples = detector.GetSamples();
+        for (size_t i = 1; const SampleRecord* record = samples.PeekRaw(kUndrainedConnection, i); ++i) {
+            const uint32_t step = record->time - samples.PeekRaw(kUndrainedConnection, i - 1)->time;
+            if (step > kSampleStepLimitMillis) {
+                ADD_FAILURE() << std::hex << board << std::dec << " run " << runs.size() << " sample " << i
+                              << ": time " << samples.PeekRaw(kUndrainedConnection, i - 1)->time << " then "
+                              << record->time;
+                return;
             }
         }
     }

@@ -93,6 +93,28 @@ TEST(DetectorSamplesTest, SpreadAcrossTheTimeWrap) {
     }
 }
 
+// The bus reader's stamp is 32 bits of milliseconds: past 65535 the spread times count on with it, across
+// its 16-bit steps and its own wrap, instead of falling 65536 back.
+TEST(DetectorSamplesTest, SpreadOnAWideStampCountsOnWithIt) {
+    struct Case {
+        uint32_t before, after;
+        std::vector<uint32_t> times;
+    };
+    const Case cases[] = {
+        {65530, 65540, {65530, 65535, 65540}},
+        {0x1234FFFC, 0x12350004, {0x1234FFFC, 0x12350000, 0x12350004}},
+        {0xFFFFFFFC, 4, {0xFFFFFFFC, 0, 4}},
+    };
+    for (const Case& c : cases) {
+        auto s = Make();
+        s->AddSample(Rec(c.before, 10), 0, false);
+        s->AddSample(Rec(c.after, 12), 0, false);
+        s->AddSample(Rec(c.after, 12), 0, false);
+        s->SpreadSampleTimes(2);
+        EXPECT_EQ(Times(*s, 0), c.times) << std::hex << c.before;
+    }
+}
+
 TEST(DetectorSamplesTest, SpreadEvenlyWithinTheReply) {
     auto s = Make();
     s->AddSample(Rec(1000, 120), 0, false);
