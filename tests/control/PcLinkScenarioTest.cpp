@@ -44,6 +44,19 @@ protected:
         return pcclient::StreamClient(serial.FarEnd(CExtPanel::kPortNames[CExtPanel::kRsPort]));
     }
 
+    // Asks the unit to end while its clock keeps moving: a sender that keeps the model through a pause on the
+    // clock (a PC that takes nothing) would otherwise hold the routine back for good. The routine's result.
+    int StopUnit() {
+        rig->Routine().RequestStop();
+        EXPECT_TRUE(rig->RunUntilEnded(10));
+        return rig->Stop();
+    }
+    void TearDown() override {
+        if (rig && !rig->Ended()) {
+            StopUnit();
+        }
+    }
+
     std::unique_ptr<simunit::SimUnitRig> rig;
 };
 
@@ -115,12 +128,8 @@ public:
             if (other != nullptr) {
                 other->Drain();
             }
-            const State state = Look();
-            if (state == State::Quiet || ++busy >= kStallSlices) {
-                busy = 0;
-                if (state != State::Quiet) {
-                    quietSleepers_ = 0;  // a thread left the clock for good: learn the count anew
-                }
+            const State state = Settle(busy);
+            if (state == State::Quiet || state == State::Stalled) {
                 if (state == State::Quiet) {
                     // Whatever the pass wrote before its thread slept has arrived.
                     pc.Drain();
@@ -139,8 +148,56 @@ public:
         return std::nullopt;
     }
 
+    // Sends the bytes without ever blocking on the unit: while the far end takes no more, the reading thread
+    // may be waiting for the model that a thread keeps through a pause on the clock, so that thread gets its
+    // millisecond, and threads that never go quiet their pass. A quiet unit needs no time to read.
+    bool Send(pcclient::StreamClient& pc, const pcclient::Bytes& bytes, pcclient::StreamClient* other = nullptr) {
+        platform::sim::ManualClock& clock = rig_.Clock();
+        const auto wallEnd = std::chrono::steady_clock::now() + kWallLimit;
+        int busy = 0;
+        size_t done = 0;
+        while (std::chrono::steady_clock::now() < wallEnd) {
+            const std::optional<size_t> sent = pc.SendSome(bytes, done, kSlice.count());
+            if (!sent) {
+                return false;
+            }
+            done += *sent;
+            if (done == bytes.size()) {
+                return true;
+            }
+            // The unit's writes to either end never stall while it should be reading.
+            pc.Drain();
+            if (other != nullptr) {
+                other->Drain();
+            }
+            const State state = Settle(busy);
+            if (state == State::Stalled) {
+                clock.Advance(kStepMicros);
+            } else if (state == State::Held) {
+                clock.Advance(kBusAddressPauseMicros);
+            }
+        }
+        return false;
+    }
+
 private:
-    enum class State { Quiet, Running, Held };
+    enum class State { Quiet, Running, Held, Stalled };
+
+    // Look, with threads that stay busy for `kStallSlices` slices in a row reported Stalled: they no longer
+    // hold the clock back.
+    State Settle(int& busy) {
+        const State state = Look();
+        if (state == State::Quiet) {
+            busy = 0;
+            return state;
+        }
+        if (++busy < kStallSlices) {
+            return state;
+        }
+        busy = 0;
+        quietSleepers_ = 0;  // a thread left the clock for good: learn the count anew
+        return State::Stalled;
+    }
 
     // Quiet: as many threads sleep on the clock as ever did when quiet, none is due and nobody holds the
     // model. Held: the model is kept, perhaps through a pause on the clock; a millisecond more ends such
@@ -219,15 +276,12 @@ TEST_F(PcLinkScenarioTest, APcConnectsGetsTheUploadStageFramesAndChangesItsSetti
     ASSERT_TRUE(stepping.Receive(serial, "C", "VersionDate", kUploadLimit, &pc).has_value());
     ExpectStageFrames(serial, stepping, 3, &pc);
 
-    EXPECT_EQ(rig->Stop(), 0);
+    EXPECT_EQ(StopUnit(), 0);
 }
 
 // A PC that sends noise: fixed-seed random bytes, frames cut short and frames with bad escapes, on TCP and on
 // the serial line. The stage frames keep their pace, and a good request afterwards still takes effect.
-// Held back: the test writes its noise with blocking writes while the clock stands still, so when the bus
-// keeps the model through a pause the reading thread cannot take the bytes and the test waits for ever
-// (seen under load); the writes need to step the clock as the receiving does.
-TEST_F(PcLinkScenarioTest, DISABLED_NoiseFromAPcKeepsTheStageFramesComingAndLeavesTheLinkUsable) {
+TEST_F(PcLinkScenarioTest, NoiseFromAPcKeepsTheStageFramesComingAndLeavesTheLinkUsable) {
     pcclient::StreamClient pc = StartAndConnect();
     ASSERT_TRUE(pc.Connected());
     Stepping stepping(*rig);
@@ -245,8 +299,8 @@ TEST_F(PcLinkScenarioTest, DISABLED_NoiseFromAPcKeepsTheStageFramesComingAndLeav
         }
         noise.insert(noise.end(), good.begin(), good.begin() + good.size() / 2);  // cut short
         noise.insert(noise.end(), {0xC0, 'C', '1', 0x7D, 'x', 0xC1});                // a bad escape
-        ASSERT_TRUE(pc.SendBytes(noise));
-        ASSERT_TRUE(serial.SendBytes(noise));
+        ASSERT_TRUE(stepping.Send(pc, noise, &serial));
+        ASSERT_TRUE(stepping.Send(serial, noise, &pc));
         ExpectStageFrames(pc, stepping, 1, &serial);
         ExpectStageFrames(serial, stepping, 1, &pc);
     }

@@ -337,6 +337,25 @@ bool StreamClient::SendBytes(const Bytes& bytes) {
     return fd_ >= 0;
 }
 
+std::optional<size_t> StreamClient::SendSome(const Bytes& bytes, size_t from, int timeoutMillis) {
+    if (fd_ < 0) {
+        return std::nullopt;
+    }
+    pollfd entry{fd_, POLLOUT, 0};
+    if (from >= bytes.size() || ::poll(&entry, 1, timeoutMillis) <= 0) {
+        return 0;
+    }
+    // Both a TCP connection and a simulated serial port's far end are sockets.
+    const ssize_t n = ::send(fd_, bytes.data() + from, bytes.size() - from, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            return 0;
+        }
+        return std::nullopt;
+    }
+    return static_cast<size_t>(n);
+}
+
 std::optional<Bytes> StreamClient::ReceiveBody(int timeoutMillis) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
     while (pending_.empty()) {

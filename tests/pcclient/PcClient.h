@@ -96,6 +96,9 @@ public:
     bool Connected() const { return fd_ >= 0; }
     bool SendBytes(const Bytes& bytes);
     bool SendEntries(const std::vector<Entry>& entries) { return SendBytes(EncodeFrame(EncodeEntries(entries))); }
+    // Sends from `bytes[from]` what the far end takes within `timeoutMillis`, never waiting longer: the
+    // number of bytes sent, or nothing when the stream failed.
+    std::optional<size_t> SendSome(const Bytes& bytes, size_t from, int timeoutMillis);
     // The next good frame body; nothing when none came within `timeoutMillis` or the stream ended. With 0 it
     // takes only what has already arrived, without waiting.
     std::optional<Bytes> ReceiveBody(int timeoutMillis);
