@@ -25,17 +25,7 @@ protected:
     pcclient::StreamClient StartAndConnect() {
         rig = std::make_unique<simunit::SimUnitRig>();
         EXPECT_TRUE(rig->Start());
-        EXPECT_TRUE(rig->DriveUntil("ListenThreadProc: HELLO pid = ", 120));
-        const uint16_t port = rig->Platform().GetSockets().LocalPort(rig->Unit().link.GetListenSocket());
-        // The greeting comes just before the socket listens: a refused connection is tried again.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (true) {
-            pcclient::StreamClient pc = pcclient::StreamClient::ConnectTcp(port);
-            if (pc.Connected() || std::chrono::steady_clock::now() >= end) {
-                return pc;
-            }
-            std::this_thread::yield();
-        }
+        return rig->ConnectTcpPc(120);
     }
     // The far end of the serial PC line, made a PC connection by raising DSR.
     pcclient::StreamClient SerialPc() {

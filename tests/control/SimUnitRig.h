@@ -49,6 +49,8 @@ struct SimUnitOptions {
 class SimUnitRig {
 public:
     static constexpr uint64_t kStepMicros = 100000;
+    // Unit time a stop may take to end the routine before the fixture just waits for it.
+    static constexpr uint64_t kStopSeconds = 10;
 
     explicit SimUnitRig(SimUnitOptions options = {})
         : settings_(std::move(options)), clock_(settings_.clockStartMicros) {
@@ -102,10 +104,14 @@ public:
         return true;
     }
 
-    // Asks the routine to end (as a stop signal does) and waits for it; its result.
+    // Asks the routine to end (as a stop signal does) and waits for it; its result. The clock moves on
+    // meanwhile: a thread may be sleeping on it with the main mutex held, which the routine's end waits for.
     int Stop() {
         if (main_.joinable()) {
             routine_->RequestStop();
+            RunUntilEnded(kStopSeconds);
+        }
+        if (main_.joinable()) {
             main_.join();
         }
         return result_;
