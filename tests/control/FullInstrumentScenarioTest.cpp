@@ -19,7 +19,6 @@
 namespace {
 
 using test_method::kFid;
-using test_method::kFromFirstPc;
 using test_method::kRunMethod;
 using test_method::kStart;
 constexpr uint32_t kPowerModule = 0x200;
@@ -44,15 +43,8 @@ protected:
     }
     CChromatograph& Chrom() { return unit.Unit().chrom; }
     CChannel& Channel() { return Chrom().GetChannel(0); }
-    void PcCommand(uint32_t command) {
-        const auto model = unit.TakeModel();
-        ASSERT_TRUE(model.owns_lock());
-        unit.Unit().panel.RunCommand(0, Channel().GetUniqueNumber(), command, 0, kFromFirstPc);
-    }
-    uint8_t Stage() {
-        const auto model = unit.TakeModel();
-        return model.owns_lock() ? Channel().GetStage() : 0xFF;
-    }
+    void PcCommand(uint32_t command) { ASSERT_TRUE(unit.ChannelCommandFromFirstPc(command)); }
+    uint8_t Stage() { return unit.ChannelStage(); }
     platform::sim::SimPowerBoard& PowerBoard() {
         return *dynamic_cast<platform::sim::SimPowerBoard*>(unit.Platform().SimulatedBus().FindBoard(kPowerModule));
     }

@@ -27,6 +27,7 @@
 
 #include "bus/BusAccess.h"
 #include "control/MainRoutine.h"
+#include "control/TestMethod.h"
 #include "control/UnitRig.h"
 #include "pcclient/PcClient.h"
 #include "platform/sim/CaptureConsole.h"
@@ -150,6 +151,21 @@ public:
             Step(kStepMicros);
         }
         return true;
+    }
+
+    // A command to channel 0 as the first PC's link hands it to the panel; false when the model never came free.
+    bool ChannelCommandFromFirstPc(uint32_t command) {
+        const auto model = TakeModel();
+        if (!model.owns_lock()) {
+            return false;
+        }
+        unit_.panel.RunCommand(0, unit_.chrom.GetChannel(0).GetUniqueNumber(), command, 0, test_method::kFromFirstPc);
+        return true;
+    }
+    // Channel 0's stage; 0xFF when the model never came free.
+    uint8_t ChannelStage() {
+        const auto model = TakeModel();
+        return model.owns_lock() ? unit_.chrom.GetChannel(0).GetStage() : 0xFF;
     }
 
     // Connects a PC over TCP once the unit listens (at most `limitSeconds` of unit time for that). The

@@ -124,11 +124,7 @@ protected:
     }
     CChromatograph& Chrom() { return unit.Unit().chrom; }
     CChannel& Channel() { return Chrom().GetChannel(0); }
-    void PcCommand(uint32_t command) {
-        const auto model = unit.TakeModel();
-        ASSERT_TRUE(model.owns_lock());
-        unit.Unit().panel.RunCommand(0, Channel().GetUniqueNumber(), command, 0, kFromFirstPc);
-    }
+    void PcCommand(uint32_t command) { ASSERT_TRUE(unit.ChannelCommandFromFirstPc(command)); }
     // Connects the PC once the unit listens and reads from then on; the points the unit dropped for the
     // connection before its PC came count against no PC.
     void ConnectPc() {
@@ -238,10 +234,7 @@ protected:
             }
         }
     }
-    uint8_t Stage() {
-        const auto model = unit.TakeModel();
-        return model.owns_lock() ? Channel().GetStage() : 0xFF;
-    }
+    uint8_t Stage() { return unit.ChannelStage(); }
 
     // Runs analyses for `minutes` of unit time after the first ready stage, then checks every file.
     void SoakFor(uint64_t minutes) {

@@ -21,7 +21,6 @@
 namespace {
 
 using test_method::kFid;
-using test_method::kFromFirstPc;
 using test_method::kRunMethod;
 using test_method::kStart;
 using test_method::kTcd;
@@ -41,11 +40,7 @@ protected:
 
     void WriteTestMethod() { ASSERT_EQ(test_method::WriteTestMethod(Chrom(), Panel()), ""); }
     // A PC command to channel 0, as the protocol handler hands it to the panel.
-    void PcCommand(uint32_t command) {
-        const auto model = unit.TakeModel();
-        ASSERT_TRUE(model.owns_lock());
-        Panel().RunCommand(0, Channel().GetUniqueNumber(), command, 0, kFromFirstPc);
-    }
+    void PcCommand(uint32_t command) { ASSERT_TRUE(unit.ChannelCommandFromFirstPc(command)); }
     // Runs the test method and drives the channel until it is ready: heated, the flame lit, and the
     // programmes prelaunched by a first start request while the channel waits for one.
     void RunTestMethodUntilReady() {
@@ -75,10 +70,7 @@ protected:
         PcCommand(kStart);
         ASSERT_TRUE(unit.RunUntil([&] { return Channel().GetStage() == STAGE_READY; }, 120));
     }
-    uint8_t Stage() {
-        const auto model = unit.TakeModel();
-        return model.owns_lock() ? Channel().GetStage() : 0xFF;
-    }
+    uint8_t Stage() { return unit.ChannelStage(); }
 
     simunit::SimUnitRig unit;
 };
