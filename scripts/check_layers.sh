@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
-# Fails on an include that reaches up the unit's layers (the order is in the README's layout table):
-# base < platform < model and regulation < the rest. Base and platform include nothing of the unit. A header
-# of the unit includes only its own layer and those below it; model and regulation share a layer (each
-# includes the other), and so do the folders above them. A source file above platform may call into any unit
-# folder: the model's readiness asks the accessories and posts events, which live above it.
+# Fails on an include that reaches up the unit's layers; prints the order it checks. The order is the README's
+# layout table: base < platform < model, regulation and accessories < services < params < protocol < bus <
+# instrument < files < link < ui < control.
+# - Base and platform include nothing of the layers above them, in headers and sources alike.
+# - A header includes only its own folder and folders below it. Model, regulation and accessories share a
+#   layer and include each other; above them every folder has a rank of its own, so no two upper folders
+#   include each other at header level.
+# - A source file from the model layer up may call into any folder where its flow needs it (the model's
+#   readiness posts events, a board shows its transfer's progress on the panel).
+# - Every folder of src/ must have a place in the order, so a new folder is placed before it is used.
 # Lists every offending line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+order="base platform model,regulation,accessories services params protocol bus instrument files link ui control"
+echo "layers: ${order// / < }"
+
 folders=$(cd src && ls -d */ | tr -d / | tr '\n' ' ')
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' src --include='*.h' --include='*.cpp' |
-awk -v folders="$folders" '
+awk -v folders="$folders" -v order="$order" '
     BEGIN {
-        layer["base"] = 0; layer["platform"] = 1; layer["model"] = 2; layer["regulation"] = 2
-        # Named exceptions: the model holds the accessories (their base and the manual device are elements
-        # it numbers, places in channels and unlinks) and names elements from the language texts.
-        allowed["model link/ExtDev.h"] = 1; allowed["model link/ManualExtDev.h"] = 1
-        allowed["model files/LangStrings.h"] = 1
-        n = split(folders, all, " ")
-        for (i = 1; i <= n; i++) if (!(all[i] in layer)) layer[all[i]] = 3
+        n = split(order, ranks, " ")
+        for (r = 1; r <= n; r++) {
+            m = split(ranks[r], names, ",")
+            for (i = 1; i <= m; i++) layer[names[i]] = r - 1
+        }
+        shared = layer["model"]  # the one layer whose folders include each other
         bad = 0
+        n = split(folders, all, " ")
+        for (i = 1; i <= n; i++) if (!(all[i] in layer)) {
+            printf "src/%s/: has no place in the layer order (scripts/check_layers.sh)\n", all[i] > "/dev/stderr"
+            bad = 1
+        }
     }
     {
         split($0, parts, ":")
@@ -30,10 +42,13 @@ awk -v folders="$folders" '
         to = target; sub(/\/.*$/, "", to)
         if (target ~ /^\.\.\//) {
             printf "%s:%s: includes \"%s\" by a relative path up\n", file, line, target > "/dev/stderr"; bad = 1
-        } else if (file ~ /\.cpp$/ && layer[from] >= 2) {
             next
-        } else if (target ~ /\// && (to in layer) && layer[to] > layer[from] && !((from " " target) in allowed)) {
-            printf "%s:%s: %s/ includes \"%s\" from the layer above it\n", file, line, from, target > "/dev/stderr"; bad = 1
+        }
+        if (!(target ~ /\//) || !(to in layer) || !(from in layer) || to == from) next
+        if (file ~ /\.cpp$/ && layer[from] >= shared) next
+        if (layer[to] > layer[from] || (layer[to] == layer[from] && layer[from] != shared)) {
+            printf "%s:%s: %s/ includes \"%s\" from a layer above or beside it\n", file, line, from, target > "/dev/stderr"
+            bad = 1
         }
     }
     END {

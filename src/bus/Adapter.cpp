@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "base/ByteOrder.h"
-#include "control/Log.h"
-#include "control/MessageQueue.h"
-#include "control/RemoveList.h"
+#include "services/Log.h"
+#include "services/MessageQueue.h"
+#include "services/RemoveList.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"

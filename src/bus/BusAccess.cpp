@@ -6,7 +6,7 @@
 
 #include "base/ByteOrder.h"
 #include "bus/Device.h"
-#include "control/Log.h"
+#include "services/Log.h"
 #include "platform/Console.h"
 
 namespace {

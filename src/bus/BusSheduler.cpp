@@ -21,8 +21,8 @@
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
 #include "bus/PowerModuleCycle.h"
-#include "control/Log.h"
-#include "control/Panel.h"
+#include "services/Log.h"
+#include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
@@ -37,7 +37,7 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "bus/BusAccess.h"
 #include "bus/GasBoard.h"
 #include "bus/ReplyParser.h"
-#include "control/Log.h"
+#include "services/Log.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"

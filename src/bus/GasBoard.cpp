@@ -9,7 +9,7 @@
 #include "bus/Adapter.h"
 #include "bus/BusAccess.h"
 #include "bus/Device.h"
-#include "control/Log.h"
+#include "services/Log.h"
 #include "model/AmbientStore.h"
 #include "model/Chromatograph.h"
 #include "platform/Console.h"

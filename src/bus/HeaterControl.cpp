@@ -9,7 +9,7 @@
 #include "bus/PowerModule.h"
 #include "bus/PowerSwitching.h"
 #include "bus/ZoneControl.h"
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"

@@ -7,7 +7,7 @@
 #include "base/TextUtils.h"
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
-#include "control/Log.h"
+#include "services/Log.h"
 #include "files/LangStrings.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"

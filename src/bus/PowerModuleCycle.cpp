@@ -13,7 +13,7 @@
 #include "model/Tap.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 
 namespace {
 

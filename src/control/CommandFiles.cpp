@@ -1,6 +1,6 @@
 #include "control/CommandFiles.h"
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/MethodFiles.h"
 #include "files/MethodParams.h"
 #include "model/Chromatograph.h"

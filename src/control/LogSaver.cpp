@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "base/TextUtils.h"
-#include "control/Log.h"
-#include "link/PathUtils.h"
+#include "services/Log.h"
+#include "platform/PathUtils.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "platform/Console.h"

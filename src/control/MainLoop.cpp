@@ -6,10 +6,10 @@
 
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
-#include "control/Log.h"
-#include "control/MessageQueue.h"
+#include "services/Log.h"
+#include "services/MessageQueue.h"
 #include "files/StartupFiles.h"
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
@@ -20,7 +20,7 @@
 #include "regulation/TempControl.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 #include "ui/KeyBoard.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bus/Device.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 
 namespace platform {
 class FileSystem;

@@ -1,6 +1,6 @@
 // Instrument-wide actions of the panel: the method files, apply the current method, go to cooling, emergency stop.
 #include "bus/PowerModule.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/MethodFiles.h"
 #include "files/MethodParams.h"
 #include "model/Chromatograph.h"

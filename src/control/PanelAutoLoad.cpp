@@ -1,4 +1,4 @@
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/MethodFiles.h"
 #include "files/MethodParams.h"
 #include "model/Channel.h"

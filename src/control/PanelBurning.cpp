@@ -1,7 +1,7 @@
 #include <array>
 
-#include "control/MessageQueue.h"
-#include "control/Panel.h"
+#include "services/MessageQueue.h"
+#include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/ChannelParts.h"
 #include "model/Chromatograph.h"

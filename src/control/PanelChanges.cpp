@@ -1,5 +1,5 @@
 // The panel's door to the change queues of the PC connections.
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 
 void CPanel::AddChange(const ParamAddress& address, uint8_t onlyOne, uint8_t source) {

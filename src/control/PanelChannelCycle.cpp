@@ -1,9 +1,9 @@
 #include <cmath>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/MethodFiles.h"
-#include "link/ExtDev.h"
-#include "link/ManualExtDev.h"
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
 #include "model/ChannelParts.h"
 #include "model/Chromatograph.h"
@@ -22,7 +22,7 @@
 #include "regulation/Pid.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 
 using namespace channel_parts;
 

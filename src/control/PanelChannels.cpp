@@ -2,9 +2,9 @@
 // between method slots.
 #include <cstdio>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/LangStrings.h"
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
 #include "model/Tap.h"

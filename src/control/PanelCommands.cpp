@@ -6,9 +6,9 @@
 #include "bus/FuncRegulator.h"
 #include "bus/PowerModule.h"
 #include "control/CommandFiles.h"
-#include "control/MessageQueue.h"
-#include "control/Panel.h"
-#include "link/ExtDev.h"
+#include "services/MessageQueue.h"
+#include "instrument/Panel.h"
+#include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
 #include "model/ClockThread.h"
@@ -20,7 +20,7 @@
 #include "regulation/Detector.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What the panel keeps per PC connection and per TCP client slot.
 #include "base/CheckedIndex.h"
-#include "control/Panel.h"
-#include "link/ExtDev.h"
+#include "instrument/Panel.h"
+#include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/Door.h"
 #include "regulation/Detector.h"

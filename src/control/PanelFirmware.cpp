@@ -11,7 +11,7 @@
 
 #include "bus/FirmwareLoader.h"
 #include "bus/PowerModule.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/SchemeFile.h"
 #include "model/Chromatograph.h"
 #include "platform/BusDevice.h"
@@ -22,7 +22,7 @@
 #include "platform/Mounts.h"
 #include "platform/Mutex.h"
 #include "regulation/Detector.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 #include "ui/MenuScreens.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "base/TextUtils.h"
 #include "bus/PowerModule.h"
-#include "control/Panel.h"
-#include "control/RemoveList.h"
+#include "instrument/Panel.h"
+#include "services/RemoveList.h"
 #include "files/ConfigFile.h"
 #include "files/LangStrings.h"
 #include "model/Chromatograph.h"

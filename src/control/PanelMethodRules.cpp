@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "bus/FuncRegulator.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Injector.h"

@@ -1,9 +1,9 @@
 // The panel's network addresses and default gateway.
 #include "base/CheckedIndex.h"
 #include "base/Ipv4Text.h"
-#include "control/MessageQueue.h"
+#include "services/MessageQueue.h"
 #include "control/NetworkSetup.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "platform/Console.h"
 #include "platform/NetworkSettings.h"

@@ -1,11 +1,11 @@
 #include <algorithm>
 
-#include "control/Panel.h"
-#include "link/ExtDev.h"
+#include "instrument/Panel.h"
+#include "accessories/ExtDev.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "platform/Console.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The power button and the power-off: never during an analysis, after cooling when hot, at once when cool
 // or when the operator presses again while the unit cools.
 #include "bus/Device.h"
-#include "control/Log.h"
-#include "control/Panel.h"
+#include "services/Log.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "platform/Console.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 #include "ui/MenuScreens.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Elements that left the instrument: lost elements reported to the PCs, the kept counters of absent taps,
 // valves and detectors, and the existing-elements bookkeeping.
 #include "base/CheckedIndex.h"
-#include "control/Panel.h"
-#include "control/RemoveList.h"
+#include "instrument/Panel.h"
+#include "services/RemoveList.h"
 #include "model/ClockThread.h"
 #include "platform/Console.h"
 #include "model/Chromatograph.h"

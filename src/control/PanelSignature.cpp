@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/CheckedIndex.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "link/Fcs16.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"

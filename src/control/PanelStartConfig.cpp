@@ -4,7 +4,7 @@
 
 #include "bus/GasModule.h"
 #include "control/ElementNames.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"

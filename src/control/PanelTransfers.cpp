@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/CheckedIndex.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "platform/Console.h"
 
 namespace {

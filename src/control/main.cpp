@@ -1,7 +1,7 @@
 // The unit's program: the back end linked in (simulated on a PC, the real board on the instrument) provides
 // the platform; everything else is the unit's own code.
 #include "control/Globals.h"
-#include "control/Locks.h"
+#include "services/Locks.h"
 #include "control/MainRoutine.h"
 
 int main(int argc, char** argv) {

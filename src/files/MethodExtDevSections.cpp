@@ -6,7 +6,7 @@
 #include "files/IniText.h"
 #include "files/MethodFormat.h"
 #include "files/MethodParams.h"
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "platform/Console.h"
 

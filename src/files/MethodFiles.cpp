@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/TextUtils.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/IniText.h"
 #include "files/MethodFormat.h"
 #include "files/MethodParams.h"
-#include "link/ExtDev.h"
-#include "link/PathUtils.h"
+#include "accessories/ExtDev.h"
+#include "platform/PathUtils.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/IniText.h"
 #include "files/MethodParams.h"
 #include "model/Channel.h"

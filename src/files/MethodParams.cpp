@@ -1,6 +1,6 @@
 #include "files/MethodParams.h"
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "params/ParamValue.h"
 
 // The method files see the unit's values through the same parameter access as the PCs do, so a value

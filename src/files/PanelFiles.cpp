@@ -1,4 +1,4 @@
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "platform/Console.h"
 
 // The state files are not written yet: each writer reports that nothing was written.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 

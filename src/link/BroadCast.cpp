@@ -8,12 +8,12 @@
 #include <string>
 
 #include "base/Ipv4Text.h"
-#include "control/Log.h"
+#include "services/Log.h"
 #include "control/NetworkSetup.h"
-#include "control/Panel.h"
-#include "link/CompTextRecord.h"
+#include "instrument/Panel.h"
+#include "protocol/CompTextRecord.h"
 #include "link/ExtPanel.h"
-#include "link/LinkLocks.h"
+#include "services/LinkLocks.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Sockets.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "link/ModemLines.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -48,9 +48,6 @@ CExtPanel::CExtPanel()
         compNumber[port] = -1;
         portMutex.push_back(std::make_unique<platform::Mutex>(platform::Mutex::Rank::Other, "portMutex"));
     }
-    for (uint8_t port = 0; port < kPortCount; ++port) {
-        platform::Con().Printf("3 CExtPanel::CExtPanel %u %u\n", port, portDevType[port]);
-    }
     flSTGthread = 0;
     flPeriferyThread = 0;
     flWaitthread = 0;
@@ -74,6 +71,11 @@ void CExtPanel::SetPlatform(platform::Platform& platform) {
 }
 
 void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
+    // Said here rather than in the constructor: the link is a global object, and nothing may print before
+    // `main` runs (the host program's --help would show it).
+    for (uint8_t port = 0; port < kPortCount; ++port) {
+        platform::Con().Printf("3 CExtPanel::CExtPanel %u %u\n", port, portDevType[port]);
+    }
     Panel = panel;
     mainMutexRef = mainMutex;
     if (!compHandler && panel != nullptr) {

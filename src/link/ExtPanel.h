@@ -14,7 +14,7 @@
 #include "base/CheckedIndex.h"
 #include "link/CompFrame.h"
 #include "link/CompFrameBuilders.h"
-#include "link/CompTextRecord.h"
+#include "protocol/CompTextRecord.h"
 #include "link/PeripheralFrame.h"
 #include "params/ParamAddress.h"
 #include "platform/SerialPorts.h"

@@ -6,11 +6,11 @@
 #include <mutex>
 
 #include "bus/PowerModule.h"
-#include "control/Log.h"
-#include "control/Panel.h"
-#include "link/ExtDev.h"
+#include "services/Log.h"
+#include "instrument/Panel.h"
+#include "accessories/ExtDev.h"
 #include "link/ExtPanel.h"
-#include "link/LinkLocks.h"
+#include "services/LinkLocks.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "model/Injector.h"

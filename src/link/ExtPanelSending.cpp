@@ -6,8 +6,8 @@
 #include <string>
 
 #include "control/NetworkSetup.h"
-#include "control/Panel.h"
-#include "link/ExtDev.h"
+#include "instrument/Panel.h"
+#include "accessories/ExtDev.h"
 #include "link/ExtPanel.h"
 #include "model/Chromatograph.h"
 #include "model/InPort.h"

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "control/ElementNames.h"
-#include "control/Log.h"
-#include "control/Panel.h"
+#include "services/Log.h"
+#include "instrument/Panel.h"
 #include "link/ExtPanel.h"
-#include "link/LinkLocks.h"
+#include "services/LinkLocks.h"
 #include "link/ModemLines.h"
 #include "link/ValveAnswers.h"
 #include "model/Chromatograph.h"

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "accessories/PeripheralCadr.h"
+
 // The envelope of the accessory link: 0x55, the payload length L, the L payload bytes (the first is the frame
 // type), then L XOR every payload byte. After the start byte 0x55 travels as AA FF and 0xAA as AA 00, so the
 // start byte stays unique.
@@ -10,16 +12,6 @@ constexpr uint8_t kPeripheralStart = 0x55;
 constexpr uint8_t kPeripheralEscape = 0xAA;
 constexpr uint8_t kPeripheralEscaped55 = 0xFF;
 constexpr uint8_t kPeripheralEscapedAA = 0x00;
-
-// One received frame or valve line, or one frame to send (Length and Data give the payload).
-struct PeripheralCadr {
-    uint8_t Start;      // 0x55 for a frame; not set for a line
-    uint8_t Length;     // payload bytes, or line bytes with the CR
-    uint8_t Data[512];  // the unescaped payload, or the line text
-    uint8_t Xor;        // the received check byte
-    uint8_t Spare;
-};
-static_assert(sizeof(PeripheralCadr) == 516);
 
 // A built frame: bytes 0..509 hold the frame, byte 510 its byte count.
 struct PeripheralFrame {

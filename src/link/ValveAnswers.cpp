@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "control/ElementNames.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/IniText.h"
 #include "link/ExtPanel.h"
 #include "model/Chromatograph.h"

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "link/ExtDev.h"
-#include "link/ManualExtDev.h"
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
 #include "model/ChannelParts.h"
 #include "model/Clapan.h"

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "link/ExtDev.h"
-#include "link/ManualExtDev.h"
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
 #include "model/Clapan.h"
 #include "model/ClockThread.h"
 #include "model/GasIndicator.h"

@@ -1,7 +1,7 @@
 #include "model/ChannelParts.h"
 
-#include "link/ExtDev.h"
-#include "link/ManualExtDev.h"
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
 #include "model/Clapan.h"
 #include "model/GasIndicator.h"

@@ -4,14 +4,14 @@
 
 #include <array>
 
-#include "link/AGS.h"
-#include "link/AVS.h"
-#include "link/Conditioner.h"
-#include "link/CryoHub.h"
-#include "link/DesorberPB.h"
-#include "link/ExtDev.h"
-#include "link/ManualExtDev.h"
-#include "link/TDesorber.h"
+#include "accessories/AGS.h"
+#include "accessories/AVS.h"
+#include "accessories/Conditioner.h"
+#include "accessories/CryoHub.h"
+#include "accessories/DesorberPB.h"
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
+#include "accessories/TDesorber.h"
 #include "model/Channel.h"
 #include "model/ChannelParts.h"
 #include "model/Clapan.h"

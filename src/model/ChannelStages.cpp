@@ -2,8 +2,8 @@
 // regulators, the moves between preparation, waiting and ready, and the prelaunch. Each move brings every
 // element of the channel into the state of the stage; the runtime cycle decides when a move is due.
 
-#include "link/ExtDev.h"
-#include "link/ManualExtDev.h"
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
 #include "model/ChannelParts.h"
 #include "model/Clapan.h"

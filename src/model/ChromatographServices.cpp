@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/NumberConversion.h"
-#include "link/ManualExtDev.h"
+#include "accessories/ManualExtDev.h"
 #include "model/ChromatographWalk.h"
 #include "model/MultiPosValve.h"
 #include "platform/Console.h"

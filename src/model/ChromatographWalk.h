@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
 #include "model/Door.h"

@@ -2,8 +2,8 @@
 // channel, the overheating check, instrument-wide conditions and minima, the channel an external input
 // serves, and the console dump of every element queue.
 
-#include "control/MessageQueue.h"
-#include "link/ExtDev.h"
+#include "services/MessageQueue.h"
+#include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
 #include "model/Door.h"

@@ -6,7 +6,7 @@
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/LangStrings.h"
 #include "params/DeviceParams.h"
 #include "platform/Console.h"

@@ -2,7 +2,7 @@
 // the channel itself whatever the slot.
 
 #include "base/TextUtils.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/LangStrings.h"
 #include "model/Channel.h"
 #include "params/ElementParams.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "control/NetworkSetup.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "params/ChromatographRows.h"
 
 namespace {

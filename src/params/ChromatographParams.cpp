@@ -8,7 +8,7 @@
 #include "base/TextUtils.h"
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/LangStrings.h"
 #include "model/ChannelParts.h"
 #include "model/Chromatograph.h"

@@ -1,8 +1,8 @@
 // Parameter access by address: the class dispatch with the write gate of the PC connections, and the element
 // level common to every element type (mirror notices, channel membership) before the type's own table.
-#include "control/Panel.h"
-#include "link/ExtDev.h"
-#include "link/ManualExtDev.h"
+#include "instrument/Panel.h"
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/ChannelParts.h"
 #include "model/ClockThread.h"

@@ -15,9 +15,11 @@ std::atomic<Console*> installed{nullptr};
 }
 
 Console& Console::Get() {
-    static StdioConsole fallback;
+    // Never destroyed: global objects print from their destructors after `main` has returned, whatever the
+    // order in which statics were built.
+    static StdioConsole* const fallback = new StdioConsole;
     Console* c = installed.load(std::memory_order_acquire);
-    return c ? *c : fallback;
+    return c ? *c : *fallback;
 }
 
 void Console::Install(Console* console) { installed.store(console, std::memory_order_release); }

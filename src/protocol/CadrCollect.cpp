@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
 #include "platform/Console.h"

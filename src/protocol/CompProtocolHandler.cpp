@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/TextUtils.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "params/ParamValue.h"
 #include "platform/Console.h"

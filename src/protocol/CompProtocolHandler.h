@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "link/CompTextRecord.h"
+#include "protocol/CompTextRecord.h"
 
 class CPanel;
 

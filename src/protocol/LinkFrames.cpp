@@ -5,7 +5,7 @@
 
 #include "bus/Device.h"
 #include "bus/PowerModule.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Injector.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/MethodFiles.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "control/MessageQueue.h"
-#include "control/Panel.h"
+#include "services/MessageQueue.h"
+#include "instrument/Panel.h"
 #include "platform/Console.h"
 #include "ui/MenuScreens.h"
 

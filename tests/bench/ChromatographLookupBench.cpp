@@ -2,7 +2,7 @@
 // candidates from 0 with a full lookup each, so its cost grows with the square of the element count.
 #include <benchmark/benchmark.h>
 
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
 #include "model/Tap.h"

@@ -10,7 +10,7 @@
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
 #include "bus/PowerModuleCycle.h"
-#include "control/Locks.h"
+#include "services/Locks.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"

@@ -9,7 +9,7 @@
 
 #include "StreamingDetectors.h"
 #include "bus/Device.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "link/ExtPanel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "StreamingDetectors.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "protocol/DevTextNames.h"
 #include "protocol/ParamDescriptors.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "control/MessageQueue.h"
-#include "control/RemoveList.h"
+#include "services/MessageQueue.h"
+#include "services/RemoveList.h"
 #include "model/ClockThread.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"

@@ -4,7 +4,7 @@
 
 #include "BusTestSupport.h"
 #include "bus/BusCadr.h"
-#include "control/Locks.h"
+#include "services/Locks.h"
 
 using bustest::AddBoard;
 using bustest::SteppingClock;

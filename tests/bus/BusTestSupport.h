@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bus/BusCadr.h"
-#include "control/Log.h"
-#include "control/MessageQueue.h"
+#include "services/Log.h"
+#include "services/MessageQueue.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"

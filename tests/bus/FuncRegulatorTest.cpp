@@ -5,7 +5,7 @@
 #include "bus/BusSheduler.h"
 #include "bus/GasBoard.h"
 #include "bus/GasBoardRig.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "platform/sim/SimFuncRegulator.h"
 
 using gasrig::Event;

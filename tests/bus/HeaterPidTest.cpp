@@ -6,7 +6,7 @@
 
 #include "BusTestSupport.h"
 #include "bus/PowerModule.h"
-#include "control/Locks.h"
+#include "services/Locks.h"
 
 namespace {
 

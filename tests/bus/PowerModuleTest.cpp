@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BusTestSupport.h"
-#include "control/Locks.h"
+#include "services/Locks.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimPowerBoard.h"
 #include "regulation/TempControlProbe.h"

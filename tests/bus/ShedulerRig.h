@@ -12,9 +12,9 @@
 #include "bus/Amplifier.h"
 #include "bus/BusSheduler.h"
 #include "bus/BusTestSupport.h"
-#include "control/MessageQueue.h"
-#include "control/Panel.h"
-#include "control/RemoveList.h"
+#include "services/MessageQueue.h"
+#include "instrument/Panel.h"
+#include "services/RemoveList.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
@@ -24,7 +24,7 @@
 #include "platform/sim/SimBus.h"
 #include "platform/sim/SimSystemClock.h"
 #include "regulation/Detector.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 
 namespace shedrig {
 

@@ -6,7 +6,7 @@
 #include "platform/sim/SimPowerBoard.h"
 #include "control/CommandFiles.h"
 #include "files/MethodFiles.h"
-#include "link/ManualExtDev.h"
+#include "accessories/ManualExtDev.h"
 #include "model/InPort.h"
 #include "model/Injector.h"
 #include "model/ProgramSteps.h"

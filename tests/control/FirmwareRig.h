@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bus/BusTestSupport.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "control/PanelBoardRig.h"
 #include "control/PanelRig.h"
 #include "platform/FileSystem.h"

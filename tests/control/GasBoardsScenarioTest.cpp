@@ -9,7 +9,7 @@
 #include "bus/FuncRegulator.h"
 #include "bus/GasBoardRig.h"
 #include "bus/GasModule.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/InPort.h"
 #include "model/Injector.h"
 #include "model/ModelRig.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "bus/Adapter.h"
-#include "control/Log.h"
+#include "services/Log.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "control/Log.h"
+#include "services/Log.h"
 #include "control/PanelRig.h"
-#include "control/RemoveList.h"
-#include "link/ManualExtDev.h"
+#include "services/RemoveList.h"
+#include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
 #include "model/Injector.h"
 #include "model/InPort.h"

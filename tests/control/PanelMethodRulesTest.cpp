@@ -8,7 +8,7 @@
 
 #include "bus/Adapter.h"
 #include "bus/FuncRegulator.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/InPort.h"
 #include "model/Injector.h"

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <memory>
 
-#include "control/Panel.h"
-#include "link/ExtDev.h"
+#include "instrument/Panel.h"
+#include "accessories/ExtDev.h"
 #include "model/ModelRig.h"
 #include "link/Fcs16.h"
 #include "model/Chromatograph.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "control/MessageQueue.h"
+#include "services/MessageQueue.h"
 #include "control/NetworkSetup.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimNetwork.h"

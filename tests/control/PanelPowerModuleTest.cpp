@@ -7,9 +7,9 @@
 
 #include "base/TextUtils.h"
 #include "bus/PowerModule.h"
-#include "control/Locks.h"
-#include "control/Panel.h"
-#include "control/RemoveList.h"
+#include "services/Locks.h"
+#include "instrument/Panel.h"
+#include "services/RemoveList.h"
 #include "files/LangStrings.h"
 #include "model/ModelRig.h"
 #include "model/Channel.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "control/Log.h"
+#include "services/Log.h"
 #include "control/PanelRig.h"
 
 namespace {

@@ -6,15 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "control/Panel.h"
-#include "control/RemoveList.h"
+#include "instrument/Panel.h"
+#include "services/RemoveList.h"
 #include "model/ModelRig.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimSignalsBoard.h"
 #include "platform/sim/SimSystemClock.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 
 namespace {
 

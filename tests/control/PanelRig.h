@@ -12,9 +12,9 @@
 
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
-#include "control/MessageQueue.h"
-#include "control/Panel.h"
-#include "link/ExtDev.h"
+#include "services/MessageQueue.h"
+#include "instrument/Panel.h"
+#include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
 #include "model/InPort.h"
@@ -33,7 +33,7 @@
 #include "regulation/DetectorSubtype.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 
 namespace panel_rig {
 

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "bus/GasModule.h"
-#include "control/MessageQueue.h"
+#include "services/MessageQueue.h"
 #include "control/NetworkSetup.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "control/PanelBoardRig.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"

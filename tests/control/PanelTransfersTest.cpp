@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "platform/sim/CaptureConsole.h"
 
 namespace {

@@ -14,10 +14,10 @@
 
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
-#include "control/MessageQueue.h"
-#include "control/Panel.h"
+#include "services/MessageQueue.h"
+#include "instrument/Panel.h"
 #include "control/PanelRig.h"
-#include "control/RemoveList.h"
+#include "services/RemoveList.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
@@ -26,7 +26,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 
 namespace poweroff_rig {
 

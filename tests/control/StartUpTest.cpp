@@ -17,7 +17,7 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"
 #include "regulation/Detector.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/FakeMethodParams.h"
 #include "files/MethodParams.h"
 #include "params/ParamValue.h"
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "files/FakeMethodParams.h"
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"

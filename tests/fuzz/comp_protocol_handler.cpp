@@ -16,8 +16,8 @@
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
-#include "control/Panel.h"
-#include "link/CompTextRecord.h"
+#include "instrument/Panel.h"
+#include "protocol/CompTextRecord.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
 #include "model/ClockThread.h"
@@ -38,7 +38,7 @@
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
-#include "ui/ExtSignals.h"
+#include "bus/ExtSignals.h"
 
 namespace {
 

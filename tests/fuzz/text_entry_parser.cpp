@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "link/CompTextRecord.h"
+#include "protocol/CompTextRecord.h"
 #include "base/TextUtils.h"
 #include "protocol/TextCadr.h"
 

@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "bus/FirmwareLoader.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::Silence();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "link/ExtPanel.h"
 #include "link/ValveAnswers.h"
 #include "model/Chromatograph.h"

@@ -15,8 +15,8 @@
 
 #include "LinkTestSupport.h"
 #include "bus/Device.h"
-#include "control/Panel.h"
-#include "link/CompTextRecord.h"
+#include "instrument/Panel.h"
+#include "protocol/CompTextRecord.h"
 #include "link/ExtPanel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"

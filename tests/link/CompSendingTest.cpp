@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "CompSendingRig.h"
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/ModelRig.h"
 #include "params/ParamAddress.h"
 #include "protocol/SignalCadr.h"

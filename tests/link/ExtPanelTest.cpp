@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "link/ModemLines.h"
 #include "model/Chromatograph.h"
 #include "model/Door.h"

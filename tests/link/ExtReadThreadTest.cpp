@@ -10,8 +10,8 @@
 
 #include "LinkTestSupport.h"
 #include "control/ElementNames.h"
-#include "control/Panel.h"
-#include "control/RemoveList.h"
+#include "instrument/Panel.h"
+#include "services/RemoveList.h"
 #include "link/ExtPanel.h"
 #include "link/ValveAnswers.h"
 #include "model/Chromatograph.h"

@@ -14,7 +14,7 @@
 
 #include "LinkTestSupport.h"
 #include "link/CompFrame.h"
-#include "link/CompTextRecord.h"
+#include "protocol/CompTextRecord.h"
 #include "protocol/TextCadr.h"
 
 namespace {

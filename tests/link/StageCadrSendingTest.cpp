@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "CompSendingRig.h"
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 
 using sendrig::AnyEntry;
 using sendrig::Frame;

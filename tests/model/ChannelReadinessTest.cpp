@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/TDesorber.h"
+#include "accessories/TDesorber.h"
 #include "model/ChannelTestSupport.h"
 #include "regulation/Ezd.h"
 

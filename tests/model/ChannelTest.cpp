@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ModelRig.h"
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/Clapan.h"
 #include "model/GasIndicator.h"
 #include "model/Injector.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "control/Log.h"
-#include "link/ExtDev.h"
-#include "link/ManualExtDev.h"
+#include "services/Log.h"
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
 #include "model/Clapan.h"
 #include "model/ClockThread.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ModelRig.h"
-#include "link/ExtDev.h"
-#include "link/ManualExtDev.h"
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
 #include "model/Clapan.h"
 #include "model/InPort.h"
 #include "model/Injector.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ModelRig.h"
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/Clapan.h"
 #include "model/Door.h"
 #include "model/GasIndicator.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "control/Log.h"
+#include "services/Log.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimThreads.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/MessageQueue.h"
+#include "services/MessageQueue.h"
 #include "model/Chromatograph.h"
 #include "model/ChannelTestSupport.h"
 

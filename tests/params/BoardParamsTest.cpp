@@ -10,7 +10,7 @@
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "control/FirmwareRig.h"
 #include "control/PanelBoardRig.h"
 #include "control/PanelRig.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimNetwork.h"

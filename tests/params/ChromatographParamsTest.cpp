@@ -9,7 +9,7 @@
 #include "bus/Adapter.h"
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "control/PanelRig.h"
 #include "model/Chromatograph.h"
 #include "platform/BusDevice.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
 #include "platform/sim/CaptureConsole.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "control/Panel.h"
-#include "link/ExtDev.h"
-#include "link/ManualExtDev.h"
+#include "instrument/Panel.h"
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
 #include "files/LangStrings.h"
 #include "base/TextUtils.h"
 #include "model/Chromatograph.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bus/Device.h"
-#include "control/Panel.h"
+#include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
 #include "platform/sim/CaptureConsole.h"

@@ -11,7 +11,7 @@
 
 #include "FrameRig.h"
 #include "files/MethodFiles.h"
-#include "link/ExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
 #include "platform/FileSystem.h"

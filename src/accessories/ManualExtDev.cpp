@@ -1,0 +1,46 @@
+#include "accessories/ManualExtDev.h"
+
+#include "model/Tap.h"
+#include "platform/Console.h"
+#include "regulation/GasChannel.h"
+
+void ManualMethodRecord::SetDefaults() {
+    PurgeTime.Set(kDefaultPurgeTime);
+    BlowingTime.Set(kDefaultBlowingTime);
+    SamplingTime.Set(kDefaultSamplingTime);
+}
+
+uint8_t CManualExtDev::GetGasTypeForReg(uint8_t) { return GetGasType(); }
+
+void CManualExtDev::CopyMethod(uint8_t destination, uint8_t source) {
+    SetMethod(destination, GetMethod(source));
+    CRegulatorOwner::CopyMethod(destination, source);
+}
+
+void CManualExtDev::ResetMethod(uint8_t slot) {
+    if (records.IsSlot(slot)) {
+        records.Get(slot).SetDefaults();
+    }
+}
+
+void CManualExtDev::SetMethod(uint8_t slot, const ExtMethodRecord* record) { records.Set(slot, record); }
+
+ManualMethodRecord* CManualExtDev::GetMethod(uint8_t slot) {
+    if (!records.IsSlot(slot)) {
+        platform::Con().Printf("ERROR: CManualExtDev::GetMethod %d\n", slot);
+    }
+    return &records.Get(slot);
+}
+
+CThermostat* CManualExtDev::GetTapThermostat() const { return Tap != nullptr ? Tap->GetThermostat() : nullptr; }
+
+bool CManualExtDev::IsRegulatorReady() const {
+    const CGasChannel* channel = GetGasChannel(0);
+    return channel == nullptr || channel->IsReady();
+}
+
+void CManualExtDev::ClearCycleTimes() {
+    PurgeStart = 0;
+    BlowingStart = 0;
+    SamplingStart = 0;
+}

@@ -1,0 +1,171 @@
+#include "instrument/Panel.h"
+
+#include "base/CheckedIndex.h"
+#include "bus/FuncRegulator.h"
+#include "services/Log.h"
+#include "platform/Console.h"
+#include "bus/ExtSignals.h"
+
+namespace {
+
+// The address classes that parameter set, choice lists and commands accept, each mapped to itself.
+constexpr int32_t kMappedClasses[] = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 16, 101};
+
+bool IsAmplifierOrAux(uint16_t kind) {
+    return kind == kBoardAmplifier || kind == kBoardAmplifier5 || kind == kBoardAmplifier6 || kind == kBoardAux;
+}
+
+}  // namespace
+
+CPanel::CPanel() {
+    for (int32_t addrClass : kMappedClasses) {
+        classMap[addrClass] = addrClass;
+    }
+}
+
+std::optional<uint32_t> CPanel::GetMappedClass(uint32_t addrClass) const {
+    const auto found = classMap.find(static_cast<int32_t>(addrClass));
+    if (found == classMap.end()) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(found->second);
+}
+
+void CPanel::SetStartRequest(uint8_t index, uint8_t request) { WriteAt(startRequests, index, request); }
+uint8_t CPanel::GetStartRequest(uint8_t index) const { return ReadAt(startRequests, index); }
+void CPanel::SetStopRequest(uint8_t index, uint8_t request) { WriteAt(stopRequests, index, request); }
+uint8_t CPanel::GetStopRequest(uint8_t index) const { return ReadAt(stopRequests, index); }
+
+void CPanel::SetComPortMode(uint8_t port, uint8_t mode) {
+    if (port >= kComPortCount) {
+        platform::Con().Printf("CPanel::SetComPortMode ERROR %d %d\n", port, mode);
+        return;
+    }
+    comPortModes[port] = mode;
+}
+
+uint8_t CPanel::GetComPortMode(uint8_t port) const {
+    if (port >= kComPortCount) {
+        platform::Con().Printf("CPanel::GetComPortMode ERROR %d\n", port);
+        return 0;
+    }
+    return comPortModes[port];
+}
+
+void CPanel::SetExtDevProgramming(uint8_t port, uint8_t request) {
+    WriteAt(extDevProgramming, port, request);
+    extDevProgState = 0;
+}
+
+uint8_t CPanel::GetExtDevProgramming(uint8_t port) const { return ReadAt(extDevProgramming, port); }
+
+uint16_t CPanel::GetDeviceCount() const {
+    return deviceList != nullptr ? static_cast<uint16_t>(deviceList->size()) : 0;
+}
+
+CDevice* CPanel::GetDevice(uint8_t position) {
+    if (position >= GetDeviceCount()) {
+        static constexpr const char* kText = "Error: CPanel: Device nothing";
+        platform::Con().Printf("%s\n", kText);
+        throw kText;
+    }
+    return (*deviceList)[position].get();
+}
+
+CDevice* CPanel::GetIntDevice(uint16_t type, uint32_t number) {
+    if (deviceList != nullptr) {
+        for (const auto& device : *deviceList) {
+            bool match = false;
+            if (IsAmplifierOrAux(type)) {
+                // An amplifier is found by its board whatever kind it reports.
+                match = device->GetBoardUniqueNumber() == number;
+            } else if (type == kBoardGasModule || type == kBoardFuncRegulator) {
+                match = device->GetType() == type && device->GetBoardUniqueNumber() == number;
+            } else {
+                match = device->GetType() == type;
+            }
+            if (match) {
+                return device.get();
+            }
+        }
+    }
+    platform::Con().Print("Error: CPanel: GetIntDevice: Device nothing\n");
+    return nullptr;
+}
+
+CDevice* CPanel::GetIntDeviceByEqualNumber(uint16_t type, uint32_t number) {
+    const bool byNumber = type == kBoardAmplifier || type == kBoardGasModule || type == kBoardFuncRegulator ||
+                          type == kBoardAux;
+    if (deviceList != nullptr) {
+        for (const auto& device : *deviceList) {
+            if (device->GetType() == type && (!byNumber || device->GetEqualNumber() == number)) {
+                return device.get();
+            }
+        }
+    }
+    platform::Con().Printf("Error: CPanel: GetIntDeviceByEqualNumber: Device nothing %u %u\n", type, number);
+    return nullptr;
+}
+
+CFuncRegulator* CPanel::GetFuncRegulatorByComp(uint16_t component) {
+    if (deviceList != nullptr) {
+        for (const auto& device : *deviceList) {
+            if (device->GetType() == kBoardFuncRegulator && device->GetCompNumber() == component) {
+                return dynamic_cast<CFuncRegulator*>(device.get());
+            }
+        }
+    }
+    return nullptr;
+}
+
+void CPanel::LogEvent(const std::string& text) {
+    if (logLink != nullptr) {
+        logLink->AddEvent(text);
+    }
+}
+
+void CPanel::Reboot() {
+    // Mode 1 leaves the unit off until the operator switches it on.
+    constexpr uint8_t kWakeUpModeStayOff = 1;
+    constexpr uint8_t kWakeUpFlagsReboot = 2;
+    if (extSignals->GetWakeUpMode() != kWakeUpModeStayOff) {
+        extSignals->SetWakeUpFlags(kWakeUpFlagsReboot);
+        extSignals->AlarmToWakeUp();
+    }
+    extSignals->SendPowerOff();
+}
+
+std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint32_t subType) {
+    std::string name;
+    if (!dictionary.GetName(DevNameKey{type, subType}, name)) {
+        return "NoNameDevice(CCadrCollect::GetDevTextName)";
+    }
+    return name;
+}
+
+void ClampDate(uint8_t& day, uint8_t& month, uint8_t& year) {
+    if (day > 31) {
+        day = 31;
+    }
+    if (day == 0) {
+        day = 1;
+    }
+    if (month > 11) {
+        month = 12;
+    }
+    if (month == 0) {
+        month = 1;
+    }
+    if ((month == 4 || month == 6 || month == 9 || month == 11) && day > 30) {
+        day = 30;
+    }
+    if (year > 99) {
+        year = 99;
+    }
+    if (month == 2) {
+        const uint8_t last = year % 4 == 0 ? 29 : 28;
+        if (day > last) {
+            day = last;
+        }
+    }
+}
