@@ -352,7 +352,7 @@ struct CyclePass {
     const ChannelMethod& method;
     uint32_t equilibrTime;
 
-    // The PC connection is read at each test, as the unchanged cycle always did.
+    // The readiness test with the pass's inputs and the PC connection of the moment.
     bool NotReady(uint8_t* immediate) const {
         return channel.IsNotReady(input0, input1, supplyOk, panel.IsCompConnected(), immediate) != 0;
     }
