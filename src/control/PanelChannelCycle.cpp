@@ -479,8 +479,8 @@ void PreparationStage(const CyclePass& pass) {
 }
 
 // Waiting for the start: the channel falls back when not ready; without programmes it becomes ready after the
-// waiting time, with them a start request (or a blowing run) prelaunches it. Answers whether the pass's start
-// request went into that prelaunch.
+// waiting time, with them a start request (or a blowing run) prelaunches it. Answers whether it prelaunched:
+// the prelaunch uses up the pass's start request.
 bool WaitStartStage(const CyclePass& pass, uint8_t startRequest) {
     CChannel& channel = pass.channel;
     uint8_t immediate = 0;
