@@ -276,39 +276,27 @@ void MarkHeatedDetectors(CChannel& channel, uint32_t now) {
 
 bool HasDeviceStart(CChannel& channel) { return channel.HasBoardTapOrExtDev(); }
 
-}  // namespace
-
-void CPanel::ChannelProcessing(CChannel& channel, uint8_t startRequest) {
-    const uint32_t now = globalTime->GetValueInSecondsOnly();
-    const uint8_t input0 = chrom->GetExtReadyInput(0);
-    const uint8_t input1 = chrom->GetExtReadyInput(1);
-    const uint8_t supplyOk = chrom->IsMainSupplyVoltageOk() ? 1 : 0;
-    const uint8_t workMode = chrom->GetWorkMode();
-    uint32_t failWait = chrom->GetTimeFailWait().GetValueInSecondsOnly();
-    const ChannelMethod& method = channel.GetMethod(0);
-    const uint32_t equilibrTime = method.GetEquilibrTime().GetValueInSecondsOnly();
-
-    ExtDevChannelProcessing(channel, now);
-
-    // The held prelaunch goes on once the column is near its set point.
-    if (channel.IsValvePrelaunchPending() != 0) {
-        for (uint16_t i = 0; i < channel.GetSingleThermsCount(); ++i) {
-            CSingleTherm& single = *channel.GetSingleTherm(i);
-            const CThermostat* thermostat = single.GetThermostat();
-            if (single.GetSubType() != CSingleTherm::kSubTypeColumn || thermostat == nullptr) {
-                continue;
-            }
-            if (std::fabs(thermostat->GetTemperature() - thermostat->GetDesiredTemp(0)) < kPrelaunchColumnWindow) {
-                channel.PrelaunchValves(now);
-                channel.SetValvePrelaunchPending(0);
-                break;
-            }
+// The held prelaunch goes on once the column is near its set point.
+void ContinueHeldPrelaunch(CChannel& channel, uint32_t now) {
+    if (channel.IsValvePrelaunchPending() == 0) {
+        return;
+    }
+    for (uint16_t i = 0; i < channel.GetSingleThermsCount(); ++i) {
+        CSingleTherm& single = *channel.GetSingleTherm(i);
+        const CThermostat* thermostat = single.GetThermostat();
+        if (single.GetSubType() != CSingleTherm::kSubTypeColumn || thermostat == nullptr) {
+            continue;
+        }
+        if (std::fabs(thermostat->GetTemperature() - thermostat->GetDesiredTemp(0)) < kPrelaunchColumnWindow) {
+            channel.PrelaunchValves(now);
+            channel.SetValvePrelaunchPending(0);
+            return;
         }
     }
+}
 
-    LampProcessing(channel, now);
-
-    // After a run the injector gases return to normal control once the column has cooled back.
+// After a run the injector gases return to normal control once the column has cooled back.
+void ReleaseInjectorGasesAfterRun(CChannel& channel) {
     for (uint16_t i = 0; i < channel.GetSingleThermsCount(); ++i) {
         CSingleTherm& single = *channel.GetSingleTherm(i);
         CThermostat* thermostat = single.GetThermostat();
@@ -328,7 +316,10 @@ void CPanel::ChannelProcessing(CChannel& channel, uint8_t startRequest) {
             injector.GetGasChannel(kInjectorSplit)->SetFixedMode(2);
         }
     }
-    // The split is released once the carrier has settled.
+}
+
+// The split is released once the carrier has settled.
+void ReleaseSettledSplits(CChromatograph& chromatograph, CChannel& channel) {
     for (uint16_t j = 0; j < channel.GetInjectorsCount(); ++j) {
         CInjector& injector = *channel.GetInjector(j);
         if (!injector.HasGasChannel(kInjectorCarrier) || !injector.HasGasChannel(kInjectorSplit)) {
@@ -340,230 +331,339 @@ void CPanel::ChannelProcessing(CChannel& channel, uint8_t startRequest) {
             continue;
         }
         const float target =
-            carrier.GetCurrentMode() != 0 ? chrom->CalcColumnGasCurrent(carrier, 1) : carrier.GetDesiredValue();
+            carrier.GetCurrentMode() != 0 ? chromatograph.CalcColumnGasCurrent(carrier, 1) : carrier.GetDesiredValue();
         if (std::fabs(carrier.GetMeasuredValue() - target) < kCarrierSettled) {
             split.SetFixedMode(0);
         }
     }
+}
 
-    auto notify = [this, &channel](uint32_t code) { NotifyChanged(0, channel.GetUniqueNumber(), code, 0, 0, 0); };
-    auto fallBack = [&channel, now](bool notReady, uint8_t immediate) {
-        if (notReady) {
-            channel.SetReady(0);
-            if (now - channel.GetLastReadyTime() > kFallBackWait || immediate != 0) {
-                channel.GoToPreparation();
-                channel.SetNotReadyTime(now);
-            }
-        } else {
-            channel.SetLastReadyTime(now);
-            channel.SetReady(1);
-        }
-    };
-    auto stopOrEndBlowingRun = [this, &channel, now, &notify]() {
-        if (channel.IsBlowingRun() == 0) {
-            channel.StopAnalysis(now);
-            SaveCounters();
-            notify(kStopped);
-            return;
-        }
-        for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
-            chrom->GetChannel(i).ClearBlowingRun();
-        }
-        if (fileSystem != nullptr && MethodExists(*fileSystem, chrom->GetAutoLoadMethodName())) {
-            RunAutoLoadMethod();
-        }
-    };
+// What every stage of one pass works with, read once at the start of the pass.
+struct CyclePass {
+    CPanel& panel;
+    CChromatograph& chrom;
+    CChannel& channel;
+    uint32_t now;
+    uint8_t input0;
+    uint8_t input1;
+    uint8_t supplyOk;
+    uint8_t workMode;
+    uint32_t failWait;
+    const ChannelMethod& method;
+    uint32_t equilibrTime;
 
-    uint8_t immediate = 0;
-    switch (channel.GetStage()) {
-    case STAGE_PREPARATION: {
-        MarkHeatedDetectors(channel, now);
-        if (workMode == 0) {
-            PreparationSpirals(channel, now);
-        }
-        if (channel.IsPrelaunched() == 0) {
-            HoldForPrelaunch(*chrom, channel, now);
-        }
-        const bool realReady = channel.IsNotReady(input0, input1, supplyOk, compConnected, &immediate) == 0;
-        bool ready = realReady;
-        if (workMode == 1) {
-            ready = !ManualInputsNotReady(channel, input0, input1);
-            failWait = 0;
-            for (uint16_t i = 0; i < channel.GetFlameDetectorsCount(); ++i) {
-                if (CPID* flame = Flame(*channel.GetFlameDetector(i))) {
-                    flame->EndBurning(0, 0, 0);
-                }
-            }
-        } else {
-            BurningProcessing(channel);
-        }
-        if (channel.IsExtReadyRequest() != 0) {
-            ready = true;
-            failWait = 0;
-        }
-        if (ready) {
-            channel.SetReady(1);
-            if (workMode == 1 && !realReady) {
-                channel.SetReady(0);
-            }
-            if (workMode == 0) {
-                for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
-                    CDTP* bridge = Bridge(*channel.GetDetector(i));
-                    if (bridge != nullptr && bridge->GetSpiralMode() != CDTP::SPIRAL_ANALYSIS && channel.IsReady() != 0) {
-                        SpiralOn(*bridge, 4, CDTP::SPIRAL_ANALYSIS);
-                    }
-                }
-            }
-            const uint32_t sinceNotReady = now - channel.GetNotReadyTime();
-            if (sinceNotReady >= failWait && (sinceNotReady >= equilibrTime || channel.IsPrelaunched() != 0)) {
-                channel.SetLastReadyTime(now);
-                const bool prelaunched = channel.IsPrelaunched() != 0;
-                if (!channel.HasPrograms()) {
-                    if (method.GetWaitingTime().GetValueInSecondsOnly() != 0) {
-                        channel.GoToWaitStart();
-                    } else {
-                        channel.GoToReady();
-                    }
-                } else if (prelaunched) {
-                    channel.GoToReady();
-                } else {
-                    if (!HasDeviceStart(channel)) {
-                        platform::Con().Print("MESSAGE TYPE_CHAN_PRESS_START\n");
-                        PostPanelMessage(0, channel.GetUniqueNumber(), kPressStart);
-                    }
-                    channel.GoToWaitStart();
-                }
-            }
-        } else {
-            channel.SetReady(0);
-            channel.SetNotReadyTime(now);
-            if (channel.IsPrelaunched() != 0 && channel.GetStageSeconds() > kPrelaunchedNotReady &&
-                !HasSlowStartThermostat(channel)) {
-                PostPanelMessage(0, channel.GetUniqueNumber(), kErrorPossLowPress);
-                channel.ClearPrelaunched();
-                channel.GoToPreparation();
-            }
-        }
-        break;
+    // The readiness test with the pass's inputs and the PC connection of the moment.
+    bool NotReady(uint8_t* immediate) const {
+        return channel.IsNotReady(input0, input1, supplyOk, panel.IsCompConnected(), immediate) != 0;
     }
-    case STAGE_WAIT_START: {
-        bool notReady = workMode == 0 && channel.IsNotReady(input0, input1, supplyOk, compConnected, &immediate) != 0;
-        if (workMode == 1) {
-            immediate = 0;
-        }
-        if (ManualInputsNotReady(channel, input0, input1)) {
-            notReady = true;
-            immediate = 1;
-        }
-        fallBack(notReady, immediate);
-        if (channel.GetStage() != STAGE_WAIT_START) {
-            break;
-        }
-        if (!channel.HasPrograms()) {
-            if (channel.GetStageSeconds() >= method.GetWaitingTime().GetValueInSecondsOnly()) {
-                channel.GoToReady();
-                channel.SetLastReadyTime(now);
-            }
-        } else if (channel.IsPrelaunched() == 0 && (startRequest != 0 || channel.IsBlowingRun() != 0)) {
-            channel.Prelaunch(now);
-            startRequest = 0;
-            channel.SetPrelaunched();
+    void Notify(uint32_t code) const { panel.NotifyChanged(0, channel.GetUniqueNumber(), code, 0, 0, 0); }
+};
+
+// Waiting or ready: a channel not ready for long enough, or at once for a blocking reason, prepares again.
+void FallBack(CChannel& channel, uint32_t now, bool notReady, uint8_t immediate) {
+    if (notReady) {
+        channel.SetReady(0);
+        if (now - channel.GetLastReadyTime() > kFallBackWait || immediate != 0) {
             channel.GoToPreparation();
             channel.SetNotReadyTime(now);
-            notify(kPrelaunchHed);
         }
-        break;
+    } else {
+        channel.SetLastReadyTime(now);
+        channel.SetReady(1);
     }
-    case STAGE_READY: {
-        const bool rawNotReady = channel.IsNotReady(input0, input1, supplyOk, compConnected, &immediate) != 0;
-        bool notReady = rawNotReady;
-        if (workMode == 1) {
-            notReady = false;
-            immediate = 0;
-            ReadySpirals(channel, now);
+}
+
+// The end of an analysis: a normal run stops; a blowing run ends for every channel and the auto-load method
+// runs when there is one.
+void StopOrEndBlowingRun(const CyclePass& pass) {
+    CChannel& channel = pass.channel;
+    if (channel.IsBlowingRun() == 0) {
+        channel.StopAnalysis(pass.now);
+        pass.panel.SaveCounters();
+        pass.Notify(kStopped);
+        return;
+    }
+    for (uint16_t i = 0; i < pass.chrom.GetChannelsCount(); ++i) {
+        pass.chrom.GetChannel(i).ClearBlowingRun();
+    }
+    const platform::FileSystem* files = pass.panel.GetFileSystem();
+    if (files != nullptr && MethodExists(*files, pass.chrom.GetAutoLoadMethodName())) {
+        pass.panel.RunAutoLoadMethod();
+    }
+}
+
+// A ready preparation moves on once the fail wait and the equilibration (or a prelaunch) have passed: without
+// programmes to wait or ready, with them to ready after the prelaunch or else to wait for the start.
+void LeavePreparation(const CyclePass& pass, uint32_t failWait) {
+    CChannel& channel = pass.channel;
+    const uint32_t sinceNotReady = pass.now - channel.GetNotReadyTime();
+    const bool waited =
+        sinceNotReady >= failWait && (sinceNotReady >= pass.equilibrTime || channel.IsPrelaunched() != 0);
+    if (!waited) {
+        return;
+    }
+    channel.SetLastReadyTime(pass.now);
+    const bool prelaunched = channel.IsPrelaunched() != 0;
+    if (!channel.HasPrograms()) {
+        if (pass.method.GetWaitingTime().GetValueInSecondsOnly() != 0) {
+            channel.GoToWaitStart();
+        } else {
+            channel.GoToReady();
         }
-        if (ManualInputsNotReady(channel, input0, input1)) {
-            notReady = true;
-            immediate = 1;
+    } else if (prelaunched) {
+        channel.GoToReady();
+    } else {
+        if (!HasDeviceStart(channel)) {
+            platform::Con().Print("MESSAGE TYPE_CHAN_PRESS_START\n");
+            pass.panel.PostPanelMessage(0, channel.GetUniqueNumber(), kPressStart);
         }
-        if (channel.IsExtReadyRequest() != 0) {
-            notReady = false;
-            immediate = 0;
-        }
-        fallBack(notReady, immediate);
-        if ((workMode == 1 || channel.IsExtReadyRequest() != 0) && rawNotReady) {
-            channel.SetReady(0);
-        }
-        for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
-            CDetector& detector = *channel.GetDetector(i);
-            if (detector.IsFlameDetector() && detector.GetHeatWait() != 0) {
-                detector.SetTempReachedTime(now);
-                detector.SetHeatWait(0);
+        channel.GoToWaitStart();
+    }
+}
+
+// Preparation: the heat and filament checks, the programmes held for a prelaunch, the flames; then the
+// channel's readiness decides whether it may move on or, prelaunched and long not ready, loses its prelaunch.
+void PreparationStage(const CyclePass& pass) {
+    CChannel& channel = pass.channel;
+    const uint32_t now = pass.now;
+    MarkHeatedDetectors(channel, now);
+    if (pass.workMode == 0) {
+        PreparationSpirals(channel, now);
+    }
+    if (channel.IsPrelaunched() == 0) {
+        HoldForPrelaunch(pass.chrom, channel, now);
+    }
+    uint8_t immediate = 0;
+    const bool realReady = !pass.NotReady(&immediate);
+    bool ready = realReady;
+    uint32_t failWait = pass.failWait;
+    if (pass.workMode == 1) {
+        ready = !ManualInputsNotReady(channel, pass.input0, pass.input1);
+        failWait = 0;
+        for (uint16_t i = 0; i < channel.GetFlameDetectorsCount(); ++i) {
+            if (CPID* flame = Flame(*channel.GetFlameDetector(i))) {
+                flame->EndBurning(0, 0, 0);
             }
         }
-        if (channel.IsBlowingRun() != 0) {
-            channel.StartAnalysis(now);
-        }
-        break;
+    } else {
+        pass.panel.BurningProcessing(channel);
     }
-    case STAGE_BLOWING:
-        if (channel.GetStageSeconds() > method.GetBlowingTime().GetValueInSecondsOnly()) {
-            channel.RunMethod(now, 0);
+    if (channel.IsExtReadyRequest() != 0) {
+        ready = true;
+        failWait = 0;
+    }
+    if (!ready) {
+        channel.SetReady(0);
+        channel.SetNotReadyTime(now);
+        if (channel.IsPrelaunched() != 0 && channel.GetStageSeconds() > kPrelaunchedNotReady &&
+            !HasSlowStartThermostat(channel)) {
+            pass.panel.PostPanelMessage(0, channel.GetUniqueNumber(), kErrorPossLowPress);
+            channel.ClearPrelaunched();
+            channel.GoToPreparation();
         }
+        return;
+    }
+    channel.SetReady(1);
+    if (pass.workMode == 1 && !realReady) {
+        channel.SetReady(0);
+    }
+    if (pass.workMode == 0) {
+        for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
+            CDTP* bridge = Bridge(*channel.GetDetector(i));
+            if (bridge != nullptr && bridge->GetSpiralMode() != CDTP::SPIRAL_ANALYSIS && channel.IsReady() != 0) {
+                SpiralOn(*bridge, 4, CDTP::SPIRAL_ANALYSIS);
+            }
+        }
+    }
+    LeavePreparation(pass, failWait);
+}
+
+// Waiting for the start: the channel falls back when not ready; without programmes it becomes ready after the
+// waiting time, with them a start request (or a blowing run) prelaunches it. Answers whether it prelaunched:
+// the prelaunch uses up the pass's start request.
+bool WaitStartStage(const CyclePass& pass, uint8_t startRequest) {
+    CChannel& channel = pass.channel;
+    uint8_t immediate = 0;
+    bool notReady = pass.workMode == 0 && pass.NotReady(&immediate);
+    if (pass.workMode == 1) {
+        immediate = 0;
+    }
+    if (ManualInputsNotReady(channel, pass.input0, pass.input1)) {
+        notReady = true;
+        immediate = 1;
+    }
+    FallBack(channel, pass.now, notReady, immediate);
+    if (channel.GetStage() != STAGE_WAIT_START) {
+        return false;
+    }
+    if (!channel.HasPrograms()) {
+        if (channel.GetStageSeconds() >= pass.method.GetWaitingTime().GetValueInSecondsOnly()) {
+            channel.GoToReady();
+            channel.SetLastReadyTime(pass.now);
+        }
+        return false;
+    }
+    const bool prelaunch = channel.IsPrelaunched() == 0 && (startRequest != 0 || channel.IsBlowingRun() != 0);
+    if (!prelaunch) {
+        return false;
+    }
+    channel.Prelaunch(pass.now);
+    channel.SetPrelaunched();
+    channel.GoToPreparation();
+    channel.SetNotReadyTime(pass.now);
+    pass.Notify(kPrelaunchHed);
+    return true;
+}
+
+// Ready: the channel falls back when not ready; a blowing run starts its analysis at once.
+void ReadyStage(const CyclePass& pass) {
+    CChannel& channel = pass.channel;
+    uint8_t immediate = 0;
+    const bool rawNotReady = pass.NotReady(&immediate);
+    bool notReady = rawNotReady;
+    if (pass.workMode == 1) {
+        notReady = false;
+        immediate = 0;
+        ReadySpirals(channel, pass.now);
+    }
+    if (ManualInputsNotReady(channel, pass.input0, pass.input1)) {
+        notReady = true;
+        immediate = 1;
+    }
+    if (channel.IsExtReadyRequest() != 0) {
+        notReady = false;
+        immediate = 0;
+    }
+    FallBack(channel, pass.now, notReady, immediate);
+    if ((pass.workMode == 1 || channel.IsExtReadyRequest() != 0) && rawNotReady) {
+        channel.SetReady(0);
+    }
+    for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
+        CDetector& detector = *channel.GetDetector(i);
+        if (detector.IsFlameDetector() && detector.GetHeatWait() != 0) {
+            detector.SetTempReachedTime(pass.now);
+            detector.SetHeatWait(0);
+        }
+    }
+    if (channel.IsBlowingRun() != 0) {
+        channel.StartAnalysis(pass.now);
+    }
+}
+
+// Blowing: the method runs again once the blowing time has passed.
+void BlowingStage(const CyclePass& pass) {
+    if (pass.channel.GetStageSeconds() > pass.method.GetBlowingTime().GetValueInSecondsOnly()) {
+        pass.channel.RunMethod(pass.now, 0);
+    }
+}
+
+// The analysis time is the first sub-stage; then the run ends once its programmes are done (or at once
+// without blowing), and until then the programmes step.
+void AnalysisStage(const CyclePass& pass) {
+    CChannel& channel = pass.channel;
+    uint8_t immediate = 0;
+    channel.SetReady(pass.NotReady(&immediate) ? 0 : 1);
+    if (channel.GetSubStage() == 0) {
+        if (channel.GetStageSeconds() >= pass.method.GetAnalysisTime().GetValueInSecondsOnly()) {
+            channel.SetSubStage(1);
+            channel.MarkAnalysisStart();
+            return;
+        }
+    } else if (channel.AreProgramsFinished() != 0 || pass.method.GetBlowing() == 0) {
+        platform::Con().Print("StopAnalysis\n");
+        StopOrEndBlowingRun(pass);
+        return;
+    }
+    if (channel.ProcessPrograms(pass.now) != 0) {
+        pass.panel.SetPowerCycleRequest();
+    }
+}
+
+// The analysis starts: counted, announced and stamped with the start time of its source.
+void StartRun(const CyclePass& pass) {
+    CChannel& channel = pass.channel;
+    channel.StartAnalysis(pass.now);
+    channel.IncCounter();
+    pass.Notify(kCnt);
+    pass.Notify(kStarted);
+    uint32_t stamp = 0;
+    if (CExtSignals* signals = pass.panel.GetExtSignals()) {
+        stamp = channel.GetStartSource() == START_SOURCE_SOFT ? signals->GetTapStartTime()
+                                                               : signals->GetStartTime(channel.GetStartSource());
+    }
+    channel.SetStartTime(stamp);
+    platform::Con().Printf("StartTime = %u\n", stamp);
+    if (channel.ProcessPrograms(pass.now) != 0) {
+        pass.panel.SetPowerCycleRequest();
+    }
+}
+
+// A start request of the pass by the stage the channel ended it in: a ready channel starts, a blowing or
+// economy one runs its method again, an analysis stops.
+void AnswerStartRequest(const CyclePass& pass) {
+    switch (pass.channel.GetStage()) {
+    case STAGE_READY:
+        StartRun(pass);
+        break;
+    case STAGE_BLOWING:
+    case STAGE_ECONOMY:
+        pass.channel.RunMethod(pass.now, 0);
         break;
     case STAGE_ANALYSIS:
-        channel.SetReady(channel.IsNotReady(input0, input1, supplyOk, compConnected, &immediate) == 0 ? 1 : 0);
-        if (channel.GetSubStage() == 0) {
-            if (channel.GetStageSeconds() >= method.GetAnalysisTime().GetValueInSecondsOnly()) {
-                channel.SetSubStage(1);
-                channel.MarkAnalysisStart();
-                break;
-            }
-        } else if (channel.AreProgramsFinished() != 0 || method.GetBlowing() == 0) {
-            platform::Con().Print("StopAnalysis\n");
-            stopOrEndBlowingRun();
-            break;
+        StopOrEndBlowingRun(pass);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void CPanel::ChannelProcessing(CChannel& channel, uint8_t startRequest) {
+    const CyclePass pass{*this,
+                         *chrom,
+                         channel,
+                         globalTime->GetValueInSecondsOnly(),
+                         chrom->GetExtReadyInput(0),
+                         chrom->GetExtReadyInput(1),
+                         static_cast<uint8_t>(chrom->IsMainSupplyVoltageOk() ? 1 : 0),
+                         chrom->GetWorkMode(),
+                         chrom->GetTimeFailWait().GetValueInSecondsOnly(),
+                         channel.GetMethod(0),
+                         channel.GetMethod(0).GetEquilibrTime().GetValueInSecondsOnly()};
+
+    ExtDevChannelProcessing(channel, pass.now);
+    ContinueHeldPrelaunch(channel, pass.now);
+    LampProcessing(channel, pass.now);
+    ReleaseInjectorGasesAfterRun(channel);
+    ReleaseSettledSplits(*chrom, channel);
+
+    switch (channel.GetStage()) {
+    case STAGE_PREPARATION:
+        PreparationStage(pass);
+        break;
+    case STAGE_WAIT_START:
+        if (WaitStartStage(pass, startRequest)) {
+            startRequest = 0;
         }
-        if (channel.ProcessPrograms(now) != 0) {
-            SetPowerCycleRequest();
-        }
+        break;
+    case STAGE_READY:
+        ReadyStage(pass);
+        break;
+    case STAGE_BLOWING:
+        BlowingStage(pass);
+        break;
+    case STAGE_ANALYSIS:
+        AnalysisStage(pass);
         break;
     default:
         break;
     }
 
     if (startRequest != 0) {
-        switch (channel.GetStage()) {
-        case STAGE_READY: {
-            channel.StartAnalysis(now);
-            channel.IncCounter();
-            notify(kCnt);
-            notify(kStarted);
-            uint32_t stamp = 0;
-            if (extSignals != nullptr) {
-                stamp = channel.GetStartSource() == START_SOURCE_SOFT ? extSignals->GetTapStartTime()
-                                                                      : extSignals->GetStartTime(channel.GetStartSource());
-            }
-            channel.SetStartTime(stamp);
-            platform::Con().Printf("StartTime = %u\n", stamp);
-            if (channel.ProcessPrograms(now) != 0) {
-                SetPowerCycleRequest();
-            }
-            break;
-        }
-        case STAGE_BLOWING:
-        case STAGE_ECONOMY:
-            channel.RunMethod(now, 0);
-            break;
-        case STAGE_ANALYSIS:
-            stopOrEndBlowingRun();
-            break;
-        default:
-            break;
-        }
+        AnswerStartRequest(pass);
     }
-
-    FlameHousekeeping(channel, now);
+    FlameHousekeeping(channel, pass.now);
 }
 
 void CPanel::ExtDevChannelProcessing(CChannel& channel, uint32_t now) {

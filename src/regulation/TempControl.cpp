@@ -193,6 +193,8 @@ void CTempControl::SetCoolingOutput(uint8_t value) {
     }
 }
 
+// One control step: the rules below, in this order. A reading outside the limits, a door pause or a disabled
+// channel ends the step early with the heater off.
 uint8_t CTempControl::CalcReaction(uint8_t ch, HeaterChannelRecord& R, ReactionPlaces& places,
                                    CryoControlRecord& cryo, uint8_t coolState, uint8_t heatingMode,
                                    uint16_t heaterPower, uint8_t newData) {
@@ -200,10 +202,9 @@ uint8_t CTempControl::CalcReaction(uint8_t ch, HeaterChannelRecord& R, ReactionP
     places.integral = 0;
     places.proportional = 0;
     places.boost = 0;
-    uint8_t flags = 0;
     if (ch >= kChannels) {
         places.output = 0;
-        return flags;
+        return 0;
     }
 
     if (R.setPoint > R.maximum) {
@@ -213,129 +214,39 @@ uint8_t CTempControl::CalcReaction(uint8_t ch, HeaterChannelRecord& R, ReactionP
     const int32_t T = R.measured;
     places.linearTarget = T;
 
-    // A reading far out of range must not overflow the difference before the limits below reject it.
+    // A reading far out of range must not overflow the difference before the limits reject it.
     const int64_t wideDiff = static_cast<int64_t>(D) - T;
-    if (std::llabs(wideDiff) > R.band) {
-        flags |= kFlagOutsideBand;
-    }
-    if (T / 100 > R.maximum + 10) {
+    uint8_t flags = LimitFlags(R, wideDiff);
+    if ((flags & (kFlagOverMaximum | kFlagBelowMinimum)) != 0) {
         places.output = 0;
-        return flags | kFlagOverMaximum;
-    }
-    if (T / 100 < R.minimum) {
-        places.output = 0;
-        return flags | kFlagBelowMinimum;
+        return flags;
     }
     const int32_t diff = static_cast<int32_t>(wideDiff);  // T is within the limits now
 
-    std::array<int32_t, kHistory>& history = History[ch];
-    std::move(history.begin() + 1, history.end(), history.begin());
-    history[kHistory - 1] = T;
-    int32_t older = 0;
-    int32_t newer = 0;
-    for (int i = 0; i < kHistory / 2; ++i) {
-        older += history[i];
-        newer += history[i + kHistory / 2];
-    }
-    MeanOlder = older / 6;
-    MeanNewer = newer / 6;
-
+    UpdateMeans(ch, T);
     if (DoorPause != 0 || R.enabled == 0) {
-        Integral[ch] = 0;
-        if (ch == 0 && DoorPause != 0) {
-            Falling[0] = 255;
-            places.doorPosition = CalcDoorPosition(diff, diff, R, cryo, coolState, heatingMode);
-        }
-        if (DoorPause == 1) {
-            // Regulation resumes with a fresh plan once the pause is over.
-            NewReactionRequest[ch] = 1;
-        }
-        places.output = 0;
-        ReactionSeconds[ch] = 0;
+        HoldOff(ch, diff, R, places, cryo, coolState, heatingMode);
         return flags;
     }
 
-    const bool coolingEnded =
-        ch == 0 && (coolState == 0 || coolState == 4) && (StoredCoolState == 3 || StoredCoolState == 5);
-    if (DesiredValue[ch] != D || NewReactionRequest[ch] != 0 || DesiredSpeed[ch] != R.rate || coolingEnded) {
+    if (NeedsNewReaction(ch, R, D, coolState)) {
         StartReaction(ch, R, cryo, D, coolState, heatingMode, heaterPower);
     }
-
     if (ch == 0) {
         StoredCoolState = coolState;
         FallingNext = (R.programme != 0 && R.stepRate != 0 && R.setPoint > R.nextStepValue) ? 1 : 0;
     }
-
-    bool atHandOver = false;
-    if (timeCur[ch] < timeEnd2[ch]) {
-        timeCur[ch] = Saturate32(static_cast<int64_t>(timeCur[ch]) + newData);
-        atHandOver = static_cast<int64_t>(timePred[ch]) - 1 <= timeCur[ch] &&
-                     timeCur[ch] <= static_cast<int64_t>(timePred[ch]) + 1;
-        if (atHandOver) {
-            BandState[ch] = 0;
-        }
-        if (ch == 0) {
-            if (timeCur[0] == timeEnd[0]) {
-                ColumnSeconds = 0;
-                RisingProgramme = 0;
-            }
-            if (timeCur[0] >= timePred[0]) {
-                GainSteps = D > 299999 ? 0 : 1;
-            }
-            ColdSteps = 0;
-            HotSteps = 0;
-        }
-    }
-
+    const bool atHandOver = AdvancePlan(ch, D, newData);
     if (ch == 0) {
-        ColdSteps = std::min(ColdSteps, std::numeric_limits<int32_t>::max() - 1) + 1;
-        HotSteps = std::min(HotSteps, std::numeric_limits<int32_t>::max() - 1) + 1;
-        if (GainSteps != 0) {
-            ++GainSteps;
-        }
-        if ((heatingMode == 0 || R.setPoint > 1000) && GainSteps > 2 * Frequency) {
-            GainSteps = 0;
-            kpro[0] = 2;
-        }
+        CountColumnSteps(R, heatingMode);
     }
 
-    // Targets. The ramp product is taken in 64 bits (slow ramps run for many steps).
-    const int64_t ramp = static_cast<int64_t>(R.rate) * 100 * timeCur[ch] * Direction[ch];
-    int32_t linear = model::TruncToInt32(StartTemp[ch] + static_cast<double>(ramp) / Frequency);
-    if (Direction[ch] > 0 && linear > D) {
-        linear = D;
-    } else if (Direction[ch] < 0 && linear < D) {
-        linear = D;
-    }
-    const double fromEnd = static_cast<double>(timeCur[ch]) - timeEnd2[ch];
-    const int32_t parabolic = model::TruncToInt32(D - kD[ch] * fromEnd * fromEnd);
-
-    int64_t error;
-    if (timeCur[ch] < timePred[ch] || (R.holdTime <= 29 && R.programme == 1)) {
-        error = static_cast<int64_t>(linear) - T;
-    } else {
-        error = static_cast<int64_t>(parabolic) - T;
-    }
-    const int32_t e = Saturate32(error);
+    const int32_t linear = LinearTarget(ch, R.rate, D);
+    const int32_t parabolic = ParabolicTarget(ch, D);
+    const int32_t e = TrackingError(ch, R, linear, parabolic);
 
     if (DoorOpen == 0) {
-        const int64_t differential = atHandOver ? 1 : CalcDifferential(ch, e, heatingMode);
-        const int64_t proportional = CalcProportional(ch, e, heatingMode);
-        const int64_t integral = CalcIntegral(ch, e, diff, D, heatingMode, cryo.active);
-        places.differential = Saturate32(differential);
-        places.integral = Saturate32(integral);
-        places.proportional = Saturate32(proportional);
-        places.boost = IntegralBoost[ch];
-        const int64_t sum = (proportional + differential + integral) / 10;
-        RawOutput = Saturate32(sum);
-        Output = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kOutputMax));
-        places.output = static_cast<uint16_t>(Output);
-        if (ch == 0 && coolState != 0) {
-            Integral[0] = 0;
-            IntegralBoost[0] = 0;
-            places.output = 0;
-            Output = 0;
-        }
+        CalcOutput(ch, e, diff, D, atHandOver, places, cryo.active, coolState, heatingMode);
         if (ch == 0) {
             places.doorPosition = CalcDoorPosition(e, diff, R, cryo, coolState, heatingMode);
         }
@@ -350,9 +261,163 @@ uint8_t CTempControl::CalcReaction(uint8_t ch, HeaterChannelRecord& R, ReactionP
     places.parabolicTarget = (DoorOpen == 0 && timeCur[ch] < timePred[ch]) ? linear : parabolic;
     LastError[ch] = e;
 
-    // Heating check: at full output the heater must raise the temperature within three minutes.
+    flags = CheckHeating(ch, R, places.output, e, heatingMode, flags);
+    if (cryo.active != 0) {
+        ControlCryo(ch, T, D, cryo);
+    }
+    return flags;
+}
+
+// Limits: outside the band is only flagged; above the maximum or below the minimum the heater stays off.
+uint8_t CTempControl::LimitFlags(const HeaterChannelRecord& R, int64_t wideDiff) {
+    uint8_t flags = 0;
+    if (std::llabs(wideDiff) > R.band) {
+        flags |= kFlagOutsideBand;
+    }
+    if (R.measured / 100 > R.maximum + 10) {
+        return flags | kFlagOverMaximum;
+    }
+    if (R.measured / 100 < R.minimum) {
+        return flags | kFlagBelowMinimum;
+    }
+    return flags;
+}
+
+// The reading joins the channel's history; the means of its older and newer halves tell whether it falls.
+void CTempControl::UpdateMeans(uint8_t ch, int32_t T) {
+    std::array<int32_t, kHistory>& history = History[ch];
+    std::move(history.begin() + 1, history.end(), history.begin());
+    history[kHistory - 1] = T;
+    int32_t older = 0;
+    int32_t newer = 0;
+    for (int i = 0; i < kHistory / 2; ++i) {
+        older += history[i];
+        newer += history[i + kHistory / 2];
+    }
+    MeanOlder = older / 6;
+    MeanNewer = newer / 6;
+}
+
+// A door pause or a disabled channel: heater off and the integral emptied; the column's door follows the pause.
+void CTempControl::HoldOff(uint8_t ch, int32_t diff, const HeaterChannelRecord& R, ReactionPlaces& places,
+                           const CryoControlRecord& cryo, uint8_t coolState, uint8_t heatingMode) {
+    Integral[ch] = 0;
+    if (ch == 0 && DoorPause != 0) {
+        Falling[0] = 255;
+        places.doorPosition = CalcDoorPosition(diff, diff, R, cryo, coolState, heatingMode);
+    }
+    if (DoorPause == 1) {
+        // Regulation resumes with a fresh plan once the pause is over.
+        NewReactionRequest[ch] = 1;
+    }
+    places.output = 0;
+    ReactionSeconds[ch] = 0;
+}
+
+// A new set point or rate, a request, or the end of the column's cooling plans a new reaction.
+bool CTempControl::NeedsNewReaction(uint8_t ch, const HeaterChannelRecord& R, int32_t D, uint8_t coolState) const {
+    const bool coolingEnded =
+        ch == 0 && (coolState == 0 || coolState == 4) && (StoredCoolState == 3 || StoredCoolState == 5);
+    return DesiredValue[ch] != D || NewReactionRequest[ch] != 0 || DesiredSpeed[ch] != R.rate || coolingEnded;
+}
+
+// The plan moves on by the new data until its end; answers whether this step is the hand-over to the parabola.
+bool CTempControl::AdvancePlan(uint8_t ch, int32_t D, uint8_t newData) {
+    if (timeCur[ch] >= timeEnd2[ch]) {
+        return false;
+    }
+    timeCur[ch] = Saturate32(static_cast<int64_t>(timeCur[ch]) + newData);
+    const bool atHandOver =
+        static_cast<int64_t>(timePred[ch]) - 1 <= timeCur[ch] && timeCur[ch] <= static_cast<int64_t>(timePred[ch]) + 1;
+    if (atHandOver) {
+        BandState[ch] = 0;
+    }
+    if (ch == 0) {
+        if (timeCur[0] == timeEnd[0]) {
+            ColumnSeconds = 0;
+            RisingProgramme = 0;
+        }
+        if (timeCur[0] >= timePred[0]) {
+            GainSteps = D > 299999 ? 0 : 1;
+        }
+        ColdSteps = 0;
+        HotSteps = 0;
+    }
+    return atHandOver;
+}
+
+// The column counts its steps for the door locks and returns to its base gain a while after the hand-over.
+void CTempControl::CountColumnSteps(const HeaterChannelRecord& column, uint8_t heatingMode) {
+    ColdSteps = std::min(ColdSteps, std::numeric_limits<int32_t>::max() - 1) + 1;
+    HotSteps = std::min(HotSteps, std::numeric_limits<int32_t>::max() - 1) + 1;
+    if (GainSteps != 0) {
+        ++GainSteps;
+    }
+    if ((heatingMode == 0 || column.setPoint > 1000) && GainSteps > 2 * Frequency) {
+        GainSteps = 0;
+        kpro[0] = 2;
+    }
+}
+
+// The ramp target, held at the set point. The ramp product is taken in 64 bits (slow ramps run for many steps).
+int32_t CTempControl::LinearTarget(uint8_t ch, uint16_t rate, int32_t D) const {
+    const int64_t ramp = static_cast<int64_t>(rate) * 100 * timeCur[ch] * Direction[ch];
+    int32_t linear = model::TruncToInt32(StartTemp[ch] + static_cast<double>(ramp) / Frequency);
+    if (Direction[ch] > 0 && linear > D) {
+        linear = D;
+    } else if (Direction[ch] < 0 && linear < D) {
+        linear = D;
+    }
+    return linear;
+}
+
+// The parabola's target, ending at the set point at the plan's end.
+int32_t CTempControl::ParabolicTarget(uint8_t ch, int32_t D) const {
+    const double fromEnd = static_cast<double>(timeCur[ch]) - timeEnd2[ch];
+    return model::TruncToInt32(D - kD[ch] * fromEnd * fromEnd);
+}
+
+// The error follows the ramp before the hand-over (and through a programme's short holds), then the parabola.
+int32_t CTempControl::TrackingError(uint8_t ch, const HeaterChannelRecord& R, int32_t linear,
+                                    int32_t parabolic) const {
+    int64_t error;
+    if (timeCur[ch] < timePred[ch] || (R.holdTime <= 29 && R.programme == 1)) {
+        error = static_cast<int64_t>(linear) - R.measured;
+    } else {
+        error = static_cast<int64_t>(parabolic) - R.measured;
+    }
+    return Saturate32(error);
+}
+
+// The PID output; a cooling column keeps its heater off and its integral empty.
+void CTempControl::CalcOutput(uint8_t ch, int32_t e, int32_t diff, int32_t D, bool atHandOver,
+                              ReactionPlaces& places, uint8_t cryoActive, uint8_t coolState, uint8_t heatingMode) {
+    const int64_t differential = atHandOver ? 1 : CalcDifferential(ch, e, heatingMode);
+    const int64_t proportional = CalcProportional(ch, e, heatingMode);
+    const int64_t integral = CalcIntegral(ch, e, diff, D, heatingMode, cryoActive);
+    places.differential = Saturate32(differential);
+    places.integral = Saturate32(integral);
+    places.proportional = Saturate32(proportional);
+    places.boost = IntegralBoost[ch];
+    const int64_t sum = (proportional + differential + integral) / 10;
+    RawOutput = Saturate32(sum);
+    Output = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kOutputMax));
+    places.output = static_cast<uint16_t>(Output);
+    if (ch == 0 && coolState != 0) {
+        Integral[0] = 0;
+        IntegralBoost[0] = 0;
+        places.output = 0;
+        Output = 0;
+    }
+}
+
+// Heating check: at full output the heater must raise the temperature within three minutes. A vaporizer far
+// below its target at full output has its rate lowered to what it can reach.
+uint8_t CTempControl::CheckHeating(uint8_t ch, HeaterChannelRecord& R, uint16_t output, int32_t e,
+                                   uint8_t heatingMode, uint8_t flags) {
+    const int32_t T = R.measured;
     uint16_t rate = R.rate;
-    if (places.output == kOutputMax) {
+    if (output == kOutputMax) {
         if (ReactionSeconds[ch] <= 5) {
             FullPowerTemp[ch] = T;
         }
@@ -375,14 +440,15 @@ uint8_t CTempControl::CalcReaction(uint8_t ch, HeaterChannelRecord& R, ReactionP
         ReactionSeconds[ch] = 0;
     }
     R.rate = rate;  // a lowered rate starts a new reaction at the next step
-
-    if (cryo.active != 0) {
-        if (IsVaporizer(ch) && static_cast<double>(T) > static_cast<double>(D) + 2) {
-            IntegralBoost[ch] = 0;
-        }
-        cryo.valveOutput = CalcCryoValve(ch, RawOutput, T, cryo);
-    }
     return flags;
+}
+
+// Cryogenic cooling: a vaporizer above its set point drops its boost; the valve follows the raw output.
+void CTempControl::ControlCryo(uint8_t ch, int32_t T, int32_t D, CryoControlRecord& cryo) {
+    if (IsVaporizer(ch) && static_cast<double>(T) > static_cast<double>(D) + 2) {
+        IntegralBoost[ch] = 0;
+    }
+    cryo.valveOutput = CalcCryoValve(ch, RawOutput, T, cryo);
 }
 
 void CTempControl::StartReaction(uint8_t ch, HeaterChannelRecord& R, const CryoControlRecord& cryo, int32_t D,

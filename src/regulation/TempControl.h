@@ -114,6 +114,22 @@ public:
 private:
     friend struct TempControlProbe;  // tests read the plan and the accumulators
 
+    // The rules of one control step, in the order CalcReaction applies them.
+    static uint8_t LimitFlags(const HeaterChannelRecord& record, int64_t wideDiff);
+    void UpdateMeans(uint8_t ch, int32_t T);
+    void HoldOff(uint8_t ch, int32_t diff, const HeaterChannelRecord& record, ReactionPlaces& places,
+                 const CryoControlRecord& cryo, uint8_t coolState, uint8_t heatingMode);
+    bool NeedsNewReaction(uint8_t ch, const HeaterChannelRecord& record, int32_t desired, uint8_t coolState) const;
+    bool AdvancePlan(uint8_t ch, int32_t desired, uint8_t newData);
+    void CountColumnSteps(const HeaterChannelRecord& column, uint8_t heatingMode);
+    int32_t LinearTarget(uint8_t ch, uint16_t rate, int32_t desired) const;
+    int32_t ParabolicTarget(uint8_t ch, int32_t desired) const;
+    int32_t TrackingError(uint8_t ch, const HeaterChannelRecord& record, int32_t linear, int32_t parabolic) const;
+    void CalcOutput(uint8_t ch, int32_t e, int32_t diff, int32_t desired, bool atHandOver, ReactionPlaces& places,
+                    uint8_t cryoActive, uint8_t coolState, uint8_t heatingMode);
+    uint8_t CheckHeating(uint8_t ch, HeaterChannelRecord& record, uint16_t output, int32_t e, uint8_t heatingMode,
+                         uint8_t flags);
+    void ControlCryo(uint8_t ch, int32_t T, int32_t desired, CryoControlRecord& cryo);
     // Products are taken in 64 bits: a gain set from a PC times a large error does not fit 32.
     int64_t CalcProportional(uint8_t ch, int32_t e, uint8_t heatingMode) const;
     int64_t CalcDifferential(uint8_t ch, int32_t e, uint8_t heatingMode) const;

@@ -1,6 +1,7 @@
 // The per-channel runtime cycle, lamp and flame supervision and the external devices' start commands, on a
 // one-channel panel stepped a whole second per pass.
 #include <cmath>
+#include <set>
 
 #include "PanelRig.h"
 #include "platform/sim/SimPowerBoard.h"
@@ -243,9 +244,10 @@ TEST_F(ChannelCycleTest, ColumnNearItsSetPointCompletesTheHeldPrelaunch) {
     zone->SetSubType(CSingleTherm::kSubTypeColumn);
     IsoTherm step;
     step.SetValue(100.0f);
-    thermostat->SetIsoThermsCount(0, 0);
-    thermostat->AddIsoTherm(0, step);
+    thermostat->SetProgram(0, TempProgram{step});
+    thermostat->SetAnalysisMode();
     // Readings come as sensor codes, so the distances stand a little off the window on either side.
+    std::set<uint8_t> pendingAfter;
     for (double reading : {105.2, 104.8}) {
         SCOPED_TRACE(reading);
         Channel(0).SetValvePrelaunchPending(1);
@@ -253,7 +255,9 @@ TEST_F(ChannelCycleTest, ColumnNearItsSetPointCompletesTheHeldPrelaunch) {
         const float distance = std::fabs(thermostat->GetTemperature() - thermostat->GetDesiredTemp(0));
         Pass();
         EXPECT_EQ(Channel(0).IsValvePrelaunchPending(), distance < 5.0f ? 0 : 1) << distance;
+        pendingAfter.insert(Channel(0).IsValvePrelaunchPending());
     }
+    EXPECT_EQ(pendingAfter.size(), 2u);  // the readings do fall on either side of the window
 }
 
 TEST_F(ChannelCycleTest, AnInjectorWithOnlyACarrierWaitsAtItsProgrammesEndWithoutAnError) {
@@ -280,6 +284,78 @@ TEST_F(ChannelCycleTest, AnInjectorWithOnlyACarrierWaitsAtItsProgrammesEndWithou
     EXPECT_EQ(carrier.GetDesiredValue(), 120.0f);
     // The inlet has no second or third gas: that is no fault to report on every pass.
     EXPECT_EQ(CountOf(console, "ERROR: CInjector::GetGasChannel"), 0u);
+}
+
+TEST_F(ChannelCycleTest, WaitingChannelWithoutProgrammesIsReadyAfterItsWaitingTime) {
+    SetWaits(0, 0, 5);
+    Pass();
+    ASSERT_EQ(Channel(0).GetStage(), STAGE_WAIT_START);
+    Step();
+    EXPECT_EQ(PassUntilStageLeaves(STAGE_WAIT_START, 20), 4u);
+    EXPECT_EQ(Channel(0).GetStage(), STAGE_READY);
+    EXPECT_EQ(Channel(0).GetLastReadyTime(), Now());
+}
+
+TEST_F(ChannelCycleTest, PrelaunchedChannelNotReadyForThreeMinutesLosesItsPrelaunch) {
+    constexpr uint32_t kErrorPossLowPress = 1570;
+    // A cryogenic start may take longer: that channel keeps its prelaunch.
+    for (uint8_t cryoStart : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(cryoStart));
+        Channel(0).RunMethod(Now(), 0);
+        thermostat->SetCryoPrelaunch(cryoStart);
+        Channel(0).SetPrelaunched();
+        zone->ClearPowerFlag();
+        Step(179);
+        Pass();
+        EXPECT_EQ(Channel(0).IsPrelaunched(), 1);
+        Step();
+        Pass();
+        EXPECT_EQ(Channel(0).IsPrelaunched(), cryoStart);
+        EXPECT_EQ(Messaged(kErrorPossLowPress), cryoStart == 0);
+        EXPECT_EQ(Channel(0).GetStage(), STAGE_PREPARATION);
+        zone->SetPowerFlag();
+    }
+}
+
+TEST_F(ChannelCycleTest, InjectorGasesReturnToControlOnceTheColumnHasCooledAfterARun) {
+    zone->SetSubType(CSingleTherm::kSubTypeColumn);
+    IsoTherm step;
+    step.SetValue(100.0f);
+    thermostat->SetProgram(0, TempProgram{step});
+    thermostat->SetAnalysisMode();
+    auto* regulator = Make<CRegulator>(TYPE_REG, REG_TYPE_GM);
+    regulator->SetChannelCount(2);
+    chrom.AddRegulator(regulator);
+    auto* inPort = Make<CInPort>(TYPE_INPORT);
+    chrom.AddInPort(inPort);
+    inPort->SetRegulator(0, regulator);
+    auto* injector = Make<CInjector>(TYPE_INJ, 0);
+    chrom.AddInjector(injector);
+    injector->SetInPort(inPort);
+    Add(injector, 500);
+    CGasChannel& carrier = regulator->GetGasChannel(0);
+    CGasChannel& split = regulator->GetGasChannel(1);
+
+    // Frozen after a run that ended hot: nothing moves while the column is still above its set point.
+    carrier.SetFixedMode(1);
+    split.SetFixedMode(1);
+    thermostat->SetAnalysisDone(1);
+    thermostat->AddReading(platform::sim::SimPowerBoard::SensorCode(110.0));
+    Pass();
+    EXPECT_EQ(carrier.GetFixedMode(), 1);
+    EXPECT_EQ(split.GetFixedMode(), 1);
+
+    // Cooled back: the carrier is controlled again and the split holds its fixed value until the carrier settles.
+    thermostat->AddReading(platform::sim::SimPowerBoard::SensorCode(99.0));
+    const float target = chrom.CalcColumnGasCurrent(carrier, 1);
+    carrier.SetFirstReading(target + 1.0f);
+    Pass();
+    EXPECT_EQ(thermostat->GetAnalysisDone(), 0);
+    EXPECT_EQ(carrier.GetFixedMode(), 0);
+    EXPECT_EQ(split.GetFixedMode(), 2);
+    carrier.SetFirstReading(target + 0.4f);
+    Pass();
+    EXPECT_EQ(split.GetFixedMode(), 0);
 }
 
 // The lamp of a photo-ionisation detector.
@@ -536,6 +612,25 @@ TEST_F(AutoLoadTest, PassingChannelsRunTheMethod) {
     EXPECT_EQ(Channel(0).GetStage(), STAGE_PREPARATION);
     EXPECT_EQ(panel.GetCommandResult(), 1);
     EXPECT_TRUE(Has(Drain(panel), 10, 0, 20, 0));
+}
+
+TEST_F(AutoLoadTest, BlowingRunStartsByItselfAndItsEndRunsTheAutoLoadMethod) {
+    SetWaits(0, 0);
+    Channel(0).GetMethod(0).GetAnalysisTime().Set(300);
+    Channel(0).SetBlowingRun();
+    Channel(0).RunMethod(Now(), 1);
+    Pass();
+    ASSERT_EQ(Channel(0).GetStage(), STAGE_READY);
+    Step();
+    Pass();
+    ASSERT_EQ(Channel(0).GetStage(), STAGE_ANALYSIS);
+    Drain(panel);
+    PassUntilStageLeaves(STAGE_ANALYSIS, 10);
+    EXPECT_EQ(Channel(0).IsBlowingRun(), 0);
+    EXPECT_EQ(Channel(0).GetStage(), STAGE_PREPARATION);
+    const std::vector<ParamAddress> notices = Drain(panel);
+    EXPECT_TRUE(Has(notices, 10, 0, 20, 0));
+    EXPECT_FALSE(Has(notices, 0, 100, kStopped, 0));
 }
 
 TEST_F(AutoLoadTest, DetectorWithoutThermostatKeepsTheMethodLoadedButNotRun) {
