@@ -8,6 +8,7 @@
 #include "base/ByteOrder.h"
 #include "bus/Adapter.h"
 #include "bus/BusAccess.h"
+#include "bus/BusSheduler.h"
 #include "bus/ReplyParser.h"
 #include "files/LangStrings.h"
 #include "model/Chromatograph.h"
@@ -126,6 +127,54 @@ void CAmplifier::PostDetectorEvent(CDetector* detector, uint32_t code) {
     if (hub != nullptr) {
         hub->PostEvent(0, detector != nullptr ? ElementNumber(*detector) : 0, code);
     }
+}
+
+bool CAmplifier::HasAmplifierKind() const {
+    const uint16_t kind = GetType();
+    return kind == kBoardAmplifier || kind == kBoardAmplifier5 || kind == kBoardAmplifier6;
+}
+
+bool CAmplifier::ServeCycle(CBusSheduler& sheduler, size_t position) {
+    if (HasAmplifierKind()) {
+        sheduler.AmplifierStep(*this, position);
+    }
+    return false;
+}
+
+void CAmplifier::PrepareForPasses() {
+    if (HasAmplifierKind()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Amp(%u) MC ", GetEqualNumber());
+        SetLogName(name);
+    }
+}
+
+void CAmplifier::TakePollSlot(CBusSheduler& sheduler) {
+    CChromatograph* chrom = sheduler.GetAdapter().GetChromatograph();
+    if (!HasAmplifierKind() || chrom == nullptr) {
+        return;
+    }
+    if (const CDetector* detector = chrom->GetDetectorByBoardUniqueNumber(GetBoardUniqueNumber())) {
+        SetPollSlot(sheduler.NextPollSlot(detector->GetFrequency()));
+    }
+}
+
+void CAmplifier::RemoveElements(CAdapter& adapter) {
+    CChromatograph* chrom = adapter.GetChromatograph();
+    if (!HasAmplifierKind() || chrom == nullptr) {
+        return;
+    }
+    if (CDetector* detector = chrom->GetDetectorByBoardUniqueNumber(GetBoardUniqueNumber())) {
+        adapter.PushToRemoveList(chrom->RemoveDetector(detector));
+    }
+}
+
+LostBoardEntry CAmplifier::GetLostEntry(CAdapter& adapter) const {
+    CDetector* detector = adapter.GetChromatograph()->GetDetectorByBoardUniqueNumber(GetBoardUniqueNumber());
+    if (detector == nullptr) {
+        return {"RemoveDevice", TYPE_DET, 0, 0};
+    }
+    return {"RemoveDevice", TYPE_DET, detector->GetSubType(), static_cast<uint16_t>(detector->GetCompNumber())};
 }
 
 bool CAmplifier::IsTCDBoard() const {

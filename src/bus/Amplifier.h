@@ -44,6 +44,20 @@ public:
 
     // Start-up: creates the board's detector in the chromatograph and sends the start-up commands.
     void Run();
+    void Start() override { Run(); }
+    // The scheduler's amplifier step, which checks the read errors itself; a board not of an amplifier kind
+    // is not served.
+    bool ServeCycle(CBusSheduler& sheduler, size_t position) override;
+    // Its log name for the scheduler's trace lines.
+    void PrepareForPasses() override;
+    // Polled in a slot of its detector's frequency code; a board without its detector has none.
+    void TakePollSlot(CBusSheduler& sheduler) override;
+    // Its detector.
+    void RemoveElements(CAdapter& adapter) override;
+    // Under its detector's name and number.
+    LostBoardEntry GetLostEntry(CAdapter& adapter) const override;
+    // Kinds 1, 5 and 6.
+    bool HasAmplifierKind() const;
     void Stop() { RunFlag = 0; }
     uint8_t IsRunning() const { return RunFlag; }
 

@@ -7,6 +7,7 @@
 #include "base/ByteOrder.h"
 #include "bus/Adapter.h"
 #include "bus/BusAccess.h"
+#include "bus/BusSheduler.h"
 #include "bus/ReplyParser.h"
 #include "model/Chromatograph.h"
 
@@ -108,6 +109,23 @@ void CAux::HandleRecord(IntDataCadr message) {
             chrom->SetTTO(ConvertTTO(x));
         }
     }
+}
+
+bool CAux::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
+    if (Slot == sheduler.GetCycle()) {
+        Cycle();
+    }
+    return true;
+}
+
+void CAux::RemoveElements(CAdapter& adapter) {
+    if (CChromatograph* chrom = adapter.GetChromatograph()) {
+        chrom->SetAuxPresent(0);
+    }
+}
+
+LostBoardEntry CAux::GetLostEntry(CAdapter& /*adapter*/) const {
+    return {"RemoveDevice i_Aux", TYPE_AUX, 0, static_cast<uint16_t>(GetEqualNumber() + 1)};
 }
 
 float CAux::ConvertTTO(uint32_t raw) {

@@ -33,8 +33,14 @@ public:
 
     // Start-up: marks the board present, takes its slot and sends the start-up commands, under busMutex.
     void Run();
+    void Start() override { Run(); }
     // One read under busMutex, counting a failed one as a read error.
     void Cycle();
+    // Read in the cycle of its slot.
+    bool ServeCycle(CBusSheduler& sheduler, size_t position) override;
+    // The chromatograph no longer has its measurement.
+    void RemoveElements(CAdapter& adapter) override;
+    LostBoardEntry GetLostEntry(CAdapter& adapter) const override;
     // The caller holds busMutex: the number of messages handled, or kReadFailed.
     uint16_t ReadData();
     uint8_t ParseData(BusCadr record);

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <exception>
 #include <iterator>
 #include <mutex>
@@ -12,13 +11,11 @@
 #include "bus/Adapter.h"
 #include "bus/Addressing.h"
 #include "bus/Amplifier.h"
-#include "bus/Aux.h"
 #include "bus/BusAccess.h"
 #include "bus/BusCadr.h"
 #include "bus/CreateDevice.h"
 #include "bus/FuncRegulator.h"
 #include "bus/GasBoard.h"
-#include "bus/GasModule.h"
 #include "bus/PowerModule.h"
 #include "bus/PowerModuleCycle.h"
 #include "services/Log.h"
@@ -26,17 +23,11 @@
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
-#include "model/Clapan.h"
-#include "model/Door.h"
-#include "model/Tap.h"
-#include "model/Vaporizer.h"
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Dtp.h"
 #include "regulation/Pid.h"
 #include "regulation/Regulator.h"
-#include "regulation/SingleTherm.h"
-#include "regulation/Thermostat.h"
 #include "bus/ExtSignals.h"
 
 namespace {
@@ -64,6 +55,7 @@ constexpr AmpSlotRow kAmpSlots[] = {
 };
 // clang-format on
 constexpr uint8_t kLastNumberedCode = 6;
+static_assert(std::size(kAmpSlots) == kLastNumberedCode + 1);
 
 // The cycles each gas-board number is served in; numbers from 3 up share the last row.
 constexpr uint8_t kModuleCycles[][3] = {
@@ -77,34 +69,8 @@ constexpr uint8_t kModuleCycles[][3] = {
 constexpr float kDacSteps = 262143.0f;
 constexpr double kDacVolts = 9.56166419;
 
-// The lost-element entry of a board removed after its reads failed: type and subtype for its name.
-constexpr uint32_t kLostDetectorType = 74;
-constexpr uint32_t kLostPowerModuleType = 12;
-constexpr uint32_t kLostGasModuleType = 13;
-constexpr uint32_t kLostFuncRegulatorType = 14;
-constexpr uint32_t kLostAuxType = 15;
-
 constexpr int kCatchLinesBefore = 25;
 constexpr int kCatchLinesAfter = 30;
-
-bool IsAmplifierKind(uint16_t kind) {
-    return kind == kBoardAmplifier || kind == kBoardAmplifier5 || kind == kBoardAmplifier6;
-}
-
-// Takes every element of the queue that `matches` out of the model (through `remove`) onto the removal list;
-// the scan stays where it is after a removal, as the queue closed up.
-template <typename T, typename Count, typename Get, typename Matches, typename Remove>
-void RemoveMatching(CAdapter& hub, Count count, Get get, Matches matches, Remove remove) {
-    uint16_t i = 0;
-    while (i < count()) {
-        T* element = get(i);
-        if (element != nullptr && matches(*element)) {
-            hub.PushToRemoveList(remove(element));
-        } else {
-            ++i;
-        }
-    }
-}
 
 }  // namespace
 
@@ -149,11 +115,7 @@ void CBusSheduler::Prepare() {
     std::lock_guard<platform::Mutex> hold(mainMutex);
     if (DeviceList* list = adapter.GetDeviceList()) {
         for (const auto& device : *list) {
-            if (auto* amp = dynamic_cast<CAmplifier*>(device.get()); amp != nullptr && IsAmplifierKind(amp->GetType())) {
-                char name[32];
-                std::snprintf(name, sizeof name, "Amp(%u) MC ", amp->GetEqualNumber());
-                amp->SetLogName(name);
-            }
+            device->PrepareForPasses();
         }
     }
     platform::Con().Printf("Hello from BusShedulerCycleProc pid = %d\n", static_cast<int>(::getpid()));
@@ -215,50 +177,17 @@ void CBusSheduler::ServeBoards(bool late) {
     if (list == nullptr) {
         return;
     }
-    bool funcRegulatorsPending = true;
+    passLate = late;
+    funcRegulatorsPending = true;
     for (size_t i = 0; i < list->size(); ++i) {
         CDevice& board = *(*list)[i];
-        const uint16_t kind = board.GetType();
-        if (IsAmplifierKind(kind)) {
-            if (auto* amp = dynamic_cast<CAmplifier*>(&board)) {
-                AmplifierStep(*amp, i, late);
-            }
-            continue;
-        }
-        if (auto* power = dynamic_cast<CPowerModule*>(&board)) {
-            if (IsPowerModuleSlot(cycle) || panel.GetPowerCycleRequest() != 0) {
-                const uint64_t stepStart = platformClock != nullptr ? platformClock->Now() : 0;
-                powerModuleStep(*power);
-                if (platformClock != nullptr) {
-                    powerStepStats.Record(passPlanned, stepStart, platformClock->Now());
-                }
-                panel.ClearPowerCycleRequest();
-            }
-        } else if (auto* module = dynamic_cast<CGasModule*>(&board)) {
-            if (IsModuleSlot(module->GetBoardNumber(), cycle)) {
-                module->Cycle();
-            }
-        } else if (auto* regulator = dynamic_cast<CFuncRegulator*>(&board)) {
-            if (funcRegulatorsPending) {
-                if (IsModuleSlot(regulator->GetBoardNumber(), cycle)) {
-                    FuncRegulatorsProcessing();
-                }
-                funcRegulatorsPending = false;
-            }
-        } else if (auto* aux = dynamic_cast<CAux*>(&board)) {
-            if (aux->GetSlot() == cycle) {
-                aux->Cycle();
-            }
-        } else {
-            continue;
-        }
-        if (board.GetReadErrors() > kMaxReadErrors) {
+        if (board.ServeCycle(*this, i) && board.GetReadErrors() > kMaxReadErrors) {
             RemoveAfterReadErrors(board, i);
         }
     }
 }
 
-bool CBusSheduler::AmplifierStep(CAmplifier& board, size_t position, bool late) {
+bool CBusSheduler::AmplifierStep(CAmplifier& board, size_t position) {
     CChromatograph* chrom = adapter.GetChromatograph();
     CDetector* detector = chrom->GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber());
     if (detector == nullptr) {
@@ -268,7 +197,7 @@ bool CBusSheduler::AmplifierStep(CAmplifier& board, size_t position, bool late) 
         AssignChannelNumbers();
         board.SetFrequency(detector->GetFrequency());
     }
-    if (IsAmpSlot(board.GetFrequency(), board.GetPollSlot(), cycle) || late) {
+    if (IsAmpSlot(board.GetFrequency(), board.GetPollSlot(), cycle) || passLate) {
         AmpProcessing(board);
     }
     if (board.GetReadErrors() <= kMaxReadErrors) {
@@ -277,6 +206,27 @@ bool CBusSheduler::AmplifierStep(CAmplifier& board, size_t position, bool late) 
     }
     RemoveAfterReadErrors(board, position);
     return true;
+}
+
+void CBusSheduler::PowerModuleStep(CPowerModule& board) {
+    if (IsPowerModuleSlot(cycle) || panel.GetPowerCycleRequest() != 0) {
+        const uint64_t stepStart = platformClock != nullptr ? platformClock->Now() : 0;
+        powerModuleStep(board);
+        if (platformClock != nullptr) {
+            powerStepStats.Record(passPlanned, stepStart, platformClock->Now());
+        }
+        panel.ClearPowerCycleRequest();
+    }
+}
+
+void CBusSheduler::FuncRegulatorsStep(const CFuncRegulator& first) {
+    if (!funcRegulatorsPending) {
+        return;
+    }
+    if (IsModuleSlot(first.GetBoardNumber(), cycle)) {
+        FuncRegulatorsProcessing();
+    }
+    funcRegulatorsPending = false;
 }
 
 void CBusSheduler::WriteDac(CAmplifier& board) {
@@ -322,24 +272,20 @@ void CBusSheduler::AssignChannelNumbers() {
     if (list == nullptr || chrom == nullptr) {
         return;
     }
-    uint8_t counter[kLastNumberedCode + 1];
     for (uint8_t code = 0; code <= kLastNumberedCode; ++code) {
-        counter[code] = kAmpSlots[code].first;
+        pollSlots[code] = kAmpSlots[code].first;
     }
     for (const auto& device : *list) {
-        auto* amp = dynamic_cast<CAmplifier*>(device.get());
-        if (amp == nullptr || !IsAmplifierKind(amp->GetType())) {
-            continue;
-        }
-        const CDetector* detector = chrom->GetDetectorByBoardUniqueNumber(amp->GetBoardUniqueNumber());
-        if (detector == nullptr) {
-            continue;
-        }
-        const uint8_t code = detector->GetFrequency() > kLastNumberedCode ? 0 : detector->GetFrequency();
-        amp->SetPollSlot(counter[code]);
-        const uint8_t slots = kAmpSlots[code].slots;
-        counter[code] = slots == 0 ? 0 : static_cast<uint8_t>((counter[code] + 1) % slots);
+        device->TakePollSlot(*this);
     }
+}
+
+uint8_t CBusSheduler::NextPollSlot(uint8_t frequencyCode) {
+    const uint8_t code = frequencyCode > kLastNumberedCode ? 0 : frequencyCode;
+    const uint8_t slot = pollSlots[code];
+    const uint8_t slots = kAmpSlots[code].slots;
+    pollSlots[code] = slots == 0 ? 0 : static_cast<uint8_t>((slot + 1) % slots);
+    return slot;
 }
 
 void CBusSheduler::AmpProcessing(CAmplifier& board) {
@@ -519,119 +465,26 @@ void CBusSheduler::FuncRegulatorsProcessing() {
 
 void CBusSheduler::RemoveAfterReadErrors(CDevice& board, size_t position) {
     const NameDictionary& names = *panel.GetNameDictionary();
-    const uint16_t kind = board.GetType();
-    const char* text = "RemoveDevice";
-    uint32_t type = 0;
-    uint32_t subType = 0;
-    uint16_t number = 0;
-    if (IsAmplifierKind(kind)) {
-        CDetector* detector = adapter.GetChromatograph()->GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber());
-        type = kLostDetectorType;
-        subType = detector != nullptr ? detector->GetSubType() : 0;
-        number = detector != nullptr ? detector->GetCompNumber() : 0;
-    } else if (kind == kBoardPowerModule) {
-        text = "RemoveDevice i_PM";
-        type = kLostPowerModuleType;
-        number = static_cast<uint16_t>(board.GetEqualNumber() + 1);
-    } else if (kind == kBoardGasModule) {
-        text = "RemoveDevice i_GM";
-        type = kLostGasModuleType;
-        number = static_cast<uint16_t>(board.GetEqualNumber() + 1);
-    } else if (kind == kBoardFuncRegulator) {
-        text = "RemoveDevice i_FR";
-        type = kLostFuncRegulatorType;
-        number = static_cast<uint16_t>(static_cast<CFuncRegulator&>(board).GetPhysicalNumber() + 1);
-    } else {
-        text = "RemoveDevice i_Aux";
-        type = kLostAuxType;
-        number = static_cast<uint16_t>(board.GetEqualNumber() + 1);
-    }
-    const std::string name = GetDevTextName(names, type, subType);
-    platform::Con().Printf("%s\n", text);
+    const LostBoardEntry lost = board.GetLostEntry(adapter);
+    const std::string name = GetDevTextName(names, lost.type, lost.subType);
+    platform::Con().Printf("%s\n", lost.consoleLine);
     RemoveDevice(board, position);
     adapter.PostEvent(kLostSource, 0, kEventLost);
-    panel.AddLostElement(name, number, 1);
+    panel.AddLostElement(name, lost.number, 1);
     panel.GoToCooling();
 }
 
 void CBusSheduler::RemoveDevice(CDevice& board, size_t position) {
-    const uint16_t kind = board.GetType();
-    if (auto* amp = dynamic_cast<CAmplifier*>(&board); amp != nullptr && IsAmplifierKind(kind)) {
-        RemoveAmplifierElements(*amp);
-    } else if (kind == kBoardGasModule || kind == kBoardFuncRegulator) {
-        RemoveRegulatorsOf(board.GetBoardUniqueNumber());
-    } else if (kind == kBoardAux) {
-        if (CChromatograph* chrom = adapter.GetChromatograph()) {
-            chrom->SetAuxPresent(0);
-        }
-    }
-    auto* power = dynamic_cast<CPowerModule*>(&board);
-    if (power != nullptr) {
-        RemovePowerModuleElements(*power);
-    }
+    board.RemoveElements(adapter);
+    const bool showModel = board.ShowsModelAfterRemoval();
     DeviceList& list = *adapter.GetDeviceList();
     std::unique_ptr<CDevice> owned = std::move(list[position]);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
     adapter.PushToRemoveList(std::move(owned));
     CChromatograph* chrom = adapter.GetChromatograph();
-    if (power != nullptr && chrom != nullptr) {
+    if (showModel && chrom != nullptr) {
         chrom->PrintElements();
     }
-}
-
-void CBusSheduler::RemoveAmplifierElements(CAmplifier& board) {
-    CChromatograph* chrom = adapter.GetChromatograph();
-    if (chrom == nullptr) {
-        return;
-    }
-    if (CDetector* detector = chrom->GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber())) {
-        adapter.PushToRemoveList(chrom->RemoveDetector(detector));
-    }
-}
-
-void CBusSheduler::RemoveRegulatorsOf(uint32_t boardUniqueNumber) {
-    CChromatograph* chrom = adapter.GetChromatograph();
-    if (chrom == nullptr) {
-        return;
-    }
-    RemoveMatching<CRegulator>(
-        adapter, [&] { return chrom->GetRegulatorsCount(); }, [&](uint16_t i) { return chrom->GetRegulator(i); },
-        [&](const CRegulator& reg) { return reg.GetUniqueNumber() == boardUniqueNumber; },
-        [&](CRegulator* reg) { return chrom->RemoveRegulator(reg); });
-}
-
-void CBusSheduler::RemovePowerModuleElements(CPowerModule& board) {
-    CChromatograph* chrom = adapter.GetChromatograph();
-    if (chrom == nullptr) {
-        return;
-    }
-    chrom->PrintElements();
-    const uint32_t unique = board.GetBoardUniqueNumber();
-    const auto heatedByBoard = [unique](const CThermOwner& owner) {
-        return owner.GetThermostat() != nullptr && owner.GetThermostat()->GetBoardUniqueNumber() == unique;
-    };
-    RemoveMatching<CTap>(
-        adapter, [&] { return chrom->GetTapsCount(); }, [&](uint16_t i) { return chrom->GetTap(i); },
-        [&](const CTap& tap) { return tap.GetBoardUniqueNumber() == unique; },
-        [&](CTap* tap) { return chrom->RemoveTap(tap); });
-    RemoveMatching<CClapan>(
-        adapter, [&] { return chrom->GetClapansCount(); }, [&](uint16_t i) { return chrom->GetClapan(i); },
-        [&](const CClapan& valve) { return valve.GetBoardUniqueNumber() == unique; },
-        [&](CClapan* valve) { return chrom->RemoveClapan(valve); });
-    RemoveMatching<CDoor>(
-        adapter, [&] { return chrom->GetDoorsCount(); }, [&](uint16_t i) { return chrom->GetDoor(i); },
-        [&](const CDoor& door) { return door.GetBoardUniqueNumber() == unique; },
-        [&](CDoor* door) { return chrom->RemoveDoor(door); });
-    RemoveMatching<CVaporizer>(
-        adapter, [&] { return chrom->GetVaporizersCount(); }, [&](uint16_t i) { return chrom->GetVaporizer(i); },
-        heatedByBoard, [&](CVaporizer* vaporizer) { return chrom->RemoveVaporizer(vaporizer); });
-    RemoveMatching<CSingleTherm>(
-        adapter, [&] { return chrom->GetSingleThermsCount(); }, [&](uint16_t i) { return chrom->GetSingleTherm(i); },
-        heatedByBoard, [&](CSingleTherm* single) { return chrom->RemoveSingleTherm(single); });
-    RemoveMatching<CThermostat>(
-        adapter, [&] { return chrom->GetThermostatsCount(); }, [&](uint16_t i) { return chrom->GetThermostat(i); },
-        [&](const CThermostat& thermostat) { return thermostat.GetBoardUniqueNumber() == unique; },
-        [&](CThermostat* thermostat) { return chrom->RemoveThermostat(thermostat); });
 }
 
 void CBusSheduler::SearchProc() {
@@ -668,6 +521,6 @@ void CBusSheduler::SearchProc() {
         }
     }
     CDevice* board = CreateDevice(busMutex, bus, adapter, identified, address, programming);
-    StartDevice(*board);
+    board->Start();
     platform::Con().Print("SearchProc Finished\n");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -67,12 +68,23 @@ public:
     uint8_t GetCycle() const { return cycle; }
 
     void AssignChannelNumbers();
+    // While AssignChannelNumbers runs: the next poll slot of the frequency code's numbering.
+    uint8_t NextPollSlot(uint8_t frequencyCode);
     void AmpProcessing(CAmplifier& board);
+
+    // The steps the boards' turns (CDevice::ServeCycle) take in the pass under way.
+    // Serves the amplifier at `position` and removes it when its reads kept failing; true when it was removed.
+    bool AmplifierStep(CAmplifier& board, size_t position);
+    // The power module's control step, in its cycles or when the panel asked for one.
+    void PowerModuleStep(CPowerModule& board);
+    // The first functional-regulator board of the pass serves them all when its gas-board slot is due.
+    void FuncRegulatorsStep(const CFuncRegulator& first);
+
     void FuncRegulatorsProcessing();
     CFuncRegulator* GetFuncRegulator(uint8_t n);
     uint8_t GetFuncRegulatorsCount() const;
     // Takes the board at that position out of the device list, with the elements it carries, onto the
-    // removal list. One variant per kind, as the board's class says.
+    // removal list.
     void RemoveDevice(CDevice& board, size_t position);
     // One hot-plug search at the lowest free address.
     void SearchProc();
@@ -95,14 +107,9 @@ public:
 private:
     void ThreadBody();
     void ServeBoards(bool late);
-    // Serves the amplifier at `position`; true when it was removed.
-    bool AmplifierStep(CAmplifier& board, size_t position, bool late);
     void WriteDac(CAmplifier& board);
     // Removes the board at `position` when its reads kept failing, with the event, the lost entry and cooling.
     void RemoveAfterReadErrors(CDevice& board, size_t position);
-    void RemoveAmplifierElements(CAmplifier& board);
-    void RemoveRegulatorsOf(uint32_t boardUniqueNumber);
-    void RemovePowerModuleElements(CPowerModule& board);
     uint32_t ClockHundredths() const;
     uint32_t ClockSeconds() const;
 
@@ -120,6 +127,12 @@ private:
 
     // Kept by the thread from pass to pass.
     uint8_t cycle = 0;
+    // The next poll slot of each numbered frequency code (0-6) while AssignChannelNumbers runs.
+    std::array<uint8_t, 7> pollSlots{};
+    // The pass under way: it started late (every amplifier is served), and the functional regulators still
+    // wait for their turn.
+    bool passLate = false;
+    bool funcRegulatorsPending = false;
     uint32_t previousTime = 0;
     uint64_t deadline = 0;
     // The plan of the pass under way (its start when the previous pass left none).

@@ -1,5 +1,6 @@
 #include "bus/CreateDevice.h"
 
+#include <iterator>
 #include <memory>
 
 #include "bus/Adapter.h"
@@ -28,11 +29,57 @@ enum class Numbering : uint8_t {
     GasBoardNumber,   // first free gas-board number for its kind
 };
 
+// The start-up starts the kinds group by group, in this order.
+enum class StartGroup : uint8_t {
+    FuncRegulators,
+    GasModules,
+    PowerModules,
+    Amplifiers,
+    Aux,
+};
+
+// The console line that opens each group, by StartGroup; the last group starts unannounced.
+constexpr const char* kStartGroupLines[] = {
+    "___main: RUN FuncRegulator\n",
+    "___main: RUN GasModule\n",
+    "___main: RUN PowerModule\n",
+    "___main: RUN Amps\n",
+    nullptr,
+};
+
+// What a kind's board object is built with.
+struct BoardWiring {
+    platform::Mutex& busMutex;
+    platform::BusDevice& bus;
+    CAdapter& hub;
+    uint8_t address;
+};
+
+using MakeBoard = std::unique_ptr<CDevice> (*)(const BoardWiring& wiring);
+
+std::unique_ptr<CDevice> MakeAmplifier(const BoardWiring& w) {
+    return std::make_unique<CAmplifier>(w.bus, 0, w.busMutex, &w.hub);
+}
+std::unique_ptr<CDevice> MakePowerModule(const BoardWiring& w) {
+    return std::make_unique<CPowerModule>(w.bus, 0, w.busMutex, &w.hub);
+}
+std::unique_ptr<CDevice> MakeGasModule(const BoardWiring& w) {
+    return std::make_unique<CGasModule>(w.bus, 0, w.busMutex, w.hub);
+}
+// The only kind that is built at its own address.
+std::unique_ptr<CDevice> MakeFuncRegulator(const BoardWiring& w) {
+    return std::make_unique<CFuncRegulator>(w.bus, w.address, w.busMutex, w.hub);
+}
+std::unique_ptr<CDevice> MakeAux(const BoardWiring& w) { return std::make_unique<CAux>(w.bus, 0, w.busMutex, &w.hub); }
+
 struct KindRow {
     uint16_t kind;
+    MakeBoard make;
     SubtypeRule subtype;
     Numbering numbering;
     bool alwaysConfigured;  // else configured only when it runs its loader
+    StartGroup start;
+    uint32_t paramClass;
 };
 
 constexpr uint16_t kLastPlainSubtype = 8;
@@ -40,13 +87,13 @@ constexpr uint16_t kOtherSubtype = 9;
 
 // clang-format off
 constexpr KindRow kKinds[] = {
-    {kBoardAmplifier,     SubtypeRule::Capped,    Numbering::DevNumber,      false},
-    {kBoardAmplifier5,    SubtypeRule::Hardware,  Numbering::DevNumber,      false},
-    {kBoardAmplifier6,    SubtypeRule::Hardware,  Numbering::DevNumber,      false},
-    {kBoardPowerModule,   SubtypeRule::NotStored, Numbering::EqualAsBoard,   false},
-    {kBoardGasModule,     SubtypeRule::NotStored, Numbering::GasBoardNumber, false},
-    {kBoardFuncRegulator, SubtypeRule::ZeroOrOne, Numbering::GasBoardNumber, false},
-    {kBoardAux,           SubtypeRule::NotStored, Numbering::None,           true},
+    {kBoardAmplifier,     MakeAmplifier,     SubtypeRule::Capped,    Numbering::DevNumber,      false, StartGroup::Amplifiers,     TYPE_AMP},
+    {kBoardAmplifier5,    MakeAmplifier,     SubtypeRule::Hardware,  Numbering::DevNumber,      false, StartGroup::Amplifiers,     TYPE_AMP},
+    {kBoardAmplifier6,    MakeAmplifier,     SubtypeRule::Hardware,  Numbering::DevNumber,      false, StartGroup::Amplifiers,     TYPE_AMP},
+    {kBoardPowerModule,   MakePowerModule,   SubtypeRule::NotStored, Numbering::EqualAsBoard,   false, StartGroup::PowerModules,   TYPE_PM},
+    {kBoardGasModule,     MakeGasModule,     SubtypeRule::NotStored, Numbering::GasBoardNumber, false, StartGroup::GasModules,     TYPE_GM},
+    {kBoardFuncRegulator, MakeFuncRegulator, SubtypeRule::ZeroOrOne, Numbering::GasBoardNumber, false, StartGroup::FuncRegulators, TYPE_FR},
+    {kBoardAux,           MakeAux,           SubtypeRule::NotStored, Numbering::None,           true,  StartGroup::Aux,            TYPE_AUX},
 };
 // clang-format on
 
@@ -73,27 +120,7 @@ uint16_t StoredSubtype(SubtypeRule rule, uint16_t reported) {
     return 0;
 }
 
-std::unique_ptr<CDevice> MakeBoard(uint16_t kind, platform::Mutex& busMutex, platform::BusDevice& bus, CAdapter& hub,
-                                   uint8_t address) {
-    switch (kind) {
-        case kBoardAmplifier:
-        case kBoardAmplifier5:
-        case kBoardAmplifier6:
-            return std::make_unique<CAmplifier>(bus, 0, busMutex, &hub);
-        case kBoardPowerModule:
-            return std::make_unique<CPowerModule>(bus, 0, busMutex, &hub);
-        case kBoardGasModule:
-            return std::make_unique<CGasModule>(bus, 0, busMutex, hub);
-        case kBoardFuncRegulator:
-            // The only kind that is built at its own address.
-            return std::make_unique<CFuncRegulator>(bus, address, busMutex, hub);
-        case kBoardAux:
-            return std::make_unique<CAux>(bus, 0, busMutex, &hub);
-        default:
-            return std::make_unique<CDevice>();
-    }
-}
-
+// The board was made by its kind's row, so its class is the one the numbering names.
 void SetFurtherNumbers(CDevice& board, Numbering numbering, const DeviceList& list) {
     switch (numbering) {
         case Numbering::DevNumber:
@@ -123,7 +150,8 @@ CDevice* CreateDevice(platform::Mutex& busMutex, platform::BusDevice& bus, CAdap
     DeviceList& list = *hub.GetDeviceList();
     const uint16_t kind = identified.GetType();
     const KindRow* row = FindKind(kind);
-    std::unique_ptr<CDevice> board = MakeBoard(kind, busMutex, bus, hub, address);
+    std::unique_ptr<CDevice> board =
+        row != nullptr ? row->make(BoardWiring{busMutex, bus, hub, address}) : std::make_unique<CDevice>();
     board->SetAddress(address);
     if (row == nullptr) {
         platform::Console& con = platform::Con();
@@ -148,26 +176,31 @@ CDevice* CreateDevice(platform::Mutex& busMutex, platform::BusDevice& bus, CAdap
     return list.back().get();
 }
 
-void StartDevice(CDevice& board) {
-    switch (board.GetType()) {
-        case kBoardFuncRegulator:
-            static_cast<CFuncRegulator&>(board).Reset();
-            break;
-        case kBoardGasModule:
-            static_cast<CGasModule&>(board).Reset();
-            break;
-        case kBoardPowerModule:
-            static_cast<CPowerModule&>(board).Run();
-            break;
-        case kBoardAmplifier:
-        case kBoardAmplifier5:
-        case kBoardAmplifier6:
-            static_cast<CAmplifier&>(board).Run();
-            break;
-        case kBoardAux:
-            static_cast<CAux&>(board).Run();
-            break;
-        default:
-            break;
+void StartDevices(const DeviceList& list) {
+    platform::Console& con = platform::Con();
+    for (size_t group = 0; group < std::size(kStartGroupLines); ++group) {
+        if (kStartGroupLines[group] != nullptr) {
+            con.Print(kStartGroupLines[group]);
+        }
+        for (const auto& board : list) {
+            const KindRow* row = FindKind(board->GetType());
+            if (row != nullptr && static_cast<size_t>(row->start) == group) {
+                board->Start();
+            }
+        }
     }
+}
+
+uint32_t BoardParamClass(uint16_t kind) {
+    const KindRow* row = FindKind(kind);
+    return row != nullptr ? row->paramClass : 0;
+}
+
+uint16_t BoardKindOfParamClass(uint32_t addrClass) {
+    for (const KindRow& row : kKinds) {
+        if (row.paramClass == addrClass) {
+            return row.kind;
+        }
+    }
+    return kBoardUnknown;
 }

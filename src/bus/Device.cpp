@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "bus/CreateDevice.h"
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "platform/Console.h"
@@ -114,3 +115,9 @@ void CDevice::TakeVersion(const std::string& text, size_t shortFrom) {
         shortVersion = text.substr(shortFrom, kShortVersionLength);
     }
 }
+
+LostBoardEntry CDevice::GetLostEntry(CAdapter& /*hub*/) const {
+    return {"RemoveDevice", GetParamClass(), 0, static_cast<uint16_t>(GetEqualNumber() + 1)};
+}
+
+uint32_t CDevice::GetParamClass() const { return BoardParamClass(GetType()); }

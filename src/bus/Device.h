@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,11 +20,43 @@ constexpr uint16_t kBoardAmplifier6 = 6;
 constexpr uint16_t kBoardAux = 8;
 constexpr uint16_t kBoardUnknown = 255;
 
+class CAdapter;
+class CBusSheduler;
+
+// What the console and the lost list keep of a board removed after its reads kept failing.
+struct LostBoardEntry {
+    const char* consoleLine;
+    // With subType, the name-dictionary key of the lost entry.
+    uint32_t type;
+    uint32_t subType;
+    uint16_t number;
+};
+
 // Base of every internal board object: its identity from the hardware record, its bus address and the
-// bookkeeping the scheduler and the start-up need. A board of unrecognised kind stays a plain CDevice.
+// bookkeeping the scheduler and the start-up need. A board of unrecognised kind stays a plain CDevice, which
+// the operations every kind has leave alone.
 class CDevice : public CElement {
 public:
     CDevice() = default;
+
+    // ---- what every board kind does; the scheduler, the start-up and the removal call these ----
+    // Start-up once the board is created: its kind's own start operation.
+    virtual void Start() {}
+    // The board's turn in the scheduler's pass, at `position` in the device list. True when the scheduler then
+    // checks the board's read errors; false for a board that is not served or checks them itself.
+    virtual bool ServeCycle(CBusSheduler& /*sheduler*/, size_t /*position*/) { return false; }
+    // Before the scheduler's first pass.
+    virtual void PrepareForPasses() {}
+    // The scheduler numbers the poll slots anew, board by board in list order (CBusSheduler::NextPollSlot).
+    virtual void TakePollSlot(CBusSheduler& /*sheduler*/) {}
+    // Takes the elements the board carries out of the model onto the removal list, before the board goes.
+    virtual void RemoveElements(CAdapter& /*hub*/) {}
+    // Whether the console shows the model again once the board has left the device list.
+    virtual bool ShowsModelAfterRemoval() const { return false; }
+    // The board's lost-list entry when its reads kept failing; asked before its elements go.
+    virtual LostBoardEntry GetLostEntry(CAdapter& hub) const;
+    // The address class (11-15) of the parameter rows that reach a board of this kind; 0 for none.
+    uint32_t GetParamClass() const;
 
     void SetBoardUniqueNumber(uint32_t n) { boardUniqueNumber = n; }
     uint32_t GetBoardUniqueNumber() const { return boardUniqueNumber; }

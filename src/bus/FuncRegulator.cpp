@@ -7,7 +7,9 @@
 
 #include "base/NumberConversion.h"
 #include "bus/Adapter.h"
+#include "bus/BoardRemoval.h"
 #include "bus/BusAccess.h"
+#include "bus/BusSheduler.h"
 #include "bus/GasBoard.h"
 #include "bus/ReplyParser.h"
 #include "services/Log.h"
@@ -335,4 +337,15 @@ void CFuncRegulator::RegulationStep() {
             gas.ClearNewData();
         }
     }
+}
+
+bool CFuncRegulator::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
+    sheduler.FuncRegulatorsStep(*this);
+    return true;
+}
+
+void CFuncRegulator::RemoveElements(CAdapter& adapter) { RemoveBoardRegulators(adapter, GetBoardUniqueNumber()); }
+
+LostBoardEntry CFuncRegulator::GetLostEntry(CAdapter& /*adapter*/) const {
+    return {"RemoveDevice i_FR", TYPE_FR, 0, static_cast<uint16_t>(GetPhysicalNumber() + 1)};
 }

@@ -27,7 +27,15 @@ public:
     uint16_t GetCompNumber() override { return static_cast<uint16_t>(BoardNumber * 6 + position + 1); }
 
     void Reset();
+    void Start() override { Reset(); }
     void Stop() { running = 0; }
+    // The first board of a pass serves every functional regulator in its gas-board number's cycles; each
+    // board's read errors are checked.
+    bool ServeCycle(CBusSheduler& sheduler, size_t listPosition) override;
+    // Its regulator.
+    void RemoveElements(CAdapter& adapter) override;
+    // Under its position on the board.
+    LostBoardEntry GetLostEntry(CAdapter& adapter) const override;
 
     int16_t ReadData(platform::BusDevice& readBus);
     void ParseData(const BusCadr& cadr);

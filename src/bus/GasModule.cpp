@@ -6,7 +6,9 @@
 
 #include "base/NumberConversion.h"
 #include "bus/Adapter.h"
+#include "bus/BoardRemoval.h"
 #include "bus/BusAccess.h"
+#include "bus/BusSheduler.h"
 #include "bus/GasBoard.h"
 #include "bus/ReplyParser.h"
 #include "services/Log.h"
@@ -421,4 +423,17 @@ void CGasModule::RegulationStep() {
     if (write.Length > 0) {
         WriteGasBoardData(bus, GetAddress(), Log(), write);
     }
+}
+
+bool CGasModule::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
+    if (CBusSheduler::IsModuleSlot(BoardNumber, sheduler.GetCycle())) {
+        Cycle();
+    }
+    return true;
+}
+
+void CGasModule::RemoveElements(CAdapter& adapter) { RemoveBoardRegulators(adapter, GetBoardUniqueNumber()); }
+
+LostBoardEntry CGasModule::GetLostEntry(CAdapter& /*adapter*/) const {
+    return {"RemoveDevice i_GM", TYPE_GM, 0, static_cast<uint16_t>(GetEqualNumber() + 1)};
 }

@@ -29,7 +29,13 @@ public:
     CGasModule(platform::BusDevice& bus, uint8_t address, platform::Mutex& busMutex, CAdapter& hub);
 
     void Reset();
+    void Start() override { Reset(); }
     void Cycle();
+    // Its cycles follow its gas-board number.
+    bool ServeCycle(CBusSheduler& sheduler, size_t position) override;
+    // The regulators of its slots.
+    void RemoveElements(CAdapter& adapter) override;
+    LostBoardEntry GetLostEntry(CAdapter& adapter) const override;
     void Stop() { running = 0; }
     uint8_t IsRunning() const { return running; }
 

@@ -6,6 +6,7 @@
 
 #include "base/TextUtils.h"
 #include "bus/Adapter.h"
+#include "bus/BoardRemoval.h"
 #include "bus/PowerModule.h"
 #include "services/Log.h"
 #include "files/LangStrings.h"
@@ -14,6 +15,7 @@
 #include "model/Clapan.h"
 #include "model/Door.h"
 #include "model/Tap.h"
+#include "model/Vaporizer.h"
 #include "platform/Console.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
@@ -400,4 +402,38 @@ void CPowerModule::CloseAllValves() {
     if (CollectValvePositions(positions, mask) && SetValves(mask, positions)) {
         StoreValvePositions();
     }
+}
+
+void CPowerModule::RemoveElements(CAdapter& adapter) {
+    CChromatograph* chrom = adapter.GetChromatograph();
+    if (chrom == nullptr) {
+        return;
+    }
+    chrom->PrintElements();
+    const uint32_t unique = GetBoardUniqueNumber();
+    const auto heatedByBoard = [unique](const CThermOwner& owner) {
+        return owner.GetThermostat() != nullptr && owner.GetThermostat()->GetBoardUniqueNumber() == unique;
+    };
+    RemoveMatching<CTap>(
+        adapter, [&] { return chrom->GetTapsCount(); }, [&](uint16_t i) { return chrom->GetTap(i); },
+        [&](const CTap& tap) { return tap.GetBoardUniqueNumber() == unique; },
+        [&](CTap* tap) { return chrom->RemoveTap(tap); });
+    RemoveMatching<CClapan>(
+        adapter, [&] { return chrom->GetClapansCount(); }, [&](uint16_t i) { return chrom->GetClapan(i); },
+        [&](const CClapan& valve) { return valve.GetBoardUniqueNumber() == unique; },
+        [&](CClapan* valve) { return chrom->RemoveClapan(valve); });
+    RemoveMatching<CDoor>(
+        adapter, [&] { return chrom->GetDoorsCount(); }, [&](uint16_t i) { return chrom->GetDoor(i); },
+        [&](const CDoor& door) { return door.GetBoardUniqueNumber() == unique; },
+        [&](CDoor* door) { return chrom->RemoveDoor(door); });
+    RemoveMatching<CVaporizer>(
+        adapter, [&] { return chrom->GetVaporizersCount(); }, [&](uint16_t i) { return chrom->GetVaporizer(i); },
+        heatedByBoard, [&](CVaporizer* vaporizer) { return chrom->RemoveVaporizer(vaporizer); });
+    RemoveMatching<CSingleTherm>(
+        adapter, [&] { return chrom->GetSingleThermsCount(); }, [&](uint16_t i) { return chrom->GetSingleTherm(i); },
+        heatedByBoard, [&](CSingleTherm* single) { return chrom->RemoveSingleTherm(single); });
+    RemoveMatching<CThermostat>(
+        adapter, [&] { return chrom->GetThermostatsCount(); }, [&](uint16_t i) { return chrom->GetThermostat(i); },
+        [&](const CThermostat& thermostat) { return thermostat.GetBoardUniqueNumber() == unique; },
+        [&](CThermostat* thermostat) { return chrom->RemoveThermostat(thermostat); });
 }

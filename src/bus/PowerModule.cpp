@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "bus/BusSheduler.h"
 #include "platform/Console.h"
 
 namespace {
@@ -172,4 +173,13 @@ BoardFrameRecord CPowerModule::PopBoardFrame(BoardFrameRecord& record) {
     record = FrameLog.front();
     FrameLog.pop_front();
     return record;
+}
+
+bool CPowerModule::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
+    sheduler.PowerModuleStep(*this);
+    return true;
+}
+
+LostBoardEntry CPowerModule::GetLostEntry(CAdapter& /*adapter*/) const {
+    return {"RemoveDevice i_PM", TYPE_PM, 0, static_cast<uint16_t>(GetEqualNumber() + 1)};
 }

@@ -94,8 +94,16 @@ public:
 
     // Start-up configuration of the board; the board answers with VERSION and POWER CONFIG.
     void Run();
+    void Start() override { Run(); }
     // Returns once no exchange with the board is in progress.
     void Stop();
+    // The scheduler's power module step.
+    bool ServeCycle(CBusSheduler& sheduler, size_t position) override;
+    // Its taps, valves, doors, and the heated zones its heaters run (PowerElements.cpp); the console shows
+    // the model before and after.
+    void RemoveElements(CAdapter& adapter) override;
+    bool ShowsModelAfterRemoval() const override { return true; }
+    LostBoardEntry GetLostEntry(CAdapter& adapter) const override;
     CTempControl& GetTempControl() { return TempControl; }
     // The heater control's memory from step to step (HeaterControl.cpp and its routines).
     PowerControlState& GetControlState() { return ControlState; }

@@ -10,13 +10,9 @@
 #include "base/TextUtils.h"
 #include "bus/Adapter.h"
 #include "bus/Addressing.h"
-#include "bus/Aux.h"
-#include "bus/Amplifier.h"
 #include "bus/BusAccess.h"
 #include "bus/BusSheduler.h"
 #include "bus/CreateDevice.h"
-#include "bus/FuncRegulator.h"
-#include "bus/GasModule.h"
 #include "bus/PowerModule.h"
 #include "control/CommandFiles.h"
 #include "services/Locks.h"
@@ -336,43 +332,8 @@ bool MainRoutine::FindBoards() {
 }
 
 void MainRoutine::StartBoards() {
-    platform::Console& con = platform::Con();
-    con.Printf("%s\n", std::string(96, '-').c_str());
-    auto each = [this](auto&& start) {
-        for (const auto& board : unit_.devices) {
-            start(*board);
-        }
-    };
-    con.Print("___main: RUN FuncRegulator\n");
-    each([](CDevice& board) {
-        if (board.GetType() == kBoardFuncRegulator) {
-            static_cast<CFuncRegulator&>(board).Reset();
-        }
-    });
-    con.Print("___main: RUN GasModule\n");
-    each([](CDevice& board) {
-        if (board.GetType() == kBoardGasModule) {
-            static_cast<CGasModule&>(board).Reset();
-        }
-    });
-    con.Print("___main: RUN PowerModule\n");
-    each([](CDevice& board) {
-        if (board.GetType() == kBoardPowerModule) {
-            static_cast<CPowerModule&>(board).Run();
-        }
-    });
-    con.Print("___main: RUN Amps\n");
-    each([](CDevice& board) {
-        const uint16_t type = board.GetType();
-        if (type == kBoardAmplifier || type == kBoardAmplifier5 || type == kBoardAmplifier6) {
-            static_cast<CAmplifier&>(board).Run();
-        }
-    });
-    each([](CDevice& board) {
-        if (board.GetType() == kBoardAux) {
-            static_cast<CAux&>(board).Run();
-        }
-    });
+    platform::Con().Printf("%s\n", std::string(96, '-').c_str());
+    StartDevices(unit_.devices);
 }
 
 bool MainRoutine::WaitForConfiguration() {

@@ -347,7 +347,7 @@ uint8_t CPanel::GetFirstFreeGMNumberForPosition(uint8_t position) {
 }
 
 void CPanel::NotifyBoardNumber(const CDevice& board) {
-    NotifyChanged(board.GetType() + 10u, board.GetEqualNumber(), kParamBoardNumber, 0, 0, 0);
+    NotifyChanged(board.GetParamClass(), board.GetEqualNumber(), kParamBoardNumber, 0, 0, 0);
 }
 
 void CPanel::MoveGMBoardNumbers(const CGasModule& gasModule) {

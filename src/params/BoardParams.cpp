@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bus/Aux.h"
+#include "bus/CreateDevice.h"
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
@@ -22,10 +23,6 @@ constexpr uint32_t kThermsTypeNumSubs = 2 * CPowerModule::kThermChannels;
 constexpr uint8_t kDefaultThermType = 11;
 constexpr uint8_t kMaxThermNumber = 8;
 constexpr uint8_t kMaxGasBoardNumber = 3;
-
-// The board kind each class addresses.
-constexpr uint16_t kBoardKindOfClass[kBoardClassCount] = {
-    kBoardAmplifier, kBoardPowerModule, kBoardGasModule, kBoardFuncRegulator, kBoardAux};
 
 struct BoardRequest {
     CPanel& panel;
@@ -278,7 +275,7 @@ void SetBoardParam(CPanel& panel, uint32_t addrClass, uint32_t number, uint32_t 
     } else if (addrClass == TYPE_PM || addrClass == TYPE_GM || addrClass == TYPE_AUX) {
         // The notice goes out whether or not the board exists or has the parameter.
         panel.NotifyChanged(addrClass, number, param, sub, 0, 0);
-        board = panel.GetIntDeviceByEqualNumber(kBoardKindOfClass[addrClass - kFirstBoardClass], number);
+        board = panel.GetIntDeviceByEqualNumber(BoardKindOfParamClass(addrClass), number);
     }
     if (board == nullptr) {
         return;
@@ -296,7 +293,7 @@ void GetBoardParam(CPanel& panel, uint32_t addrClass, uint32_t number, uint32_t 
     if (!IsBoardClass(addrClass)) {
         return;
     }
-    CDevice* board = panel.GetIntDeviceByEqualNumber(kBoardKindOfClass[addrClass - kFirstBoardClass], number);
+    CDevice* board = panel.GetIntDeviceByEqualNumber(BoardKindOfParamClass(addrClass), number);
     if (board == nullptr) {
         // Without its board an amplifier answers that its data cannot be read.
         if (addrClass == TYPE_AMP && (param == kParamErrorDataRead || param == kParamErrorDataLoss)) {

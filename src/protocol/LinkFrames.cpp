@@ -49,20 +49,6 @@ constexpr uint8_t kLastTransferState = 3;
 constexpr std::string_view kTextLetter = KeyStrings::kParamTypeLetters[PARAM_TYPE_TEXT];
 constexpr std::string_view kSet = "1";
 
-// Board kinds of the identification frame: address class and dictionary key of each.
-struct BoardRow {
-    uint16_t kind;
-    uint32_t addrClass;
-};
-// clang-format off
-constexpr BoardRow kBoardRows[] = {
-    {kBoardGasModule,     TYPE_GM},
-    {kBoardPowerModule,   TYPE_PM},
-    {kBoardFuncRegulator, TYPE_FR},
-    {kBoardAux,           TYPE_AUX},
-};
-// clang-format on
-
 // Entries every board carries, in order.
 constexpr uint32_t kBoardParams[] = {kParamProgram, kParamSerialNumber, kParamVersion, kParamHardVersion};
 
@@ -111,18 +97,15 @@ void AddAmplifierEntries(CPanel& panel, TextCadrTable& table, CDevice& board, ui
     }
 }
 
+// A board goes out under its parameter class, whose name is its dictionary key; a board of unknown kind has
+// no entries.
 void AddBoardEntries(CPanel& panel, TextCadrTable& table, CDevice& board, uint16_t connection) {
-    const uint16_t kind = board.GetType();
-    if (kind == kBoardAmplifier || kind == kBoardAmplifier5 || kind == kBoardAmplifier6) {
+    const uint32_t addrClass = board.GetParamClass();
+    if (addrClass == TYPE_AMP) {
         AddAmplifierEntries(panel, table, board, connection);
-        return;
-    }
-    for (const BoardRow& row : kBoardRows) {
-        if (row.kind == kind) {
-            AddBoardParams(panel, table, GetDevTextName(*panel.GetNameDictionary(), row.addrClass, 0),
-                           board.GetCompNumber(), row.addrClass, board.GetEqualNumber(), connection);
-            return;
-        }
+    } else if (addrClass != 0) {
+        AddBoardParams(panel, table, GetDevTextName(*panel.GetNameDictionary(), addrClass, 0), board.GetCompNumber(),
+                       addrClass, board.GetEqualNumber(), connection);
     }
 }
 
