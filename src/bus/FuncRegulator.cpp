@@ -190,20 +190,16 @@ void CFuncRegulator::HandleMeasurement(const IntDataCadr& message) {
     if (chrom == nullptr) {
         return;
     }
-    for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
-        CRegulator* reg = chrom->GetRegulator(i);
-        if (reg->GetNumberOnBoard() != position || reg->GetBoardNumber() != BoardNumber) {
-            continue;
-        }
+    ForEachGasBoardRegulator(*chrom, position, BoardNumber, [&](CRegulator& reg) {
         if (nibble == kNibbleAtm) {
             TakeGasBoardAtmPressure(*chrom, v, pressureSensorElsewhere, atmPressure);
-            continue;
+            return;
         }
         // A channel the regulator does not have must not overwrite one it has.
-        if (c >= reg->GetChannelCount()) {
-            continue;
+        if (c >= reg.GetChannelCount()) {
+            return;
         }
-        CGasChannel& gas = reg->GetGasChannel(c);
+        CGasChannel& gas = reg.GetGasChannel(c);
         const float x = static_cast<float>(v / static_cast<double>(nibble == kNibbleFlow ? Scale(c) : 100.0f));
         if (nibble == kNibblePressure) {
             gas.SetFirstReading(x);
@@ -211,12 +207,12 @@ void CFuncRegulator::HandleMeasurement(const IntDataCadr& message) {
         } else if (nibble == kNibbleFlow) {
             gas.SetSecondReading(x);
             uint8_t slot = 0;
-            CElement* element = chrom->GetElementByRegulator(reg->CElement::GetUniqueNumber(), &slot, 0);
+            CElement* element = chrom->GetElementByRegulator(reg.CElement::GetUniqueNumber(), &slot, 0);
             StoreInjectorColumnValues(*chrom, element, slot, gas);
         } else if (nibble == kNibbleOutput) {
             gas.SetDriveCode(v);
         }
-    }
+    });
 }
 
 uint32_t CFuncRegulator::ChannelCode(uint8_t c, uint8_t regulatorSubType, CGasChannel& gas, float desired,

@@ -43,12 +43,8 @@ void NameRegulators(CChromatograph& chrom, const IntDataCadr& message, uint8_t b
     }
     const std::string name =
         WithoutControlBytes(std::string_view(reinterpret_cast<const char*>(message.Body + 3), message.Length - 3u));
-    for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
-        CRegulator* reg = chrom.GetRegulator(i);
-        if (reg->GetNumberOnBoard() == message.Body[1] + 1 && reg->GetBoardNumber() == boardNumber) {
-            reg->SetText(0, name);
-        }
-    }
+    ForEachGasBoardRegulator(chrom, message.Body[1] + 1, boardNumber,
+                             [&name](CRegulator& reg) { reg.SetText(0, name); });
 }
 
 }  // namespace
@@ -56,6 +52,16 @@ void NameRegulators(CChromatograph& chrom, const IntDataCadr& message, uint8_t b
 CLog& GasBoardLog(CAdapter& hub) {
     static CLog closed;
     return hub.GetLog() != nullptr ? *hub.GetLog() : closed;
+}
+
+void ForEachGasBoardRegulator(CChromatograph& chrom, int numberOnBoard, uint8_t boardNumber,
+                              const std::function<void(CRegulator&)>& visit) {
+    for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
+        CRegulator* reg = chrom.GetRegulator(i);
+        if (reg->GetNumberOnBoard() == numberOnBoard && reg->GetBoardNumber() == boardNumber) {
+            visit(*reg);
+        }
+    }
 }
 
 float ClampGasBoardCalibration(float value, float atmPressure) {
@@ -109,17 +115,7 @@ void WriteGasBoardData(platform::BusDevice& bus, uint8_t address, CLog& log, con
 }
 
 bool SendGasBoardCommand(platform::BusDevice& bus, uint8_t address, CLog& log, uint8_t code, uint8_t value) {
-    if (!WaitAck(bus, address, log)) {
-        return false;
-    }
-    BusCadr cadr;
-    cadr.Address = kBusCommandWrite | (address & kBusAddressMask);
-    cadr.Length = 2;
-    cadr.Body[0] = code;
-    cadr.Body[1] = value;
-    BusWrite(bus, cadr, log);
-    PollStatus(bus, address);
-    return true;
+    return SendBoardCommand(bus, address, log, code, &value, 1) != kBusCommandNotSent;
 }
 
 int16_t ReadGasBoard(platform::BusDevice& bus, uint8_t address, CAdapter& hub, const GasBoardReader& reader,

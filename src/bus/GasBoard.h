@@ -14,6 +14,7 @@ class CDevice;
 class CElement;
 class CGasChannel;
 class CLog;
+class CRegulator;
 
 // What the gas module and the functional-regulator board share: their record layouts, the command pattern,
 // the read with retries, the atmospheric pressure and the programme ramp of a gas channel in analysis.
@@ -82,6 +83,10 @@ uint8_t HandleGasBoardRecord(CDevice& board, uint8_t& flags, uint8_t boardNumber
 
 // The hub's bus log; a closed one (nothing traced) when the hub has none.
 CLog& GasBoardLog(CAdapter& hub);
+// Every regulator of the model numbered `numberOnBoard` on the board numbered `boardNumber`, in model order:
+// regulators of other boards share numbers on their boards with these.
+void ForEachGasBoardRegulator(CChromatograph& chrom, int numberOnBoard, uint8_t boardNumber,
+                              const std::function<void(CRegulator&)>& visit);
 // A board's pressure calibration: within +-10.0, and 0.0 while it has measured no atmospheric pressure.
 float ClampGasBoardCalibration(float value, float atmPressure);
 // A board with the atmospheric-pressure sensor: `elsewhere` is set when another board reported one first.

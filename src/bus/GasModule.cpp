@@ -268,33 +268,28 @@ void CGasModule::HandleMeasurement(const IntDataCadr& message) {
         TakeGasBoardAtmPressure(*chrom, v, pressureSensorElsewhere, atmPressure);
         return;
     }
-    for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
-        CRegulator* reg = chrom->GetRegulator(i);
-        // Regulators of other boards share slot numbers with ours.
-        if (reg->GetNumberOnBoard() != (b & 0x0F) || reg->GetBoardNumber() != BoardNumber) {
-            continue;
-        }
+    ForEachGasBoardRegulator(*chrom, b & 0x0F, BoardNumber, [&](CRegulator& reg) {
         uint8_t slot = 0;
-        CElement* element = chrom->GetElementByRegulator(reg->CElement::GetUniqueNumber(), &slot, 0);
+        CElement* element = chrom->GetElementByRegulator(reg.CElement::GetUniqueNumber(), &slot, 0);
         const uint8_t gasType = element != nullptr ? element->GetGasTypeForReg(slot) : 0;
         float factor = 1.0f;
         if (element != nullptr && element->GetType() == TYPE_GI) {
             factor = static_cast<CGasIndicator*>(element)->GetFactor();
         }
-        CGasChannel& gas = reg->GetGasChannel(0);
+        CGasChannel& gas = reg.GetGasChannel(0);
         const uint8_t wide = IsHardVersion4() ? 1 : 0;
         if ((b & 0xF0) != 0) {
             if (gas.GetKind() != 9) {
-                reg->SetFirstReadingCode(0, v, gasType, factor, wide);
+                reg.SetFirstReadingCode(0, v, gasType, factor, wide);
             }
             gas.SetNewData();
         } else {
-            reg->SetSecondReadingCode(0, v, gasType, factor, wide);
+            reg.SetSecondReadingCode(0, v, gasType, factor, wide);
             if (gas.IsFlowChannel()) {
                 StoreInjectorColumnValues(*chrom, element, slot, gas);
             }
         }
-    }
+    });
 }
 
 uint32_t CGasModule::StandingCode(CGasChannel& gas, CElement& element, uint8_t regulatorSlot, uint32_t now) {
