@@ -17,7 +17,8 @@ class CLog;
 class CRegulator;
 
 // What the gas module and the functional-regulator board share: their record layouts, the command pattern,
-// the read with retries, the atmospheric pressure and the programme ramp of a gas channel in analysis.
+// the data read, the records both handle alike, the atmospheric pressure and the programme ramp of a gas
+// channel in analysis.
 
 constexpr uint8_t kGasMsgVersion = 1;
 constexpr uint8_t kGasMsgName = 2;
