@@ -33,6 +33,8 @@ constexpr uint8_t kCmdPressureMode = 7;
 constexpr uint8_t kCmd8 = 8;
 constexpr uint8_t kAtmChannel = 3;
 constexpr int kReadTries = 11;
+// A CONFIG carries at least the position byte.
+constexpr uint8_t kConfigLength = 3;
 constexpr uint8_t kInjectorBoard = 0;
 constexpr uint8_t kDetectorBoard = 1;
 constexpr float kTolerance = 0.04f;
@@ -100,14 +102,9 @@ void CFuncRegulator::SendCalibration(int16_t code) {
 }
 
 int16_t CFuncRegulator::ReadData(platform::BusDevice& readBus) {
-    BusCadr reply;
-    if (!ReadGasBoardReply(readBus, GetAddress(), hub, {"CFuncRegulator", TYPE_FR, GetEqualNumber(), kReadTries},
-                           reply)) {
-        return -1;
-    }
-    ParseData(reply);
-    WaitAck(readBus, GetAddress(), Log());
-    return 0;
+    return ReadGasBoard(readBus, GetAddress(), hub,
+                        {"CFuncRegulator", TYPE_FR, GetEqualNumber(), kReadTries, GasBoardReadEnd::Ack},
+                        [this](const BusCadr& reply) { ParseData(reply); });
 }
 
 void CFuncRegulator::ParseData(const BusCadr& cadr) {
@@ -115,34 +112,11 @@ void CFuncRegulator::ParseData(const BusCadr& cadr) {
 }
 
 uint8_t CFuncRegulator::HandleRecord(const IntDataCadr& message) {
-    platform::Console& con = platform::Con();
-    const uint8_t n = message.Length;
-    switch (message.Body[0]) {
-        case kGasMsgVersion:
-            con.Print("CFuncRegulator: VERSION\n");
-            SetVersion(std::string(reinterpret_cast<const char*>(message.Body + 1), n - 1u));
-            NoteGasBoardMessage(*this, messageFlags, kGasFlagVersion);
-            return 1;
-        case kGasMsgName:
-            if (CChromatograph* chrom = hub.GetChromatograph()) {
-                NameGasBoardRegulators(*chrom, message, BoardNumber);
-            }
-            return 1;
-        case kGasMsgMeasurement:
-            HandleMeasurement(message);
-            return 1;
-        case kGasMsgConfig:
-            con.Print("CFuncRegulator: CONFIG\n");
-            if (n < 3) {
-                return 1;
-            }
-            Configure(message);
-            NoteGasBoardMessage(*this, messageFlags, kGasFlagConfig);
-            return 1;
-        default:
-            con.Printf("CFuncRegulator (%d): UNKNOWN\n", position);
-            return 0;
-    }
+    return HandleGasBoardRecord(
+        *this, messageFlags, BoardNumber, hub, message,
+        {"CFuncRegulator: VERSION\n", "CFuncRegulator: CONFIG\n", kConfigLength,
+         [this](const IntDataCadr& m) { HandleMeasurement(m); }, [this](const IntDataCadr& m) { Configure(m); },
+         [this](const IntDataCadr&) { platform::Con().Printf("CFuncRegulator (%d): UNKNOWN\n", position); }});
 }
 
 void CFuncRegulator::Configure(const IntDataCadr& message) {
@@ -218,20 +192,16 @@ void CFuncRegulator::HandleMeasurement(const IntDataCadr& message) {
     if (chrom == nullptr) {
         return;
     }
-    for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
-        CRegulator* reg = chrom->GetRegulator(i);
-        if (reg->GetNumberOnBoard() != position || reg->GetBoardNumber() != BoardNumber) {
-            continue;
-        }
+    ForEachGasBoardRegulator(*chrom, position, BoardNumber, [&](CRegulator& reg) {
         if (nibble == kNibbleAtm) {
             TakeGasBoardAtmPressure(*chrom, v, pressureSensorElsewhere, atmPressure);
-            continue;
+            return;
         }
         // A channel the regulator does not have must not overwrite one it has.
-        if (c >= reg->GetChannelCount()) {
-            continue;
+        if (c >= reg.GetChannelCount()) {
+            return;
         }
-        CGasChannel& gas = reg->GetGasChannel(c);
+        CGasChannel& gas = reg.GetGasChannel(c);
         const float x = static_cast<float>(v / static_cast<double>(nibble == kNibbleFlow ? Scale(c) : 100.0f));
         if (nibble == kNibblePressure) {
             gas.SetFirstReading(x);
@@ -239,12 +209,12 @@ void CFuncRegulator::HandleMeasurement(const IntDataCadr& message) {
         } else if (nibble == kNibbleFlow) {
             gas.SetSecondReading(x);
             uint8_t slot = 0;
-            CElement* element = chrom->GetElementByRegulator(reg->CElement::GetUniqueNumber(), &slot, 0);
+            CElement* element = chrom->GetElementByRegulator(reg.CElement::GetUniqueNumber(), &slot, 0);
             StoreInjectorColumnValues(*chrom, element, slot, gas);
         } else if (nibble == kNibbleOutput) {
             gas.SetDriveCode(v);
         }
-    }
+    });
 }
 
 uint32_t CFuncRegulator::ChannelCode(uint8_t c, uint8_t regulatorSubType, CGasChannel& gas, float desired,

@@ -18,10 +18,34 @@
 
 namespace {
 
+// Message flags: a VERSION and a CONFIG message arrived.
+constexpr uint8_t kFlagVersion = 0x01;
+constexpr uint8_t kFlagConfig = 0x10;
+constexpr uint8_t kFlagsConfigured = kFlagVersion | kFlagConfig;
+
 constexpr float kCalibrationLimit = 10.0f;
 constexpr uint8_t kInjectorWithColumn = 1;
 constexpr uint8_t kQuantitySpeed = 2;
 constexpr uint8_t kQuantityFlow = 3;
+
+// Notes a VERSION or CONFIG message in the flags; once both came, the board is configured.
+void NoteMessage(CDevice& board, uint8_t& flags, uint8_t flag) {
+    flags |= flag;
+    if (flags == kFlagsConfigured) {
+        board.SetConfigured();
+    }
+}
+
+// A name message [2][s][-][text]: names the regulators of that board numbered s + 1 on it.
+void NameRegulators(CChromatograph& chrom, const IntDataCadr& message, uint8_t boardNumber) {
+    if (message.Length < 3) {
+        return;
+    }
+    const std::string name =
+        WithoutControlBytes(std::string_view(reinterpret_cast<const char*>(message.Body + 3), message.Length - 3u));
+    ForEachGasBoardRegulator(chrom, message.Body[1] + 1, boardNumber,
+                             [&name](CRegulator& reg) { reg.SetText(0, name); });
+}
 
 }  // namespace
 
@@ -30,23 +54,12 @@ CLog& GasBoardLog(CAdapter& hub) {
     return hub.GetLog() != nullptr ? *hub.GetLog() : closed;
 }
 
-void NoteGasBoardMessage(CDevice& board, uint8_t& flags, uint8_t flag) {
-    flags |= flag;
-    if (flags == kGasFlagsConfigured) {
-        board.SetConfigured();
-    }
-}
-
-void NameGasBoardRegulators(CChromatograph& chrom, const IntDataCadr& message, uint8_t boardNumber) {
-    if (message.Length < 3) {
-        return;
-    }
-    const std::string name =
-        WithoutControlBytes(std::string_view(reinterpret_cast<const char*>(message.Body + 3), message.Length - 3u));
+void ForEachGasBoardRegulator(CChromatograph& chrom, int numberOnBoard, uint8_t boardNumber,
+                              const std::function<void(CRegulator&)>& visit) {
     for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
         CRegulator* reg = chrom.GetRegulator(i);
-        if (reg->GetNumberOnBoard() == message.Body[1] + 1 && reg->GetBoardNumber() == boardNumber) {
-            reg->SetText(0, name);
+        if (reg->GetNumberOnBoard() == numberOnBoard && reg->GetBoardNumber() == boardNumber) {
+            visit(*reg);
         }
     }
 }
@@ -102,21 +115,12 @@ void WriteGasBoardData(platform::BusDevice& bus, uint8_t address, CLog& log, con
 }
 
 bool SendGasBoardCommand(platform::BusDevice& bus, uint8_t address, CLog& log, uint8_t code, uint8_t value) {
-    if (!WaitAck(bus, address, log)) {
-        return false;
-    }
-    BusCadr cadr;
-    cadr.Address = kBusCommandWrite | (address & kBusAddressMask);
-    cadr.Length = 2;
-    cadr.Body[0] = code;
-    cadr.Body[1] = value;
-    BusWrite(bus, cadr, log);
-    PollStatus(bus, address);
-    return true;
+    return SendBoardCommand(bus, address, log, code, &value, 1) != kBusCommandNotSent;
 }
 
-bool ReadGasBoardReply(platform::BusDevice& bus, uint8_t address, CAdapter& hub, const GasBoardReader& reader,
-                       BusCadr& reply) {
+int16_t ReadGasBoard(platform::BusDevice& bus, uint8_t address, CAdapter& hub, const GasBoardReader& reader,
+                     const std::function<void(const BusCadr&)>& parse) {
+    BusCadr reply;
     int r = -1;
     for (int i = 0; i < reader.tries && r != 0; ++i) {
         reply.Address = kBusDataRead | (address & kBusAddressMask);
@@ -125,9 +129,15 @@ bool ReadGasBoardReply(platform::BusDevice& bus, uint8_t address, CAdapter& hub,
     if (r != 0) {
         platform::Con().Printf("%s: ReadData(%d): Reading error (ii = %d)...\n", reader.name, address, r);
         hub.PostEvent(reader.source, reader.number, kEventErrorDataRead);
-        return false;
+        return -1;
     }
-    return true;
+    parse(reply);
+    if (reader.end == GasBoardReadEnd::Ack) {
+        WaitAck(bus, address, GasBoardLog(hub));
+    } else {
+        PollStatus(bus, address);
+    }
+    return 0;
 }
 
 void ParseGasBoardReply(const BusCadr& cadr, ReplyOrigin origin, uint32_t number, CAdapter& hub,
@@ -182,5 +192,37 @@ void EndGasChannelRamp(CGasChannel& gas, float setPoint) {
     const bool rising = current.GetValueTenths() > prev->GetValueTenths();
     if (rising ? setPoint >= current.GetValue() : setPoint <= current.GetValue()) {
         gas.SetRampDone();
+    }
+}
+
+uint8_t HandleGasBoardRecord(CDevice& board, uint8_t& flags, uint8_t boardNumber, CAdapter& hub,
+                             const IntDataCadr& message, const GasBoardRecords& records) {
+    platform::Console& con = platform::Con();
+    const uint8_t n = message.Length;
+    switch (message.Body[0]) {
+        case kGasMsgVersion:
+            con.Print(records.versionLine);
+            board.SetVersion(std::string(reinterpret_cast<const char*>(message.Body + 1), n - 1u));
+            NoteMessage(board, flags, kFlagVersion);
+            return 1;
+        case kGasMsgName:
+            if (CChromatograph* chrom = hub.GetChromatograph()) {
+                NameRegulators(*chrom, message, boardNumber);
+            }
+            return 1;
+        case kGasMsgMeasurement:
+            records.measurement(message);
+            return 1;
+        case kGasMsgConfig:
+            con.Print(records.configLine);
+            if (n < records.configLength) {
+                return 1;
+            }
+            records.configure(message);
+            NoteMessage(board, flags, kFlagConfig);
+            return 1;
+        default:
+            records.unknown(message);
+            return 0;
     }
 }

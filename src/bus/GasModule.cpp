@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <mutex>
-#include <string>
 
 #include "base/NumberConversion.h"
 #include "bus/Adapter.h"
@@ -154,6 +153,17 @@ uint32_t ToCode(CGasChannel& gas, double c, float desired, bool lowerLimit, bool
     return u;
 }
 
+void PrintUnknown(const IntDataCadr& message) {
+    platform::Console& con = platform::Con();
+    con.Print("GAS: UNKNOWN\n");
+    con.Printf("t_IntDataCadr.Length = %d\n", message.Length);
+    con.Print("t_IntDataCadr.Body = ");
+    for (uint8_t i = 0; i < message.Length; ++i) {
+        con.Printf("(%x)", message.Body[i]);
+    }
+    con.Print("\n");
+}
+
 uint8_t ControlMode(const CGasChannel& gas) { return gas.IsFlowChannel() ? gas.GetCurrentMode() + 1 : 0; }
 
 }  // namespace
@@ -208,13 +218,9 @@ void CGasModule::Request(uint8_t value) { SendGasBoardCommand(bus, GetAddress(),
 void CGasModule::SendCommand4(uint8_t value) { SendGasBoardCommand(bus, GetAddress(), Log(), kCmd4, value); }
 
 int16_t CGasModule::ReadData() {
-    BusCadr reply;
-    if (!ReadGasBoardReply(bus, GetAddress(), hub, {"CGasModule", TYPE_GM, GetEqualNumber(), kReadTries}, reply)) {
-        return -1;
-    }
-    ParseData(reply);
-    PollStatus(bus, GetAddress());
-    return 0;
+    return ReadGasBoard(bus, GetAddress(), hub,
+                        {"CGasModule", TYPE_GM, GetEqualNumber(), kReadTries, GasBoardReadEnd::StatusPoll},
+                        [this](const BusCadr& reply) { ParseData(reply); });
 }
 
 void CGasModule::ParseData(const BusCadr& cadr) {
@@ -222,42 +228,10 @@ void CGasModule::ParseData(const BusCadr& cadr) {
 }
 
 uint8_t CGasModule::HandleRecord(const IntDataCadr& message) {
-    platform::Console& con = platform::Con();
-    const uint8_t n = message.Length;
-    CChromatograph* chrom = hub.GetChromatograph();
-    switch (message.Body[0]) {
-        case kGasMsgVersion:
-            con.Print("GAS: VERSION\n");
-            SetVersion(std::string(reinterpret_cast<const char*>(message.Body + 1), n - 1u));
-            NoteGasBoardMessage(*this, messageFlags, kGasFlagVersion);
-            return 1;
-        case kGasMsgName:
-            if (chrom != nullptr) {
-                NameGasBoardRegulators(*chrom, message, BoardNumber);
-            }
-            return 1;
-        case kGasMsgMeasurement:
-            HandleMeasurement(message);
-            return 1;
-        case kGasMsgConfig:
-            con.Print("GAS: CONFIG\n");
-            // A CONFIG cut short would describe slots with bytes that never came.
-            if (n < kConfigLength) {
-                return 1;
-            }
-            IdentifySlots(message);
-            NoteGasBoardMessage(*this, messageFlags, kGasFlagConfig);
-            return 1;
-        default:
-            con.Print("GAS: UNKNOWN\n");
-            con.Printf("t_IntDataCadr.Length = %d\n", n);
-            con.Print("t_IntDataCadr.Body = ");
-            for (uint8_t i = 0; i < n; ++i) {
-                con.Printf("(%x)", message.Body[i]);
-            }
-            con.Print("\n");
-            return 0;
-    }
+    return HandleGasBoardRecord(*this, messageFlags, BoardNumber, hub, message,
+                                {"GAS: VERSION\n", "GAS: CONFIG\n", kConfigLength,
+                                 [this](const IntDataCadr& m) { HandleMeasurement(m); },
+                                 [this](const IntDataCadr& m) { IdentifySlots(m); }, PrintUnknown});
 }
 
 void CGasModule::IdentifySlots(const IntDataCadr& message) {
@@ -296,33 +270,28 @@ void CGasModule::HandleMeasurement(const IntDataCadr& message) {
         TakeGasBoardAtmPressure(*chrom, v, pressureSensorElsewhere, atmPressure);
         return;
     }
-    for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
-        CRegulator* reg = chrom->GetRegulator(i);
-        // Regulators of other boards share slot numbers with ours.
-        if (reg->GetNumberOnBoard() != (b & 0x0F) || reg->GetBoardNumber() != BoardNumber) {
-            continue;
-        }
+    ForEachGasBoardRegulator(*chrom, b & 0x0F, BoardNumber, [&](CRegulator& reg) {
         uint8_t slot = 0;
-        CElement* element = chrom->GetElementByRegulator(reg->CElement::GetUniqueNumber(), &slot, 0);
+        CElement* element = chrom->GetElementByRegulator(reg.CElement::GetUniqueNumber(), &slot, 0);
         const uint8_t gasType = element != nullptr ? element->GetGasTypeForReg(slot) : 0;
         float factor = 1.0f;
         if (element != nullptr && element->GetType() == TYPE_GI) {
             factor = static_cast<CGasIndicator*>(element)->GetFactor();
         }
-        CGasChannel& gas = reg->GetGasChannel(0);
+        CGasChannel& gas = reg.GetGasChannel(0);
         const uint8_t wide = IsHardVersion4() ? 1 : 0;
         if ((b & 0xF0) != 0) {
             if (gas.GetKind() != 9) {
-                reg->SetFirstReadingCode(0, v, gasType, factor, wide);
+                reg.SetFirstReadingCode(0, v, gasType, factor, wide);
             }
             gas.SetNewData();
         } else {
-            reg->SetSecondReadingCode(0, v, gasType, factor, wide);
+            reg.SetSecondReadingCode(0, v, gasType, factor, wide);
             if (gas.IsFlowChannel()) {
                 StoreInjectorColumnValues(*chrom, element, slot, gas);
             }
         }
-    }
+    });
 }
 
 uint32_t CGasModule::StandingCode(CGasChannel& gas, CElement& element, uint8_t regulatorSlot, uint32_t now) {

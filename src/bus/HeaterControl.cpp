@@ -107,14 +107,30 @@ struct HeaterStep {
     std::array<float, CThermostat::kTraceValues> trace{};
 };
 
+// The history entry of a computation: its output, the controller's three terms and where it aimed (degrees),
+// the linear target and the parabolic one twice.
+void Trace(HeaterStep& step, const PidTerms& terms, float linearTarget, float parabolicTarget) {
+    step.trace = {static_cast<float>(step.output), static_cast<float>(terms.differential),
+                  static_cast<float>(terms.integral), static_cast<float>(terms.proportional), linearTarget,
+                  parabolicTarget, parabolicTarget};
+}
+
 void FromZone(HeaterStep& step, const ZoneResult& zone) {
     step.zone = zone;
     step.output = zone.output;
     const ReactionPlaces& p = zone.places;
-    step.trace = {static_cast<float>(zone.output), static_cast<float>(p.differential),
-                  static_cast<float>(p.integral), static_cast<float>(p.proportional),
-                  static_cast<float>(p.linearTarget / 1000.0), static_cast<float>(p.parabolicTarget / 1000.0),
-                  static_cast<float>(p.parabolicTarget / 1000.0)};
+    Trace(step, PidTerms{p.differential, p.integral, p.proportional}, static_cast<float>(p.linearTarget / 1000.0),
+          static_cast<float>(p.parabolicTarget / 1000.0));
+}
+
+// What routines A and B leave alike: the history entry, with their one target, and the report of a heater
+// that does not heat.
+void FromRoutine(HeaterStep& step, CPowerModule& board, CChromatograph& chrom, const CThermostat& t,
+                 const PidTerms& terms, float target, uint8_t failure) {
+    Trace(step, terms, target, target);
+    if (failure != 0) {
+        ReportHeatingFailure(board, chrom, t, "PM ERROR: Heating don't coming to device\n");
+    }
 }
 
 void RoutineA(HeaterStep& step, CPowerModule& board, CChromatograph& chrom, CThermostat& t, uint8_t kind) {
@@ -122,11 +138,7 @@ void RoutineA(HeaterStep& step, CPowerModule& board, CChromatograph& chrom, CThe
     uint8_t failure = 0;
     step.output = CalcPowerPid(board, t.GetHeaterNumber(), kind, Milli(t.GetTemperature()),
                                Milli(t.GetDesiredTemp(1)), terms, failure);
-    step.trace = {static_cast<float>(step.output), static_cast<float>(terms.differential),
-                  static_cast<float>(terms.integral), static_cast<float>(terms.proportional), 0.0f, 0.0f, 0.0f};
-    if (failure != 0) {
-        ReportHeatingFailure(board, chrom, t, "PM ERROR: Heating don't coming to device\n");
-    }
+    FromRoutine(step, board, chrom, t, terms, 0.0f, failure);
 }
 
 void RoutineB(HeaterStep& step, CPowerModule& board, CChromatograph& chrom, CThermostat& t, uint8_t programFlag) {
@@ -136,13 +148,7 @@ void RoutineB(HeaterStep& step, CPowerModule& board, CChromatograph& chrom, CThe
     step.output = CalcPowerPidSoftStart(board, t.GetHeaterNumber(), 2, Milli(t.GetTemperature()),
                                         Milli(t.GetDesiredTemp(programFlag)), terms, effective,
                                         static_cast<int32_t>(board.ClockTime()), failure);
-    const auto effectiveDegrees = static_cast<float>(effective / 1000.0);
-    step.trace = {static_cast<float>(step.output), static_cast<float>(terms.differential),
-                  static_cast<float>(terms.integral), static_cast<float>(terms.proportional),
-                  effectiveDegrees, effectiveDegrees, effectiveDegrees};
-    if (failure != 0) {
-        ReportHeatingFailure(board, chrom, t, "PM ERROR: Heating don't coming to device\n");
-    }
+    FromRoutine(step, board, chrom, t, terms, static_cast<float>(effective / 1000.0), failure);
 }
 
 // The output of one thermostat by its heater kind; 0 while its element is not in use.

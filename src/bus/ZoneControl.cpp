@@ -220,6 +220,17 @@ uint16_t ColumnRate(const PowerControlState& s, const CThermostat& t, float sp, 
     return rate;
 }
 
+// One step of the temperature controller for a zone: the output and, for the column, the flap go to the
+// result. Answers whether the controller found the heater not heating.
+bool React(CTempControl& control, uint8_t ch, HeaterChannelRecord& R, ZoneResult& result, CryoControlRecord& cryo,
+           uint8_t coolState, uint8_t heatingMode, uint16_t heaterPower, uint8_t newData) {
+    const uint8_t flags =
+        control.CalcReaction(ch, R, result.places, cryo, coolState, heatingMode, heaterPower, newData);
+    result.output = result.places.output;
+    result.doorPosition = result.places.doorPosition;
+    return (flags & CTempControl::kFlagHeatingFailure) != 0;
+}
+
 void SetValve(CClapan& valve, uint8_t position) { valve.SetCurrentPosition(position); }
 
 // The column's cryo valve outside analysis.
@@ -446,7 +457,6 @@ ZoneResult ControlColumn(CPowerModule& board, CChromatograph& chrom, CThermostat
     }
     result.stage = stage;
     CryoControlRecord cryoRecord;
-    uint8_t flags = 0;
 
     if (stage != STAGE_ANALYSIS) {
         t.SetReadyOverride(0);
@@ -497,10 +507,8 @@ ZoneResult ControlColumn(CPowerModule& board, CChromatograph& chrom, CThermostat
         if (cryo && !prelaunch) {
             cryoRecord = CryoRecordOf(t);
         }
-        flags = control.CalcReaction(kColumnChannel, R, result.places, cryoRecord, t.GetCoolState(),
-                                     t.GetFastHeat(), 0, t.GetNewDataCount());
-        result.output = result.places.output;
-        result.doorPosition = result.places.doorPosition;
+        const bool notHeating = React(control, kColumnChannel, R, result, cryoRecord, t.GetCoolState(),
+                                      t.GetFastHeat(), 0, t.GetNewDataCount());
 
         if (t.GetCoolState() == 5) {
             const uint16_t flap = result.doorPosition;
@@ -524,7 +532,7 @@ ZoneResult ControlColumn(CPowerModule& board, CChromatograph& chrom, CThermostat
             }
         }
         t.SetTempStandby(result.places.parabolicTarget);
-        if (!cryo && (flags & CTempControl::kFlagHeatingFailure) != 0) {
+        if (!cryo && notHeating) {
             ReportHeatingFailure(board, chrom, t, "ERROR: Heating don't coming to device\n");
         }
         return result;
@@ -542,15 +550,13 @@ ZoneResult ControlColumn(CPowerModule& board, CChromatograph& chrom, CThermostat
     if (cryo) {
         cryoRecord = CryoRecordOf(t);
     }
-    flags = control.CalcReaction(kColumnChannel, R, result.places, cryoRecord, 0, t.GetFastHeat(), 0,
-                                 t.GetNewDataCount());
-    result.output = result.places.output;
-    result.doorPosition = result.places.doorPosition;
+    const bool notHeating =
+        React(control, kColumnChannel, R, result, cryoRecord, 0, t.GetFastHeat(), 0, t.GetNewDataCount());
     if (valve != nullptr) {
         AnalysisCryoValve(board, t, *valve, kColumnCryoValve, T, cryoRecord.valveOutput, 100);
     }
     t.SetTempStandby(AnalysisStandby(t, board.ClockTime()));
-    if ((flags & CTempControl::kFlagHeatingFailure) != 0) {
+    if (notHeating) {
         ReportHeatingFailure(board, chrom, t, "ERROR: Heating don't coming to device\n");
     }
     FollowRamp(t, T, result.places);
@@ -649,9 +655,8 @@ ZoneResult ControlVaporizer(CPowerModule& board, CChromatograph& chrom, CThermos
             cryoRecord = CryoRecordOf(t);
         }
     }
-    const uint8_t flags = control.CalcReaction(ch, R, result.places, cryoRecord, 0, t.GetHeatingType(),
-                                               t.GetHeaterPower(), t.GetNewDataCount());
-    result.output = result.places.output;
+    const bool notHeating = React(control, ch, R, result, cryoRecord, 0, t.GetHeatingType(), t.GetHeaterPower(),
+                                  t.GetNewDataCount());
     if (valve != nullptr) {
         VaporizerCryoValve(board, t, *valve, valveNumber, prelaunch, analysis, T, cryoRecord.valveOutput);
         if (T < 20.0f && T + 1.0f > sp) {
@@ -663,7 +668,7 @@ ZoneResult ControlVaporizer(CPowerModule& board, CChromatograph& chrom, CThermos
     } else {
         t.SetTempStandby(result.places.parabolicTarget);
     }
-    if ((analysis || !cryo) && (flags & CTempControl::kFlagHeatingFailure) != 0) {
+    if ((analysis || !cryo) && notHeating) {
         ReportHeatingFailure(board, chrom, t, "ERROR: Heating don't coming to device\n");
     }
     if (analysis) {
@@ -687,10 +692,9 @@ ZoneResult ControlDetectorHeater(CPowerModule& board, CChromatograph& chrom, CTh
     FillHold(R, sp, T);
     ZoneResult result;
     CryoControlRecord noCryo;
-    const uint8_t flags = control.CalcReaction(ch, R, result.places, noCryo, 0, 0, 0, 1);
-    result.output = result.places.output;
+    const bool notHeating = React(control, ch, R, result, noCryo, 0, 0, 0, 1);
     t.SetTempStandby(result.places.parabolicTarget);
-    if ((flags & CTempControl::kFlagHeatingFailure) != 0) {
+    if (notHeating) {
         ReportHeatingFailure(board, chrom, t, "PM ERROR: Heating don't coming to device\n");
     }
     return result;

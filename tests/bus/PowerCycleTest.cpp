@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "PowerCycleRig.h"
+#include "base/NumberConversion.h"
 #include "bus/HeaterControl.h"
+#include "bus/HeaterPid.h"
 #include "bus/PowerSwitching.h"
 #include "bus/ZoneControl.h"
 #include "model/Clapan.h"
@@ -113,6 +115,46 @@ TEST(PowerCycleTest, OnlyNewTemperaturesAreWritten) {
     ControlHeaters(*rig.power);
     EXPECT_EQ(HeaterRecords(*rig.board), (std::vector<std::pair<uint8_t, uint16_t>>{{1, 0}}));
     EXPECT_EQ(unknown.GetNewDataCount(), 0u);
+}
+
+// The history entry of a zone: the output, the differential, integral and proportional terms and the
+// targets, as the routine that ran gave them. A twin board in the same state runs the routine for comparison.
+TEST(PowerCycleTest, TheHistoryEntryHoldsWhatTheRoutineGave) {
+    constexpr uint8_t kSinglePid = 4;  // routine A; heating type 0 takes its kind-6 gains
+    constexpr uint8_t kSoftStart = 9;  // routine B
+    for (uint8_t kind : {kSinglePid, kSoftStart}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        PowerCycleRig rig;
+        CThermostat& t = SingleZone(rig, true);
+        t.SetSubType(kind);
+        t.SetPowerLimit(0);
+        Reading(t, 195.0);
+        t.ClearConnection(0);
+        ControlHeaters(*rig.power);
+
+        CPowerModule twin(rig.bus, 6, rig.locks.busMutex, nullptr);
+        const int32_t measured = model::TruncToInt32(static_cast<double>(t.GetTemperature()) * 1000.0);
+        PidTerms terms;
+        uint8_t failure = 0;
+        uint16_t output = 0;
+        float target = 0.0f;
+        if (kind == kSinglePid) {
+            output = CalcPowerPid(twin, 0, 6, measured, 200000, terms, failure);
+        } else {
+            int32_t effective = 0;
+            output = CalcPowerPidSoftStart(twin, 0, 2, measured, 200000, terms, effective,
+                                           static_cast<int32_t>(rig.power->ClockTime()), failure);
+            target = static_cast<float>(effective / 1000.0);
+        }
+        ASSERT_NE(terms.proportional, 0);
+        const std::array<float, CThermostat::kTraceValues> expected = {
+            static_cast<float>(output), static_cast<float>(terms.differential), static_cast<float>(terms.integral),
+            static_cast<float>(terms.proportional), target, target, target};
+        ASSERT_EQ(t.GetTraceCount(0, 0), 1u);
+        for (uint8_t k = 0; k < CThermostat::kTraceValues; ++k) {
+            EXPECT_EQ(t.PopTrace(0, k), expected[k]) << static_cast<int>(k);
+        }
+    }
 }
 
 TEST(PowerCycleTest, ASingleZoneOutsideEveryChannelGetsNoPower) {
