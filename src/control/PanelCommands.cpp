@@ -410,7 +410,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             // A choice beyond the list names no file; the language in use is kept.
             const std::string language = LanguageFileNameOfIndex(fileSystem, sub);
             if (!language.empty()) {
-                languageFile = language;
+                settings.SetLanguageFile(language);
             }
             break;
         }

@@ -19,6 +19,7 @@
 #include "instrument/PanelWiring.h"
 #include "instrument/PcConnections.h"
 #include "instrument/PowerOffState.h"
+#include "instrument/UnitSettings.h"
 #include "params/ParamAddress.h"
 #include "params/ParamValue.h"
 #include "protocol/NameDictionary.h"
@@ -39,9 +40,10 @@ class CThermostat;
 // arguments and wired by setters. No lock of its own: every caller holds mainMutex.
 //
 // Its state lives in parts with one job each (the PC connections, the file transfers, the records of absent
-// elements, the power-off, the serial ports, the method names, the network addresses); an operation on a
-// part's state is a call into the part. New state goes into such a part. The wiring is a base rather than a
-// member so the runtime cycle reads the model and the clocks by their plain names.
+// elements, the power-off, the serial ports, the method names, the network addresses, the operator's
+// settings); an operation on a part's state is a call into the part. New state goes into such a part. The
+// wiring is a base rather than a member so the runtime cycle reads the model and the clocks by their plain
+// names.
 class CPanel : private PanelWiring {
 public:
     // A PC connection number that names no connection (the answer for the panel and the files).
@@ -73,6 +75,8 @@ public:
     const MethodNames& Methods() const { return methods; }
     NetworkAddresses& Addresses() { return addresses; }
     const NetworkAddresses& Addresses() const { return addresses; }
+    UnitSettings& Settings() { return settings; }
+    const UnitSettings& Settings() const { return settings; }
 
     // Wiring.
     void SetChrom(CChromatograph* chromatograph) { chrom = chromatograph; }
@@ -122,8 +126,8 @@ public:
     const std::string& GetNewMethodName() const { return methods.GetNewMethodName(); }
     void SetNewMethodName(const std::string& name) { methods.SetNewMethodName(name); }
     const std::string& GetNewMethodFile() const { return methods.GetNewMethodFile(); }
-    std::string GetLanguageFile() const { return languageFile; }
-    void SetLanguageFile(const std::string& name) { languageFile = name; }
+    std::string GetLanguageFile() const { return settings.GetLanguageFile(); }
+    void SetLanguageFile(const std::string& name) { settings.SetLanguageFile(name); }
     float GetProgProgress() const { return progProgress; }
     void SetProgProgress(float progress) { progProgress = progress; }
     float GetExtProgProgress() const { return comPorts.GetExtProgProgress(); }
@@ -133,8 +137,8 @@ public:
     void SetCntOpenedSocks(uint8_t count) { connections.SetCntOpenedSocks(count); }
     uint8_t GetExtDevProgState() const { return comPorts.GetExtDevProgState(); }
     void SetExtDevProgState(uint8_t state) { comPorts.SetExtDevProgState(state); }
-    uint8_t GetPressUnits() const { return pressUnits; }
-    void SetPressUnits(uint8_t units) { pressUnits = units; }
+    uint8_t GetPressUnits() const { return settings.GetPressUnits(); }
+    void SetPressUnits(uint8_t units) { settings.SetPressUnits(units); }
     uint8_t GetProgBaudRate() const { return comPorts.GetProgBaudRate(); }
     void SetProgBaudRate(uint8_t selector) { comPorts.SetProgBaudRate(selector); }
     uint8_t GetMainUser() const { return connections.GetMainUser(); }
@@ -152,10 +156,10 @@ public:
     void SetRefreshNewMethod() { methods.SetRefreshNewMethod(); }
     void ClearRefreshNewMethod() { methods.ClearRefreshNewMethod(); }
     uint8_t IsRefreshNewMethod() const { return methods.IsRefreshNewMethod(); }
-    void SetAccessFlag(uint8_t flag) { accessFlag = flag; }
-    uint8_t GetAccessFlag() const { return accessFlag; }
-    void SetFullEditFlag(uint8_t flag) { fullEditFlag = flag; }
-    uint8_t GetFullEditFlag() const { return fullEditFlag; }
+    void SetAccessFlag(uint8_t flag) { settings.SetAccessFlag(flag); }
+    uint8_t GetAccessFlag() const { return settings.GetAccessFlag(); }
+    void SetFullEditFlag(uint8_t flag) { settings.SetFullEditFlag(flag); }
+    uint8_t GetFullEditFlag() const { return settings.GetFullEditFlag(); }
     void StartWork() { workEnabled = 1; }
     void StopWork() { workEnabled = 0; }
     uint8_t IsWorkEnabled() const { return workEnabled; }
@@ -174,9 +178,9 @@ public:
     uint8_t GetPowerCycleRequest() const { return powerCycleRequest; }
     void SetCoolingRelayOff() { coolingRelayOff = 1; }
     uint8_t IsCoolingRelayOff() const { return coolingRelayOff; }
-    void SetConfigReadingEnable(uint8_t flag) { configReadingEnable = flag; }
-    void ToggleConfigReadingEnable() { configReadingEnable = configReadingEnable == 0 ? 1 : 0; }
-    uint8_t GetConfigReadingEnable() const { return configReadingEnable; }
+    void SetConfigReadingEnable(uint8_t flag) { settings.SetConfigReadingEnable(flag); }
+    void ToggleConfigReadingEnable() { settings.ToggleConfigReadingEnable(); }
+    uint8_t GetConfigReadingEnable() const { return settings.GetConfigReadingEnable(); }
     // The unit's own network address changed: the link rebuilds its TCP connections.
     void SetEtherReConnect() { addresses.SetEtherReConnect(); }
     void ClearEtherReConnect() { addresses.ClearEtherReConnect(); }
@@ -561,24 +565,20 @@ private:
     ComPorts comPorts;
     MethodNames methods;
     NetworkAddresses addresses;
+    UnitSettings settings;
     // The runtime cycle reads the connected flag by name.
     uint8_t compConnected = 0;
     uint8_t commandResult = 0;
-    uint8_t accessFlag = 0;
-    uint8_t fullEditFlag = 0;
     uint8_t workEnabled = 1;
     float progProgress = 0.0f;
     std::array<uint8_t, kChannelRequestCount> startRequests{};
     std::array<uint8_t, kChannelRequestCount> stopRequests{};
-    uint8_t configReadingEnable = 1;
     uint8_t funcRegulatorPresent = 0;
     uint8_t gasModulePresent = 0;
     int32_t freeMemory = 0;
     uint8_t deviceListChanged = 0;
-    std::string languageFile = "rus.ini";
     uint8_t sdCardError = 0;
     uint8_t powerCycleRequest = 0;
-    uint8_t pressUnits = 0;
     uint8_t coolingRelayOff = 0;
 };
 
