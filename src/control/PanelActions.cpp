@@ -8,7 +8,7 @@
 
 void CPanel::CleanCurrMethodFile() {
     if (fileSystem != nullptr) {
-        CleanMethodFile(*fileSystem, currMethodName);
+        CleanMethodFile(*fileSystem, methods.GetCurrMethodName());
     }
 }
 
@@ -18,7 +18,8 @@ uint8_t CPanel::SaveCurrMethod() {
     }
     PanelMethodParams params(*this);
     std::string fileName;
-    return SaveMethod(*fileSystem, currMethodName, METHOD_SLOT_CURR, *this, params, fileName) ? 1 : 0;
+    const bool saved = SaveMethod(*fileSystem, methods.GetCurrMethodName(), METHOD_SLOT_CURR, *this, params, fileName);
+    return saved ? 1 : 0;
 }
 
 uint8_t CPanel::SaveNewMethod() {
@@ -26,17 +27,19 @@ uint8_t CPanel::SaveNewMethod() {
         return 0;
     }
     PanelMethodParams params(*this);
-    return SaveMethod(*fileSystem, newMethodName, METHOD_SLOT_NEW, *this, params, newMethodFile) ? 1 : 0;
+    const bool saved =
+        SaveMethod(*fileSystem, methods.GetNewMethodName(), METHOD_SLOT_NEW, *this, params, methods.NewMethodFile());
+    return saved ? 1 : 0;
 }
 
 void CPanel::LoadNewMethod() {
     if (fileSystem != nullptr) {
         PanelMethodParams params(*this);
-        ReadMethod(*fileSystem, newMethodFile, *chrom, *this, params);
+        ReadMethod(*fileSystem, methods.GetNewMethodFile(), *chrom, *this, params);
     }
     commandResult = 1;
     chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);
-    currMethodName = newMethodName;
+    methods.SetCurrMethodName(methods.GetNewMethodName());
 }
 
 void CPanel::ApplyCurrMethod() {

@@ -8,9 +8,9 @@
 void CPanel::RunAutoLoadMethod() {
     // Callers have checked that the method exists; without a card there is nothing to read.
     if (fileSystem != nullptr) {
-        currMethodName = MethodFileOfName(*fileSystem, chrom->GetAutoLoadMethodName());
+        methods.SetCurrMethodName(MethodFileOfName(*fileSystem, chrom->GetAutoLoadMethodName()));
         PanelMethodParams params(*this);
-        ReadMethod(*fileSystem, currMethodName, *chrom, *this, params);
+        ReadMethod(*fileSystem, methods.GetCurrMethodName(), *chrom, *this, params);
     }
     bool passed = true;
     for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {

@@ -2,12 +2,8 @@
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 
-void CPanel::AddChange(const ParamAddress& address, uint8_t onlyOne, uint8_t source) {
-    changeQueues.Add(address, onlyOne, source);
-}
-
 void CPanel::NotifyChanged(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, uint8_t onlyOne,
                            uint8_t source) {
     const uint32_t chromatographNumber = chrom != nullptr ? chrom->GetUniqueNumber() : 0;
-    changeQueues.Notify({addrClass, number, param, sub}, onlyOne, source, chromatographNumber);
+    connections.Changes().Notify({addrClass, number, param, sub}, onlyOne, source, chromatographNumber);
 }

@@ -300,9 +300,9 @@ void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
         std::string fileName;
         commandResult = SaveMethodOfSlot(fileSystem, *this, kLastMethodName, slot, fileName);
         NotifyChanged(TYPE_NULL, 0, kNoticeMethodSaved, commandResult, 0, 0);
-        currMethodName = FileOfMethodName(fileSystem, kLastMethodName);
+        methods.SetCurrMethodName(FileOfMethodName(fileSystem, kLastMethodName));
     }
-    if (cntOpenedSocks >= 2) {
+    if (connections.GetCntOpenedSocks() >= 2) {
         NotifyChanged(TYPE_NULL, 0, kParamMethodModified, 0, 0, 0);
         // The other PC takes the method that runs now; from the panel both take the working values.
         const uint8_t from = fromComp ? slot : static_cast<uint8_t>(METHOD_SLOT_WORK);
@@ -364,7 +364,8 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
     switch (command) {
         case TYPE_NULL_SAVE_CURR_METHOD_SILENT:
             if (IsSaveCurrMethod()) {
-                commandResult = SaveMethodOfSlot(fileSystem, *this, currMethodName, METHOD_SLOT_CURR, fileName);
+                commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(),
+                                                 METHOD_SLOT_CURR, fileName);
             }
             break;
         case TYPE_NULL_APPLY_CURR_METHOD:
@@ -376,15 +377,16 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
         case TYPE_NULL_APPLY_NEW_METHOD:
             ResetMethodSlotOfAll(*chrom, METHOD_SLOT_NEW);
             if (IsApplyMethod()) {
-                LoadMethodFile(fileSystem, *this, newMethodFile);
+                LoadMethodFile(fileSystem, *this, methods.GetNewMethodFile());
                 commandResult = 1;
                 runWorkingMethod();
-                currMethodName = newMethodName;
+                methods.SetCurrMethodName(methods.GetNewMethodName());
             }
             resendDeviceMethods();
             break;
         case TYPE_NULL_SAVE_NEW_METHOD:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, newMethodName, METHOD_SLOT_NEW, newMethodFile);
+            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetNewMethodName(), METHOD_SLOT_NEW,
+                                             methods.NewMethodFile());
             refreshMethodLists();
             break;
         case TYPE_NULL_SAVE_CONFIG:
@@ -408,7 +410,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             // A choice beyond the list names no file; the language in use is kept.
             const std::string language = LanguageFileNameOfIndex(fileSystem, sub);
             if (!language.empty()) {
-                languageFile = language;
+                settings.SetLanguageFile(language);
             }
             break;
         }
@@ -417,7 +419,8 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             refreshMethodLists();
             break;
         case TYPE_NULL_SAVE_CURR_METHOD:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, currMethodName, METHOD_SLOT_CURR, fileName);
+            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(),
+                                             METHOD_SLOT_CURR, fileName);
             notify(kNoticeMethodSaved);
             break;
         case TYPE_NULL_LOAD_METHOD: {
@@ -427,21 +430,23 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
                 LoadMethodOfIndex(fileSystem, *this, index, static_cast<uint8_t>(source));
             } else {
                 LoadMethodOfIndex(fileSystem, *this, index, METHOD_SLOT_WORK);
-                currMethodName = MethodFileNameOfIndex(fileSystem, index);
+                methods.SetCurrMethodName(MethodFileNameOfIndex(fileSystem, index));
                 commandResult = runWorkingMethod();
             }
             resendDeviceMethods();
             break;
         }
         case TYPE_NULL_SAVE_NEW_METHOD_NOTIFY:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, newMethodName, METHOD_SLOT_NEW, newMethodFile);
+            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetNewMethodName(), METHOD_SLOT_NEW,
+                                             methods.NewMethodFile());
             notify(kNoticeMethodSaved);
             break;
         case TYPE_NULL_BURNING_REQUEST:
             chrom->SetBurningRequest(1);
             break;
         case TYPE_NULL_SAVE_WORK_METHOD:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, currMethodName, METHOD_SLOT_WORK, fileName);
+            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(),
+                                             METHOD_SLOT_WORK, fileName);
             notify(kNoticeMethodSaved);
             break;
         case TYPE_NULL_SAVE_METHOD: {

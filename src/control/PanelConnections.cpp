@@ -1,5 +1,4 @@
-// What the panel keeps per PC connection and per TCP client slot.
-#include "base/CheckedIndex.h"
+// What every element keeps per PC connection.
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
@@ -7,11 +6,6 @@
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
-
-void CPanel::SetClientAddress(uint8_t slot, const std::string& address) { WriteAt(clientAddresses, slot, address); }
-std::string CPanel::GetClientAddress(uint8_t slot) const { return ReadAt(clientAddresses, slot); }
-void CPanel::SetClientConnection(uint8_t slot, uint8_t value) { WriteAt(clientConnections, slot, value); }
-uint8_t CPanel::GetClientConnection(uint8_t slot) const { return ReadAt(clientConnections, slot); }
 
 void CPanel::ClearConnectionData(uint8_t connection) {
     for (uint16_t i = 0; i < chrom->GetDetectorsCount(); ++i) {

@@ -90,7 +90,7 @@ uint8_t CPanel::RunBoardTransfer(const std::function<uint8_t(std::unique_lock<pl
     struct Restore {
         CPanel& panel;
         ~Restore() {
-            panel.transferRunning = 0;
+            panel.transfers.SetTransferRunning(false);
             panel.StartWork();
             panel.chrom->SetBusEnabled(1);
         }
@@ -99,7 +99,7 @@ uint8_t CPanel::RunBoardTransfer(const std::function<uint8_t(std::unique_lock<pl
     StopWork();
     chrom->SetBusEnabled(0);
     Restore restore{*this};
-    transferRunning = 1;
+    transfers.SetTransferRunning(true);
     std::unique_lock<platform::Mutex> busLock;
     if (busMutex != nullptr) {
         busLock = std::unique_lock<platform::Mutex>(*busMutex);
@@ -112,12 +112,12 @@ void CPanel::IntModuleProgramming(CDevice* board, uint8_t mode) {
     if (board == nullptr) {
         return;
     }
-    if (transferRunning != 0 || bus == nullptr || deviceList == nullptr) {
+    if (transfers.IsTransferRunning() || bus == nullptr || deviceList == nullptr) {
         commandResult = 0;
         return;
     }
     if (mode == kModeVerifiedUpload &&
-        (!IsUploadComplete() || !IsImageForDevice(*board, recvBuffer.get(), recvSize))) {
+        (!IsUploadComplete() || !IsImageForDevice(*board, transfers.GetRecvBuffer(), transfers.GetRecvSize()))) {
         platform::Con().Print("Verifying no");
         NotifyChanged(TYPE_NULL, 0, kNoticeNoVerifying, 0, 0, 0);
         commandResult = 0;
@@ -136,8 +136,8 @@ void CPanel::IntModuleProgramming(CDevice* board, uint8_t mode) {
         if (!position) {
             return 0;
         }
-        return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, *position, mode, recvBuffer.get(), recvSize,
-                                               busLock);
+        return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, *position, mode, transfers.GetRecvBuffer(),
+                                               transfers.GetRecvSize(), busLock);
     });
     if (mode == kModeVerifiedUpload) {
         FreeRecvBuffer();
@@ -146,7 +146,7 @@ void CPanel::IntModuleProgramming(CDevice* board, uint8_t mode) {
 
 void CPanel::ProgramBoardFromUpload(CDevice* board) {
     platform::Con().Print("TYPE_INT_MODULE_COMP_PROGR");
-    if (transferRunning != 0) {
+    if (transfers.IsTransferRunning()) {
         // The buffer belongs to the transfer that runs.
         commandResult = 0;
         return;
@@ -171,7 +171,7 @@ void CPanel::ProgramBoard(CDevice* board, uint8_t mode) {
 
 uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
     platform::Console& con = platform::Con();
-    if (transferRunning != 0 || GetPowerOffState() != 0) {
+    if (transfers.IsTransferRunning() || GetPowerOffState() != 0) {
         return 0;
     }
     ShowProgressScreen(kLangProgressTitle, kLangProgressWait, "");
@@ -182,7 +182,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
         if (!IsUploadComplete()) {
             return 0;
         }
-        length = recvSize;
+        length = transfers.GetRecvSize();
     } else {
         if (mounts == nullptr || mounts->Mount(kUsbMountPoint) != 0) {
             return 0;
@@ -237,9 +237,9 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
     if (extSignals != nullptr) {
         extSignals->SetDataFlashWriting();
     }
-    transferRunning = 1;
+    transfers.SetTransferRunning(true);
     bool ok = CopyImageToFlash(file, length);
-    transferRunning = 0;
+    transfers.SetTransferRunning(false);
     con.Print("Finished");
     if (extSignals != nullptr) {
         extSignals->ClearDataFlashWriting();
@@ -262,7 +262,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
 bool CPanel::CopyImageToFlash(std::FILE* file, uint32_t length) {
     platform::Console& con = platform::Con();
     std::vector<uint8_t> chunk(kFlashChunk);
-    recvCursor = 0;
+    transfers.RewindRecvBuffer();
     // Reads the next chunk of the image from its start; false on a read error.
     const auto readChunk = [&](uint32_t& count) {
         if (file != nullptr) {
@@ -309,7 +309,7 @@ bool CPanel::CopyImageToFlash(std::FILE* file, uint32_t length) {
 
     // What the partition holds must be the image, byte for byte, before the unit boots from it.
     std::vector<uint8_t> back(kFlashChunk);
-    recvCursor = 0;
+    transfers.RewindRecvBuffer();
     if (file != nullptr) {
         std::rewind(file);
     }
@@ -328,14 +328,14 @@ bool CPanel::CopyImageToFlash(std::FILE* file, uint32_t length) {
             return false;
         }
     }
-    recvCursor = 0;
+    transfers.RewindRecvBuffer();
     return true;
 }
 
 void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub, uint16_t source) {
     platform::Console& con = platform::Con();
     // While a transfer reads the upload or holds the bus, nothing may replace the buffer or start another.
-    if (transferRunning != 0 && command != TYPE_NULL_READ_SCHEME && command != TYPE_NULL_RESEND_DATA) {
+    if (transfers.IsTransferRunning() && command != TYPE_NULL_READ_SCHEME && command != TYPE_NULL_RESEND_DATA) {
         con.Print("RunCommand: a firmware transfer runs\n");
         commandResult = 0;
         return;

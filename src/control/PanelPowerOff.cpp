@@ -44,7 +44,7 @@ void PowerOff(CMenu2*& current, CMenu2* root, CPanel& panel) {
 uint8_t CPanel::PowerButtonProcessing(CMenu2*& current, CMenu2* root) {
     uint8_t result = 1;
     if (!extSignals->IsPowerButtonPressed()) {
-        powerButtonWasDown = 0;
+        powerOff.ButtonUp();
     } else {
         if (extSignals->GetWakeUpMode() == kWakeUpIgnoreButton) {
             return 0;
@@ -61,16 +61,15 @@ uint8_t CPanel::PowerButtonProcessing(CMenu2*& current, CMenu2* root) {
         switch (result) {
             case kStateMaySwitchOff:
                 PowerOff(current, root, *this);
-                if (powerOffStarted == 0) {
+                if (powerOff.Start()) {
                     stopWakeUp();
                     StopAndSaveForPowerOff();
                 } else {
                     platform::Con().Print("PowerOff cancelled\n");
                 }
-                powerOffStarted = 1;
                 break;
             case kStateHot:
-                if (powerOffStarted == 0) {
+                if (powerOff.Start()) {
                     stopWakeUp();
                     GoToCooling();
                     SetPowerOffWhenCool();
@@ -78,12 +77,11 @@ uint8_t CPanel::PowerButtonProcessing(CMenu2*& current, CMenu2* root) {
                     commandResult = 1;
                     MenuCommandResult(current, chrom, TYPE_NULL, 0, kCmdGoToCooling, 1, *this);
                     NotifyChanged(TYPE_NULL, 0, kCmdGoToCooling, 0, 0, 0);
-                } else if (powerButtonWasDown == 0) {
+                } else if (powerOff.IsNewPress()) {
                     // A new press while the unit cools: the operator will not wait.
                     SaveForPowerOff();
                     PowerOff(current, root, *this);
                 }
-                powerOffStarted = 1;
                 break;
             case kStateBusy:
             default:
@@ -94,9 +92,9 @@ uint8_t CPanel::PowerButtonProcessing(CMenu2*& current, CMenu2* root) {
                 break;
         }
         platform::Con().Print("PowerButtonProcessing: FINISHED\n");
-        powerButtonWasDown = 1;
+        powerOff.ButtonDown();
     }
-    if (powerOffWhenCool != 0) {
+    if (powerOff.IsWhenCool() != 0) {
         // A channel taken out of cooling meanwhile (a method run) is sent back.
         for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
             if (chrom->GetChannel(i).GetStage() != STAGE_COOLING) {
@@ -142,17 +140,15 @@ void CPanel::RequestShutdown() {
             extSignals->SendPowerOff();
             NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 1, 0, 0);
             // What the button's road keeps is kept here too: the counters since the last save survive.
-            if (powerOffStarted == 0) {
+            if (powerOff.Start()) {
                 StopAndSaveForPowerOff();
             }
-            powerOffStarted = 1;
             break;
         case kStateHot:
-            if (powerOffStarted == 0) {
+            if (powerOff.Start()) {
                 GoToCooling();
                 SetPowerOffWhenCool();
             }
-            powerOffStarted = 1;
             break;
         default:
             break;
@@ -172,7 +168,7 @@ void CPanel::StopAndSaveForPowerOff() {
     platform::Con().Print("PowerOff end\n");
     SaveCounters();
     platform::Con().Print("PowerOff happy end\n");
-    if (saveExistOnPowerOff != 0) {
+    if (records.IsSaveExistOnPowerOff() != 0) {
         SaveExistElements();
     }
 }
@@ -180,7 +176,7 @@ void CPanel::StopAndSaveForPowerOff() {
 void CPanel::SaveForPowerOff() {
     SaveCounters();
     // Elements found missing stay in the file until a PC has confirmed the configuration.
-    if (saveExistOnPowerOff != 0) {
+    if (records.IsSaveExistOnPowerOff() != 0) {
         SaveExistElements();
     }
 }

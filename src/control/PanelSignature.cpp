@@ -1,10 +1,8 @@
-// The PC write permission: whether a connection may write its method copy depends on the load mode and on
-// the configuration signature or the load brackets it sent last. A consistency check of the PC's copy
-// against this instrument, not access control.
+// The configuration signature a PC's method copy is checked against, and the mappings between address
+// classes, sources, PC connections and method slots. A consistency check of the PC's copy against this
+// instrument, not access control: the write permission it decides is kept by the PC connections.
 #include <algorithm>
-#include <cstdlib>
 
-#include "base/CheckedIndex.h"
 #include "instrument/Panel.h"
 #include "link/Fcs16.h"
 #include "model/Chromatograph.h"
@@ -16,9 +14,6 @@
 #include "regulation/Thermostat.h"
 
 namespace {
-
-constexpr uint8_t kLoadModeIgnoreSignature = 0;
-constexpr uint8_t kLoadModeBracketsWithdraw = 2;
 
 constexpr uint8_t kSignatureKind = 1;
 constexpr uint16_t kSignatureStart = 0x1234;
@@ -86,40 +81,9 @@ uint32_t CPanel::GetConfigSignature(uint8_t kind) const {
 
 bool CPanel::CheckConfigSignature(uint8_t kind, uint32_t value) const { return value == GetConfigSignature(kind); }
 
-void CPanel::SetCompWriteEnabled(uint8_t connection, uint8_t flag) { WriteAt(compWriteEnabled, connection, flag); }
-
-uint8_t CPanel::IsCompWriteEnabled(uint8_t connection) const {
-    return connection < kComputerCount ? compWriteEnabled[connection] : 1;
-}
-
-void CPanel::SetCompBrmFlag(uint8_t connection, uint8_t flag) { WriteAt(compBrmFlags, connection, flag); }
-uint8_t CPanel::GetCompBrmFlag(uint8_t connection) const { return ReadAt(compBrmFlags, connection); }
-
 void CPanel::TakeConfigSignature(uint16_t source, const char* text) {
-    if (methodLoadMode == kLoadModeIgnoreSignature) {
-        return;
-    }
-    // Read as a decimal number; what is not one reads 0, the signature of kind 0.
-    const auto value = static_cast<uint32_t>(std::strtoll(text, nullptr, 10));
-    const auto kind = static_cast<uint8_t>((value >> 16) & 0x0F);
-    if (kind > 1) {
-        return;
-    }
-    SetCompWriteEnabled(GetCompOfSource(source), CheckConfigSignature(kind, value) ? 1 : 0);
-}
-
-void CPanel::OpenMethodLoad(uint16_t source) {
-    const uint8_t connection = GetCompOfSource(source);
-    SetCompBrmFlag(connection, 1);
-    if (methodLoadMode == kLoadModeBracketsWithdraw) {
-        SetCompWriteEnabled(connection, 0);
-    }
-}
-
-void CPanel::CloseMethodLoad(uint16_t source) {
-    const uint8_t connection = GetCompOfSource(source);
-    SetCompBrmFlag(connection, 0);
-    SetCompWriteEnabled(connection, 1);
+    connections.TakeConfigSignature(GetCompOfSource(source), text,
+                                    [this](uint8_t kind) { return GetConfigSignature(kind); });
 }
 
 uint8_t CPanel::GetCompSlotOfClass(uint8_t addrClass) { return IsCompClass(addrClass) ? addrClass : 0; }

@@ -124,5 +124,5 @@ void CPanel::ResetParametres() {
     SetInterfaceNetmask(kUsb0, kUsb0Netmask, 3);
     WriteDhcpConfig();
     commandResult = SaveSettings() ? 1 : 0;
-    SetDefaultGateway(gatewayText, 1);
+    SetDefaultGateway(addresses.GetGateway(), 1);
 }

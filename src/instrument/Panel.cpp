@@ -36,29 +36,6 @@ uint8_t CPanel::GetStartRequest(uint8_t index) const { return ReadAt(startReques
 void CPanel::SetStopRequest(uint8_t index, uint8_t request) { WriteAt(stopRequests, index, request); }
 uint8_t CPanel::GetStopRequest(uint8_t index) const { return ReadAt(stopRequests, index); }
 
-void CPanel::SetComPortMode(uint8_t port, uint8_t mode) {
-    if (port >= kComPortCount) {
-        platform::Con().Printf("CPanel::SetComPortMode ERROR %d %d\n", port, mode);
-        return;
-    }
-    comPortModes[port] = mode;
-}
-
-uint8_t CPanel::GetComPortMode(uint8_t port) const {
-    if (port >= kComPortCount) {
-        platform::Con().Printf("CPanel::GetComPortMode ERROR %d\n", port);
-        return 0;
-    }
-    return comPortModes[port];
-}
-
-void CPanel::SetExtDevProgramming(uint8_t port, uint8_t request) {
-    WriteAt(extDevProgramming, port, request);
-    extDevProgState = 0;
-}
-
-uint8_t CPanel::GetExtDevProgramming(uint8_t port) const { return ReadAt(extDevProgramming, port); }
-
 uint16_t CPanel::GetDeviceCount() const {
     return deviceList != nullptr ? static_cast<uint16_t>(deviceList->size()) : 0;
 }

@@ -11,71 +11,72 @@
 #include <string>
 
 #include "bus/Device.h"
-#include "params/ChangeQueues.h"
+#include "instrument/ComPorts.h"
+#include "instrument/ElementRecords.h"
+#include "instrument/FileTransfer.h"
+#include "instrument/MethodNames.h"
+#include "instrument/NetworkAddresses.h"
+#include "instrument/PanelWiring.h"
+#include "instrument/PcConnections.h"
+#include "instrument/PowerOffState.h"
+#include "instrument/UnitSettings.h"
 #include "params/ParamAddress.h"
 #include "params/ParamValue.h"
 #include "protocol/NameDictionary.h"
 #include "protocol/ParamDictionary.h"
 
-namespace platform {
-class BusDevice;
-class Clock;
-class FileSystem;
-class FlashPartition;
-class Mounts;
-class Mutex;
-class NetworkSettings;
-}
 class CChannel;
-class CChromatograph;
-class ClockThread;
 class CDetector;
-class CExtSignals;
 class CFuncRegulator;
 class CGasChannel;
 class CGasModule;
 class CInjector;
 class CInPort;
-class CLedDriver;
-class CLog;
-class CMenu2;
 class CPowerModule;
 class CThermostat;
-class EventQueue;
-class PanelQueue;
-class RemoveList;
-
-// An element the instrument knew and no longer has, as reported to the PC software.
-struct LostElement {
-    std::string Name;     // short device name of its kind
-    uint16_t Number = 0;  // its number within the kind
-    uint8_t Origin = 0;   // 0 missing at start-up, 1 lost with a board during operation
-};
-
-// The switching counter of a detector that is not present, kept for the counters file.
-struct KeptDetectorCounter {
-    uint32_t BoardUniqueNumber = 0;
-    int32_t Counter = 0;
-};
 
 // The instrument-control facade: the one object through which every subsystem finds the model, the clock, the
 // boards, the queues and the settings that belong to no single element. One global instance, built without
 // arguments and wired by setters. No lock of its own: every caller holds mainMutex.
-class CPanel {
+//
+// Its state lives in parts with one job each (the PC connections, the file transfers, the records of absent
+// elements, the power-off, the serial ports, the method names, the network addresses, the operator's
+// settings); an operation on a part's state is a call into the part. New state goes into such a part. The
+// wiring is a base rather than a member so the runtime cycle reads the model and the clocks by their plain
+// names.
+class CPanel : private PanelWiring {
 public:
     // A PC connection number that names no connection (the answer for the panel and the files).
     static constexpr uint8_t kNoConnection = 255;
     static constexpr uint8_t kChannelRequestCount = 5;
-    static constexpr uint8_t kComPortCount = 4;
-    static constexpr uint8_t kClientSlotCount = 3;
-    static constexpr uint8_t kMaxLostElements = 64;
-    static constexpr uint8_t kTapCounterCount = 25;
-    static constexpr uint8_t kValveCounterCount = 10;
-    static constexpr uint8_t kMaxKeptDetectorCounters = 10;
+    static constexpr uint8_t kComPortCount = ComPorts::kComPortCount;
+    static constexpr uint8_t kClientSlotCount = PcConnections::kClientSlotCount;
+    static constexpr uint8_t kMaxLostElements = ElementRecords::kMaxLostElements;
+    static constexpr uint8_t kTapCounterCount = ElementRecords::kTapCounterCount;
+    static constexpr uint8_t kValveCounterCount = ElementRecords::kValveCounterCount;
+    static constexpr uint8_t kMaxKeptDetectorCounters = ElementRecords::kMaxKeptDetectorCounters;
 
     CPanel();
     CPanel(const CPanel&) = delete;
     CPanel& operator=(const CPanel&) = delete;
+
+    // The parts, for code that works with one of them as a whole.
+    PcConnections& Connections() { return connections; }
+    const PcConnections& Connections() const { return connections; }
+    FileTransfer& Transfer() { return transfers; }
+    const FileTransfer& Transfer() const { return transfers; }
+    ElementRecords& Records() { return records; }
+    const ElementRecords& Records() const { return records; }
+    PowerOffState& PowerOffStatus() { return powerOff; }
+    const PowerOffState& PowerOffStatus() const { return powerOff; }
+    ComPorts& Ports() { return comPorts; }
+    const ComPorts& Ports() const { return comPorts; }
+    MethodNames& Methods() { return methods; }
+    const MethodNames& Methods() const { return methods; }
+    NetworkAddresses& Addresses() { return addresses; }
+    const NetworkAddresses& Addresses() const { return addresses; }
+    UnitSettings& Settings() { return settings; }
+    const UnitSettings& Settings() const { return settings; }
 
     // Wiring.
     void SetChrom(CChromatograph* chromatograph) { chrom = chromatograph; }
@@ -120,45 +121,45 @@ public:
     // Members.
     uint8_t GetCommandResult() const { return commandResult; }
     void SetCommandResult(uint8_t result) { commandResult = result; }
-    const std::string& GetCurrMethodName() const { return currMethodName; }
-    void SetCurrMethodName(const std::string& name) { currMethodName = name; }
-    const std::string& GetNewMethodName() const { return newMethodName; }
-    void SetNewMethodName(const std::string& name) { newMethodName = name; }
-    const std::string& GetNewMethodFile() const { return newMethodFile; }
-    std::string GetLanguageFile() const { return languageFile; }
-    void SetLanguageFile(const std::string& name) { languageFile = name; }
+    const std::string& GetCurrMethodName() const { return methods.GetCurrMethodName(); }
+    void SetCurrMethodName(const std::string& name) { methods.SetCurrMethodName(name); }
+    const std::string& GetNewMethodName() const { return methods.GetNewMethodName(); }
+    void SetNewMethodName(const std::string& name) { methods.SetNewMethodName(name); }
+    const std::string& GetNewMethodFile() const { return methods.GetNewMethodFile(); }
+    std::string GetLanguageFile() const { return settings.GetLanguageFile(); }
+    void SetLanguageFile(const std::string& name) { settings.SetLanguageFile(name); }
     float GetProgProgress() const { return progProgress; }
     void SetProgProgress(float progress) { progProgress = progress; }
-    float GetExtProgProgress() const { return extProgProgress; }
-    void SetExtProgProgress(float progress) { extProgProgress = progress; }
+    float GetExtProgProgress() const { return comPorts.GetExtProgProgress(); }
+    void SetExtProgProgress(float progress) { comPorts.SetExtProgProgress(progress); }
     int32_t GetFreeMemory() const { return freeMemory; }
-    uint8_t GetCntOpenedSocks() const { return cntOpenedSocks; }
-    void SetCntOpenedSocks(uint8_t count) { cntOpenedSocks = count; }
-    uint8_t GetExtDevProgState() const { return extDevProgState; }
-    void SetExtDevProgState(uint8_t state) { extDevProgState = state; }
-    uint8_t GetPressUnits() const { return pressUnits; }
-    void SetPressUnits(uint8_t units) { pressUnits = units; }
-    uint8_t GetProgBaudRate() const { return progBaudRate; }
-    void SetProgBaudRate(uint8_t selector) { progBaudRate = selector; }
-    uint8_t GetMainUser() const { return mainUser; }
-    void SetMainUser(uint8_t connection) { mainUser = connection; }
-    uint8_t GetMaxCompConnections() const { return maxCompConnections; }
+    uint8_t GetCntOpenedSocks() const { return connections.GetCntOpenedSocks(); }
+    void SetCntOpenedSocks(uint8_t count) { connections.SetCntOpenedSocks(count); }
+    uint8_t GetExtDevProgState() const { return comPorts.GetExtDevProgState(); }
+    void SetExtDevProgState(uint8_t state) { comPorts.SetExtDevProgState(state); }
+    uint8_t GetPressUnits() const { return settings.GetPressUnits(); }
+    void SetPressUnits(uint8_t units) { settings.SetPressUnits(units); }
+    uint8_t GetProgBaudRate() const { return comPorts.GetProgBaudRate(); }
+    void SetProgBaudRate(uint8_t selector) { comPorts.SetProgBaudRate(selector); }
+    uint8_t GetMainUser() const { return connections.GetMainUser(); }
+    void SetMainUser(uint8_t connection) { connections.SetMainUser(connection); }
+    uint8_t GetMaxCompConnections() const { return connections.GetMaxCompConnections(); }
     // Only one or two PCs may be served: any value other than 1 means 2.
-    void SetMaxCompConnections(uint8_t count) { maxCompConnections = count == 1 ? 1 : 2; }
+    void SetMaxCompConnections(uint8_t count) { connections.SetMaxCompConnections(count); }
     uint8_t GetChannelCount() const;
 
     // Flags.
-    void SetSaveCurrMethod(uint8_t flag) { saveCurrMethod = flag; }
-    uint8_t IsSaveCurrMethod() const { return saveCurrMethod; }
-    void SetApplyMethod(uint8_t flag) { applyMethod = flag; }
-    uint8_t IsApplyMethod() const { return applyMethod; }
-    void SetRefreshNewMethod() { refreshNewMethod = 1; }
-    void ClearRefreshNewMethod() { refreshNewMethod = 0; }
-    uint8_t IsRefreshNewMethod() const { return refreshNewMethod; }
-    void SetAccessFlag(uint8_t flag) { accessFlag = flag; }
-    uint8_t GetAccessFlag() const { return accessFlag; }
-    void SetFullEditFlag(uint8_t flag) { fullEditFlag = flag; }
-    uint8_t GetFullEditFlag() const { return fullEditFlag; }
+    void SetSaveCurrMethod(uint8_t flag) { methods.SetSaveCurrMethod(flag); }
+    uint8_t IsSaveCurrMethod() const { return methods.IsSaveCurrMethod(); }
+    void SetApplyMethod(uint8_t flag) { methods.SetApplyMethod(flag); }
+    uint8_t IsApplyMethod() const { return methods.IsApplyMethod(); }
+    void SetRefreshNewMethod() { methods.SetRefreshNewMethod(); }
+    void ClearRefreshNewMethod() { methods.ClearRefreshNewMethod(); }
+    uint8_t IsRefreshNewMethod() const { return methods.IsRefreshNewMethod(); }
+    void SetAccessFlag(uint8_t flag) { settings.SetAccessFlag(flag); }
+    uint8_t GetAccessFlag() const { return settings.GetAccessFlag(); }
+    void SetFullEditFlag(uint8_t flag) { settings.SetFullEditFlag(flag); }
+    uint8_t GetFullEditFlag() const { return settings.GetFullEditFlag(); }
     void StartWork() { workEnabled = 1; }
     void StopWork() { workEnabled = 0; }
     uint8_t IsWorkEnabled() const { return workEnabled; }
@@ -177,13 +178,13 @@ public:
     uint8_t GetPowerCycleRequest() const { return powerCycleRequest; }
     void SetCoolingRelayOff() { coolingRelayOff = 1; }
     uint8_t IsCoolingRelayOff() const { return coolingRelayOff; }
-    void SetConfigReadingEnable(uint8_t flag) { configReadingEnable = flag; }
-    void ToggleConfigReadingEnable() { configReadingEnable = configReadingEnable == 0 ? 1 : 0; }
-    uint8_t GetConfigReadingEnable() const { return configReadingEnable; }
+    void SetConfigReadingEnable(uint8_t flag) { settings.SetConfigReadingEnable(flag); }
+    void ToggleConfigReadingEnable() { settings.ToggleConfigReadingEnable(); }
+    uint8_t GetConfigReadingEnable() const { return settings.GetConfigReadingEnable(); }
     // The unit's own network address changed: the link rebuilds its TCP connections.
-    void SetEtherReConnect() { etherReConnect = 1; }
-    void ClearEtherReConnect() { etherReConnect = 0; }
-    uint8_t IsEtherReConnect() const { return etherReConnect; }
+    void SetEtherReConnect() { addresses.SetEtherReConnect(); }
+    void ClearEtherReConnect() { addresses.ClearEtherReConnect(); }
+    uint8_t IsEtherReConnect() const { return addresses.IsEtherReConnect(); }
 
     // Indexed bytes: a setter with a bad index changes nothing, a getter answers 0.
     void SetStartRequest(uint8_t index, uint8_t request);
@@ -191,11 +192,11 @@ public:
     void SetStopRequest(uint8_t index, uint8_t request);
     uint8_t GetStopRequest(uint8_t index) const;
     // A bad port is also reported on the console.
-    void SetComPortMode(uint8_t port, uint8_t mode);
-    uint8_t GetComPortMode(uint8_t port) const;
+    void SetComPortMode(uint8_t port, uint8_t mode) { comPorts.SetComPortMode(port, mode); }
+    uint8_t GetComPortMode(uint8_t port) const { return comPorts.GetComPortMode(port); }
     // Ends the running accessory programming state whatever the port.
-    void SetExtDevProgramming(uint8_t port, uint8_t request);
-    uint8_t GetExtDevProgramming(uint8_t port) const;
+    void SetExtDevProgramming(uint8_t port, uint8_t request) { comPorts.SetExtDevProgramming(port, request); }
+    uint8_t GetExtDevProgramming(uint8_t port) const { return comPorts.GetExtDevProgramming(port); }
 
     // Boards, by list position, by kind and unique number, by kind and EqualNumber.
     uint16_t GetDeviceCount() const;
@@ -231,10 +232,14 @@ public:
 
     // Network addresses. A text that is no dotted address applies nothing and keeps the old text. Index 0 is
     // eth0's address, 1 its mask, 2 usb0's address, 3 its mask.
-    void SetInterfaceAddress(const std::string& device, const std::string& text, uint8_t index);
-    void SetInterfaceNetmask(const std::string& device, const std::string& text, uint8_t index);
-    std::string GetInterfaceAddressText(uint8_t index) const;
-    std::string GetGateway() const { return gatewayText; }
+    void SetInterfaceAddress(const std::string& device, const std::string& text, uint8_t index) {
+        addresses.SetInterfaceAddress(GetNetwork(), device, text, index);
+    }
+    void SetInterfaceNetmask(const std::string& device, const std::string& text, uint8_t index) {
+        addresses.SetInterfaceNetmask(GetNetwork(), device, text, index);
+    }
+    std::string GetInterfaceAddressText(uint8_t index) const { return addresses.GetInterfaceAddressText(index); }
+    std::string GetGateway() const { return addresses.GetGateway(); }
     // Replaces the default routes by one through the gateway; with notify, posts 1433 or 1434. A refused
     // gateway leaves the text "0.0.0.0" and puts the previous default route back.
     void SetDefaultGateway(const std::string& text, uint8_t notify);
@@ -316,15 +321,17 @@ public:
     CThermostat* GetThermostatByHeaterKind(uint8_t kind, uint8_t number);
 
     // Change queues of the PC connections, named by source 1-3 (PC connection + 1).
-    void AddChange(const ParamAddress& address, uint8_t onlyOne, uint8_t source);
+    void AddChange(const ParamAddress& address, uint8_t onlyOne, uint8_t source) {
+        connections.Changes().Add(address, onlyOne, source);
+    }
     void NotifyChanged(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, uint8_t onlyOne,
                        uint8_t source);
-    ParamAddress PopChange(uint8_t source) { return changeQueues.Pop(source); }
-    uint32_t GetChangeCount(uint8_t source) const { return changeQueues.Count(source); }
+    ParamAddress PopChange(uint8_t source) { return connections.Changes().Pop(source); }
+    uint32_t GetChangeCount(uint8_t source) const { return connections.Changes().Count(source); }
     bool HasQueuedChange(uint8_t source, const ParamAddress& address) const {
-        return changeQueues.HasQueued(source, address);
+        return connections.Changes().HasQueued(source, address);
     }
-    void ClearChanges(uint8_t source) { changeQueues.Clear(source); }
+    void ClearChanges(uint8_t source) { connections.Changes().Clear(source); }
 
     // Parameter access: every value the PCs, the front panel and the files see, by address. A setter never
     // answers: callers learn the outcome from the change notices and by reading back. A getter writes "0"
@@ -346,18 +353,18 @@ public:
     // Configuration signature and PC write permission. Connections are 0-2; sources 1-3.
     uint32_t GetConfigSignature(uint8_t kind) const;
     bool CheckConfigSignature(uint8_t kind, uint32_t value) const;
-    void SetCompWriteEnabled(uint8_t connection, uint8_t flag);
+    void SetCompWriteEnabled(uint8_t connection, uint8_t flag) { connections.SetWriteEnabled(connection, flag); }
     // A number that names no connection (the panel, a file) may always write.
-    uint8_t IsCompWriteEnabled(uint8_t connection) const;
-    void SetCompBrmFlag(uint8_t connection, uint8_t flag);
-    uint8_t GetCompBrmFlag(uint8_t connection) const;
-    void SetMethodLoadMode(uint8_t mode) { methodLoadMode = mode; }
-    uint8_t GetMethodLoadMode() const { return methodLoadMode; }
+    uint8_t IsCompWriteEnabled(uint8_t connection) const { return connections.IsWriteEnabled(connection); }
+    void SetCompBrmFlag(uint8_t connection, uint8_t flag) { connections.SetBrmFlag(connection, flag); }
+    uint8_t GetCompBrmFlag(uint8_t connection) const { return connections.GetBrmFlag(connection); }
+    void SetMethodLoadMode(uint8_t mode) { connections.SetMethodLoadMode(mode); }
+    uint8_t GetMethodLoadMode() const { return connections.GetMethodLoadMode(); }
     // "MH~": the signature a PC sends as decimal text decides its write permission, unless the mode is 0.
     void TakeConfigSignature(uint16_t source, const char* text);
     // "BRM" opens a method load; in mode 2 it withdraws the permission until "FRM" closes the load.
-    void OpenMethodLoad(uint16_t source);
-    void CloseMethodLoad(uint16_t source);
+    void OpenMethodLoad(uint16_t source) { connections.OpenMethodLoad(GetCompOfSource(source)); }
+    void CloseMethodLoad(uint16_t source) { connections.CloseMethodLoad(GetCompOfSource(source)); }
 
     // Mappings between address classes, sources, PC connections and method slots.
     static uint8_t GetCompSlotOfClass(uint8_t addrClass);
@@ -376,31 +383,39 @@ public:
     void RemoveElements();
 
     // Lost elements (at most 64), kept counters and the existing-elements bookkeeping.
-    void AddLostElement(const std::string& name, uint16_t number, uint8_t origin);
-    uint8_t GetLostElementsCount() const { return lostElementsCount; }
+    void AddLostElement(const std::string& name, uint16_t number, uint8_t origin) {
+        records.AddLostElement(name, number, origin);
+    }
+    uint8_t GetLostElementsCount() const { return records.GetLostElementsCount(); }
     // An index above 63 reads entry 0.
-    const LostElement& GetLostElement(uint8_t index) const;
-    void RemoveLostElement(uint8_t index);
-    void ClearLostElements() { lostElementsCount = 0; }
-    void SetTapCounter(uint8_t physicalNumber, int32_t counter);
-    int32_t GetTapCounter(uint8_t physicalNumber) const;
-    void SetValveCounter(uint8_t physicalNumber, int32_t counter);
-    int32_t GetValveCounter(uint8_t physicalNumber) const;
-    void AddKeptDetectorCounter(uint32_t boardUniqueNumber, int32_t counter);
+    const LostElement& GetLostElement(uint8_t index) const { return records.GetLostElement(index); }
+    void RemoveLostElement(uint8_t index) { records.RemoveLostElement(index); }
+    void ClearLostElements() { records.ClearLostElements(); }
+    void SetTapCounter(uint8_t physicalNumber, int32_t counter) { records.SetTapCounter(physicalNumber, counter); }
+    int32_t GetTapCounter(uint8_t physicalNumber) const { return records.GetTapCounter(physicalNumber); }
+    void SetValveCounter(uint8_t physicalNumber, int32_t counter) {
+        records.SetValveCounter(physicalNumber, counter);
+    }
+    int32_t GetValveCounter(uint8_t physicalNumber) const { return records.GetValveCounter(physicalNumber); }
+    void AddKeptDetectorCounter(uint32_t boardUniqueNumber, int32_t counter) {
+        records.AddKeptDetectorCounter(boardUniqueNumber, counter);
+    }
     // An index above 9 reads pair 0.
-    const KeptDetectorCounter& GetKeptDetectorCounter(uint8_t index) const;
-    uint8_t GetKeptDetectorCount() const { return keptDetectorCount; }
+    const KeptDetectorCounter& GetKeptDetectorCounter(uint8_t index) const {
+        return records.GetKeptDetectorCounter(index);
+    }
+    uint8_t GetKeptDetectorCount() const { return records.GetKeptDetectorCount(); }
     // True when a detector, valve, thermostat, board tap or regulator is not yet in the existing-elements file.
     bool HasNewElements() const;
     void MarkAllExisting();
-    void SetSaveExistOnPowerOff(uint8_t flag) { saveExistOnPowerOff = flag; }
-    uint8_t IsSaveExistOnPowerOff() const { return saveExistOnPowerOff; }
+    void SetSaveExistOnPowerOff(uint8_t flag) { records.SetSaveExistOnPowerOff(flag); }
+    uint8_t IsSaveExistOnPowerOff() const { return records.IsSaveExistOnPowerOff(); }
 
     // TCP client slots 0-2: the client's address text and the source (PC connection + 1) it serves, 0 free.
-    void SetClientAddress(uint8_t slot, const std::string& address);
-    std::string GetClientAddress(uint8_t slot) const;
-    void SetClientConnection(uint8_t slot, uint8_t value);
-    uint8_t GetClientConnection(uint8_t slot) const;
+    void SetClientAddress(uint8_t slot, const std::string& address) { connections.SetClientAddress(slot, address); }
+    std::string GetClientAddress(uint8_t slot) const { return connections.GetClientAddress(slot); }
+    void SetClientConnection(uint8_t slot, uint8_t value) { connections.SetClientConnection(slot, value); }
+    uint8_t GetClientConnection(uint8_t slot) const { return connections.GetClientConnection(slot); }
     // Empties what every element keeps for PC connection 0-2, so a new PC gets complete data; other numbers
     // change nothing.
     void ClearConnectionData(uint8_t connection);
@@ -433,49 +448,48 @@ public:
     // 1 while a channel analyses, 2 while hot, 0 when the unit may switch off.
     uint8_t GetPowerOffState() const;
     bool IsCool() const;
-    void SetPowerOffWhenCool() { powerOffWhenCool = 1; }
-    uint8_t IsPowerOffWhenCool() const { return powerOffWhenCool; }
-    uint8_t IsPowerOffStarted() const { return powerOffStarted; }
+    void SetPowerOffWhenCool() { powerOff.SetWhenCool(); }
+    uint8_t IsPowerOffWhenCool() const { return powerOff.IsWhenCool(); }
+    uint8_t IsPowerOffStarted() const { return powerOff.IsStarted(); }
 
     // File transfers with the PCs: one upload (receive buffer) and one download (send buffer).
-    static constexpr uint32_t kRecvBufferSize = 5242880;
-    static constexpr uint32_t kSendBufferSize = 10000;
-    static constexpr uint32_t kSendPartSize = 2000;
-    struct SendFilePart {
-        uint32_t Count = 0;
-        std::array<uint8_t, kSendPartSize> Data{};
-    };
+    static constexpr uint32_t kRecvBufferSize = FileTransfer::kRecvBufferSize;
+    static constexpr uint32_t kSendBufferSize = FileTransfer::kSendBufferSize;
+    static constexpr uint32_t kSendPartSize = FileTransfer::kSendPartSize;
+    using SendFilePart = FileTransfer::SendFilePart;
     // Opens an upload. False, with nothing changed, while a transfer reads the buffer.
-    bool PrepareBuffer();
-    void ReceiveFile(const uint8_t* value, uint32_t length);
-    void ProgBuffer();
+    bool PrepareBuffer() { return transfers.PrepareBuffer(); }
+    void ReceiveFile(const uint8_t* value, uint32_t length) { transfers.ReceiveFile(value, length); }
+    void ProgBuffer() { transfers.ProgBuffer(); }
     // False, with nothing changed, while a transfer reads the buffer.
-    bool BreakUpload();
-    void AllocRecvBuffer(uint32_t size);
-    void FreeRecvBuffer();
-    uint8_t IsReceiving() const { return receiving; }
-    void SetAckToSend() { ackToSend = 1; }
-    void ClearAckToSend() { ackToSend = 0; }
-    uint8_t IsAckToSend() const { return ackToSend; }
-    const uint8_t* GetRecvBuffer() const { return recvBuffer.get(); }
-    uint32_t GetRecvSize() const { return recvSize; }
+    bool BreakUpload() { return transfers.BreakUpload(); }
+    void AllocRecvBuffer(uint32_t size) { transfers.AllocRecvBuffer(size); }
+    void FreeRecvBuffer() { transfers.FreeRecvBuffer(); }
+    uint8_t IsReceiving() const { return transfers.IsReceiving(); }
+    void SetAckToSend() { transfers.SetAckToSend(); }
+    void ClearAckToSend() { transfers.ClearAckToSend(); }
+    uint8_t IsAckToSend() const { return transfers.IsAckToSend(); }
+    const uint8_t* GetRecvBuffer() const { return transfers.GetRecvBuffer(); }
+    uint32_t GetRecvSize() const { return transfers.GetRecvSize(); }
     // A closed upload whose parts all arrived in order, ready for a consumer.
-    bool IsUploadComplete() const { return recvBuffer != nullptr && receiving == 0 && uploadComplete != 0; }
-    uint32_t ReadRecvBuffer(uint8_t* destination, uint32_t count);
+    bool IsUploadComplete() const { return transfers.IsUploadComplete(); }
+    uint32_t ReadRecvBuffer(uint8_t* destination, uint32_t count) {
+        return transfers.ReadRecvBuffer(destination, count);
+    }
     // Set while a board transfer or a flash copy reads the receive buffer with mainMutex released.
-    void SetTransferRunning(bool running) { transferRunning = running ? 1 : 0; }
-    bool IsTransferRunning() const { return transferRunning != 0; }
-    void ClearSendBuffer() { sendSize = 0; }
+    void SetTransferRunning(bool running) { transfers.SetTransferRunning(running); }
+    bool IsTransferRunning() const { return transfers.IsTransferRunning(); }
+    void ClearSendBuffer() { transfers.ClearSendBuffer(); }
     // False when the chunk would pass the buffer: nothing of it is stored.
-    bool AppendSendBuffer(const uint8_t* bytes, uint32_t count);
-    uint32_t GetSendSize() const { return sendSize; }
-    void SetSendReady() { sendReady = 1; }
-    uint8_t IsSendReady() const { return sendReady; }
-    void ClearSendReady() { sendReady = 0; }
-    SendFilePart GetSendFilePart(uint32_t part) const;
+    bool AppendSendBuffer(const uint8_t* bytes, uint32_t count) { return transfers.AppendSendBuffer(bytes, count); }
+    uint32_t GetSendSize() const { return transfers.GetSendSize(); }
+    void SetSendReady() { transfers.SetSendReady(); }
+    uint8_t IsSendReady() const { return transfers.IsSendReady(); }
+    void ClearSendReady() { transfers.ClearSendReady(); }
+    SendFilePart GetSendFilePart(uint32_t part) const { return transfers.GetSendFilePart(part); }
     // A PC connection's request to have everything sent again; taken once by that connection's sender.
-    void SetReSendRequest(uint8_t connection);
-    bool TakeReSendRequest(uint8_t connection);
+    void SetReSendRequest(uint8_t connection) { connections.SetReSendRequest(connection); }
+    bool TakeReSendRequest(uint8_t connection) { return connections.TakeReSendRequest(connection); }
 
     // The per-channel runtime cycle, called by the main loop once per pass for each channel with mainMutex held;
     // `startRequest` is nonzero when a start (or, for an analysing channel, a stop) was asked for in this pass.
@@ -541,93 +555,31 @@ private:
     // An element taken out of the model waits on the remove list when the unit has one.
     void Retire(std::unique_ptr<CElement> element);
 
-    CChromatograph* chrom = nullptr;
-    ClockThread* globalTime = nullptr;
-    CMenu2* menu = nullptr;
-    CExtSignals* extSignals = nullptr;
-    DeviceList* deviceList = nullptr;
     std::map<int32_t, int32_t> classMap;
-    CLedDriver* ledDriver = nullptr;
-    int32_t busFd = -1;  // not open
-    platform::Mutex* busMutex = nullptr;
-    std::string currMethodName = "newMtd.ini";
-    std::string newMethodName = "123";
-    std::string newMethodFile = "1";
     NameDictionary nameDictionary;
     ParamDictionary paramDictionary;
-    uint8_t saveCurrMethod = 0;
-    uint8_t applyMethod = 0;
-    uint8_t refreshNewMethod = 0;
-    ChangeQueues changeQueues;
-    PanelQueue* panelQueue = nullptr;
-    EventQueue* eventQueue = nullptr;
+    PcConnections connections;
+    FileTransfer transfers;
+    ElementRecords records;
+    PowerOffState powerOff;
+    ComPorts comPorts;
+    MethodNames methods;
+    NetworkAddresses addresses;
+    UnitSettings settings;
+    // The runtime cycle reads the connected flag by name.
+    uint8_t compConnected = 0;
     uint8_t commandResult = 0;
-    uint8_t accessFlag = 0;
-    uint8_t fullEditFlag = 0;
     uint8_t workEnabled = 1;
     float progProgress = 0.0f;
-    float extProgProgress = 0.0f;
     std::array<uint8_t, kChannelRequestCount> startRequests{};
     std::array<uint8_t, kChannelRequestCount> stopRequests{};
-    uint8_t configReadingEnable = 1;
-    std::unique_ptr<uint8_t[]> recvBuffer;
-    uint32_t recvCapacity = 0;
-    uint32_t recvCursor = 0;
-    uint32_t recvSize = 0;
-    uint8_t receiving = 0;
-    uint8_t ackToSend = 0;
-    std::optional<uint16_t> lastPartNumber;  // none at the start of an upload
-    uint8_t uploadComplete = 0;
-    uint8_t transferRunning = 0;
-    std::unique_ptr<uint8_t[]> sendBuffer = std::make_unique<uint8_t[]>(kSendBufferSize);
-    uint32_t sendSize = 0;
-    uint8_t sendReady = 0;
-    std::array<uint8_t, kComputerCount> reSendRequests{};
     uint8_t funcRegulatorPresent = 0;
     uint8_t gasModulePresent = 0;
-    uint8_t compConnected = 0;
-    CLog* logLink = nullptr;
-    RemoveList* removeList = nullptr;
-    // The power-off bytes join here.
-    std::array<std::string, 4> interfaceTexts;
-    std::string gatewayText;
     int32_t freeMemory = 0;
-    uint8_t methodLoadMode = 0;
-    std::array<uint8_t, kComputerCount> compWriteEnabled{1, 1, 1};
-    std::array<uint8_t, kComputerCount> compBrmFlags{};
-    uint8_t saveExistOnPowerOff = 0;
     uint8_t deviceListChanged = 0;
-    std::string languageFile = "rus.ini";
-    std::array<std::string, kClientSlotCount> clientAddresses;
-    std::array<uint8_t, kClientSlotCount> clientConnections{};
-    std::array<uint8_t, kComPortCount> comPortModes{};
     uint8_t sdCardError = 0;
-    std::array<LostElement, kMaxLostElements> lostElements;
-    uint8_t lostElementsCount = 0;
-    std::array<int32_t, kTapCounterCount> tapCounters{};
-    std::array<int32_t, kValveCounterCount> valveCounters{};
-    std::array<KeptDetectorCounter, kMaxKeptDetectorCounters> keptDetectorCounters{};
-    uint8_t keptDetectorCount = 0;
-    uint8_t cntOpenedSocks = 0;
-    std::array<uint8_t, kComPortCount> extDevProgramming{};
-    uint8_t extDevProgState = 0;
-    uint8_t maxCompConnections = 1;
     uint8_t powerCycleRequest = 0;
-    uint8_t pressUnits = 0;
-    uint8_t mainUser = 0;
-    uint8_t progBaudRate = 0;
     uint8_t coolingRelayOff = 0;
-    uint8_t powerOffWhenCool = 0;
-    uint8_t powerOffStarted = 0;
-    uint8_t powerButtonWasDown = 0;
-    uint8_t etherReConnect = 0;
-    platform::Mutex* mainMutex = nullptr;
-    const platform::FileSystem* fileSystem = nullptr;
-    platform::NetworkSettings* network = nullptr;
-    platform::BusDevice* bus = nullptr;
-    platform::FlashPartition* flash = nullptr;
-    platform::Mounts* mounts = nullptr;
-    platform::Clock* platformClock = nullptr;
 };
 
 // The short device name of an element or board kind; "NoNameDevice(CCadrCollect::GetDevTextName)" when the

@@ -1,9 +1,10 @@
+#include "instrument/FileTransfer.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "base/CheckedIndex.h"
-#include "instrument/Panel.h"
 #include "platform/Console.h"
 
 namespace {
@@ -22,7 +23,8 @@ void DumpBytes(const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
-bool CPanel::PrepareBuffer() {
+// The console lines name the instrument object's operations these serve.
+bool FileTransfer::PrepareBuffer() {
     // A consumer reads the buffer between its steps; replacing it now would pull it from under the reader.
     if (transferRunning != 0) {
         return false;
@@ -41,7 +43,7 @@ bool CPanel::PrepareBuffer() {
     return true;
 }
 
-void CPanel::ReceiveFile(const uint8_t* value, uint32_t length) {
+void FileTransfer::ReceiveFile(const uint8_t* value, uint32_t length) {
     platform::Con().Printf("CPanel::ReceiveFile length = %d\n", static_cast<int>(length));
     uint8_t first[4] = {};
     std::memcpy(first, value, std::min<uint32_t>(length, 4));
@@ -68,7 +70,7 @@ void CPanel::ReceiveFile(const uint8_t* value, uint32_t length) {
     platform::Con().Printf("CPanel::ReceiveFile CurrFileSize = %u\n", recvSize);
 }
 
-void CPanel::ProgBuffer() {
+void FileTransfer::ProgBuffer() {
     receiving = 0;
     ackToSend = 0;
     recvCursor = 0;
@@ -85,7 +87,7 @@ void CPanel::ProgBuffer() {
     platform::Con().Print("\n");
 }
 
-bool CPanel::BreakUpload() {
+bool FileTransfer::BreakUpload() {
     if (transferRunning != 0) {
         return false;
     }
@@ -95,14 +97,14 @@ bool CPanel::BreakUpload() {
     return true;
 }
 
-void CPanel::AllocRecvBuffer(uint32_t size) {
+void FileTransfer::AllocRecvBuffer(uint32_t size) {
     recvBuffer.reset(new uint8_t[size]);
     recvCapacity = size;
 }
 
-void CPanel::FreeRecvBuffer() { recvBuffer.reset(); }
+void FileTransfer::FreeRecvBuffer() { recvBuffer.reset(); }
 
-uint32_t CPanel::ReadRecvBuffer(uint8_t* destination, uint32_t count) {
+uint32_t FileTransfer::ReadRecvBuffer(uint8_t* destination, uint32_t count) {
     if (recvBuffer == nullptr || recvCursor >= recvSize) {
         return 0;
     }
@@ -112,7 +114,7 @@ uint32_t CPanel::ReadRecvBuffer(uint8_t* destination, uint32_t count) {
     return taken;
 }
 
-bool CPanel::AppendSendBuffer(const uint8_t* bytes, uint32_t count) {
+bool FileTransfer::AppendSendBuffer(const uint8_t* bytes, uint32_t count) {
     if (count > kSendBufferSize - sendSize) {
         return false;
     }
@@ -121,7 +123,7 @@ bool CPanel::AppendSendBuffer(const uint8_t* bytes, uint32_t count) {
     return true;
 }
 
-CPanel::SendFilePart CPanel::GetSendFilePart(uint32_t part) const {
+FileTransfer::SendFilePart FileTransfer::GetSendFilePart(uint32_t part) const {
     platform::Con().Print("GetSendFilePart");
     platform::Con().Printf("CurrSendFileSize = %u", sendSize);
     SendFilePart result;
@@ -134,12 +136,4 @@ CPanel::SendFilePart CPanel::GetSendFilePart(uint32_t part) const {
     platform::Con().Print("SendBuffer = ");
     DumpBytes(result.Data.data(), result.Count);
     return result;
-}
-
-void CPanel::SetReSendRequest(uint8_t connection) { WriteAt(reSendRequests, connection, uint8_t{1}); }
-
-bool CPanel::TakeReSendRequest(uint8_t connection) {
-    const bool requested = ReadAt(reSendRequests, connection) != 0;
-    WriteAt(reSendRequests, connection, uint8_t{0});
-    return requested;
 }

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// The file transfers with the PCs: one upload into the receive buffer, sent in numbered parts, and one
+// download out of the send buffer, handed out in parts of kSendPartSize. The receive buffer is also what a
+// board's or the unit's own firmware is programmed from.
+class FileTransfer {
+public:
+    static constexpr uint32_t kRecvBufferSize = 5242880;
+    static constexpr uint32_t kSendBufferSize = 10000;
+    static constexpr uint32_t kSendPartSize = 2000;
+    struct SendFilePart {
+        uint32_t Count = 0;
+        std::array<uint8_t, kSendPartSize> Data{};
+    };
+
+    // Opens an upload. False, with nothing changed, while a transfer reads the buffer.
+    bool PrepareBuffer();
+    // One part: two bytes of part number, then the data. A repeated part is dropped; a gap or a jump back
+    // marks the upload incomplete; a part that would pass the buffer closes the upload and frees it.
+    void ReceiveFile(const uint8_t* value, uint32_t length);
+    // Closes the upload, keeping what arrived.
+    void ProgBuffer();
+    // False, with nothing changed, while a transfer reads the buffer.
+    bool BreakUpload();
+    void AllocRecvBuffer(uint32_t size);
+    void FreeRecvBuffer();
+    uint8_t IsReceiving() const { return receiving; }
+    void SetAckToSend() { ackToSend = 1; }
+    void ClearAckToSend() { ackToSend = 0; }
+    uint8_t IsAckToSend() const { return ackToSend; }
+    const uint8_t* GetRecvBuffer() const { return recvBuffer.get(); }
+    uint32_t GetRecvSize() const { return recvSize; }
+    // A closed upload whose parts all arrived in order, ready for a consumer.
+    bool IsUploadComplete() const { return recvBuffer != nullptr && receiving == 0 && uploadComplete != 0; }
+    // The next bytes of the upload from the read position; 0 at its end.
+    uint32_t ReadRecvBuffer(uint8_t* destination, uint32_t count);
+    // The next read starts again at the upload's first byte.
+    void RewindRecvBuffer() { recvCursor = 0; }
+    // Set while a board transfer or a flash copy reads the receive buffer with mainMutex released.
+    void SetTransferRunning(bool running) { transferRunning = running ? 1 : 0; }
+    bool IsTransferRunning() const { return transferRunning != 0; }
+
+    void ClearSendBuffer() { sendSize = 0; }
+    // False when the chunk would pass the buffer: nothing of it is stored.
+    bool AppendSendBuffer(const uint8_t* bytes, uint32_t count);
+    uint32_t GetSendSize() const { return sendSize; }
+    void SetSendReady() { sendReady = 1; }
+    uint8_t IsSendReady() const { return sendReady; }
+    void ClearSendReady() { sendReady = 0; }
+    // An empty part (Count 0) beyond the download's end.
+    SendFilePart GetSendFilePart(uint32_t part) const;
+
+private:
+    std::unique_ptr<uint8_t[]> recvBuffer;
+    uint32_t recvCapacity = 0;
+    uint32_t recvCursor = 0;
+    uint32_t recvSize = 0;
+    uint8_t receiving = 0;
+    uint8_t ackToSend = 0;
+    std::optional<uint16_t> lastPartNumber;  // none at the start of an upload
+    uint8_t uploadComplete = 0;
+    uint8_t transferRunning = 0;
+    std::unique_ptr<uint8_t[]> sendBuffer = std::make_unique<uint8_t[]>(kSendBufferSize);
+    uint32_t sendSize = 0;
+    uint8_t sendReady = 0;
+};
