@@ -42,8 +42,8 @@ class CThermostat;
 // Its state lives in parts with one job each (the PC connections, the file transfers, the records of absent
 // elements, the power-off, the serial ports, the method names, the network addresses, the operator's
 // settings); an operation on a part's state is a call into the part. New state goes into such a part. The
-// wiring is a base rather than a member so the runtime cycle reads the model and the clocks by their plain
-// names.
+// wiring is a base rather than a member so the operations, spread over the subsystems' folders, read the
+// model, the clocks and the handles by their plain names.
 class CPanel : private PanelWiring {
 public:
     // A PC connection number that names no connection (the answer for the panel and the files).
@@ -167,8 +167,8 @@ public:
     uint8_t IsFuncRegulatorPresent() const { return funcRegulatorPresent; }
     void SetGasModulePresent() { gasModulePresent = 1; }
     uint8_t IsGasModulePresent() const { return gasModulePresent; }
-    void SetCompConnected(uint8_t flag) { compConnected = flag; }
-    uint8_t IsCompConnected() const { return compConnected; }
+    void SetCompConnected(uint8_t flag) { connections.SetConnected(flag); }
+    uint8_t IsCompConnected() const { return connections.IsConnected(); }
     void SetDeviceListChanged() { deviceListChanged = 1; }
     uint8_t IsDeviceListChanged() const { return deviceListChanged; }
     void SetSDCardError() { sdCardError = 1; }
@@ -566,8 +566,6 @@ private:
     MethodNames methods;
     NetworkAddresses addresses;
     UnitSettings settings;
-    // The runtime cycle reads the connected flag by name.
-    uint8_t compConnected = 0;
     uint8_t commandResult = 0;
     uint8_t workEnabled = 1;
     float progProgress = 0.0f;

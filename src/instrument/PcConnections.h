@@ -51,6 +51,9 @@ public:
     void SetMainUser(uint8_t connection) { mainUser = connection; }
     uint8_t GetCntOpenedSocks() const { return cntOpenedSocks; }
     void SetCntOpenedSocks(uint8_t count) { cntOpenedSocks = count; }
+    // Whether a PC is connected at all.
+    void SetConnected(uint8_t flag) { connected = flag; }
+    uint8_t IsConnected() const { return connected; }
 
 private:
     ChangeQueues changeQueues;
@@ -63,4 +66,5 @@ private:
     uint8_t maxCompConnections = 1;
     uint8_t mainUser = 0;
     uint8_t cntOpenedSocks = 0;
+    uint8_t connected = 0;
 };
