@@ -24,18 +24,17 @@ constexpr size_t kMaxSent = 8192;
 constexpr double kFullScale = 16777200.0;
 constexpr double kMicrosPerHour = 3.6e9;
 
-}  // namespace
+// How the board's converter turns its input into a code: the inverse of the unit's conversion per kind.
+enum class Scale : uint8_t { Ionisation, Photometric, ElectronCapture, ThermalConductivity, Adc, Linear, Aad };
 
-// How the board's converter turns its input into a code: the inverse of the unit's conversion per kind. Outside
-// the anonymous namespace, as the model's member type.
-enum class AmplifierScale : uint8_t { Ionisation, Photometric, ElectronCapture, ThermalConductivity, Adc, Linear, Aad };
+}  // namespace
 
 // What a board of a kind and subtype is: its converter, its flame or bridge, its version text, and the source
 // it reports (supply reading, second reading and the source identification code).
 struct SimAmplifierModel {
     uint8_t kind;
     int subType;  // -1: any
-    AmplifierScale scale;
+    Scale scale;
     bool flame;
     bool bridge;
     bool supplyFollowsState;  // the supply is set by the source state (tenths of a volt)
@@ -52,19 +51,19 @@ using Model = SimAmplifierModel;
 // The version texts put the firmware number where each board family puts it.
 // clang-format off
 const Model kModels[] = {
-    {1,  0, AmplifierScale::Ionisation,          true,  false, false, "Amplifier FID v2.11.305",     43690, 0, 22700},
-    {1,  1, AmplifierScale::Photometric,         true,  false, false, "Amplifier FPD v2.11.305",     40960, 0, 19500},
-    {1,  2, AmplifierScale::ElectronCapture,     false, false, false, "Amplifier ECD v2.11.305",         0, 0,     0},
-    {1,  3, AmplifierScale::ThermalConductivity, false, true,  false, "Amplifier TCD v2.11.305",         0, 0,     0},
-    {1,  4, AmplifierScale::Adc,                 false, false, false, "ADC v1.02.044",                   0, 0,     0},
-    {1,  5, AmplifierScale::Linear,              false, false, true,  "Amplifier HID v2.11.305",         0, 0, 27000},
-    {1,  6, AmplifierScale::ThermalConductivity, false, true,  false, "Amplifier CCD v2.11.305",         0, 0,     0},
-    {1,  7, AmplifierScale::Linear,              false, false, false, "Amplifier PDD v2.11.305",         0, 0,     0},
-    {1,  8, AmplifierScale::Aad,                 false, false, false, "AADamplifier v1.00.012",          0, 0,     0},
-    {1, -1, AmplifierScale::Linear,              false, false, false, "Amplifier DET v2.11.305",         0, 0,     0},
-    {5,  1, AmplifierScale::ThermalConductivity, false, true,  false, "TCD amplifier DTP v1.04.020",     0, 0,     0},
-    {5, -1, AmplifierScale::ThermalConductivity, false, true,  false, "TCD amplifier PD v1.04.020",      0, 0,     0},
-    {6, -1, AmplifierScale::ThermalConductivity, false, true,  false, "CCD amplifier v1.04.020",         0, 0,     0},
+    {1,  0, Scale::Ionisation,          true,  false, false, "Amplifier FID v2.11.305",     43690, 0, 22700},
+    {1,  1, Scale::Photometric,         true,  false, false, "Amplifier FPD v2.11.305",     40960, 0, 19500},
+    {1,  2, Scale::ElectronCapture,     false, false, false, "Amplifier ECD v2.11.305",         0, 0,     0},
+    {1,  3, Scale::ThermalConductivity, false, true,  false, "Amplifier TCD v2.11.305",         0, 0,     0},
+    {1,  4, Scale::Adc,                 false, false, false, "ADC v1.02.044",                   0, 0,     0},
+    {1,  5, Scale::Linear,              false, false, true,  "Amplifier HID v2.11.305",         0, 0, 27000},
+    {1,  6, Scale::ThermalConductivity, false, true,  false, "Amplifier CCD v2.11.305",         0, 0,     0},
+    {1,  7, Scale::Linear,              false, false, false, "Amplifier PDD v2.11.305",         0, 0,     0},
+    {1,  8, Scale::Aad,                 false, false, false, "AADamplifier v1.00.012",          0, 0,     0},
+    {1, -1, Scale::Linear,              false, false, false, "Amplifier DET v2.11.305",         0, 0,     0},
+    {5,  1, Scale::ThermalConductivity, false, true,  false, "TCD amplifier DTP v1.04.020",     0, 0,     0},
+    {5, -1, Scale::ThermalConductivity, false, true,  false, "TCD amplifier PD v1.04.020",      0, 0,     0},
+    {6, -1, Scale::ThermalConductivity, false, true,  false, "CCD amplifier v1.04.020",         0, 0,     0},
 };
 // clang-format on
 
@@ -224,28 +223,28 @@ uint32_t SimAmplifierBoard::Word(double value, uint8_t mark) const {
     const double v = std::max(0.0, value);
     double code = 0.0;
     switch (model_.scale) {
-        case AmplifierScale::Ionisation:
+        case Scale::Ionisation:
             code = std::sqrt(v / 975000.0) * kFullScale;
             break;
-        case AmplifierScale::Photometric:
+        case Scale::Photometric:
             code = std::sqrt(v / 1000000.0) * kFullScale;
             break;
-        case AmplifierScale::ElectronCapture:
+        case Scale::ElectronCapture:
             code = v * 1677.72 / (Record().hardVersion == 2 ? 2.0 : 1.0);
             break;
-        case AmplifierScale::ThermalConductivity:
+        case Scale::ThermalConductivity:
             code = std::sqrt(v / 4000.0) * kFullScale / 5.0;
             break;
-        case AmplifierScale::Adc: {
+        case Scale::Adc: {
             // The polarity travels in the source state's high byte.
             const double half = 8388600.0;
             code = (sourceState_ >> 8 & 0xFF) == 0 ? v / 5000.0 * kFullScale : v / 5000.0 * half + half;
             break;
         }
-        case AmplifierScale::Linear:
+        case Scale::Linear:
             code = v / 10000.0 * kFullScale;
             break;
-        case AmplifierScale::Aad:
+        case Scale::Aad:
             code = v / ((sourceState_ >> 8 & 0xFF) == 0 ? 10000.0 : 1250.0) * kFullScale;
             break;
     }
