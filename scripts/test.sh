@@ -8,7 +8,8 @@
 #            routine, and the scenarios; the load program, briefly, flooded
 #   armhf    g++ Release for the instrument's 32-bit ARM board: every test under qemu-arm
 #   bench    g++ Release benchmarks, run once briefly
-# Each configuration compiles the unit's sources once, into the libraries all its programs link.
+# Each configuration compiles the unit's sources once, into the libraries all its programs link, in unity batches
+# (UNIT_UNITY_BATCH sources a compile), and builds only the programs its phases run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -16,6 +17,8 @@ need_packages cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-
     python3 python3-crcmod g++-arm-linux-gnueabihf qemu-user
 
 jobs=$(nproc)
+# Sources per compile: the shared headers are parsed once a batch, and there are still enough batches for 8 cores.
+unity=-DUNIT_UNITY_BATCH=16
 fuzz_budget=${FUZZ_SECONDS:-120}
 # The folders whose tests run threads; "" would run every test under ThreadSanitizer.
 tsan_tests="platform;model;control"
@@ -68,7 +71,8 @@ phase layers
 bash scripts/check_layers.sh
 
 phase asan
-CC=clang CXX=clang++ configure build/test -DCMAKE_BUILD_TYPE=Debug -DUNIT_SANITIZE=address -DUNIT_FUZZ=ON
+# Also the only build of the Linux back end on the PC (the unit's program links it on the board).
+CC=clang CXX=clang++ configure build/test "$unity" -DCMAKE_BUILD_TYPE=Debug -DUNIT_SANITIZE=address -DUNIT_FUZZ=ON
 cmake --build build/test -j "$jobs"
 run_tests build/test
 
@@ -76,20 +80,23 @@ phase fuzz
 bash scripts/fuzz.sh build/test "$fuzz_budget" "$jobs"
 
 phase tsan
-CC=clang CXX=clang++ configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-    -DUNIT_SANITIZE=thread -DUNIT_TEST_FOLDERS="$tsan_tests" -DUNIT_BENCH=ON
-cmake --build build/tsan -j "$jobs"
+CC=clang CXX=clang++ configure build/tsan "$unity" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DUNIT_SANITIZE=thread -DUNIT_TEST_FOLDERS="$tsan_tests"
+# Its tests, the unit's program for the scenarios, and the load program; not the Linux back end.
+cmake --build build/tsan -j "$jobs" --target unit_tests chromunit load_unit
 run_tests build/tsan
 # The whole instrument's threads with three PCs, one of them flooding, briefly (start-up included, about 30 s).
 build/tsan/load_unit 5 --flood
 
 phase armhf
-configure build/armhf -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake
+# -O1: it compiles much faster than -O3. The board's program is built too, by the board's compiler.
+configure build/armhf "$unity" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake
 cmake --build build/armhf -j "$jobs"
 run_tests build/armhf
 
 phase bench
-configure build/bench -DCMAKE_BUILD_TYPE=Release -DUNIT_TESTS=OFF -DUNIT_BENCH=ON
+configure build/bench "$unity" -DCMAKE_BUILD_TYPE=Release -DUNIT_TESTS=OFF -DUNIT_BENCH=ON
 cmake --build build/bench -j "$jobs" --target bench_unit
 build/bench/bench_unit --benchmark_min_time=0.01
 # The load program, briefly: its figures are printed, and it fails only on what does not depend on speed.

@@ -219,7 +219,7 @@ void CGasModule::SendCommand4(uint8_t value) { SendGasBoardCommand(bus, GetAddre
 
 int16_t CGasModule::ReadData() {
     return ReadGasBoard(bus, GetAddress(), hub,
-                        {"CGasModule", TYPE_GM, GetEqualNumber(), kReadTries, GasBoardReadEnd::StatusPoll},
+                        {"CGasModule", TYPE_GM, GetEqualNumber(), kGasReadTries, GasBoardReadEnd::StatusPoll},
                         [this](const BusCadr& reply) { ParseData(reply); });
 }
 

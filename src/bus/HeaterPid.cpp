@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kOutputMax = 4095;
+constexpr int32_t kPidOutputMax = 4095;
 constexpr int32_t kIntegralLimit = 40000;
 constexpr uint16_t kFailureCount = 120;
 constexpr uint16_t kStartSamples = 5;
@@ -54,11 +54,11 @@ int32_t Saturate32(int64_t v) {
 // Output limits, the open door and the watch for a heater that does not heat.
 uint16_t FinishOutput(CPowerModule& board, uint8_t ch, int64_t raw, int32_t measured, uint8_t& heatingFailure) {
     PowerControlState& s = board.GetControlState();
-    uint16_t output = static_cast<uint16_t>(std::clamp<int64_t>(raw, 0, kOutputMax));
+    uint16_t output = static_cast<uint16_t>(std::clamp<int64_t>(raw, 0, kPidOutputMax));
     if (board.IsDoorOpen() != 0) {
         output = 0;
     }
-    if (output != kOutputMax) {
+    if (output != kPidOutputMax) {
         s.fullPowerCount[ch] = 0;
         return output;
     }
@@ -91,7 +91,7 @@ uint16_t CalcPowerPid(CPowerModule& board, uint8_t channel, uint8_t kind, int32_
     }
     int64_t raw = 0;
     if (e > 50000) {
-        raw = kind == 5 && !high ? 2047 : kOutputMax;
+        raw = kind == 5 && !high ? 2047 : kPidOutputMax;
     } else if (e < -10000) {
         raw = 0;
     } else {
@@ -149,7 +149,7 @@ uint16_t CalcPowerPidSoftStart(CPowerModule& board, uint8_t channel, uint8_t kin
     effectiveSetPoint = setPoint;
     int64_t raw = 0;
     if (e > 10000 || e < -10000) {
-        raw = e > 0 ? kOutputMax : 0;
+        raw = e > 0 ? kPidOutputMax : 0;
         s.saturationTime[ch] = clockTime;
     } else {
         const uint32_t since = static_cast<uint32_t>(clockTime) - static_cast<uint32_t>(s.saturationTime[ch]);

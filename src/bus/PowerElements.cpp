@@ -25,7 +25,7 @@ namespace {
 constexpr uint32_t kSourceElement = 0;
 constexpr uint32_t kSourcePowerModule = TYPE_PM;
 
-constexpr uint32_t kEventCnt = 1429;
+constexpr uint32_t kElementsEventCnt = 1429;
 constexpr uint32_t kEventLost = 1520;
 
 constexpr uint16_t kLangValve = 6;
@@ -367,7 +367,7 @@ bool CPowerModule::CollectValvePositions(uint8_t& positions, uint8_t& mask) {
         positions = static_cast<uint8_t>(positions | (position & 1) << k);
         mask = static_cast<uint8_t>(mask | 1u << k);
         valve->IncCounter();
-        PostElementEvent(valve->GetUniqueNumber(), kEventCnt);
+        PostElementEvent(valve->GetUniqueNumber(), kElementsEventCnt);
         platform::Con().Printf("ValvesPos = %d | CurrentPos = %d | Table = %d | flValvePosMod = %d\n", positions,
                                position, GetValveState(k), 1);
         changed = true;

@@ -10,14 +10,14 @@
 
 namespace {
 
-constexpr uint32_t kEventCnt = 1429;
+constexpr uint32_t kSwitchingEventCnt = 1429;
 // Outputs a one-byte command mask reaches.
-constexpr uint8_t kMaskOutputs = 8;
+constexpr uint8_t kSwitchMaskOutputs = 8;
 constexpr uint32_t kIgnitionRestSeconds = 4;
 constexpr uint32_t kIgnitionOnSeconds = 7;
 constexpr uint32_t kIgnitionGasSettleSeconds = 3;
 
-bool IsBoardTap(const CTap& tap) { return tap.GetVirtualType() == TAP_BOARD && tap.GetPhysicalNumber() < kMaskOutputs; }
+bool IsBoardTap(const CTap& tap) { return tap.GetVirtualType() == TAP_BOARD && tap.GetPhysicalNumber() < kSwitchMaskOutputs; }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ bool CollectTapPositions(CPowerModule& board, CChromatograph& chrom, uint8_t& po
         positions = static_cast<uint8_t>(positions | (position & 1) << k);
         mask = static_cast<uint8_t>(mask | 1u << k);
         tap->IncCounter();
-        board.PostElementEvent(tap->GetUniqueNumber(), kEventCnt);
+        board.PostElementEvent(tap->GetUniqueNumber(), kSwitchingEventCnt);
         platform::Con().Printf("ValvesPos = %d | CurrentPos = %d | Table = %d | flValvePosMod = %d\n", positions,
                                position, board.GetTapState(k), 1);
         changed = true;

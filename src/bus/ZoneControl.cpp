@@ -17,13 +17,13 @@ namespace {
 constexpr uint32_t kEventDontHeat = 1532;
 constexpr uint32_t kEventCryoTimeout = 1535;
 constexpr uint32_t kEventCryoTimefault = 1536;
-constexpr float kCryoSafeTemp = 35.0f;
+constexpr float kZoneCryoSafeTemp = 35.0f;
 constexpr uint8_t kColumnChannel = 0;
 constexpr uint8_t kColumnCryoValve = 0;
 constexpr uint16_t kUnlimitedRate = 10000;
 constexpr uint8_t kMaxLevel = 255;
 
-int32_t Milli(float degrees) { return model::TruncToInt32(static_cast<double>(degrees) * 1000.0); }
+int32_t ZoneMilli(float degrees) { return model::TruncToInt32(static_cast<double>(degrees) * 1000.0); }
 
 // Tenths of a degree in the record's 16-bit fields; a set point beyond them is held at their edge.
 int16_t Tenths16(double tenths) {
@@ -46,7 +46,7 @@ void RaiseCryoError(CPowerModule& board, CThermostat& t, uint32_t code) {
     t.SetCryoError(1);
     board.PostElementEvent(t.GetUniqueNumber(), code);
     if (IsoTherm* step = t.FindIsoTherm(0, 0)) {
-        step->SetValue(kCryoSafeTemp);
+        step->SetValue(kZoneCryoSafeTemp);
     }
 }
 
@@ -78,16 +78,16 @@ CryoControlRecord CryoRecordOf(const CThermostat& t) {
     CryoControlRecord cryo;
     cryo.active = 1;
     cryo.coolantType = t.GetCoolantType();
-    cryo.limitTemp = Milli(t.GetLimitTemp());
-    cryo.minTemp = Milli(t.GetMinTemp());
-    cryo.critTemp = Milli(t.GetCritTemp());
+    cryo.limitTemp = ZoneMilli(t.GetLimitTemp());
+    cryo.minTemp = ZoneMilli(t.GetMinTemp());
+    cryo.critTemp = ZoneMilli(t.GetCritTemp());
     return cryo;
 }
 
 // The record of a zone held at a set point (tenths) outside any programme.
 void FillHold(HeaterChannelRecord& R, int16_t setPoint, float T) {
     R.setPoint = setPoint;
-    R.measured = Milli(T);
+    R.measured = ZoneMilli(T);
     R.nextStepValue = 0;
     R.stepRate = 0;
     R.holdTime = 0;
@@ -103,7 +103,7 @@ void FillFromProgramme(HeaterChannelRecord& R, const CThermostat& t, float sp, f
     const IsoTherm* next = t.GetNextIso();
     const IsoTherm& cur = t.GetCurrentIso();
     R.setPoint = Tenths16(sp * 10.0);
-    R.measured = Milli(T);
+    R.measured = ZoneMilli(T);
     R.rate = prev != nullptr ? Rate16(prev->GetRateTenths()) : noPrevRate;
     R.rate = std::min(R.rate, maxRate);
     R.stepRate = next != nullptr ? Tenths16(cur.GetRateTenths()) : 0;
@@ -117,7 +117,7 @@ void FillFromProgramme(HeaterChannelRecord& R, const CThermostat& t, float sp, f
 // The standby value of a zone in analysis: along a ramp, where the ramp has got to; else the set point.
 int32_t AnalysisStandby(const CThermostat& t, uint32_t clockTime) {
     if (t.GetProgramming() != CBaseTemp::kRamping) {
-        return Milli(t.GetDesiredTemp(0));
+        return ZoneMilli(t.GetDesiredTemp(0));
     }
     const IsoTherm* prev = t.GetPrevIso();
     const int64_t c = t.GetCurrentIso().GetValueTenths();

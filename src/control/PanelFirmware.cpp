@@ -34,11 +34,11 @@ constexpr uint32_t kMsgImageWritten = 760;
 constexpr uint32_t kFlashChunk = 4224;
 constexpr uint64_t kSafeStatePauseMicros = 1000000;
 // With mainMutex handed out, the copier waits this long so the threads waiting for it really get it.
-constexpr uint64_t kYieldMicros = 1000;
+constexpr uint64_t kCopierYieldMicros = 1000;
 constexpr const char* kUsbImage = "/mnt/usb/Image.pm3";
-constexpr uint16_t kLangProgressTitle = 243;
-constexpr uint16_t kLangProgressWriting = 244;
-constexpr uint16_t kLangProgressWait = 245;
+constexpr uint16_t kLangCopyTitle = 243;
+constexpr uint16_t kLangCopyWriting = 244;
+constexpr uint16_t kLangCopyWait = 245;
 
 // Commands of the transfers and the firmware.
 enum FirmwareCommand : uint32_t {
@@ -174,7 +174,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
     if (transfers.IsTransferRunning() || GetPowerOffState() != 0) {
         return 0;
     }
-    ShowProgressScreen(kLangProgressTitle, kLangProgressWait, "");
+    ShowProgressScreen(kLangCopyTitle, kLangCopyWait, "");
     std::FILE* file = nullptr;
     uint32_t length = 0;
     if (source != 0) {
@@ -232,7 +232,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
     PauseMicros(kSafeStatePauseMicros);
     con.Print("Device opened /dev/mtd2\n");
     con.Printf("SIZE = %u\n", length);
-    ShowProgressScreen(kLangProgressTitle, kLangProgressWriting, "");
+    ShowProgressScreen(kLangCopyTitle, kLangCopyWriting, "");
     con.Print("MIDDLE");
     if (extSignals != nullptr) {
         extSignals->SetDataFlashWriting();
@@ -294,11 +294,11 @@ bool CPanel::CopyImageToFlash(std::FILE* file, uint32_t length) {
             SetProgProgress(progress);
             char value[16];
             std::snprintf(value, sizeof value, "%2.0f%%", static_cast<double>(progress));
-            ShowProgressScreen(kLangProgressTitle, kLangProgressWriting, value);
+            ShowProgressScreen(kLangCopyTitle, kLangCopyWriting, value);
         }
         if (mainMutex != nullptr) {
             mainMutex->unlock();
-            PauseMicros(kYieldMicros);
+            PauseMicros(kCopierYieldMicros);
             mainMutex->lock();
         }
     } while (count > 0);

@@ -26,7 +26,7 @@ constexpr uint16_t kLangColumnPanel = 72;
 constexpr uint16_t kLangColumn = 73;
 constexpr uint16_t kLangLine = 75;
 constexpr uint16_t kLangLinePanel = 76;
-constexpr uint16_t kLangThermKinds = 332;
+constexpr uint16_t kLangHeaterThermKinds = 332;
 constexpr uint16_t kLangKind6 = 446;
 constexpr uint16_t kLangKind9 = 490;
 
@@ -156,7 +156,7 @@ void CPanel::ConfigureHeaterChannel(uint8_t channel) {
     const uint8_t kind = power->GetThermType(channel);
     const uint8_t number = power->GetThermNumber(channel);
     thermostat->SetSubType(kind);
-    thermostat->SetPanelName(FormatWithNumber("%s%d", GetLangString(kLangThermKinds, kind), number));
+    thermostat->SetPanelName(FormatWithNumber("%s%d", GetLangString(kLangHeaterThermKinds, kind), number));
     NumberThermostatsByHeaterMap();
 
     const uint32_t owner = static_cast<CElement&>(*thermostat).GetUniqueNumber();

@@ -32,7 +32,7 @@ constexpr size_t kMaxResolvedGasBoards = 64;
 
 // Language strings of the names.
 constexpr uint16_t kLangClapan = 6;
-constexpr uint16_t kLangTap = 7;
+constexpr uint16_t kLangNumberingTap = 7;
 constexpr uint16_t kLangInjector = 72;
 constexpr uint16_t kLangInPort = 564;
 constexpr uint16_t kLangInPortPanel = 565;
@@ -478,7 +478,7 @@ void CPanel::RenamePowerModuleValves() {
             CTap* tap = chrom->GetTap(i);
             // Virtual taps and multi-position valves carry board number 0 without sitting on a board.
             if (tap != nullptr && tap->GetVirtualType() == TAP_BOARD && tap->GetBoardNumber() == board) {
-                SetBothNames(*tap, NumberedName(kLangTap, board * kSlotsPerGasBoard + tap->GetPhysicalNumber() + 1));
+                SetBothNames(*tap, NumberedName(kLangNumberingTap, board * kSlotsPerGasBoard + tap->GetPhysicalNumber() + 1));
             }
         }
         for (uint16_t i = 0; i < chrom->GetClapansCount(); ++i) {

@@ -36,7 +36,7 @@ constexpr float kFirstStartTemp = 40.0f;
 constexpr float kStartTempStep = 2.0f;
 
 // The unit's factory network settings.
-constexpr const char* kEth0 = "eth0";
+constexpr const char* kFactoryEth0 = "eth0";
 constexpr const char* kUsb0 = "usb0";
 constexpr const char* kEth0Address = "192.168.55.99";
 constexpr const char* kEth0Netmask = "255.255.255.0";
@@ -118,8 +118,8 @@ void CPanel::InitalMethod() {
 
 void CPanel::ResetParametres() {
     SetEtherReConnect();
-    SetInterfaceAddress(kEth0, kEth0Address, 0);
-    SetInterfaceNetmask(kEth0, kEth0Netmask, 1);
+    SetInterfaceAddress(kFactoryEth0, kEth0Address, 0);
+    SetInterfaceNetmask(kFactoryEth0, kEth0Netmask, 1);
     SetInterfaceAddress(kUsb0, kUsb0Address, 2);
     SetInterfaceNetmask(kUsb0, kUsb0Netmask, 3);
     WriteDhcpConfig();

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kDumpBytes = 255;
+constexpr uint32_t kTransferDumpBytes = 255;
 
 void DumpBytes(const uint8_t* bytes, uint32_t count) {
     std::string text;
@@ -79,10 +79,10 @@ void FileTransfer::ProgBuffer() {
         return;
     }
     platform::Con().Printf("ProgBuffer(%u) = ", recvSize);
-    DumpBytes(recvBuffer.get(), std::min(recvSize, kDumpBytes));
+    DumpBytes(recvBuffer.get(), std::min(recvSize, kTransferDumpBytes));
     platform::Con().Print("\nEnd:");
-    if (recvSize >= kDumpBytes) {
-        DumpBytes(recvBuffer.get() + recvSize - kDumpBytes, kDumpBytes);
+    if (recvSize >= kTransferDumpBytes) {
+        DumpBytes(recvBuffer.get() + recvSize - kTransferDumpBytes, kTransferDumpBytes);
     }
     platform::Con().Print("\n");
 }

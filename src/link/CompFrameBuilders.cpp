@@ -7,7 +7,7 @@
 
 namespace {
 
-void ChannelStage(CompBuildContext& c) { CollectChannelStageCadr(c.panel, c.table, c.slot); }
+void BuildChannelStage(CompBuildContext& c) { CollectChannelStageCadr(c.panel, c.table, c.slot); }
 void Status(CompBuildContext& c) { CollectStatusCadr(c.panel, c.table, c.slot, c.connection); }
 void Signal(CompBuildContext& c) { CollectSignalCadr(c.panel, c.table, c.connection); }
 void Ident(CompBuildContext& c) { CollectIdentCadr(c.panel, c.table, c.slot); }
@@ -17,7 +17,7 @@ void ConfigEnd(CompBuildContext& c) { CollectConfigEndCadr(c.panel, c.table); }
 }  // namespace
 
 const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
-    {CompBuilder::ChannelStage, "CollectChannelStageCadr", ChannelStage},
+    {CompBuilder::ChannelStage, "CollectChannelStageCadr", BuildChannelStage},
     {CompBuilder::CurrentValues, "CollectCurrentValuesCadr", nullptr},
     {CompBuilder::GasChannel, "CollectGasChannelCadr", nullptr},
     {CompBuilder::DateTime, "CollectDateTimeCadr", nullptr},

@@ -14,15 +14,15 @@ namespace {
 
 // Language strings of the names given after a removal.
 constexpr uint16_t kLangGeneric = 0;
-constexpr uint16_t kLangInjector = 72;
+constexpr uint16_t kLangNameInjector = 72;
 constexpr uint16_t kLangVirtualTap = 415;
 constexpr uint16_t kLangGasIndicatorType3 = 458;
 constexpr uint16_t kLangGasIndicatorType4 = 460;
 constexpr uint16_t kLangGasIndicatorType4Panel = 461;
-constexpr uint16_t kLangInPort = 564;
-constexpr uint16_t kLangInPortPanel = 565;
+constexpr uint16_t kLangNameInPort = 564;
+constexpr uint16_t kLangNameInPortPanel = 565;
 
-std::string NumberedName(uint16_t langId, uint32_t number) {
+std::string NameWithNumber(uint16_t langId, uint32_t number) {
     return GetLangString(langId, 0) + "-" + std::to_string(number);
 }
 
@@ -35,8 +35,8 @@ void RenameByPosition(Q& queue, Ids ids) {
         const auto [nameId, panelId] = ids(remaining);
         remaining.SetEqualNumber(static_cast<uint32_t>(i));
         remaining.SetVirtualNumber(static_cast<uint8_t>(i));
-        remaining.SetName(NumberedName(nameId, static_cast<uint32_t>(i + 1)));
-        remaining.SetPanelName(NumberedName(panelId, static_cast<uint32_t>(i + 1)));
+        remaining.SetName(NameWithNumber(nameId, static_cast<uint32_t>(i + 1)));
+        remaining.SetPanelName(NameWithNumber(panelId, static_cast<uint32_t>(i + 1)));
     }
 }
 
@@ -48,7 +48,7 @@ void RenameByPosition(Q& queue, Ids ids) {
 bool IsThermalConductivity(uint16_t detectorSubType) { return detectorSubType == 5 || detectorSubType == 9; }
 
 // The element's own number, even for kinds that also keep their board's unique number under the same name.
-uint32_t Uid(const CElement& element) { return element.GetUniqueNumber(); }
+uint32_t OwnUid(const CElement& element) { return element.GetUniqueNumber(); }
 
 }  // namespace
 
@@ -59,14 +59,14 @@ CChromatograph::~CChromatograph() = default;
 // Adding and removing -------------------------------------------------------------------------------------
 
 void CChromatograph::PlaceInChannelZero(CElement* element) {
-    if (!Channels.empty() && !Channels[0].HasElement(Uid(*element))) {
+    if (!Channels.empty() && !Channels[0].HasElement(OwnUid(*element))) {
         Channels[0].AddElement(element);
     }
 }
 
 void CChromatograph::RemoveFromChannels(CElement* element) {
     for (CChannel& channel : Channels) {
-        if (channel.HasElement(Uid(*element))) {
+        if (channel.HasElement(OwnUid(*element))) {
             channel.RemoveElement(element);
         }
     }
@@ -117,8 +117,8 @@ std::unique_ptr<CTap> CChromatograph::RemoveTap(CTap* tap) {
         for (auto& remaining : Taps) {
             if (remaining->GetVirtualType() == TAP_VIRTUAL) {
                 remaining->SetVirtualNumber(k);
-                remaining->SetName(NumberedName(kLangVirtualTap, k + 1u));
-                remaining->SetPanelName(NumberedName(kLangVirtualTap, k + 1u));
+                remaining->SetName(NameWithNumber(kLangVirtualTap, k + 1u));
+                remaining->SetPanelName(NameWithNumber(kLangVirtualTap, k + 1u));
                 ++k;
             }
         }
@@ -217,7 +217,7 @@ std::unique_ptr<CInjector> CChromatograph::RemoveInjector(CInjector* injector) {
     }
     RemoveFromChannels(injector);
     std::unique_ptr<CInjector> removed = RemoveInjectorAt(static_cast<uint16_t>(position));
-    RenameByPosition(Injectors, [](const CInjector&) { return std::pair{kLangInjector, kLangInjector}; });
+    RenameByPosition(Injectors, [](const CInjector&) { return std::pair{kLangNameInjector, kLangNameInjector}; });
     return removed;
 }
 
@@ -236,7 +236,7 @@ std::unique_ptr<CInPort> CChromatograph::RemoveInPort(CInPort* inPort) {
     UnlinkInPort(inPort);
     RemoveFromChannels(inPort);
     std::unique_ptr<CInPort> removed = RemoveInPortAt(static_cast<uint16_t>(position));
-    RenameByPosition(InPorts, [](const CInPort&) { return std::pair{kLangInPort, kLangInPortPanel}; });
+    RenameByPosition(InPorts, [](const CInPort&) { return std::pair{kLangNameInPort, kLangNameInPortPanel}; });
     return removed;
 }
 
@@ -268,7 +268,7 @@ uint16_t CChromatograph::AddExtDev(CExtDev* device) {
     const uint16_t position = Append(ExtDevs, device);
     if (device->GetSubType() == EXT_DEV_ASD) {
         for (CChannel& channel : Channels) {
-            if (!channel.HasElement(Uid(*device))) {
+            if (!channel.HasElement(OwnUid(*device))) {
                 channel.AddElement(device);
             }
         }
@@ -386,7 +386,7 @@ CExtDev* CChromatograph::GetExtDev(uint16_t position) {
 CElement* CChromatograph::GetElementByUniqueNumber(uint32_t uniqueNumber) {
     CElement* found = nullptr;
     ForEachElement([&](CElement& element) {
-        if (Uid(element) == uniqueNumber) {
+        if (OwnUid(element) == uniqueNumber) {
             found = &element;
             return true;
         }
@@ -628,7 +628,7 @@ void CChromatograph::CopyMethod(uint8_t destination, uint8_t source) {
     ForEachElement([this, &inUse](CElement& element) {
         // The walk meets the chromatograph itself: copying it here again would never end.
         if (&element != this) {
-            inUse.emplace_back(Uid(element), &element);
+            inUse.emplace_back(OwnUid(element), &element);
         }
         return false;
     });

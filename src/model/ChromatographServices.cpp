@@ -12,7 +12,7 @@ using chromatograph_walk::FirstOf;
 
 namespace {
 
-uint32_t Uid(const CElement& element) { return element.GetUniqueNumber(); }
+uint32_t ElementUid(const CElement& element) { return element.GetUniqueNumber(); }
 
 // The element's own thermostat when it has one: through its thermostat part, for any kind that has one.
 CThermostat* OwnThermostat(const CElement& element) {
@@ -22,7 +22,7 @@ CThermostat* OwnThermostat(const CElement& element) {
 
 bool HeatedBy(const CElement& element, uint32_t thermostat) {
     CThermostat* own = OwnThermostat(element);
-    return own != nullptr && Uid(*own) == thermostat;
+    return own != nullptr && ElementUid(*own) == thermostat;
 }
 
 bool HeatedBy(const CTap* tap, uint32_t thermostat) {
@@ -30,7 +30,7 @@ bool HeatedBy(const CTap* tap, uint32_t thermostat) {
 }
 
 bool Holds(const CRegulator* slotRegulator, uint32_t regulator) {
-    return slotRegulator != nullptr && Uid(*slotRegulator) == regulator;
+    return slotRegulator != nullptr && ElementUid(*slotRegulator) == regulator;
 }
 
 template <typename Q>
@@ -650,7 +650,7 @@ CElement* CChromatograph::GetChannelElementByRegulator(uint32_t regulator, uint8
             if (slot != nullptr) {
                 *slot = reportedSlot;
             }
-            if (GetElementStartNumber(Uid(*element)) != GetNoChannelNumber()) {
+            if (GetElementStartNumber(ElementUid(*element)) != GetNoChannelNumber()) {
                 inChannel = element;
                 return true;
             }
@@ -720,7 +720,7 @@ CElement* CChromatograph::GetElementByGasChannel(uint32_t gasChannel, uint8_t* g
     CElement* found = nullptr;
     ForEachGasChannel(
         [&](CElement* element, uint8_t index, CGasChannel* reached) {
-            if (Uid(*reached) != gasChannel) {
+            if (ElementUid(*reached) != gasChannel) {
                 return false;
             }
             found = element;
@@ -737,7 +737,7 @@ std::deque<ElementGasPair> CChromatograph::GetElementsByGasChannel(uint32_t gasC
     std::deque<ElementGasPair> list;
     ForEachGasChannel(
         [&](CElement* element, uint8_t index, CGasChannel* reached) {
-            if (Uid(*reached) == gasChannel) {
+            if (ElementUid(*reached) == gasChannel) {
                 AddElementPair(list, element, index);
             }
             return false;
@@ -806,7 +806,7 @@ void CChromatograph::UnlinkRegulator(CRegulator* regulator, uint8_t keep, uint8_
     if (regulator == nullptr) {
         return;
     }
-    const uint32_t number = Uid(*regulator);
+    const uint32_t number = ElementUid(*regulator);
     auto clearSlots = [number](CRegulatorOwner& owner, uint8_t count) {
         for (uint8_t slot = 0; slot < count; ++slot) {
             if (Holds(owner.GetRegulator(slot), number)) {
@@ -862,7 +862,7 @@ void CChromatograph::UnlinkVaporizer(CVaporizer* vaporizer) {
         return;
     }
     for (auto& inPort : InPorts) {
-        if (inPort->GetVaporizer() != nullptr && Uid(*inPort->GetVaporizer()) == Uid(*vaporizer)) {
+        if (inPort->GetVaporizer() != nullptr && ElementUid(*inPort->GetVaporizer()) == ElementUid(*vaporizer)) {
             inPort->ClearVaporizer();
         }
     }
@@ -873,13 +873,13 @@ void CChromatograph::UnlinkTap(CTap* tap) {
         return;
     }
     for (auto& inPort : InPorts) {
-        if (inPort->GetTap() != nullptr && Uid(*inPort->GetTap()) == Uid(*tap)) {
+        if (inPort->GetTap() != nullptr && ElementUid(*inPort->GetTap()) == ElementUid(*tap)) {
             inPort->ClearTap();
         }
     }
     for (auto& device : ExtDevs) {
         auto* manual = dynamic_cast<CManualExtDev*>(device.get());
-        if (manual != nullptr && manual->GetTap() != nullptr && Uid(*manual->GetTap()) == Uid(*tap)) {
+        if (manual != nullptr && manual->GetTap() != nullptr && ElementUid(*manual->GetTap()) == ElementUid(*tap)) {
             manual->ClearTap();
         }
     }
@@ -890,13 +890,13 @@ void CChromatograph::UnlinkValve(CClapan* clapan) {
         return;
     }
     for (auto& inPort : InPorts) {
-        if (inPort->GetValve() != nullptr && Uid(*inPort->GetValve()) == Uid(*clapan)) {
+        if (inPort->GetValve() != nullptr && ElementUid(*inPort->GetValve()) == ElementUid(*clapan)) {
             inPort->ClearValve();
         }
     }
     for (auto& device : ExtDevs) {
         auto* manual = dynamic_cast<CManualExtDev*>(device.get());
-        if (manual != nullptr && manual->GetValve() != nullptr && Uid(*manual->GetValve()) == Uid(*clapan)) {
+        if (manual != nullptr && manual->GetValve() != nullptr && ElementUid(*manual->GetValve()) == ElementUid(*clapan)) {
             manual->ClearValve();
         }
     }

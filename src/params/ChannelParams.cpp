@@ -12,13 +12,13 @@ namespace {
 constexpr uint16_t kLangStageNames = 347;
 
 using Request = ElementParamRequest;
-using Setter = void (*)(CChannel& channel, const Request& request, const ParamValue& value);
-using Getter = void (*)(CChannel& channel, const Request& request, std::string& out);
+using ChannelSetter = void (*)(CChannel& channel, const Request& request, const ParamValue& value);
+using ChannelGetter = void (*)(CChannel& channel, const Request& request, std::string& out);
 
 struct ChannelRow {
     uint32_t param;
-    Setter set;  // null: read only
-    Getter get;
+    ChannelSetter set;  // null: read only
+    ChannelGetter get;
 };
 
 ChannelMethod& Slot(CChannel& channel, const Request& request) { return channel.GetMethod(request.slot); }
@@ -99,7 +99,7 @@ constexpr ChannelRow kChannelRows[] = {
 };
 // clang-format on
 
-const ChannelRow* FindRow(uint32_t param) {
+const ChannelRow* FindChannelRow(uint32_t param) {
     for (const ChannelRow& row : kChannelRows) {
         if (row.param == param) {
             return &row;
@@ -112,7 +112,7 @@ const ChannelRow* FindRow(uint32_t param) {
 
 void SetChannelParam(const ElementParamRequest& request, const ParamValue& value) {
     auto* channel = dynamic_cast<CChannel*>(&request.element);
-    const ChannelRow* row = FindRow(request.param);
+    const ChannelRow* row = FindChannelRow(request.param);
     if (channel != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*channel, request, value);
     }
@@ -120,7 +120,7 @@ void SetChannelParam(const ElementParamRequest& request, const ParamValue& value
 
 void GetChannelParam(const ElementParamRequest& request, std::string& out) {
     auto* channel = dynamic_cast<CChannel*>(&request.element);
-    const ChannelRow* row = FindRow(request.param);
+    const ChannelRow* row = FindChannelRow(request.param);
     if (channel != nullptr && row != nullptr) {
         row->get(*channel, request, out);
     }

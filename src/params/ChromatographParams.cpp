@@ -243,7 +243,7 @@ constexpr ChromatographRow kChromatographRows[] = {
 };
 // clang-format on
 
-const ChromatographRow* FindRow(uint32_t param) {
+const ChromatographRow* FindChromatographRow(uint32_t param) {
     for (const ChromatographRow& row : kChromatographRows) {
         if (row.param == param) {
             return &row;
@@ -256,7 +256,7 @@ const ChromatographRow* FindRow(uint32_t param) {
 
 void SetChromatographParam(const ElementParamRequest& request, const ParamValue& value) {
     auto* chrom = dynamic_cast<CChromatograph*>(&request.element);
-    const ChromatographRow* row = FindRow(request.param);
+    const ChromatographRow* row = FindChromatographRow(request.param);
     if (chrom != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*chrom, request, value);
     }
@@ -264,7 +264,7 @@ void SetChromatographParam(const ElementParamRequest& request, const ParamValue&
 
 void GetChromatographParam(const ElementParamRequest& request, std::string& out) {
     auto* chrom = dynamic_cast<CChromatograph*>(&request.element);
-    const ChromatographRow* row = FindRow(request.param);
+    const ChromatographRow* row = FindChromatographRow(request.param);
     if (chrom != nullptr && row != nullptr) {
         row->get(*chrom, request, out);
     }

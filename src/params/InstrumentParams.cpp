@@ -7,13 +7,13 @@
 
 namespace {
 
-using Setter = void (*)(CPanel& panel, uint32_t sub, const ParamValue& value, ParamSource source);
-using Getter = void (*)(CPanel& panel, uint32_t sub, std::string& out);
+using InstrumentSetter = void (*)(CPanel& panel, uint32_t sub, const ParamValue& value, ParamSource source);
+using InstrumentGetter = void (*)(CPanel& panel, uint32_t sub, std::string& out);
 
 struct InstrumentRow {
     uint32_t param;
-    Setter set;  // null: nothing is stored
-    Getter get;  // null: reads "0"
+    InstrumentSetter set;  // null: nothing is stored
+    InstrumentGetter get;  // null: reads "0"
 };
 
 void SetSaveCurrMethod(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.SetSaveCurrMethod(v.GetByte()); }
@@ -77,7 +77,7 @@ constexpr InstrumentRow kInstrumentRows[] = {
 };
 // clang-format on
 
-const InstrumentRow* FindRow(uint32_t param) {
+const InstrumentRow* FindInstrumentRow(uint32_t param) {
     for (const InstrumentRow& row : kInstrumentRows) {
         if (row.param == param) {
             return &row;
@@ -89,14 +89,14 @@ const InstrumentRow* FindRow(uint32_t param) {
 }  // namespace
 
 void SetInstrumentParam(CPanel& panel, uint32_t param, uint32_t sub, const ParamValue& value, ParamSource source) {
-    const InstrumentRow* row = FindRow(param);
+    const InstrumentRow* row = FindInstrumentRow(param);
     if (row != nullptr && row->set != nullptr) {
         row->set(panel, sub, value, source);
     }
 }
 
 void GetInstrumentParam(CPanel& panel, uint32_t param, uint32_t sub, std::string& out) {
-    const InstrumentRow* row = FindRow(param);
+    const InstrumentRow* row = FindInstrumentRow(param);
     if (row != nullptr && row->get != nullptr) {
         row->get(panel, sub, out);
     }

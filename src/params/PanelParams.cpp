@@ -21,7 +21,7 @@ namespace {
 constexpr uint8_t kAllConnections = 0;
 
 // Some kinds hide the element's number behind their board's under the same name.
-uint32_t Uid(const CElement& element) { return element.GetUniqueNumber(); }
+uint32_t ParamsUid(const CElement& element) { return element.GetUniqueNumber(); }
 
 uint32_t NowSeconds(const CPanel& panel) {
     return panel.GetGlobalTime() != nullptr ? panel.GetGlobalTime()->GetValueInSecondsOnly() : 0;
@@ -49,7 +49,7 @@ void NotifyLinkedElements(CPanel& panel, CChromatograph& chromatograph, CElement
                           uint32_t param, uint32_t sub) {
     auto mirror = [&](const CElement* linked) {
         if (linked != nullptr) {
-            Notify(panel, addrClass, Uid(*linked), param, sub);
+            Notify(panel, addrClass, ParamsUid(*linked), param, sub);
         }
     };
     switch (element.GetType()) {
@@ -87,7 +87,7 @@ void Follow(CPanel& panel, CChromatograph& chromatograph, CElement* follower, ui
         return;
     }
     panel.SetChannelMembership(chromatograph, *follower, value);
-    Notify(panel, addrClass, Uid(*follower), PARAM_CHANNEL, sub);
+    Notify(panel, addrClass, ParamsUid(*follower), PARAM_CHANNEL, sub);
     follower->CopyMethod(METHOD_SLOT_WORK, copySlot);
 }
 
@@ -118,7 +118,7 @@ void SetMembershipWithFollowers(CPanel& panel, CChromatograph& chromatograph, CE
             follow(inPort->GetTap());
             for (uint16_t i = 0; i < chromatograph.GetInjectorsCount(); ++i) {
                 CInjector* other = chromatograph.GetInjector(i);
-                if (other != nullptr && other->GetInPort() == inPort && Uid(*other) != Uid(element)) {
+                if (other != nullptr && other->GetInPort() == inPort && ParamsUid(*other) != ParamsUid(element)) {
                     follow(other);
                 }
             }
@@ -156,7 +156,7 @@ void CPanel::SetParametr(uint32_t addrClass, uint32_t number, uint32_t param, ui
                 Notify(*this, addrClass, number, param, sub);
             } else {
                 Notify(*this, addrClass, number, param, sub);
-                Notify(*this, 0, Uid(*chrom), PARAM_LOAD_FALSE, 0);
+                Notify(*this, 0, ParamsUid(*chrom), PARAM_LOAD_FALSE, 0);
             }
             break;
         case METHOD_SLOT_NEW:
@@ -291,7 +291,7 @@ int32_t CPanel::GetChannelMembership(CChromatograph& chromatograph, CElement& el
     if (IsAllChannelsExtDev(element) && IsInAnyChannel(chromatograph, element)) {
         return 1;
     }
-    const int16_t startNumber = chromatograph.GetElementStartNumber(Uid(element));
+    const int16_t startNumber = chromatograph.GetElementStartNumber(ParamsUid(element));
     return startNumber == chromatograph.GetNoChannelNumber() ? 0 : startNumber + 1;
 }
 
@@ -300,5 +300,5 @@ void CPanel::CopyChannelMembership(uint32_t addrClass, CElement& from, CElement&
         return;
     }
     SetChannelMembership(*chrom, to, static_cast<uint8_t>(GetChannelMembership(*chrom, from)));
-    Notify(*this, addrClass, Uid(to), PARAM_CHANNEL, 0);
+    Notify(*this, addrClass, ParamsUid(to), PARAM_CHANNEL, 0);
 }

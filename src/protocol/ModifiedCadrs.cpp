@@ -24,12 +24,12 @@ constexpr uint32_t kTapsConfigCount = 48;
 constexpr uint32_t kParamFansConfig = 778;
 constexpr uint32_t kFansConfigCount = 3;
 constexpr uint32_t kParamLost = 1401;
-constexpr uint32_t kParamMethodList = 32;      // "LM#"
+constexpr uint32_t kCadrParamMethodList = 32;      // "LM#"
 constexpr uint32_t kParamDeletedMethods = 33;  // "DM#"
 constexpr uint32_t kParamVirtualDevs = 35;     // "RD#"
 constexpr uint32_t kParamAutoLoadMethodName = 90;
-constexpr uint32_t kParamIsoTherm = 505;
-constexpr uint32_t kParamSwitch = 134;
+constexpr uint32_t kCadrParamIsoTherm = 505;
+constexpr uint32_t kCadrParamSwitch = 134;
 constexpr uint32_t kParamStart = 208;
 constexpr uint32_t kParamStop = 209;
 // Records that the element frames answer, served once those frames exist (as is 98, the method as a whole).
@@ -230,7 +230,7 @@ uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const Para
         case kParamConfigModified:
         case kParamMethodsModified:
             return 0;  // the element frames that answer these records are not built here
-        case kParamMethodList:
+        case kCadrParamMethodList:
         case kParamDeletedMethods: {
             const uint8_t methods = MethodFileCount(panel);
             if (methods != 0) {
@@ -322,11 +322,11 @@ std::optional<uint16_t> ModifiedValueCount(uint32_t param, int64_t count, const 
     }
     int64_t factor = row->Factor;
     int64_t lessOne = row->LessOne;
-    if (param == kParamIsoTherm && element.GetType() == TYPE_ED) {
+    if (param == kCadrParamIsoTherm && element.GetType() == TYPE_ED) {
         lessOne = 0;  // an accessory's temperature programme keeps the rate of its last step
     }
     const auto* tap = dynamic_cast<const CTap*>(&element);
-    if (param == kParamSwitch && tap != nullptr && tap->GetVirtualType() == TAP_MPV_SERIAL) {
+    if (param == kCadrParamSwitch && tap != nullptr && tap->GetVirtualType() == TAP_MPV_SERIAL) {
         factor = 3;  // such a valve has a second choice value per switching
     }
     // A count of 0, or a text that is no number, reads no value rather than wrapping to 65535 reads.

@@ -61,8 +61,8 @@ constexpr SourceFit kSourceFits[] = {
 };
 // clang-format on
 
-constexpr uint8_t kHydrogen = 1;
-constexpr uint8_t kAir = 2;
+constexpr uint8_t kDetectorHydrogen = 1;
+constexpr uint8_t kDetectorAir = 2;
 constexpr uint8_t kFlameRegulatorSlots = 3;
 
 }  // namespace
@@ -326,45 +326,45 @@ CGasChannel* CDetector::FlameGasChannel(uint8_t gasIndex, const char* operation)
 }
 
 float CDetector::GetDesiredH2FromMethod() const {
-    const CGasChannel* channel = FlameGasChannel(kHydrogen, "GetDesiredH2FromMethod");
+    const CGasChannel* channel = FlameGasChannel(kDetectorHydrogen, "GetDesiredH2FromMethod");
     return channel != nullptr ? channel->GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue() : 0.0f;
 }
 
 float CDetector::GetDesiredAirFromMethod() const {
-    const CGasChannel* channel = FlameGasChannel(kAir, "GetDesiredAirFromMethod");
+    const CGasChannel* channel = FlameGasChannel(kDetectorAir, "GetDesiredAirFromMethod");
     return channel != nullptr ? channel->GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue() : 0.0f;
 }
 
 float CDetector::GetCurrBurningH2() const {
-    const CGasChannel* channel = FlameGasChannel(kHydrogen, "GetCurrBurningH2");
+    const CGasChannel* channel = FlameGasChannel(kDetectorHydrogen, "GetCurrBurningH2");
     return channel != nullptr ? channel->GetCurrBurningGas() : 0.0f;
 }
 
 void CDetector::SetCurrBurningH2(float v) {
-    if (CGasChannel* channel = FlameGasChannel(kHydrogen, "SetCurrBurningH2")) {
+    if (CGasChannel* channel = FlameGasChannel(kDetectorHydrogen, "SetCurrBurningH2")) {
         channel->SetCurrBurningGas(v);
     }
 }
 
 float CDetector::GetCurrBurningO2() const {
-    const CGasChannel* channel = FlameGasChannel(kAir, "GetCurrBurningO2");
+    const CGasChannel* channel = FlameGasChannel(kDetectorAir, "GetCurrBurningO2");
     return channel != nullptr ? channel->GetCurrBurningGas() : 0.0f;
 }
 
 void CDetector::SetCurrBurningO2(float v) {
-    if (CGasChannel* channel = FlameGasChannel(kAir, "SetCurrBurningO2")) {
+    if (CGasChannel* channel = FlameGasChannel(kDetectorAir, "SetCurrBurningO2")) {
         channel->SetCurrBurningGas(v);
     }
 }
 
 void CDetector::SetCurrSlowChangeH2(float v) {
-    if (CGasChannel* channel = FlameGasChannel(kHydrogen, "SetCurrSlowChangeH2")) {
+    if (CGasChannel* channel = FlameGasChannel(kDetectorHydrogen, "SetCurrSlowChangeH2")) {
         channel->SetSlowChangeGas(v);
     }
 }
 
 void CDetector::SetCurrSlowChangeAir(float v) {
-    if (CGasChannel* channel = FlameGasChannel(kAir, "SetCurrSlowChangeAir")) {
+    if (CGasChannel* channel = FlameGasChannel(kDetectorAir, "SetCurrSlowChangeAir")) {
         channel->SetSlowChangeGas(v);
     }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint8_t kConnection = 0;
+constexpr uint8_t kSignalConnection = 0;
 
 void BM_CollectSignalCadrThreeFullDetectors(benchmark::State& state) {
     CChromatograph chrom;
@@ -25,9 +25,9 @@ void BM_CollectSignalCadrThreeFullDetectors(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ClearTextCadr(table);
-        benchrig::FillSampleQueues(detectors, kConnection);
+        benchrig::FillSampleQueues(detectors, kSignalConnection);
         state.ResumeTiming();
-        CollectSignalCadr(panel, table, kConnection);
+        CollectSignalCadr(panel, table, kSignalConnection);
         benchmark::DoNotOptimize(table.CadrCount());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3 * kSignalSampleBudget);

@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-constexpr uint8_t kAddress = 12;
+constexpr uint8_t kAuxAddress = 12;
 
 class AuxTest : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
     CChromatograph chrom;
     EventQueue events;
     CAdapter hub;
-    CAux aux{bus, kAddress, busMutex, &hub};
+    CAux aux{bus, kAuxAddress, busMutex, &hub};
 };
 
 }  // namespace
@@ -69,7 +69,7 @@ TEST_F(AuxTest, RunSlotAndStartUpCommands) {
         uint8_t slot;
     } rows[] = {{0, 1}, {3, 4}, {8, 9}, {9, 9}, {200, 9}};
     for (const auto& row : rows) {
-        CAux board(bus, kAddress, busMutex, &hub);
+        CAux board(bus, kAuxAddress, busMutex, &hub);
         board.SetEqualNumber(row.equal);
         EXPECT_EQ(board.GetSlot(), 1);
         board.Run();
@@ -78,7 +78,7 @@ TEST_F(AuxTest, RunSlotAndStartUpCommands) {
     EXPECT_EQ(chrom.IsAuxPresent(), 1);
 
     auto& sim = static_cast<platform::sim::SimAuxBoard&>(bus.AddBoard(std::make_unique<platform::sim::SimAuxBoard>(
-        platform::sim::SimBoardRecord{5, "AUX", 8, 0, 1, "Aux"}, kAddress)));
+        platform::sim::SimBoardRecord{5, "AUX", 8, 0, 1, "Aux"}, kAuxAddress)));
     aux.Run();
     EXPECT_EQ(sim.Commands(), (std::vector<Bytes>{{2}, {13, 3}, {3, 0}, {15, 6}}));
 }
@@ -87,7 +87,7 @@ TEST_F(AuxTest, CycleReadsTheSimulatedBoard) {
     platform::sim::SimAuxOptions options;
     options.tto = 204;
     auto& sim = static_cast<platform::sim::SimAuxBoard&>(bus.AddBoard(std::make_unique<platform::sim::SimAuxBoard>(
-        platform::sim::SimBoardRecord{5, "AUX", 8, 0, 1, "Aux"}, kAddress, options)));
+        platform::sim::SimBoardRecord{5, "AUX", 8, 0, 1, "Aux"}, kAuxAddress, options)));
     aux.Run();
     aux.Cycle();
     EXPECT_EQ(aux.GetVersion(), "AuxBoard01 v1.03.008");

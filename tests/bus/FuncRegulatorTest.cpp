@@ -16,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kAddress = 9;
+constexpr uint8_t kRegulatorAddress = 9;
 constexpr uint32_t kUnique = 0x4009;
 
 class FuncRegulatorTest : public ::testing::Test, public GasBoardRig {
@@ -45,7 +45,7 @@ protected:
     CPanel panel;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
 
-    CFuncRegulator board{bus, kAddress, busMutex, hub};
+    CFuncRegulator board{bus, kRegulatorAddress, busMutex, hub};
 };
 
 }  // namespace
@@ -153,7 +153,7 @@ TEST_F(FuncRegulatorTest, CalibrationCodes) {
 // The scheduler's service against a board that records what it is sent.
 class FuncRegulatorServiceTest : public FuncRegulatorTest {
 protected:
-    FuncRegulatorServiceTest() : scripted(bustest::AddBoard(bus, kUnique, kAddress, 4, 0)) {
+    FuncRegulatorServiceTest() : scripted(bustest::AddBoard(bus, kUnique, kRegulatorAddress, 4, 0)) {
         board.HandleRecord(Config(0));
         reg = chrom.GetRegulator(0);
         UseInChannel(*reg);
@@ -186,7 +186,7 @@ TEST_F(FuncRegulatorServiceTest, FirstServiceSendsTheCalibrationUnlessItIsTen) {
     Service(board);
     EXPECT_TRUE(NewWrites().empty());
 
-    CFuncRegulator ten{bus, kAddress, busMutex, hub};
+    CFuncRegulator ten{bus, kRegulatorAddress, busMutex, hub};
     Prepare(ten, kUnique, 0);
     ten.SetAtmPressure(101.3f);
     ten.SetCalibration(10.0f);
@@ -220,7 +220,7 @@ TEST_F(FuncRegulatorServiceTest, SetPointsAreScaledAndWrittenOncePerChange) {
 }
 
 TEST_F(FuncRegulatorServiceTest, DetectorRegulatorCodesStayWithinTheChannelLimits) {
-    CFuncRegulator detector{bus, kAddress, busMutex, hub};
+    CFuncRegulator detector{bus, kRegulatorAddress, busMutex, hub};
     Prepare(detector, 0x4020, 1);
     detector.HandleRecord(Config(3));
     CRegulator& det = *chrom.GetRegulator(1);
@@ -257,7 +257,7 @@ TEST_F(FuncRegulatorServiceTest, ACommandTheBoardDidNotTakeIsSentAgain) {
 }
 
 TEST_F(FuncRegulatorTest, ReadFailureAfterElevenReads) {
-    ScriptedBoard& scripted = bustest::AddBoard(bus, kUnique, kAddress, 4, 0);
+    ScriptedBoard& scripted = bustest::AddBoard(bus, kUnique, kRegulatorAddress, 4, 0);
     scripted.SetSilent(true);
     EXPECT_EQ(board.ReadData(bus), -1);
     EXPECT_EQ(TakeEvents(), (std::vector<Event>{{14, 3, 1500}}));
@@ -269,7 +269,7 @@ TEST_F(FuncRegulatorTest, StartsAndRegulatesTheSimulatedBoard) {
     platform::sim::SimFuncRegulatorSetup setup;
     setup.position = 2;
     auto& sim = static_cast<platform::sim::SimFuncRegulator&>(bus.AddBoard(std::make_unique<platform::sim::SimFuncRegulator>(
-        platform::sim::SimBoardRecord{kUnique, "S", 4, 0, 0, "FR"}, kAddress, clock.ticks, setup)));
+        platform::sim::SimBoardRecord{kUnique, "S", 4, 0, 0, "FR"}, kRegulatorAddress, clock.ticks, setup)));
     board.Reset();
     EXPECT_EQ(board.IsConfigured(), 1);
     ASSERT_EQ(chrom.GetRegulatorsCount(), 1);

@@ -15,8 +15,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kAddress = 5;
-constexpr uint32_t kUnique = 0x5005;
+constexpr uint8_t kGasAddress = 5;
+constexpr uint32_t kGasUnique = 0x5005;
 
 Bytes ConfigBody(const uint32_t (&codes)[6], uint8_t sensor, uint8_t flagSlot = 6) {
     Bytes body{5};
@@ -33,7 +33,7 @@ Bytes ConfigBody(const uint32_t (&codes)[6], uint8_t sensor, uint8_t flagSlot = 
 class GasModuleTest : public ::testing::Test, public GasBoardRig {
 protected:
     GasModuleTest() {
-        board.SetBoardUniqueNumber(kUnique);
+        board.SetBoardUniqueNumber(kGasUnique);
         board.SetEqualNumber(2);
     }
     // The regulator of the board in that slot.
@@ -48,7 +48,7 @@ protected:
     // The set-point messages of every data write the board received.
     std::vector<Bytes> Writes(ScriptedBoard& scripted) { return scripted.DataWrites(); }
 
-    CGasModule board{bus, kAddress, busMutex, hub};
+    CGasModule board{bus, kGasAddress, busMutex, hub};
 };
 
 }  // namespace
@@ -90,7 +90,7 @@ TEST_F(GasModuleTest, ConfigCreatesARegulatorPerIdentifiedSlot) {
         EXPECT_EQ(reg->GetGasChannel(0).GetKind(), kinds[s]);
         EXPECT_EQ(reg->GetSubType(), REG_TYPE_GM);
         EXPECT_EQ(reg->GetType(), TYPE_REG);
-        EXPECT_EQ(reg->GetUniqueNumber(), kUnique);
+        EXPECT_EQ(reg->GetUniqueNumber(), kGasUnique);
         EXPECT_EQ(reg->GetBoardNumber(), 1);
         EXPECT_EQ(reg->GetGMBoardNumber(), 2);
         EXPECT_EQ(reg->GetGasChannel(0).GetSlotFlag(), s == 3 ? 1 : 0);
@@ -176,7 +176,7 @@ TEST_F(GasModuleTest, UnknownMessageIsPrinted) {
 // The regulation against a board that only records what it is sent.
 class GasModuleRegulationTest : public GasModuleTest {
 protected:
-    GasModuleRegulationTest() : scripted(bustest::AddBoard(bus, kUnique, kAddress)) {
+    GasModuleRegulationTest() : scripted(bustest::AddBoard(bus, kGasUnique, kGasAddress)) {
         board.HandleRecord(Message(ConfigBody({12000, 12000, 0, 0, 0, 0}, 0)));
         reg = InSlot(0);
         UseInChannel(*reg);
@@ -297,7 +297,7 @@ TEST_F(GasModuleRegulationTest, RampInAnalysis) {
 }
 
 TEST_F(GasModuleTest, ReadFailureAfterSixReadsPostsErrorDataRead) {
-    ScriptedBoard& scripted = bustest::AddBoard(bus, kUnique, kAddress);
+    ScriptedBoard& scripted = bustest::AddBoard(bus, kGasUnique, kGasAddress);
     scripted.SetSilent(true);
     EXPECT_EQ(board.ReadData(), -1);
     EXPECT_EQ(TakeEvents(), (std::vector<Event>{{13, 2, 1500}}));
@@ -311,7 +311,7 @@ TEST_F(GasModuleTest, ReadFailureAfterSixReadsPostsErrorDataRead) {
 }
 
 TEST_F(GasModuleTest, OverrunPostsErrorDataReadAndKeepsWhatCameBefore) {
-    ScriptedBoard& scripted = bustest::AddBoard(bus, kUnique, kAddress);
+    ScriptedBoard& scripted = bustest::AddBoard(bus, kGasUnique, kGasAddress);
     scripted.QueueReply({3, 1, 'G', 'M', 9, 3, 0x0D});
     EXPECT_EQ(board.ReadData(), 0);
     EXPECT_EQ(board.GetVersion(), "GM");
@@ -321,7 +321,7 @@ TEST_F(GasModuleTest, OverrunPostsErrorDataReadAndKeepsWhatCameBefore) {
 // The board object against the simulated gas module: start-up, identification and a carrier held at 100.0.
 TEST_F(GasModuleTest, HoldsACarrierOnTheSimulatedBoard) {
     bus.AddBoard(std::make_unique<SimGasModule>(
-        platform::sim::SimBoardRecord{kUnique, "S", 3, 0, 0, "GM"}, kAddress, clock.ticks));
+        platform::sim::SimBoardRecord{kGasUnique, "S", 3, 0, 0, "GM"}, kGasAddress, clock.ticks));
     board.Reset();
     EXPECT_EQ(board.IsConfigured(), 1);
     ASSERT_EQ(chrom.GetRegulatorsCount(), 3);

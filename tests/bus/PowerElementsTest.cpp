@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint8_t kAddress = 5;
+constexpr uint8_t kElementsAddress = 5;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -30,7 +30,7 @@ struct WiredPowerRig {
     CChromatograph chrom;
     EventQueue events;
     CAdapter hub;
-    CPowerModule power{bus, kAddress, locks.busMutex, &hub};
+    CPowerModule power{bus, kElementsAddress, locks.busMutex, &hub};
     platform::sim::CaptureConsole console;
 
     WiredPowerRig() {
@@ -169,7 +169,7 @@ TEST(PowerElementsTest, SensorOptionClearsBitZeroOfTheSensorSetting) {
     WiredPowerRig rig;
     platform::sim::SimBoardRecord record;
     record.uniqueNumber = 0x2000;
-    auto sim = std::make_unique<platform::sim::SimPowerBoard>(record, kAddress);
+    auto sim = std::make_unique<platform::sim::SimPowerBoard>(record, kElementsAddress);
     platform::sim::SimPowerBoard* board = sim.get();
     rig.bus.AddBoard(std::move(sim));
     rig.Parse({0x06, 0x06, 0x00, 0x00, 0x00, 0x00, 0x01});

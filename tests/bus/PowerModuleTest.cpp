@@ -17,7 +17,7 @@ using platform::sim::SimPowerBoard;
 
 namespace {
 
-constexpr uint8_t kAddress = 5;
+constexpr uint8_t kModuleAddress = 5;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -27,13 +27,13 @@ struct PowerRig {
     platform::sim::SimBus bus{clock};
     UnitLocks locks;
     SimPowerBoard* board = nullptr;
-    CPowerModule power{bus, kAddress, locks.busMutex, nullptr};
+    CPowerModule power{bus, kModuleAddress, locks.busMutex, nullptr};
     CaptureConsole console;
 
     explicit PowerRig(platform::sim::SimPowerOptions options = {}) {
         platform::sim::SimBoardRecord record;
         record.uniqueNumber = 0x2000;
-        auto sim = std::make_unique<SimPowerBoard>(record, kAddress, options);
+        auto sim = std::make_unique<SimPowerBoard>(record, kModuleAddress, options);
         board = sim.get();
         bus.AddBoard(std::move(sim));
     }
@@ -64,7 +64,7 @@ TEST(PowerModuleTest, NewObjectDefaults) {
     EXPECT_EQ(rig.power.GetFanType(2), 2);
     EXPECT_EQ(rig.power.GetBackPanelFan(), 1u);
     EXPECT_EQ(rig.power.GetType(), kBoardPowerModule);
-    EXPECT_EQ(rig.power.GetAddress(), kAddress);
+    EXPECT_EQ(rig.power.GetAddress(), kModuleAddress);
 }
 
 TEST(PowerModuleTest, HeaterMapAndFanIndexRules) {
@@ -141,9 +141,9 @@ TEST(PowerModuleTest, RunConfiguresTheBoard) {
     // The frame log holds each command frame after its ready poll.
     BoardFrameRecord record;
     rig.power.PopBoardFrame(record);
-    EXPECT_EQ(record.bytes[0], 0x40 | kAddress);
+    EXPECT_EQ(record.bytes[0], 0x40 | kModuleAddress);
     rig.power.PopBoardFrame(record);
-    EXPECT_EQ(FrameBytes(record), (Bytes{0xC0 | kAddress, 7, 5, 0x10, 0x04, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(FrameBytes(record), (Bytes{0xC0 | kModuleAddress, 7, 5, 0x10, 0x04, 0, 0, 0, 0, 0}));
 }
 
 TEST(PowerModuleTest, SensorSettingValues) {
@@ -164,7 +164,7 @@ TEST(PowerModuleTest, DoorFrameAndRelayOff) {
     EXPECT_EQ(rig.board->Commands().back(), (Bytes{10, 255, 0}));
     BoardFrameRecord record;
     rig.power.PopBoardFrame(record);
-    EXPECT_EQ(FrameBytes(record), (Bytes{0x80 | kAddress, 4, 3, 8, 5, 20, 0}));
+    EXPECT_EQ(FrameBytes(record), (Bytes{0x80 | kModuleAddress, 4, 3, 8, 5, 20, 0}));
 }
 
 TEST(PowerModuleTest, TakenTest) {

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr uint32_t kPowerUnique = 0x200;
-constexpr uint8_t kPowerAddress = 2;
+constexpr uint8_t kScenarioPowerAddress = 2;
 constexpr uint64_t kReadMicros = 90000;
 
 class PowerScenario : public ::testing::Test {
@@ -42,7 +42,7 @@ protected:
         chrom.AddChannel(CChannel(nullptr));
         hub.SetChrom(&chrom);
         hub.SetEventQueue(&events);
-        power = std::make_unique<CPowerModule>(platform->GetBus(), kPowerAddress, busMutex, &hub);
+        power = std::make_unique<CPowerModule>(platform->GetBus(), kScenarioPowerAddress, busMutex, &hub);
         power->SetBoardUniqueNumber(kPowerUnique);
     }
     ~PowerScenario() override { std::filesystem::remove_all(dataDir); }

@@ -12,9 +12,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Event {
+struct ParsedEvent {
     uint32_t source, number, code;
-    bool operator==(const Event&) const = default;
+    bool operator==(const ParsedEvent&) const = default;
 };
 
 // Runs the parser over a body and keeps what it handed on and posted.
@@ -30,7 +30,7 @@ struct Parsed {
     }
     bool complete = false;
     std::vector<Bytes> messages;
-    std::vector<Event> events;
+    std::vector<ParsedEvent> events;
 };
 
 const ReplyOrigin kGasModule{ReplyEncoding::LengthFirst, "CGasModule: current = ", "CGasModule::ParseData ExtraLength\n",
@@ -45,7 +45,7 @@ TEST(ReplyParserTest, LengthFirstHandsOnWhatFitsThenReportsTheOverrun) {
     Parsed p({3, 0x01, 0xAA, 0xBB, 2, 0x05}, kGasModule);
     EXPECT_FALSE(p.complete);
     EXPECT_EQ(p.messages, (std::vector<Bytes>{{0x01, 0xAA, 0xBB}}));
-    EXPECT_EQ(p.events, (std::vector<Event>{{13, 2, 1500}}));
+    EXPECT_EQ(p.events, (std::vector<ParsedEvent>{{13, 2, 1500}}));
     EXPECT_EQ(console.Text(), "CGasModule::ParseData ExtraLength\n");
 }
 
@@ -88,7 +88,7 @@ TEST(ReplyParserTest, TypeFirstOverruns) {
         Parsed p(c.body, kAmplifier);
         EXPECT_FALSE(p.complete);
         EXPECT_EQ(p.messages.size(), c.handled);
-        EXPECT_EQ(p.events, (std::vector<Event>{{0, 0x77, 1500}}));
+        EXPECT_EQ(p.events, (std::vector<ParsedEvent>{{0, 0x77, 1500}}));
         EXPECT_EQ(console.Text(), "CAmplifier::ParseData ExtraLength\n");
     }
 }

@@ -22,21 +22,21 @@ namespace {
 
 // Between passes the clock's own thread (TimeProc) and the bus thread sleep on the stepped clock.
 constexpr int kSleepers = 2;
-constexpr uint32_t kFid = 0x0F1D;
+constexpr uint32_t kFlameFid = 0x0F1D;
 constexpr uint8_t kFidAddress = 4;
 constexpr uint8_t kDetectorHeater = 0;
 constexpr float kDetectorTemp = 250.0f;
-constexpr uint32_t kStopped = 1407;
+constexpr uint32_t kFlameStopped = 1407;
 constexpr uint32_t kPassesPerSecond = 1000000 / MainRoutine::kPassMicros;
 
 class FlameScenario : public ::testing::Test, public poweroff_rig::PowerOffRig {
 protected:
     FlameScenario() : PowerOffRig({"--board", "0x0F1D:1:0:4"}) {
         sheduler.SetPlatform(running.ticks, threads);
-        flameBoard = platform->AmplifierBoard(kFid);
+        flameBoard = platform->AmplifierBoard(kFlameFid);
         auto board = std::make_unique<CAmplifier>(platform->GetBus(), kFidAddress, busMutex, &hub);
         board->SetAddress(kFidAddress);
-        board->SetBoardUniqueNumber(kFid);
+        board->SetBoardUniqueNumber(kFlameFid);
         board->SetType(kBoardAmplifier);
         board->SetSubType(0);
         amp = board.get();
@@ -56,7 +56,7 @@ protected:
         }
         std::unique_lock<platform::Mutex> model = shedrig::NextPass(running.ticks, mainMutex, kSleepers);
         ASSERT_TRUE(model.owns_lock());
-        fid = dynamic_cast<CPID*>(chrom.GetDetectorByBoardUniqueNumber(kFid));
+        fid = dynamic_cast<CPID*>(chrom.GetDetectorByBoardUniqueNumber(kFlameFid));
         CThermostat* heater = chrom.GetThermostatByPhysNumber(kDetectorHeater);
         ASSERT_NE(fid, nullptr);
         ASSERT_NE(heater, nullptr);
@@ -183,7 +183,7 @@ TEST_F(FlameScenario, HeatsIgnitesBecomesReadyAnalysesAndBlowsBackToPreparation)
     EXPECT_GE(Now() - litAt, 20u);
     EXPECT_EQ(CountOf("ERROR: Burning failed"), 0u);
 
-    Notified(kStopped);
+    Notified(kFlameStopped);
     ASSERT_TRUE(Pass(1));
     EXPECT_EQ(Stage(), STAGE_ANALYSIS);
     const uint32_t startedAt = Now();
@@ -191,7 +191,7 @@ TEST_F(FlameScenario, HeatsIgnitesBecomesReadyAnalysesAndBlowsBackToPreparation)
     EXPECT_EQ(Stage(), STAGE_BLOWING);
     EXPECT_GE(Now() - startedAt, 30u);
     EXPECT_LE(Now() - startedAt, 32u);
-    EXPECT_EQ(Notified(kStopped), 1u);
+    EXPECT_EQ(Notified(kFlameStopped), 1u);
     ASSERT_TRUE(PassUntil([&] { return chrom.GetChannel(0).GetStage() != STAGE_BLOWING; }, 60));
     EXPECT_EQ(Stage(), STAGE_PREPARATION);
     std::lock_guard<platform::Mutex> model(mainMutex);

@@ -28,7 +28,7 @@ Route DefaultVia(uint32_t gateway) {
     return route;
 }
 
-std::vector<MessageRecord> Drain(PanelQueue& queue) {
+std::vector<MessageRecord> DrainQueue(PanelQueue& queue) {
     std::vector<MessageRecord> records;
     while (GetMessageCount(queue) > 0) {
         MessageRecord record;
@@ -82,7 +82,7 @@ TEST_F(PanelNetworkTest, GatewayReplacesEveryStackedDefaultRouteUpToTen) {
         ASSERT_EQ(gateways.size(), c.left + 1) << c.stacked;
         EXPECT_EQ(gateways.back(), 0xC0A837FEu) << c.stacked;
         EXPECT_EQ(panel.GetGateway(), "192.168.55.254");
-        const std::vector<MessageRecord> messages = Drain(queue);
+        const std::vector<MessageRecord> messages = DrainQueue(queue);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].code, 1433u);
         EXPECT_EQ(messages[0].source, 0u);
@@ -92,14 +92,14 @@ TEST_F(PanelNetworkTest, GatewayReplacesEveryStackedDefaultRouteUpToTen) {
 
 TEST_F(PanelNetworkTest, RefusedGatewayLeavesNoGatewayTextAndPutsThePreviousRouteBack) {
     panel.SetDefaultGateway("192.168.55.1", 0);
-    EXPECT_TRUE(Drain(queue).empty());  // the start-up call posts nothing
+    EXPECT_TRUE(DrainQueue(queue).empty());  // the start-up call posts nothing
     for (uint8_t notify : {0, 1}) {
         panel.SetDefaultGateway("192.168.55.1", 0);
         // Outside every connected subnet.
         panel.SetDefaultGateway("10.1.2.3", notify);
         EXPECT_EQ(panel.GetGateway(), "0.0.0.0");
         EXPECT_EQ(DefaultGateways(), std::vector<uint32_t>{kGateway1});
-        const std::vector<MessageRecord> messages = Drain(queue);
+        const std::vector<MessageRecord> messages = DrainQueue(queue);
         ASSERT_EQ(messages.size(), notify) << int(notify);
         if (notify != 0) {
             EXPECT_EQ(messages[0].code, 1434u);
@@ -113,7 +113,7 @@ TEST_F(PanelNetworkTest, GatewayTextThatIsNoAddressTouchesNoRoute) {
         panel.SetDefaultGateway(text, 1);
         EXPECT_EQ(panel.GetGateway(), "192.168.55.1") << text;
         EXPECT_EQ(DefaultGateways(), std::vector<uint32_t>{kGateway1}) << text;
-        const std::vector<MessageRecord> messages = Drain(queue);
+        const std::vector<MessageRecord> messages = DrainQueue(queue);
         ASSERT_EQ(messages.size(), 1u) << text;
         EXPECT_EQ(messages[0].code, 1434u);
     }
@@ -125,7 +125,7 @@ TEST_F(PanelNetworkTest, RouteRequestsRefusedEndInTheErrorMessage) {
     Build(setup);
     panel.SetDefaultGateway("192.168.55.254", 1);
     EXPECT_EQ(panel.GetGateway(), "0.0.0.0");
-    const std::vector<MessageRecord> messages = Drain(queue);
+    const std::vector<MessageRecord> messages = DrainQueue(queue);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].code, 1434u);
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using BoardBytes = std::vector<uint8_t>;
 
 constexpr uint8_t kAddress = 5;
 
@@ -246,8 +246,8 @@ TEST_F(PanelPowerModuleTest, WithoutPowerModuleNothingIsFound) {
 TEST_F(PanelPowerModuleTest, EmergencyStopSwitchesTheRelayOffUnderTheBusLock) {
     power->SetRelayActive(1);
     panel.EmergencyStop();
-    EXPECT_EQ(board->Commands(), (std::vector<Bytes>{{10, 255, 0}}));
-    EXPECT_EQ(board->DataWrites(), (std::vector<Bytes>{{3, 8, 5, 20}}));
+    EXPECT_EQ(board->Commands(), (std::vector<BoardBytes>{{10, 255, 0}}));
+    EXPECT_EQ(board->DataWrites(), (std::vector<BoardBytes>{{3, 8, 5, 20}}));
     EXPECT_EQ(power->IsRelayActive(), 0);
     EXPECT_GT(bus.writes, 0);
     EXPECT_EQ(bus.unlockedWrites, 0);

@@ -14,8 +14,8 @@
 namespace {
 
 // Between passes the clock's own thread (TimeProc) and the bus thread sleep on the stepped clock.
-constexpr int kSleepers = 2;
-constexpr uint64_t kSecond = 1000000;
+constexpr int kShedulerSleepers = 2;
+constexpr uint64_t kShedulerSecond = 1000000;
 
 class PowerOffUnderSheduler : public ::testing::Test, public poweroff_rig::PowerOffRig {
 protected:
@@ -29,13 +29,13 @@ protected:
         oven->Zone(CPowerModule::kColumnHeater).SetTemperature(120.0);
         power->Run();
         sheduler.Start();
-        std::unique_lock<platform::Mutex> model = shedrig::TakeModelAfterPass(running.ticks, mainMutex, kSleepers);
+        std::unique_lock<platform::Mutex> model = shedrig::TakeModelAfterPass(running.ticks, mainMutex, kShedulerSleepers);
         ASSERT_TRUE(model.owns_lock());
         model.unlock();
         for (int pass = 0; pass < 4; ++pass) {
-            ASSERT_TRUE(shedrig::NextPass(running.ticks, mainMutex, kSleepers).owns_lock());
+            ASSERT_TRUE(shedrig::NextPass(running.ticks, mainMutex, kShedulerSleepers).owns_lock());
         }
-        model = shedrig::NextPass(running.ticks, mainMutex, kSleepers);
+        model = shedrig::NextPass(running.ticks, mainMutex, kShedulerSleepers);
         ASSERT_TRUE(model.owns_lock());
         ASSERT_NE(chrom.GetColumnSingleTherm(), nullptr);
         ASSERT_NEAR(Column(), 120.0, 1.0);
@@ -44,7 +44,7 @@ protected:
     }
     // One bus period, then the main loop's button step under the model; 255 when the threads did not settle.
     uint8_t Pass(uint64_t micros = CBusSheduler::kPeriodMicros) {
-        std::unique_lock<platform::Mutex> model = shedrig::NextPass(running.ticks, mainMutex, kSleepers, micros);
+        std::unique_lock<platform::Mutex> model = shedrig::NextPass(running.ticks, mainMutex, kShedulerSleepers, micros);
         if (!model.owns_lock()) {
             ADD_FAILURE() << "the threads did not settle";
             return 255;
@@ -60,7 +60,7 @@ protected:
                 std::lock_guard<platform::Mutex> model(mainMutex);
                 before = Column();
             }
-            Pass(kSecond);
+            Pass(kShedulerSecond);
         }
         return before;
     }

@@ -24,7 +24,7 @@ using test_method::kFid;
 using test_method::kRunMethod;
 using test_method::kStart;
 using test_method::kTcd;
-constexpr uint32_t kGasModule = 0x300;
+constexpr uint32_t kUnitGasModule = 0x300;
 constexpr size_t kBoardsOfTheDefaultInstrument = 5;
 
 class UnitScenario : public ::testing::Test {
@@ -137,11 +137,11 @@ TEST_F(UnitScenario, AnUnpluggedGasModuleGoesWithItsNoticeAndCooling) {
     PcCommand(kRunMethod);
     unit.StepMillis(2000);
     ASSERT_EQ(Stage(), STAGE_PREPARATION);
-    ASSERT_TRUE(unit.Platform().UnplugBoard(kGasModule));
+    ASSERT_TRUE(unit.Platform().UnplugBoard(kUnitGasModule));
     ASSERT_TRUE(unit.RunUntil(
         [&] {
             for (const auto& board : unit.Unit().devices) {
-                if (board->GetBoardUniqueNumber() == kGasModule) {
+                if (board->GetBoardUniqueNumber() == kUnitGasModule) {
                     return false;
                 }
             }

@@ -30,7 +30,7 @@ namespace {
 using linktest::Bytes;
 using linktest::ToBytes;
 
-platform::sim::SimOptions LoopbackOptions() { return linktest::LoopbackOptions("/tmp/extread-test-unused"); }
+platform::sim::SimOptions ReadThreadOptions() { return linktest::LoopbackOptions("/tmp/extread-test-unused"); }
 
 // One received entry as the handler saw it.
 struct Received {
@@ -65,7 +65,7 @@ PeripheralCadr Line(const std::string& text) {
 // serial port and connecting loopback TCP clients.
 class ExtReadThreadTest : public ::testing::Test {
 protected:
-    ExtReadThreadTest() : unit(LoopbackOptions(), clock, console) {
+    ExtReadThreadTest() : unit(ReadThreadOptions(), clock, console) {
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&time);
         panel.SetRemoveList(&removeList);
@@ -536,7 +536,7 @@ TEST_F(ExtReadThreadTest, AnAccessoryBurstIsReadInPiecesTheAssemblerTakesWhole) 
 TEST(ExtReadThreadStart, InitStartsTheReadingThreadAndStopEndsItsWait) {
     platform::sim::CaptureConsole console;
     platform::sim::ManualClock clock;
-    platform::sim::SimPlatform unit(LoopbackOptions(), clock, console);
+    platform::sim::SimPlatform unit(ReadThreadOptions(), clock, console);
     CChromatograph chrom;
     CPanel panel;
     panel.SetChrom(&chrom);
@@ -552,7 +552,7 @@ TEST(ExtReadThreadStart, InitStartsTheReadingThreadAndStopEndsItsWait) {
 TEST(ExtReadThreadStart, PcEntriesGoToTheProtocolHandlerBoundByInit) {
     platform::sim::CaptureConsole console;
     platform::sim::ManualClock clock;
-    platform::sim::SimPlatform unit(LoopbackOptions(), clock, console);
+    platform::sim::SimPlatform unit(ReadThreadOptions(), clock, console);
     CChromatograph chrom;
     CPanel panel;
     RegisterDevTextNames(*panel.GetNameDictionary());

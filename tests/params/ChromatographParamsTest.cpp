@@ -24,9 +24,9 @@ namespace {
 constexpr uint32_t kWorkMode = 54;
 constexpr uint32_t kTimeFailWait = 55;
 constexpr uint32_t kSoundKeyboard = 63;
-constexpr uint32_t kCalibration = 86;
+constexpr uint32_t kChromCalibration = 86;
 constexpr uint32_t kTempCalibration = 112;
-constexpr uint32_t kEP = 85;
+constexpr uint32_t kChromEP = 85;
 constexpr uint32_t kDACValue = 97;
 constexpr uint32_t kModel = 113;
 constexpr uint32_t kAdjustTime = 104;
@@ -106,12 +106,12 @@ TEST_F(ChromatographParamsTest, SmallSettingsKeepTheirRanges) {
 TEST_F(ChromatographParamsTest, NotANumberNeverReachesTheDacOrTheOffsets) {
     chrom.GetAmbientStore().PushPressure(100.0f);
     Set(kDACValue, ParamValue::Text("2.5"));
-    Set(kCalibration, ParamValue::Text("101.5"));
+    Set(kChromCalibration, ParamValue::Text("101.5"));
     Set(kDACValue, ParamValue::Text("nan"));
-    Set(kCalibration, ParamValue::Text("nan"));
+    Set(kChromCalibration, ParamValue::Text("nan"));
     Set(kTempCalibration, ParamValue::Text("inf"));
     EXPECT_EQ(Get(kDACValue), "2.5");
-    EXPECT_EQ(Get(kEP), "101.500");
+    EXPECT_EQ(Get(kChromEP), "101.500");
     EXPECT_FLOAT_EQ(chrom.GetAmbientStore().GetTemperatureOffset(), 0.0f);
 }
 
@@ -120,21 +120,21 @@ TEST_F(ChromatographParamsTest, PressureCalibrationReachesEveryGasBoardWithANoti
     auto& module = AddGasBoard<CGasModule>(kBoardGasModule, 4, 99.0f);
     auto& regulator = AddGasBoard<CFuncRegulator>(kBoardFuncRegulator, 2, 98.0f);
 
-    Set(kCalibration, ParamValue::Text("101"));
-    EXPECT_EQ(Get(kCalibration), "101.000");
+    Set(kChromCalibration, ParamValue::Text("101"));
+    EXPECT_EQ(Get(kChromCalibration), "101.000");
     EXPECT_FLOAT_EQ(module.GetCalibration(), 2.0f);
     EXPECT_FLOAT_EQ(regulator.GetCalibration(), 3.0f);
 
-    Set(kCalibration, ParamValue::Text("120"));  // the offsets stop at their limit
+    Set(kChromCalibration, ParamValue::Text("120"));  // the offsets stop at their limit
     EXPECT_FLOAT_EQ(chrom.GetAmbientStore().GetPressureOffset(), 10.0f);
 
     Drain();
-    Set(kCalibration, ParamValue::Text("0.005"));  // near zero resets instead of calibrating
+    Set(kChromCalibration, ParamValue::Text("0.005"));  // near zero resets instead of calibrating
     EXPECT_FLOAT_EQ(chrom.GetAmbientStore().GetPressureOffset(), 0.0f);
     EXPECT_FLOAT_EQ(module.GetCalibration(), 0.0f);
     EXPECT_FLOAT_EQ(regulator.GetCalibration(), 0.0f);
     const std::vector<ParamAddress> expected = {
-        {TYPE_GM, 4, kCalibration, 0}, {TYPE_FR, 2, kCalibration, 0}, {0, Number(), kCalibration, 0}};
+        {TYPE_GM, 4, kChromCalibration, 0}, {TYPE_FR, 2, kChromCalibration, 0}, {0, Number(), kChromCalibration, 0}};
     EXPECT_EQ(Drain(), expected);
 }
 

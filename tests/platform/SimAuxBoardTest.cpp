@@ -15,17 +15,17 @@ using platform::sim::SimBus;
 
 namespace {
 
-constexpr uint8_t kAddress = 9;
+constexpr uint8_t kSimAuxAddress = 9;
 
 class SimAuxBoardTest : public ::testing::Test {
 protected:
     SimAuxBoard& Board(SimAuxOptions options = {}) {
         return static_cast<SimAuxBoard&>(bus.AddBoard(
-            std::make_unique<SimAuxBoard>(SimBoardRecord{77, "AUX", 0, 0, 1, "Aux"}, kAddress, options)));
+            std::make_unique<SimAuxBoard>(SimBoardRecord{77, "AUX", 0, 0, 1, "Aux"}, kSimAuxAddress, options)));
     }
     std::vector<uint8_t> Read() {
         BusFrame frame;
-        frame.bytes[0] = kAddress;
+        frame.bytes[0] = kSimAuxAddress;
         EXPECT_EQ(bus.Read(frame), 0);
         return std::vector<uint8_t>(frame.bytes + 2, frame.bytes + 2 + frame.bytes[1]);
     }
@@ -46,7 +46,7 @@ TEST_F(SimAuxBoardTest, VersionAfterItsRequestThenOneMeasurementPerRead) {
     SimAuxBoard& board = Board(options);
     EXPECT_EQ(board.Record().kind, SimAuxBoard::kKind);
     BusFrame command;
-    command.bytes[0] = 0xC0 | kAddress;
+    command.bytes[0] = 0xC0 | kSimAuxAddress;
     command.bytes[1] = 1;
     command.bytes[2] = 2;
     ASSERT_EQ(bus.Write(command), 0);

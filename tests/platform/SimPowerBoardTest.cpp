@@ -17,7 +17,7 @@ using platform::sim::SimPowerBoard;
 
 namespace {
 
-constexpr uint8_t kAddress = 4;
+constexpr uint8_t kSimPowerAddress = 4;
 using Bytes = std::vector<uint8_t>;
 
 struct BoardRig {
@@ -28,14 +28,14 @@ struct BoardRig {
     explicit BoardRig(platform::sim::SimPowerOptions options = {}) {
         platform::sim::SimBoardRecord record;
         record.uniqueNumber = 77;
-        auto sim = std::make_unique<SimPowerBoard>(record, kAddress, options);
+        auto sim = std::make_unique<SimPowerBoard>(record, kSimPowerAddress, options);
         board = sim.get();
         bus.AddBoard(std::move(sim));
     }
 
     void Command(Bytes body) {
         platform::BusFrame frame;
-        frame.bytes[0] = static_cast<uint8_t>(0xC0 | kAddress);
+        frame.bytes[0] = static_cast<uint8_t>(0xC0 | kSimPowerAddress);
         frame.bytes[1] = static_cast<uint8_t>(body.size());
         std::copy(body.begin(), body.end(), frame.bytes + 2);
         ASSERT_EQ(bus.Write(frame), 0);
@@ -43,14 +43,14 @@ struct BoardRig {
     // The reply of one status poll: its length and bytes.
     Bytes Poll() {
         platform::BusFrame frame;
-        frame.bytes[0] = static_cast<uint8_t>(0x40 | kAddress);
+        frame.bytes[0] = static_cast<uint8_t>(0x40 | kSimPowerAddress);
         EXPECT_EQ(bus.Read(frame), 0);
         return Bytes(frame.bytes + 2, frame.bytes + 2 + frame.bytes[1]);
     }
     // The messages of one data read, each as {type, payload...}.
     std::vector<Bytes> Read() {
         platform::BusFrame frame;
-        frame.bytes[0] = kAddress;
+        frame.bytes[0] = kSimPowerAddress;
         EXPECT_EQ(bus.Read(frame), 0);
         std::vector<Bytes> messages;
         const uint8_t* body = frame.bytes + 2;

@@ -16,7 +16,7 @@ using platform::sim::SimPowerBoard;
 
 namespace {
 
-constexpr uint8_t kAddress = 4;
+constexpr uint8_t kThermalAddress = 4;
 constexpr uint8_t kColumn = platform::sim::SimPowerOptions::kColumnZone;
 using Bytes = std::vector<uint8_t>;
 
@@ -30,14 +30,14 @@ struct ThermalRig {
     explicit ThermalRig(platform::sim::SimPowerOptions options = {}) {
         platform::sim::SimBoardRecord record;
         record.uniqueNumber = 78;
-        auto sim = std::make_unique<SimPowerBoard>(record, kAddress, options, &clock);
+        auto sim = std::make_unique<SimPowerBoard>(record, kThermalAddress, options, &clock);
         board = sim.get();
         bus.AddBoard(std::move(sim));
     }
 
     void Frame(uint8_t head, const Bytes& body) {
         platform::BusFrame frame;
-        frame.bytes[0] = static_cast<uint8_t>(head | kAddress);
+        frame.bytes[0] = static_cast<uint8_t>(head | kThermalAddress);
         frame.bytes[1] = static_cast<uint8_t>(body.size());
         std::copy(body.begin(), body.end(), frame.bytes + 2);
         ASSERT_EQ(bus.Write(frame), 0);
@@ -50,7 +50,7 @@ struct ThermalRig {
     // The counter of the heater's reading in one data read; -1 when the read brings none.
     int ReadingCounter(uint8_t heater) {
         platform::BusFrame frame;
-        frame.bytes[0] = kAddress;
+        frame.bytes[0] = kThermalAddress;
         EXPECT_EQ(bus.Read(frame), 0);
         const uint8_t* body = frame.bytes + 2;
         for (size_t p = 0; p < frame.bytes[1]; p += body[p] + 1u) {

@@ -21,15 +21,15 @@ using collect_rig::Make;
 
 namespace {
 
-constexpr uint32_t kModel = 113;         // "Model=", configuration, value type 0
+constexpr uint32_t kHandlerModel = 113;         // "Model=", configuration, value type 0
 constexpr uint32_t kBoardNumber = 773;   // "BoardNumber=", a board's configuration
 constexpr uint32_t kMethodName = 81;     // "MethodName~", a method value
 constexpr uint32_t kClearCounter = 193;  // "ClearCounter", an element command
 constexpr uint32_t kReSendData = 767;    // "ReSendData", an instrument command
-constexpr uint32_t kEconomyGas = 474;    // "EconomyGas=", a gas channel's
-constexpr uint32_t kMaxTemp = 503;       // "MaxTemp=", a thermostat's
-constexpr uint32_t kGasChannelNumber = 500;
-constexpr uint16_t kPc = 1;
+constexpr uint32_t kHandlerEconomyGas = 474;    // "EconomyGas=", a gas channel's
+constexpr uint32_t kHandlerMaxTemp = 503;       // "MaxTemp=", a thermostat's
+constexpr uint32_t kHandlerGasChannelNumber = 500;
+constexpr uint16_t kHandlerPc = 1;
 
 CompTextRecord Record(const std::string& devName, int devNumber, const std::string& paramName,
                       std::vector<std::string> values) {
@@ -51,7 +51,7 @@ protected:
         DrainChanges();
     }
 
-    void Apply(const CompTextRecord& record, uint16_t connection = kPc) {
+    void Apply(const CompTextRecord& record, uint16_t connection = kHandlerPc) {
         const CompProtocolHandler handler(panel);
         handler(record, connection);
     }
@@ -120,7 +120,7 @@ TEST_F(CompProtocolHandlerTest, InstrumentNameGivesClassTenOrTheConnectionsMetho
         {Record("N", 5, "MethodName~", {"Oils"}), 3, notified({3, 0, kMethodName, 0})},
         // A configuration value is the instrument's own, at (10, 0), whoever sends it.
         {Record("N", 5, "MainUser=", {"1"}), 3, [this] { return panel.GetMainUser() == 3; }},
-        {Record("N", 5, "ReSendData", {"1"}), kPc, notified({TYPE_NULL, 0, kReSendData, 1})},
+        {Record("N", 5, "ReSendData", {"1"}), kHandlerPc, notified({TYPE_NULL, 0, kReSendData, 1})},
     };
     for (const Case& c : cases) {
         Apply(c.record, c.connection);
@@ -132,7 +132,7 @@ TEST_F(CompProtocolHandlerTest, InstrumentNameGivesClassTenOrTheConnectionsMetho
 TEST_F(CompProtocolHandlerTest, ChromatographIsFoundWhateverTheNumber) {
     Apply(Record("C", 77, "Model=", {"5"}));
     EXPECT_EQ(chrom.GetModel(), 5);
-    EXPECT_TRUE(Has(DrainChanges(), {METHOD_SLOT_WORK, 0, kModel, 0}));
+    EXPECT_TRUE(Has(DrainChanges(), {METHOD_SLOT_WORK, 0, kHandlerModel, 0}));
 }
 
 TEST_F(CompProtocolHandlerTest, ByteValuedParameterPassesTheNumberAsOneByte) {
@@ -146,14 +146,14 @@ TEST_F(CompProtocolHandlerTest, GasPrefixReachesTheElementsGasChannel) {
     auto* regulator = Make<CRegulator>(TYPE_REG, REG_TYPE_DET);
     regulator->SetChannelCount(1);
     chrom.AddRegulator(regulator);
-    regulator->GetGasChannel(0).SetUniqueNumber(kGasChannelNumber);
+    regulator->GetGasChannel(0).SetUniqueNumber(kHandlerGasChannelNumber);
     CTap& fed = AddTap();
     fed.SetRegulator(0, regulator);
     CTap& unfed = AddTap();
     DrainChanges();
 
     Apply(Record(Name(TYPE_TAP), fed.GetCompNumber(), "GCAEconomyGas=", {"2.5"}));
-    EXPECT_TRUE(Has(DrainChanges(), {METHOD_SLOT_WORK, kGasChannelNumber, kEconomyGas, 0}));
+    EXPECT_TRUE(Has(DrainChanges(), {METHOD_SLOT_WORK, kHandlerGasChannelNumber, kHandlerEconomyGas, 0}));
 
     // Without a gas channel the full name stays, which the vocabulary does not know.
     Apply(Record(Name(TYPE_TAP), unfed.GetCompNumber(), "GCAEconomyGas=", {"2.5"}));
@@ -170,7 +170,7 @@ TEST_F(CompProtocolHandlerTest, ThermPrefixReachesTheElementsThermostat) {
 
     Apply(Record(Name(TYPE_TAP), tap.GetCompNumber(), "THRMaxTemp=", {"200"}));
     EXPECT_TRUE(Has(DrainChanges(),
-                    {METHOD_SLOT_WORK, static_cast<CElement&>(*thermostat).GetUniqueNumber(), kMaxTemp, 0}));
+                    {METHOD_SLOT_WORK, static_cast<CElement&>(*thermostat).GetUniqueNumber(), kHandlerMaxTemp, 0}));
 }
 
 TEST_F(CompProtocolHandlerTest, CommandRunsOncePerValueInOrder) {
@@ -185,7 +185,7 @@ TEST_F(CompProtocolHandlerTest, CommandRunsOncePerValueInOrder) {
     std::string body;
     SerializeTextCadr(body, cadr);
 
-    ParseCompDataFrame(body, kPc, CompProtocolHandler(panel));
+    ParseCompDataFrame(body, kHandlerPc, CompProtocolHandler(panel));
 
     const std::vector<ParamAddress> commands = OfParam(DrainChanges(), kClearCounter);
     const uint32_t unique = static_cast<CElement&>(channel).GetUniqueNumber();
@@ -211,11 +211,11 @@ TEST_F(CompProtocolHandlerTest, EntriesThatApplyNothing) {
         uint16_t connection;
     };
     const Case cases[] = {
-        {Record("ZZ", 1, "Model=", {"3"}), kPc},               // unregistered device name
-        {Record("FID", 4, "Model=", {"3"}), kPc},              // no such element
-        {Record("C", 1, "Nothing=", {"3"}), kPc},              // unregistered parameter
-        {Record("C", 1, "T", {"3"}), kPc},                     // measured value
-        {Record("C", 1, "ErrorNotFound", {"3"}), kPc},         // error notice
+        {Record("ZZ", 1, "Model=", {"3"}), kHandlerPc},               // unregistered device name
+        {Record("FID", 4, "Model=", {"3"}), kHandlerPc},              // no such element
+        {Record("C", 1, "Nothing=", {"3"}), kHandlerPc},              // unregistered parameter
+        {Record("C", 1, "T", {"3"}), kHandlerPc},                     // measured value
+        {Record("C", 1, "ErrorNotFound", {"3"}), kHandlerPc},         // error notice
         {Record("C", 1, "Model=", {"3"}), 0},                  // no connection
         {Record("C", 1, "Model=", {"3"}), 4},
     };
@@ -233,7 +233,7 @@ TEST_F(CompProtocolHandlerTest, AtMostTheFirst256ValuesAreApplied) {
     }
     Apply(Record("C", 1, "Model=", values));
 
-    const std::vector<ParamAddress> writes = OfParam(DrainChanges(), kModel);
+    const std::vector<ParamAddress> writes = OfParam(DrainChanges(), kHandlerModel);
     ASSERT_EQ(writes.size(), 256u);
     EXPECT_EQ(writes.front().Sub, 0u);
     EXPECT_EQ(writes.back().Sub, 255u);
@@ -243,7 +243,7 @@ TEST_F(CompProtocolHandlerTest, ValuesBeyondWhatTheParserKeptAreNotRead) {
     CompTextRecord record = Record("C", 1, "Model=", {"4"});
     record.ValuesCount = 5;  // claims more than it holds
     Apply(record);
-    EXPECT_EQ(OfParam(DrainChanges(), kModel).size(), 1u);
+    EXPECT_EQ(OfParam(DrainChanges(), kHandlerModel).size(), 1u);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using collect_rig::ParamNames;
 
 namespace {
 
-constexpr uint16_t kPc = 2;
+constexpr uint16_t kFramesPc = 2;
 
 class LinkFramesTest : public collect_rig::CollectRig {
 protected:
@@ -69,7 +69,7 @@ TEST_F(LinkFramesTest, InfoFrameHasThreeEntriesAndOneMorePerTcpClient) {
 
 TEST_F(LinkFramesTest, IdentificationOfAnEmptyInstrument) {
     panel.SetClientAddress(1, "127.0.0.6");
-    CollectIdentCadr(panel, table, kPc);
+    CollectIdentCadr(panel, table, kFramesPc);
     EXPECT_EQ(Entries(table), (std::vector<Entry>{
                                   {"C", 1, "Version", "s", {"v 03.21.17.754"}},
                                   {"C", 1, "VersionDate", "s", {"07.02.2023 15:16:47"}},
@@ -79,20 +79,20 @@ TEST_F(LinkFramesTest, IdentificationOfAnEmptyInstrument) {
 
 TEST_F(LinkFramesTest, LostElementsRaiseTheNoticeButOnlyThoseMissingAtStartUpAreNamed) {
     panel.AddLostElement("PM", 2, 1);  // lost with its board
-    CollectIdentCadr(panel, table, kPc);
+    CollectIdentCadr(panel, table, kFramesPc);
     EXPECT_EQ(ParamNames(table), (std::vector<std::string>{"Version", "VersionDate", "CCR"}));
     EXPECT_EQ(EntryAt(table, 2), (Entry{"N", 1, "CCR", "i", {"0"}}));
 
     ClearTextCadr(table);
     panel.AddLostElement("FID", 3, 0);
-    CollectIdentCadr(panel, table, kPc);
+    CollectIdentCadr(panel, table, kFramesPc);
     ASSERT_EQ(table.CadrCount(), 4);
     EXPECT_EQ(EntryAt(table, 3), (Entry{"FID", 3, "ErrorNotFound", "i", {"0"}}));
 }
 
 TEST_F(LinkFramesTest, NewElementRaisesTheNotice) {
     AddDetector(DET_FID);
-    CollectIdentCadr(panel, table, kPc);
+    CollectIdentCadr(panel, table, kFramesPc);
     EXPECT_EQ(ParamNames(table)[2], "CCR");
 }
 
@@ -107,7 +107,7 @@ TEST_F(LinkFramesTest, BoardEntriesByKind) {
     panel_rig::AddBoard(boards, kBoardAux, 75, 0);
     AddPowerBoard(3);
 
-    CollectIdentCadr(panel, table, kPc);
+    CollectIdentCadr(panel, table, kFramesPc);
 
     const std::vector<std::string> four = {"PRG", "SerialNumber=", "Version", "HV"};
     const std::vector<std::string> five = {"PRG", "SerialNumber=", "Version", "HV", "TCDType"};
@@ -144,7 +144,7 @@ TEST_F(LinkFramesTest, StageFrameGoesThroughTheChannelsInPositionOrder) {
     panel.SetChannelCount(2);
     chrom.GetChannel(1).SetBlowingRun();
 
-    CollectChannelStageCadr(panel, table, kPc);
+    CollectChannelStageCadr(panel, table, kFramesPc);
 
     const std::vector<Entry> entries = Entries(table);
     ASSERT_EQ(entries.size(), 5u);
@@ -212,7 +212,7 @@ TEST_F(LinkFramesTest, ChannelErrors) {
 // Programming progress ---------------------------------------------------------------------------------------
 
 TEST_F(LinkFramesTest, ProgressFrames) {
-    CollectSppCadr(panel, table, kPc);
+    CollectSppCadr(panel, table, kFramesPc);
     EXPECT_EQ(ParamNames(table), (std::vector<std::string>{"SPP"}));
     EXPECT_EQ(EntryAt(table, 0).devName, "C");
     EXPECT_EQ(EntryAt(table, 0).letter, "f");
@@ -220,7 +220,7 @@ TEST_F(LinkFramesTest, ProgressFrames) {
     for (const auto& [state, name] : cases) {
         ClearTextCadr(table);
         panel.SetExtDevProgState(state);
-        CollectEpwCadr(panel, table, kPc);
+        CollectEpwCadr(panel, table, kFramesPc);
         EXPECT_EQ(ParamNames(table), (std::vector<std::string>{name})) << static_cast<int>(state);
     }
 }

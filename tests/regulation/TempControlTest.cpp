@@ -13,12 +13,12 @@ namespace {
 using Probe = TempControlProbe;
 
 // The gain tables as the program starts with them, taken before any test has run.
-const Probe::Tables kStartTables = Probe::SharedTables();
+const Probe::Tables kTempStartTables = Probe::SharedTables();
 
 class TempControlTest : public ::testing::Test {
 protected:
-    void SetUp() override { Probe::RestoreShared(kStartTables); }
-    void TearDown() override { Probe::RestoreShared(kStartTables); }
+    void SetUp() override { Probe::RestoreShared(kTempStartTables); }
+    void TearDown() override { Probe::RestoreShared(kTempStartTables); }
 
     // Fills channel ch's record the way the power module does and runs one control step.
     uint8_t Step(uint8_t ch, int16_t setPoint, int32_t measured, uint16_t rate, uint8_t coolState = 0,
@@ -47,9 +47,9 @@ protected:
 };
 
 TEST(TempControlTables, StartValues) {
-    EXPECT_EQ(kStartTables.kpro, (Probe::Table{2, 25, 8, 25, 8, 25, 8}));
-    EXPECT_EQ(kStartTables.kint, (Probe::Table{50, 30, 20, 30, 20, 30, 20}));
-    EXPECT_EQ(kStartTables.kdif, (Probe::Table{23, 40, 20, 40, 20, 40, 20}));
+    EXPECT_EQ(kTempStartTables.kpro, (Probe::Table{2, 25, 8, 25, 8, 25, 8}));
+    EXPECT_EQ(kTempStartTables.kint, (Probe::Table{50, 30, 20, 30, 20, 30, 20}));
+    EXPECT_EQ(kTempStartTables.kdif, (Probe::Table{23, 40, 20, 40, 20, 40, 20}));
 }
 
 TEST_F(TempControlTest, ConstructionAndReset) {
@@ -408,7 +408,7 @@ TEST_F(TempControlTest, VaporizerGainsAtNewReaction) {
     for (const GainCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.heatingMode) << " sp " << c.setPoint << " power "
                                         << c.heaterPower << " cryo " << int(c.cryoActive));
-        Probe::RestoreShared(kStartTables);
+        Probe::RestoreShared(kTempStartTables);
         CTempControl fresh;
         HeaterChannelRecord& r = *fresh.GetChannelRecord(3);
         r.setPoint = c.setPoint;

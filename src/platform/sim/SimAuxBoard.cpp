@@ -8,10 +8,10 @@ namespace platform::sim {
 
 namespace {
 
-constexpr uint8_t kCmdVersion = 2;
-constexpr uint8_t kMsgVersion = 1;
+constexpr uint8_t kAuxCmdVersion = 2;
+constexpr uint8_t kAuxMsgVersion = 1;
 constexpr uint8_t kMsgMeasurement = 3;
-constexpr size_t kMaxReply = 255;
+constexpr size_t kAuxMaxReply = 255;
 
 // The sensor's scale and the correction the unit applies below its top of range.
 constexpr double kUnitsPerCount = 1.6929e-05;
@@ -55,7 +55,7 @@ void SimAuxBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length) {
     std::vector<uint8_t> command{code};
     command.insert(command.end(), args, args + length);
     KeepRecord(commands_, std::move(command));
-    if (code == kCmdVersion) {
+    if (code == kAuxCmdVersion) {
         versionPending_ = true;
     }
 }
@@ -65,8 +65,8 @@ uint8_t SimAuxBoard::OnDataRead(uint8_t* body) {
     size_t n = 0;
     if (versionPending_) {
         const std::string version = FirmwareVersion(version_);
-        const size_t length = std::min(version.size(), kMaxReply - 2 - 8);
-        body[n++] = kMsgVersion;
+        const size_t length = std::min(version.size(), kAuxMaxReply - 2 - 8);
+        body[n++] = kAuxMsgVersion;
         body[n++] = static_cast<uint8_t>(length);
         std::memcpy(body + n, version.data(), length);
         n += length;

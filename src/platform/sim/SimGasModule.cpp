@@ -12,7 +12,7 @@ constexpr uint8_t kCmdRequest = 13;
 constexpr uint8_t kPressureSlot = 0x10;
 constexpr uint8_t kAtmSlot = 0x0D;
 constexpr uint32_t kCodeMax = 0xFFFFFF;
-constexpr const char* kVersionText = "GM 2.04";
+constexpr const char* kGasVersionText = "GM 2.04";
 
 // Full scale of the set-point converter: 505 units over 2^18 steps.
 constexpr double kSetPointUnits = 505.0;
@@ -159,7 +159,7 @@ void SimGasModule::OnReset() {
 }
 
 void SimGasModule::QueueIdentity() {
-    identity_.push_back(VersionMessage(FirmwareVersion(kVersionText).c_str()));
+    identity_.push_back(VersionMessage(FirmwareVersion(kGasVersionText).c_str()));
     std::vector<uint8_t> config;
     for (const SimGasSlot& slot : setup_.slots) {
         PutLittle24(config, slot.code);

@@ -22,8 +22,8 @@ constexpr uint8_t kCmdSetCryoLevel = 18;
 constexpr uint8_t kReportStatus = 18;
 constexpr uint8_t kReportTapGroups = 19;
 
-constexpr uint8_t kMsgVersion = 1;
-constexpr uint8_t kMsgMeasurement = 3;
+constexpr uint8_t kPowerMsgVersion = 1;
+constexpr uint8_t kPowerMsgMeasurement = 3;
 constexpr uint8_t kMsgStatus = 4;
 constexpr uint8_t kMsgError = 5;
 constexpr uint8_t kMsgConfig = 6;
@@ -36,7 +36,7 @@ constexpr uint8_t kRecordDoor = 8;
 constexpr double kOutputFull = 4095.0;
 constexpr double kFlapFull = 1300.0;
 
-constexpr size_t kMaxReply = 255;
+constexpr size_t kPowerMaxReply = 255;
 constexpr double kCodeToMilliohms = 0.953674216;
 
 // Tap and valve states: 0 lost, 1 moving, 2 + position at rest.
@@ -53,7 +53,7 @@ SimBoardRecord PowerRecord(SimBoardRecord record) {
 }
 
 std::vector<uint8_t> Measurement(uint8_t series, uint8_t counter, const uint8_t value[4]) {
-    return {7, kMsgMeasurement, series, counter, value[0], value[1], value[2], value[3]};
+    return {7, kPowerMsgMeasurement, series, counter, value[0], value[1], value[2], value[3]};
 }
 
 // Two-bit states packed four to a byte, the lowest number in the lowest bits.
@@ -268,7 +268,7 @@ void SimPowerBoard::OnCommand(uint8_t code, const uint8_t* args, uint8_t length)
     tookCommand_ = takenTest;
     switch (code) {
         case kCmdRequestVersion: {
-            Message version{0, kMsgVersion};
+            Message version{0, kPowerMsgVersion};
             const std::string text = FirmwareVersion(options_.version);
             version.insert(version.end(), text.begin(), text.end());
             version[0] = static_cast<uint8_t>(version.size() - 1);
@@ -432,7 +432,7 @@ uint8_t SimPowerBoard::OnDataRead(uint8_t* body) {
         QueueStatusReports();
     }
     // Reports that do not fit wait for the next read.
-    while (!pending_.empty() && length + pending_.front().size() <= kMaxReply) {
+    while (!pending_.empty() && length + pending_.front().size() <= kPowerMaxReply) {
         put(pending_.front());
         pending_.pop_front();
     }
