@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -68,6 +69,17 @@ inline int32_t TruncThroughUint32(float v) {
         wide = std::numeric_limits<uint32_t>::max();
     }
     return static_cast<int32_t>(static_cast<uint32_t>(wide));
+}
+
+// A 64-bit intermediate brought into a narrower signed range: past an end it stays at that end, where a plain
+// conversion would wrap and turn a large term into its opposite.
+inline int32_t SaturateToInt32(int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+inline int16_t SaturateToInt16(int64_t v) {
+    return static_cast<int16_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 }  // namespace model

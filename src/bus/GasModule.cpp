@@ -45,11 +45,11 @@ constexpr SlotCodeRange kSlotCodeRanges[] = {
 constexpr uint8_t kConfigLength = 26;
 constexpr uint8_t kAtmAliasIndex = 21;
 constexpr uint8_t kCmd4 = 4;
-constexpr uint8_t kReadTries = 6;
+constexpr uint8_t kGasReadTries = 6;
 constexpr uint8_t kManualExtDevSubType = 12;
 constexpr uint8_t kManualExtTypeCycled = 5;
 
-const ReplyOrigin kOrigin{ReplyEncoding::LengthFirst, "CGasModule: current = ", "CGasModule::ParseData ExtraLength\n",
+const ReplyOrigin kGasOrigin{ReplyEncoding::LengthFirst, "CGasModule: current = ", "CGasModule::ParseData ExtraLength\n",
                           TYPE_GM, 0, false};
 
 // Above the threshold the controller's line is bent: the code aims half-way to the threshold.
@@ -224,7 +224,7 @@ int16_t CGasModule::ReadData() {
 }
 
 void CGasModule::ParseData(const BusCadr& cadr) {
-    ParseGasBoardReply(cadr, kOrigin, GetEqualNumber(), hub, [this](const IntDataCadr& m) { HandleRecord(m); });
+    ParseGasBoardReply(cadr, kGasOrigin, GetEqualNumber(), hub, [this](const IntDataCadr& m) { HandleRecord(m); });
 }
 
 uint8_t CGasModule::HandleRecord(const IntDataCadr& message) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/NumberConversion.h"
 #include "bus/PowerModule.h"
 
 namespace {
@@ -41,15 +42,7 @@ uint8_t ChannelIndex(uint8_t channel) {
 }
 
 // Terms are kept within 16 bits by saturation: a wrap would turn a large braking term into heating.
-int32_t Saturate16(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
-}
-
-int32_t Saturate32(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+int32_t Saturate16(int64_t v) { return model::SaturateToInt16(v); }
 
 // Output limits, the open door and the watch for a heater that does not heat.
 uint16_t FinishOutput(CPowerModule& board, uint8_t ch, int64_t raw, int32_t measured, uint8_t& heatingFailure) {
@@ -82,7 +75,7 @@ uint16_t CalcPowerPid(CPowerModule& board, uint8_t channel, uint8_t kind, int32_
     PowerControlState& s = board.GetControlState();
     const uint8_t ch = ChannelIndex(channel);
     const PidGains& gains = GainsOf(kind);
-    const int32_t e = Saturate32(static_cast<int64_t>(setPoint) - measured);
+    const int32_t e = model::SaturateToInt32(static_cast<int64_t>(setPoint) - measured);
     const bool high = setPoint > kHighSetPoint;
     if (s.pidUsed == 0) {
         s.pidUsed = 1;
@@ -108,7 +101,8 @@ uint16_t CalcPowerPid(CPowerModule& board, uint8_t channel, uint8_t kind, int32_
         } else if (kind == 6) {
             integral = e > 9999 || e < -4999 ? 0 : integral + e / 10;
         } else {
-            integral = e > 1999 || e < -9999 ? Saturate32(3 * static_cast<int64_t>(setPoint) / 10) : integral + e / 10;
+            integral = e > 1999 || e < -9999 ? model::SaturateToInt32(3 * static_cast<int64_t>(setPoint) / 10)
+                                             : integral + e / 10;
         }
         integral = std::clamp(integral, -kIntegralLimit, kIntegralLimit);
 
@@ -156,15 +150,15 @@ uint16_t CalcPowerPidSoftStart(CPowerModule& board, uint8_t channel, uint8_t kin
         const int64_t steps = since / 5;
         const int64_t effective = std::min<int64_t>(setPoint - 1100000 / (steps + 100) + 1000, setPoint);
         effectiveSetPoint = static_cast<int32_t>(effective);
-        const int32_t g = Saturate32(effective - measured);
+        const int32_t g = model::SaturateToInt32(effective - measured);
         const int64_t p = kP * e;
         s.integral[ch] = std::clamp(s.integral[ch] + g / kIntegralStep, 0, kIntegralMax);
         const int64_t iTerm = s.integral[ch] / kIntegralDivisor;
         const int64_t d = (static_cast<int64_t>(g) - s.prevEffError[ch]) * kD;
         raw = (p + iTerm + d) / 100;
-        terms.differential = Saturate32(d / 100);
-        terms.integral = Saturate32(iTerm / 100);
-        terms.proportional = Saturate32(p / 100);
+        terms.differential = model::SaturateToInt32(d / 100);
+        terms.integral = model::SaturateToInt32(iTerm / 100);
+        terms.proportional = model::SaturateToInt32(p / 100);
         s.prevEffError[ch] = g;
     }
     return FinishOutput(board, ch, raw, measured, heatingFailure);

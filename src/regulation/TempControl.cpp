@@ -74,16 +74,6 @@ constexpr int16_t kDoorDivisor[10] = {600, 650, 700, 750, 800, 850, 900, 950, 10
 
 bool IsVaporizer(uint8_t ch) { return ch == 1 || ch == 3 || ch == 5; }
 
-int32_t TempSaturate32(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-int16_t TempSaturate16(int64_t v) {
-    return static_cast<int16_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
-}
-
 // Highest rate in tenths per minute at temperature t; below and above the table its end values hold.
 int32_t AchievableRate(int32_t t) {
     const int32_t index = std::clamp<int32_t>((t - 20000) / 10000, 0, 42);
@@ -326,7 +316,7 @@ bool CTempControl::AdvancePlan(uint8_t ch, int32_t D, uint8_t newData) {
     if (timeCur[ch] >= timeEnd2[ch]) {
         return false;
     }
-    timeCur[ch] = TempSaturate32(static_cast<int64_t>(timeCur[ch]) + newData);
+    timeCur[ch] = model::SaturateToInt32(static_cast<int64_t>(timeCur[ch]) + newData);
     const bool atHandOver =
         static_cast<int64_t>(timePred[ch]) - 1 <= timeCur[ch] && timeCur[ch] <= static_cast<int64_t>(timePred[ch]) + 1;
     if (atHandOver) {
@@ -386,7 +376,7 @@ int32_t CTempControl::TrackingError(uint8_t ch, const HeaterChannelRecord& R, in
     } else {
         error = static_cast<int64_t>(parabolic) - R.measured;
     }
-    return TempSaturate32(error);
+    return model::SaturateToInt32(error);
 }
 
 // The PID output; a cooling column keeps its heater off and its integral empty.
@@ -395,12 +385,12 @@ void CTempControl::CalcOutput(uint8_t ch, int32_t e, int32_t diff, int32_t D, bo
     const int64_t differential = atHandOver ? 1 : CalcDifferential(ch, e, heatingMode);
     const int64_t proportional = CalcProportional(ch, e, heatingMode);
     const int64_t integral = CalcIntegral(ch, e, diff, D, heatingMode, cryoActive);
-    places.differential = TempSaturate32(differential);
-    places.integral = TempSaturate32(integral);
-    places.proportional = TempSaturate32(proportional);
+    places.differential = model::SaturateToInt32(differential);
+    places.integral = model::SaturateToInt32(integral);
+    places.proportional = model::SaturateToInt32(proportional);
     places.boost = IntegralBoost[ch];
     const int64_t sum = (proportional + differential + integral) / 10;
-    RawOutput = TempSaturate32(sum);
+    RawOutput = model::SaturateToInt32(sum);
     Output = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kOutputMax));
     places.output = static_cast<uint16_t>(Output);
     if (ch == 0 && coolState != 0) {
@@ -565,15 +555,15 @@ void CTempControl::PlanTimes(uint8_t ch, const HeaterChannelRecord& R, int32_t D
     if (R.rate != 0) {
         const int64_t perStep = static_cast<int64_t>(R.rate) * 100;
         const int64_t scale = static_cast<int64_t>(Frequency) * Direction[ch];
-        timePred[ch] = TempSaturate32((static_cast<int64_t>(handOver) - StartTemp[ch]) * scale / perStep);
-        timeEnd[ch] = TempSaturate32((static_cast<int64_t>(D) - StartTemp[ch]) * scale / perStep);
+        timePred[ch] = model::SaturateToInt32((static_cast<int64_t>(handOver) - StartTemp[ch]) * scale / perStep);
+        timeEnd[ch] = model::SaturateToInt32((static_cast<int64_t>(D) - StartTemp[ch]) * scale / perStep);
         int32_t allowance;
         if (IsVaporizer(ch) && heatingMode == 1) {
             allowance = heaterPower > 300 ? std::min(10000 / R.rate, 20) + 30 : R.rate / 150 + 30;
         } else {
             allowance = R.rate / 20 + 40;
         }
-        timeEnd2[ch] = TempSaturate32(static_cast<int64_t>(timeEnd[ch]) + allowance);
+        timeEnd2[ch] = model::SaturateToInt32(static_cast<int64_t>(timeEnd[ch]) + allowance);
     } else {
         platform::Con().Printf("DesiredSpeed = 0 dev = %d\n", ch);
     }
@@ -630,7 +620,7 @@ int16_t CTempControl::CalcCryoValve(uint8_t ch, int32_t rawOutput, int32_t T, co
     if (s == 1) {
         s = 2;
     }
-    return TempSaturate16(s);
+    return model::SaturateToInt16(s);
 }
 
 int64_t CTempControl::CalcProportional(uint8_t ch, int32_t e, uint8_t heatingMode) const {
@@ -705,8 +695,8 @@ int32_t CTempControl::CalcIntegral(uint8_t ch, int32_t e, int32_t diff, int32_t 
             result = static_cast<int32_t>(scaled);
         }
     }
-    Integral[ch] = TempSaturate32(accumulator);
-    IntegralBoost[ch] = TempSaturate16(b);  // a boost that runs for an hour must not wrap negative
+    Integral[ch] = model::SaturateToInt32(accumulator);
+    IntegralBoost[ch] = model::SaturateToInt16(b);  // a boost that runs for an hour must not wrap negative
     return result;
 }
 
@@ -801,7 +791,7 @@ double CTempControl::DoorStepHolding(int32_t e, int32_t T, uint8_t heatingMode) 
         }
     } else if (e > -50) {
         if (T > 100000) {
-            summ_influence = TempSaturate32(static_cast<int64_t>(summ_influence) + Output);
+            summ_influence = model::SaturateToInt32(static_cast<int64_t>(summ_influence) + Output);
             platform::Con().Printf("summ_influence %d\n", summ_influence);
             if (summ_influence > limit) {
                 i = -1.0;
