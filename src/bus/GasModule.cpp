@@ -42,7 +42,7 @@ constexpr SlotCodeRange kSlotCodeRanges[] = {
     {18145, 25143, 1},
 };
 
-constexpr uint8_t kConfigLength = 26;
+constexpr uint8_t kGasConfigLength = 26;
 constexpr uint8_t kAtmAliasIndex = 21;
 constexpr uint8_t kCmd4 = 4;
 constexpr uint8_t kGasReadTries = 6;
@@ -229,7 +229,7 @@ void CGasModule::ParseData(const BusCadr& cadr) {
 
 uint8_t CGasModule::HandleRecord(const IntDataCadr& message) {
     return HandleGasBoardRecord(*this, messageFlags, BoardNumber, hub, message,
-                                {"GAS: VERSION\n", "GAS: CONFIG\n", kConfigLength,
+                                {"GAS: VERSION\n", "GAS: CONFIG\n", kGasConfigLength,
                                  [this](const IntDataCadr& m) { HandleMeasurement(m); },
                                  [this](const IntDataCadr& m) { IdentifySlots(m); }, PrintUnknown});
 }

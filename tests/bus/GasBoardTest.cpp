@@ -16,8 +16,8 @@ using platform::sim::SimExchange;
 
 namespace {
 
-constexpr uint8_t kAddress = 6;
-constexpr uint32_t kUnique = 0x6006;
+constexpr uint8_t kGasBoardAddress = 6;
+constexpr uint32_t kGasBoardUnique = 0x6006;
 
 // Both gas boards go through one record handler and one read; a row is one board and what it does its own way.
 struct BoardRow {
@@ -40,12 +40,12 @@ std::vector<uint8_t> GasModuleConfig() {
 
 const BoardRow kBoards[] = {
     {"gas module",
-     [](GasBoardRig& rig) { return std::make_unique<CGasModule>(rig.bus, kAddress, rig.busMutex, rig.hub); },
+     [](GasBoardRig& rig) { return std::make_unique<CGasModule>(rig.bus, kGasBoardAddress, rig.busMutex, rig.hub); },
      [](CDevice& b, const IntDataCadr& m) { return static_cast<CGasModule&>(b).HandleRecord(m); },
      [](CDevice& b, GasBoardRig&) { return static_cast<CGasModule&>(b).ReadData(); }, GasModuleConfig(),
      "GAS: VERSION\n", "GAS: CONFIG\n", "GAS: UNKNOWN\nt_IntDataCadr.Length = 1\nt_IntDataCadr.Body = (c)\n", 1},
     {"regulator board",
-     [](GasBoardRig& rig) { return std::make_unique<CFuncRegulator>(rig.bus, kAddress, rig.busMutex, rig.hub); },
+     [](GasBoardRig& rig) { return std::make_unique<CFuncRegulator>(rig.bus, kGasBoardAddress, rig.busMutex, rig.hub); },
      [](CDevice& b, const IntDataCadr& m) { return static_cast<CFuncRegulator&>(b).HandleRecord(m); },
      [](CDevice& b, GasBoardRig& rig) { return static_cast<CFuncRegulator&>(b).ReadData(rig.bus); },
      {5, 0, 1}, "CFuncRegulator: VERSION\n", "CFuncRegulator: CONFIG\n", "CFuncRegulator (1): UNKNOWN\n", 50},
@@ -59,7 +59,7 @@ TEST_F(GasBoardTest, ConfiguredOnceBothVersionAndConfigCame) {
     for (const BoardRow& row : kBoards) {
         SCOPED_TRACE(row.name);
         std::unique_ptr<CDevice> board = row.make(*this);
-        board->SetBoardUniqueNumber(kUnique);
+        board->SetBoardUniqueNumber(kGasBoardUnique);
 
         std::vector<uint8_t> cut = row.config;
         cut.pop_back();
@@ -86,7 +86,7 @@ TEST_F(GasBoardTest, ConfiguredOnceBothVersionAndConfigCame) {
 
 // The gas module closes a read with one status poll, the regulator board waits for its acknowledge.
 TEST_F(GasBoardTest, ReadClosesWithTheBoardsOwnExchange) {
-    ScriptedBoard& scripted = bustest::AddBoard(bus, kUnique, kAddress);
+    ScriptedBoard& scripted = bustest::AddBoard(bus, kGasBoardUnique, kGasBoardAddress);
     scripted.SetStuckBusy(true);
     bus.SetRequestLogging(true);
     for (const BoardRow& row : kBoards) {
