@@ -41,6 +41,7 @@ phase_end() {
 }
 report_times() {
     local rc=$?
+    [ ${#load_pids[@]} -eq 0 ] || kill "${load_pids[@]}" 2>/dev/null || true
     phase_end
     echo "== phase times"
     printf '%s\n' "${phase_times[@]}"
@@ -66,6 +67,27 @@ configure() {  # build dir, then cmake arguments
 run_tests() {
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
 }
+# The load program waits on the real clock most of its time (its start-up alone searches the bus for 20 s), so
+# its runs go beside the other work of their phase; each one's lines are printed when it has ended.
+load_pids=()
+load_outs=()
+start_load() {  # output file, then the program and its arguments
+    local out=$1
+    shift
+    "$@" >"$out" 2>&1 &
+    load_pids+=($!)
+    load_outs+=("$out")
+}
+wait_loads() {
+    local rc=0 i
+    for i in "${!load_pids[@]}"; do
+        wait "${load_pids[$i]}" || rc=1
+        cat "${load_outs[$i]}"
+    done
+    load_pids=()
+    load_outs=()
+    return $rc
+}
 
 phase layers
 bash scripts/check_layers.sh
@@ -84,9 +106,11 @@ CC=clang CXX=clang++ configure build/tsan "$unity" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DUNIT_SANITIZE=thread -DUNIT_TEST_FOLDERS="$tsan_tests"
 # Its tests, the unit's program for the scenarios, and the load program; not the Linux back end.
 cmake --build build/tsan -j "$jobs" --target unit_tests chromunit load_unit
+# The whole instrument's threads with three PCs, one of them flooding, briefly (start-up included, about 30 s),
+# beside the tests.
+start_load build/tsan/load.txt build/tsan/load_unit 5 --flood
 run_tests build/tsan
-# The whole instrument's threads with three PCs, one of them flooding, briefly (start-up included, about 30 s).
-build/tsan/load_unit 5 --flood
+wait_loads
 
 phase armhf
 # -O1: it compiles much faster than -O3. The board's program is built too, by the board's compiler.
@@ -97,10 +121,11 @@ run_tests build/armhf
 
 phase bench
 configure build/bench "$unity" -DCMAKE_BUILD_TYPE=Release -DUNIT_TESTS=OFF -DUNIT_BENCH=ON
-cmake --build build/bench -j "$jobs" --target bench_unit
+cmake --build build/bench -j "$jobs" --target bench_unit load_unit
 build/bench/bench_unit --benchmark_min_time=0.01
-# The load program, briefly: its figures are printed, and it fails only on what does not depend on speed.
-cmake --build build/bench -j "$jobs" --target load_unit
-build/bench/load_unit 15
-build/bench/load_unit 15 --flood
+# The load program, briefly, plain and flooded side by side: its figures are printed, and it fails only on what
+# does not depend on speed.
+start_load build/bench/load-plain.txt build/bench/load_unit 15
+start_load build/bench/load-flood.txt build/bench/load_unit 15 --flood
+wait_loads
 finished=yes
