@@ -92,6 +92,30 @@ protected:
         return false;
     }
 
+    // The channel's thermostat becomes a column held at 100 degrees in analysis mode.
+    void HoldColumnAt100() {
+        zone->SetSubType(CSingleTherm::kSubTypeColumn);
+        IsoTherm step;
+        step.SetValue(100.0f);
+        thermostat->SetProgram(0, TempProgram{step});
+        thermostat->SetAnalysisMode();
+    }
+    // An injector in the channel whose in-port is fed by a gas-module regulator of `channels` gas channels;
+    // answers the regulator.
+    CRegulator* AddInjectorOnRegulator(uint8_t channels) {
+        auto* regulator = Make<CRegulator>(TYPE_REG, REG_TYPE_GM);
+        regulator->SetChannelCount(channels);
+        chrom.AddRegulator(regulator);
+        auto* inPort = Make<CInPort>(TYPE_INPORT);
+        chrom.AddInPort(inPort);
+        inPort->SetRegulator(0, regulator);
+        auto* injector = Make<CInjector>(TYPE_INJ, 0);
+        chrom.AddInjector(injector);
+        injector->SetInPort(inPort);
+        Add(injector, 500);
+        return regulator;
+    }
+
     EventQueue events;
     CSingleTherm* zone = nullptr;
     CThermostat* thermostat = nullptr;
@@ -241,11 +265,7 @@ TEST_F(ChannelCycleTest, WorkModeOneStartsAnUnreadyChannelWhileItsFlagShowsTheTr
 }
 
 TEST_F(ChannelCycleTest, ColumnNearItsSetPointCompletesTheHeldPrelaunch) {
-    zone->SetSubType(CSingleTherm::kSubTypeColumn);
-    IsoTherm step;
-    step.SetValue(100.0f);
-    thermostat->SetProgram(0, TempProgram{step});
-    thermostat->SetAnalysisMode();
+    HoldColumnAt100();
     // Readings come as sensor codes, so the distances stand a little off the window on either side.
     std::set<uint8_t> pendingAfter;
     for (double reading : {105.2, 104.8}) {
@@ -261,16 +281,7 @@ TEST_F(ChannelCycleTest, ColumnNearItsSetPointCompletesTheHeldPrelaunch) {
 }
 
 TEST_F(ChannelCycleTest, AnInjectorWithOnlyACarrierWaitsAtItsProgrammesEndWithoutAnError) {
-    auto* regulator = Make<CRegulator>(TYPE_REG, REG_TYPE_GM);
-    regulator->SetChannelCount(1);
-    chrom.AddRegulator(regulator);
-    auto* inPort = Make<CInPort>(TYPE_INPORT);
-    chrom.AddInPort(inPort);
-    inPort->SetRegulator(0, regulator);
-    auto* injector = Make<CInjector>(TYPE_INJ, 0);
-    chrom.AddInjector(injector);
-    injector->SetInPort(inPort);
-    Add(injector, 500);
+    CRegulator* regulator = AddInjectorOnRegulator(1);
     IsoBar first;
     first.SetValue(100.0f);
     first.GetTime().Set(1000);
@@ -318,21 +329,8 @@ TEST_F(ChannelCycleTest, PrelaunchedChannelNotReadyForThreeMinutesLosesItsPrelau
 }
 
 TEST_F(ChannelCycleTest, InjectorGasesReturnToControlOnceTheColumnHasCooledAfterARun) {
-    zone->SetSubType(CSingleTherm::kSubTypeColumn);
-    IsoTherm step;
-    step.SetValue(100.0f);
-    thermostat->SetProgram(0, TempProgram{step});
-    thermostat->SetAnalysisMode();
-    auto* regulator = Make<CRegulator>(TYPE_REG, REG_TYPE_GM);
-    regulator->SetChannelCount(2);
-    chrom.AddRegulator(regulator);
-    auto* inPort = Make<CInPort>(TYPE_INPORT);
-    chrom.AddInPort(inPort);
-    inPort->SetRegulator(0, regulator);
-    auto* injector = Make<CInjector>(TYPE_INJ, 0);
-    chrom.AddInjector(injector);
-    injector->SetInPort(inPort);
-    Add(injector, 500);
+    HoldColumnAt100();
+    CRegulator* regulator = AddInjectorOnRegulator(2);
     CGasChannel& carrier = regulator->GetGasChannel(0);
     CGasChannel& split = regulator->GetGasChannel(1);
 
