@@ -100,7 +100,10 @@ TEST_P(HungPcScenarioTest, TwoPcsThatTakeNothingAreClosedAfterThirtySecondsAndAT
     while (!(served && rig.Console().Contains(closed4) && rig.Console().Contains(closed5)) &&
            rig.Clock().Now() - connected < 300000000) {
         rig.Step(simunit::SimUnitRig::kStepMicros);
-        served = served || third.ReceiveUntil("C", "VersionDate", 0).has_value();
+        while (const auto body = third.ReceiveBody(0)) {
+            const auto entries = pcclient::ParseEntries(*body);
+            served = served || (entries && pcclient::FindEntry(*entries, "C", "VersionDate") != nullptr);
+        }
     }
     rig.SetStepHook({});
     EXPECT_TRUE(served) << c.what;
