@@ -271,6 +271,13 @@ CompCarry* CExtPanel::GetCompCarry(uint8_t port) {
     return IsSocketPort(port) ? compCarry[port - 3].get() : nullptr;
 }
 
+CompOutput* CExtPanel::GetCompOutput(uint8_t port) {
+    if (port == kRsPort) {
+        return &compOutput[0];
+    }
+    return IsSocketPort(port) ? &compOutput[port - 3] : nullptr;
+}
+
 void CExtPanel::StartSendingThreads() {
     if (threads == nullptr) {
         return;

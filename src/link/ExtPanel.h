@@ -14,6 +14,7 @@
 #include "base/CheckedIndex.h"
 #include "link/CompFrame.h"
 #include "link/CompFrameBuilders.h"
+#include "link/CompOutput.h"
 #include "protocol/CompTextRecord.h"
 #include "link/PeripheralFrame.h"
 #include "params/ParamAddress.h"
@@ -182,9 +183,9 @@ public:
     static constexpr uint32_t kCompChunkFill = 2000;
     static constexpr int kCompWriteAttempts = 10;
     static constexpr uint64_t kCompRetryMicros = 100000;
-    // A TCP PC whose socket has taken nothing for this long is closed, as a frame's failed write attempts
-    // would have closed it (three stalls and two pauses).
-    static constexpr uint64_t kCompFullLimitMicros = 3 * kWriteStallMillis * 1000 + 2 * kCompRetryMicros;
+    // A TCP PC that has taken nothing of what waits for it for this long is hung (or its cable pulled): the
+    // unit sends it frames every 100 ms, so it is closed as a broken link and its slot serves the next PC.
+    static constexpr uint64_t kCompFullLimitMicros = 30000000;
     static constexpr uint64_t kEtherUploadDelayMicros = 1000000;
     static constexpr uint16_t kChangeBudget = 90;
     // Serialises the entries from `first` into `chunks` (kMaxCompChunks of them) and answers how many it
@@ -192,9 +193,15 @@ public:
     // entry longer than a chunk is left out with a console line.
     int CollectCompDataFrame(const TextCadrTable& table, CompDataChunk* chunks, uint16_t first = 0,
                              uint16_t* next = nullptr);
-    // Frames and writes the table to a PC port with retries: 1 when everything went out (or there was
-    // nothing), -1 when a write failed for good. The table is left as it is.
+    // Frames the table and queues the frames for a PC port: 1 when everything was queued (or there was
+    // nothing), -1 when a frame was refused: the port failed, or the frame does not fit what still waits for
+    // the PC (it is not queued at all, and the caller's next pass builds it again). The table is left as it is.
     int SendtoComputer(uint8_t port, TextCadrTable& table, uint8_t verbose);
+    // Writes what waits for each PC as far as its port takes it now, never waiting; the caller does not hold
+    // the main mutex. The sending thread calls it after each pass and between the parts of an upload.
+    void FlushCompPorts();
+    // The bytes that wait for the PC on `port` (2, 4 or 5).
+    size_t GetCompPending(uint8_t port);
     // One periodic pass for the PC on `port`: 1 after a full pass, 0 when a write failed or eth0 is down.
     // The table is left empty.
     uint8_t SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t justSentAll);
@@ -237,12 +244,16 @@ private:
     // The pass of the accessory sending thread; its sender fills it in.
     void StageCadrPeriferySendingPass() {}
     void ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model);
-    // Whether the TCP PC's socket has room now; one without room for kCompFullLimitMicros is closed.
-    bool CompSocketTakesMore(uint8_t port, uint8_t client);
+    // Whether the PC on `port` has taken everything queued for it; a TCP PC whose writes failed, or that has
+    // taken nothing for kCompFullLimitMicros, is closed.
+    bool CompPortTakesMore(uint8_t port);
+    // The output of a PC port (2, 4, 5); null for another port. Guarded by the port's lock.
+    CompOutput* GetCompOutput(uint8_t port);
+    void FlushCompPort(uint8_t port);
     bool SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>& model, bool releaseBetween);
     uint16_t HandleChange(CompBuildContext& context, const ParamAddress& change);
     bool SendAndClear(uint8_t port, TextCadrTable& table, uint8_t verbose = 0);
-    bool WriteCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error);
+    bool QueueCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error);
     void StartSendingThreads();
     int OpenSerial(uint8_t port);
     void ApplyPortSettings(uint8_t port);
@@ -283,8 +294,8 @@ private:
     std::array<uint8_t, 2> sendAllEther{};
     uint8_t usbConnected = 0;
     std::array<uint8_t, 3> justSentAll{};
-    // When each TCP PC's socket was first seen without room, on the unit's clock; none while it has room.
-    std::array<std::optional<uint64_t>, 2> compFullSince{};
+    // What waits for each PC port (2, 4, 5), in the order of the carries.
+    std::array<CompOutput, 3> compOutput;
     std::array<int8_t, kPortCount> compNumber{};
     std::unique_ptr<platform::Mutex> deviceMutex;
     std::unique_ptr<TextCadrTable> compCadrs;

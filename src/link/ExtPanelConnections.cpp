@@ -183,6 +183,9 @@ void CExtPanel::TakeClient(int descriptor, const std::string& address) {
         return;
     }
     platform::Con().Printf("accept() success: %d\n", descriptor);
+    if (sockets->SetClientOptions(descriptor) != 0) {
+        platform::Con().Printf("CExtPanel: PC socket %d options: %s\n", descriptor, std::strerror(errno));
+    }
     platform::Con().Printf("cntOpenedSocks = %u\n", Panel->GetCntOpenedSocks());
     const uint8_t client = port - kFirstSocketPort;
     SetSocketConnected(client, 1);
@@ -233,6 +236,7 @@ void CExtPanel::CloseSocket(uint8_t port) {
             platform::Con().Printf("Close error %d str = %s\n", errno, std::strerror(errno));
         }
         fdtty[port] = -1;
+        GetCompOutput(port)->Clear();
     }
     GetCompCarry(port)->Reset();
     platform::Con().Printf("cntOpenedSocks_ = %u\n", Panel->GetCntOpenedSocks());
@@ -250,8 +254,12 @@ void CExtPanel::PrepareConnection(uint8_t port) {
         ClockThread* time = Panel != nullptr ? Panel->GetGlobalTime() : nullptr;
         lastSec[port] = static_cast<uint8_t>(time != nullptr ? time->GetSecondsOfMinute() : 0);
     } else {
-        // A new PC starts reading with an empty carry.
+        // A new PC starts reading with an empty carry, and gets nothing queued for the one before.
         GetCompCarry(port)->Reset();
+        {
+            std::lock_guard portLock(*portMutex[port]);
+            GetCompOutput(port)->DropWaiting();
+        }
         ResetConnectionState(GetPortCompNumber(port));
     }
     StartSendingThreads();

@@ -1,7 +1,8 @@
-// Sending to PCs: the table of entries cut into chunks, each chunk framed and written with retries, and the
-// periodic pass of one PC connection.
+// Sending to PCs: the table of entries cut into chunks, each chunk framed and queued for the PC's port, the
+// unlocked writes of what is queued, and the periodic pass of one PC connection.
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,8 @@
 #include "regulation/Thermostat.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
+#include "platform/Mutex.h"
+#include "platform/Sockets.h"
 #include "protocol/ModifiedCadrs.h"
 
 namespace {
@@ -128,22 +131,71 @@ int CExtPanel::CollectCompDataFrame(const TextCadrTable& table, CompDataChunk* c
     return chunk + 1;
 }
 
-bool CExtPanel::WriteCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error) {
+bool CExtPanel::QueueCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error) {
     if (IsSocketPort(port) && Panel != nullptr && Panel->IsEtherReConnect() != 0) {
         platform::Con().Print("Panel->IsEtherReConnect()\n");
         error = 0;
         return false;
     }
-    if (GetPortFd(port) < 0) {
+    CompOutput* output = GetCompOutput(port);
+    if (output == nullptr || clock == nullptr) {
         error = EBADF;
         return false;
     }
-    errno = 0;
-    if (WritePort(port, bytes, n)) {
-        return true;
+    std::lock_guard lock(*portMutex[port]);
+    if (fdtty[port] < 0) {
+        error = EBADF;
+        return false;
     }
-    error = errno;
-    return false;
+    // A port whose last write failed takes nothing until a write goes through again.
+    if (output->Error() != 0) {
+        error = output->Error();
+        return false;
+    }
+    if (!output->Append(bytes, n, clock->Now())) {
+        error = ENOBUFS;
+        return false;
+    }
+    return true;
+}
+
+void CExtPanel::FlushCompPort(uint8_t port) {
+    CompOutput* output = GetCompOutput(port);
+    if (output == nullptr || serialPorts == nullptr || clock == nullptr) {
+        return;
+    }
+    std::lock_guard lock(*portMutex[port]);
+    const int fd = fdtty[port];
+    if (fd < 0 || output->Pending() == 0) {
+        return;
+    }
+    const int before = output->Error();
+    const bool socket = IsSocketPort(port);
+    output->WriteOut(
+        [&](const uint8_t* bytes, size_t n) {
+            return socket ? sockets->Write(fd, bytes, n) : serialPorts->Write(fd, bytes, n);
+        },
+        clock->Now());
+    const int error = output->Error();
+    if (error != 0 && error != before) {
+        platform::Con().Printf("write error %d ttyNum = %u count_byte %d str = %s\n", error, port, -1,
+                               std::strerror(error));
+    }
+}
+
+void CExtPanel::FlushCompPorts() {
+    for (uint8_t port : {kRsPort, uint8_t{4}, uint8_t{5}}) {
+        FlushCompPort(port);
+    }
+}
+
+size_t CExtPanel::GetCompPending(uint8_t port) {
+    CompOutput* output = GetCompOutput(port);
+    if (output == nullptr) {
+        return 0;
+    }
+    std::lock_guard lock(*portMutex[port]);
+    return output->Pending();
 }
 
 int CExtPanel::SendtoComputer(uint8_t port, TextCadrTable& table, uint8_t verbose) {
@@ -182,7 +234,7 @@ int CExtPanel::SendtoComputer(uint8_t port, TextCadrTable& table, uint8_t verbos
                     platform::Con().Printf("sendto_ %u %d %u\n", port, GetPortFd(port), frame->Length);
                 }
                 int error = 0;
-                written = WriteCompFrame(port, frame->Data, frame->Length, error);
+                written = QueueCompFrame(port, frame->Data, frame->Length, error);
                 if (verbose != 0) {
                     platform::Con().Printf("sendto__ %u\n", frame->Length);
                     platform::Con().Printf("%s%d\n", IsSocketPort(port) ? "SendtoComputer 3c = " : "SendtoComputer 3b = ",
@@ -191,20 +243,21 @@ int CExtPanel::SendtoComputer(uint8_t port, TextCadrTable& table, uint8_t verbos
                 if (!written) {
                     platform::Con().Printf("write error %d ttyNum = %u count_byte %d str = %s\n", error, port, -1,
                                            std::strerror(error));
+                    if (error == ENOBUFS) {
+                        // The PC has not taken enough of what waits for it: the frame waits for a later pass,
+                        // and trying again at once could not help.
+                        ++attempts;
+                        break;
+                    }
                     if (error == EPIPE || error == EBADF) {
                         attempts = 100;
                     }
-                    if (IsSocketPort(port)) {
-                        if (attempts > 1) {
-                            if (IsCompConnected(port)) {
-                                CloseSocket(port);
-                            }
-                            attempts = 100;
+                    // No pause between attempts: this runs under the main mutex.
+                    if (IsSocketPort(port) && attempts > 1) {
+                        if (IsCompConnected(port)) {
+                            CloseSocket(port);
                         }
-                        platform::Con().Print("CExtPanel:write usleep\n");
-                        if (!clock->SleepUntil(clock->Now() + kCompRetryMicros, stop)) {
-                            return -1;
-                        }
+                        attempts = 100;
                     }
                 }
                 ++attempts;

@@ -2,6 +2,7 @@
 // acknowledgements, or the full upload and the periodic traffic.
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 #include "services/Log.h"
@@ -18,6 +19,7 @@
 #include "model/Vaporizer.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
+#include "platform/Mutex.h"
 #include "platform/Sockets.h"
 #include "protocol/LinkFrames.h"
 #include "regulation/Detector.h"
@@ -185,6 +187,7 @@ bool CExtPanel::SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>&
     for (uint8_t part = 1; part <= kUploadParts; ++part) {
         if (part > 1 && releaseBetween && model.owns_lock()) {
             model.unlock();
+            FlushCompPorts();  // the parts so far go out while the model is free
             model.lock();
         }
         if (stop.IsSet()) {
@@ -196,43 +199,63 @@ bool CExtPanel::SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>&
 }
 
 void CExtPanel::StageCadrSendingPass() {
-    auto model = LockMain(mainMutexRef);
-    if (Panel == nullptr) {
-        return;
-    }
-    if (Panel->GetLog() != nullptr) {
-        Panel->GetLog()->SetThreadMark(kSendingActivityCode);
-    }
-    Panel->LogEvent("StageCadrSendingProc RUN");
-    for (uint8_t port = 0; port < kPortCount && !stop.IsSet(); ++port) {
-        if (IsCompConnected(port) && compNumber[port] >= 0) {
-            ServeCompPort(port, model);
+    {
+        auto model = LockMain(mainMutexRef);
+        if (Panel == nullptr) {
+            return;
         }
+        if (Panel->GetLog() != nullptr) {
+            Panel->GetLog()->SetThreadMark(kSendingActivityCode);
+        }
+        Panel->LogEvent("StageCadrSendingProc RUN");
+        for (uint8_t port = 0; port < kPortCount && !stop.IsSet(); ++port) {
+            if (IsCompConnected(port) && compNumber[port] >= 0) {
+                ServeCompPort(port, model);
+            }
+        }
+        Panel->LogEvent("StageCadrSendingProc Finished");
     }
-    Panel->LogEvent("StageCadrSendingProc Finished");
+    // The pass's frames are written once the model is free: a PC that reads slowly, or not at all, never
+    // holds up the bus cycle.
+    FlushCompPorts();
 }
 
-bool CExtPanel::CompSocketTakesMore(uint8_t port, uint8_t client) {
-    // The pass holds the model, which the bus cycle waits for: a PC that reads nothing is passed by rather
-    // than waited for. An error on the socket counts as room: the write finds it.
-    pollfd entry{fdtty[port], POLLOUT, 0};
-    if (sockets->Wait(&entry, 1, 0, stop) == platform::WaitResult::Ready) {
-        compFullSince[client].reset();
+bool CExtPanel::CompPortTakesMore(uint8_t port) {
+    CompOutput* output = GetCompOutput(port);
+    if (output == nullptr) {
         return true;
     }
-    const uint64_t now = clock->Now();
-    if (!compFullSince[client]) {
-        compFullSince[client] = now;
-    } else if (now - *compFullSince[client] >= kCompFullLimitMicros) {
-        platform::Con().Printf("CExtPanel: the PC on %u takes nothing, closed\n", port);
-        compFullSince[client].reset();
-        CloseSocket(port);
+    size_t pending = 0;
+    int error = 0;
+    uint64_t stalled = 0;
+    {
+        std::lock_guard lock(*portMutex[port]);
+        pending = output->Pending();
+        error = output->Error();
+        stalled = output->StalledFor(clock->Now());
     }
-    return false;
+    if (IsSocketPort(port)) {
+        if (error != 0) {
+            platform::Con().Printf("CExtPanel: the PC on %u is gone (write error %d), closed\n", port, error);
+            CloseSocket(port);
+            return false;
+        }
+        if (stalled >= kCompFullLimitMicros) {
+            platform::Con().Printf("CExtPanel: the PC on %u has taken nothing for %llu s, closed\n", port,
+                                   static_cast<unsigned long long>(stalled / 1000000));
+            CloseSocket(port);
+            return false;
+        }
+    }
+    // A PC still taking the frames of an earlier pass is passed by: new frames would only queue up behind them.
+    return pending == 0;
 }
 
 void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model) {
     TextCadrTable& table = *compCadrs;
+    if (!CompPortTakesMore(port)) {
+        return;
+    }
     if (Panel->IsWorkEnabled() == 0) {
         platform::Con().Print("StageCadrSendingProc CollectProgramProgressCadr\n");
         CollectProgramProgressCadr(port);
@@ -250,13 +273,10 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
         }
         return;
     }
-    const uint8_t n = static_cast<uint8_t>(compNumber[port]);
-    const uint8_t slot = static_cast<uint8_t>(n + 1);
+    uint8_t n = static_cast<uint8_t>(compNumber[port]);
+    uint8_t slot = static_cast<uint8_t>(n + 1);
     const bool socket = IsSocketPort(port);
     const uint8_t client = socket ? static_cast<uint8_t>(port - kFirstSocketPort) : 0;
-    if (socket && !CompSocketTakesMore(port, client)) {
-        return;
-    }
     if (port == kRsPort && flRsDevice == 0 && flRsReConnect != 0) {
         platform::Con().Print("CExtPanel:SendAllData RS\n");
         Panel->ClearChanges(slot);
@@ -278,9 +298,12 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
             return;
         }
         platform::Con().Print("tempExtPanel after sleep \n");
-        if (!IsCompConnected(port)) {
+        if (!IsCompConnected(port) || compNumber[port] < 0) {
             return;  // the client left during the pause
         }
+        // Another client may have taken the port meanwhile, with a number of its own.
+        n = static_cast<uint8_t>(compNumber[port]);
+        slot = static_cast<uint8_t>(n + 1);
         Panel->ClearChanges(slot);
         if (!SendUploadParts(port, model, true)) {
             return;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +51,28 @@ ssize_t BsdSockets::DoRead(int handle, void* buffer, size_t size) { return ::rec
 
 ssize_t BsdSockets::DoWrite(int handle, const void* bytes, size_t size) {
     return ::send(handle, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+int BsdSockets::DoSetClientOptions(int handle) {
+    struct Option {
+        int level;
+        int name;
+        int value;
+    };
+    const Option options[] = {
+        {SOL_SOCKET, SO_KEEPALIVE, 1},
+        {IPPROTO_TCP, TCP_KEEPIDLE, kKeepAliveIdleSeconds},
+        {IPPROTO_TCP, TCP_KEEPINTVL, kKeepAliveIntervalSeconds},
+        {IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes},
+        {SOL_SOCKET, SO_SNDBUF, kClientSendBuffer},
+    };
+    int error = 0;
+    for (const Option& option : options) {
+        if (::setsockopt(handle, option.level, option.name, &option.value, sizeof option.value) != 0 && error == 0) {
+            error = errno;
+        }
+    }
+    return error == 0 ? 0 : (errno = error, -1);
 }
 
 namespace {

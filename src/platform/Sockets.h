@@ -55,6 +55,14 @@ public:
     ssize_t Write(int handle, const void* bytes, size_t size) {
         return handle < 0 ? (errno = EBADF, -1) : DoWrite(handle, bytes, size);
     }
+    // Accepted clients: keepalive probes find a peer that is gone (a pulled cable) within minutes, and a
+    // small send buffer lets a peer that takes nothing show within seconds, not after megabytes. 0, or -1
+    // with errno of the first option refused (the others are still set).
+    static constexpr int kClientSendBuffer = 32 * 1024;
+    static constexpr int kKeepAliveIdleSeconds = 60;
+    static constexpr int kKeepAliveIntervalSeconds = 10;
+    static constexpr int kKeepAliveProbes = 6;
+    int SetClientOptions(int handle) { return handle < 0 ? (errno = EBADF, -1) : DoSetClientOptions(handle); }
     // The port a socket is bound to (an ephemeral port shows its number here); 0 on failure.
     uint16_t LocalPort(int handle) { return handle < 0 ? 0 : DoLocalPort(handle); }
 
@@ -85,6 +93,7 @@ protected:
     virtual int DoClose(int handle) = 0;
     virtual ssize_t DoRead(int handle, void* buffer, size_t size) = 0;
     virtual ssize_t DoWrite(int handle, const void* bytes, size_t size) = 0;
+    virtual int DoSetClientOptions(int /*handle*/) { return 0; }
     virtual uint16_t DoLocalPort(int handle) = 0;
     virtual ssize_t DoReceiveFrom(int handle, void* buffer, size_t size, SocketPeer& from) = 0;
     virtual ssize_t DoSendTo(int handle, const void* bytes, size_t size, const SocketPeer& to) = 0;
@@ -129,6 +138,7 @@ protected:
     int DoClose(int handle) override;
     ssize_t DoRead(int handle, void* buffer, size_t size) override;
     ssize_t DoWrite(int handle, const void* bytes, size_t size) override;
+    int DoSetClientOptions(int handle) override;
     uint16_t DoLocalPort(int handle) override;
     ssize_t DoReceiveFrom(int handle, void* buffer, size_t size, SocketPeer& from) override;
     ssize_t DoSendTo(int handle, const void* bytes, size_t size, const SocketPeer& to) override;

@@ -85,16 +85,22 @@ protected:
         return unit.SimulatedSerialPorts().FarEnd("/dev/ttyS2");
     }
 
-    // Every frame waiting at a PC's far end, in order.
+    // Every frame waiting for a PC, in order: what the unit queued goes out as the sending thread's unlocked
+    // writes send it, as far as the PC reads.
     std::vector<Frame> ReadFrames(int fd) {
         linktest::Bytes bytes;
         uint8_t buffer[65536];
-        for (;;) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n <= 0) {
-                break;
+        for (bool got = true; got;) {
+            link->FlushCompPorts();
+            got = false;
+            for (;;) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n <= 0) {
+                    break;
+                }
+                got = true;
+                bytes.insert(bytes.end(), buffer, buffer + n);
             }
-            bytes.insert(bytes.end(), buffer, buffer + n);
         }
         std::vector<Frame> frames;
         for (const linktest::Bytes& body : reader.Read(bytes)) {
@@ -107,6 +113,14 @@ protected:
             frames.push_back(frame);
         }
         return frames;
+    }
+
+    // Queues a one-entry frame for `port` and writes it, so the port meets the failure the test set up.
+    void QueueAndWrite(uint8_t port) {
+        AddIntEntry(link->GetCompCadrs(), "D", "P", 1, "1");
+        EXPECT_EQ(link->SendtoComputer(port, link->GetCompCadrs(), 0), 1);
+        ClearTextCadr(link->GetCompCadrs());
+        link->FlushCompPorts();
     }
 
     // Runs `send` on a thread and steps the clock over every retry pause it takes; the pauses counted.

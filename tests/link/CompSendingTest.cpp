@@ -5,11 +5,13 @@
 #include <atomic>
 #include <cerrno>
 #include <net/if.h>
+#include <numeric>
 #include <thread>
 
 #include "CompSendingRig.h"
 #include "accessories/ExtDev.h"
 #include "model/ModelRig.h"
+#include "pcclient/PcClient.h"
 #include "params/ParamAddress.h"
 #include "protocol/SignalCadr.h"
 #include "regulation/Detector.h"
@@ -95,23 +97,23 @@ TEST_F(CompSendingTest, AnEmptyTableSendsNothing) {
     EXPECT_TRUE(ReadFrames(pc).empty());
 }
 
-TEST_F(CompSendingTest, AFailingTcpClientIsClosedAtTheThirdAttemptOrAtOnceOnABrokenPipe) {
+// The sender holds the main mutex, so it never pauses between attempts.
+TEST_F(CompSendingTest, AFailingTcpClientIsClosedAtTheThirdAttemptOrAtOnceOnABrokenPipeWithoutAPause) {
     struct Case {
         const char* what;
         bool reconnect;  // every TCP write fails while the unit's address changes
-        int pauses;
     };
-    for (const Case& c : {Case{"reconnect", true, 3}, Case{"broken pipe", false, 1}}) {
+    for (const Case& c : {Case{"reconnect", true}, Case{"broken pipe", false}}) {
         const int pc = TakeTcpPc();
         if (c.reconnect) {
             panel.SetEtherReConnect();
         } else {
             ::shutdown(pc, SHUT_RDWR);
+            QueueAndWrite(4);  // the unlocked write meets the broken pipe
         }
         AddIntEntry(link->GetCompCadrs(), "D", "P", 1, "1");
         int result = 0;
-        EXPECT_EQ(RunWithPauses([&] { result = link->SendtoComputer(4, link->GetCompCadrs(), 0); }), c.pauses)
-            << c.what;
+        EXPECT_EQ(RunWithPauses([&] { result = link->SendtoComputer(4, link->GetCompCadrs(), 0); }), 0) << c.what;
         EXPECT_EQ(result, -1) << c.what;
         EXPECT_EQ(link->IsSocketConnected(0), 0) << c.what;
         EXPECT_EQ(link->GetPortFd(4), -1) << c.what;
@@ -124,6 +126,7 @@ TEST_F(CompSendingTest, AFailingTcpClientIsClosedAtTheThirdAttemptOrAtOnceOnABro
 TEST_F(CompSendingTest, AFailingSerialPcIsTriedTenTimesAndStaysOpen) {
     TakeSerialPc();
     unit.SimulatedSerialPorts().SetWriteFails("/dev/ttyS2", EIO);
+    QueueAndWrite(2);  // the port takes no frame until a write goes through again
     AddIntEntry(link->GetCompCadrs(), "D", "P", 1, "1");
     AddSized(link->GetCompCadrs(), 2500, 2);  // a second chunk is not tried once the first failed
     console.Clear();
@@ -250,7 +253,7 @@ TEST_F(CompSendingTest, WithEth0DownTcpClientsAreClosedAndTheSerialPcKeepsItsSig
     ASSERT_EQ(unit.GetNetwork().SetFlags("eth0", flags & ~static_cast<uint32_t>(IFF_UP)), 0);
 
     EXPECT_EQ(link->SendCompCadrs(4, link->GetCompCadrs(), 0), 0);
-    EXPECT_EQ(ReadFrames(tcp), std::vector<Frame>{Frame{"X/0/CollectChannelStageCadr"}});
+    EXPECT_FALSE(AnyEntry(ReadFrames(tcp), "CollectSignalCadr"));
     EXPECT_EQ(link->IsSocketConnected(0), 0);
     EXPECT_EQ(link->GetPortFd(4), -1);
     EXPECT_EQ(link->GetCompCadrs().CadrCount(), 0);
@@ -287,9 +290,130 @@ TEST_F(CompSendingTest, SignalPointsAreCountedQueuedSentAndDroppedPerConnection)
     check({points, kSignalSampleBudget, 76}, "sent");
 
     unit.SimulatedSerialPorts().SetWriteFails("/dev/ttyS2", EIO);
+    QueueAndWrite(2);
     EXPECT_EQ(link->SendCompCadrs(2, link->GetCompCadrs(), 0), 0);
     check({points, kSignalSampleBudget, 76 + kSignalSampleBudget}, "taken for a frame that failed");
     const CExtPanel::CompSignalCounters other = link->GetSignalCounters(static_cast<uint8_t>(n == 0 ? 1 : 0));
     EXPECT_EQ(other.sent, 0u);
     EXPECT_EQ(other.queued, points);
+}
+
+namespace {
+
+// The bodies a PC program reads from the serial line while the unit writes what waits for it, the PC reading
+// `piece` bytes at a time, so the unit's writes stop inside frames.
+std::vector<pcclient::Bytes> ReadSerialLineAsAPc(CExtPanel& link, int pc, pcclient::FrameDecoder& decoder,
+                                             size_t piece) {
+    std::vector<uint8_t> buffer(piece);
+    for (int quiet = 0; quiet < 3;) {
+        link.FlushCompPorts();
+        const ssize_t n = ::recv(pc, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n > 0) {
+            decoder.Feed(buffer.data(), static_cast<size_t>(n));
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return decoder.TakeBodies();
+}
+
+// The numbers of the "D" entries of the bodies, in order; -1 for a body that is not one such entry.
+std::vector<int> NumbersOfDEntries(const std::vector<pcclient::Bytes>& bodies) {
+    std::vector<int> numbers;
+    for (const pcclient::Bytes& body : bodies) {
+        const auto entries = pcclient::ParseEntries(body);
+        numbers.push_back(entries && entries->size() == 1 && (*entries)[0].device == "D" ? (*entries)[0].number
+                                                                                          : -1);
+    }
+    return numbers;
+}
+
+}  // namespace
+
+TEST_F(CompSendingTest, APartialWriteGoesOnFromTheByteWhereItStopped) {
+    const int pc = TakeSerialPc();
+    TextCadrTable& table = link->GetCompCadrs();
+    // Several times what the line buffers, queued at once; the PC reads in pieces that end inside frames.
+    for (int i = 0; i < 12; ++i) {
+        AddSized(table, 2001, i);
+    }
+    ASSERT_EQ(link->SendtoComputer(2, table, 0), 1);
+    pcclient::FrameDecoder decoder;
+    const std::vector<pcclient::Bytes> bodies = ReadSerialLineAsAPc(*link, pc, decoder, 700);
+    EXPECT_EQ(decoder.BadFrames(), 0);
+    EXPECT_EQ(NumbersOfDEntries(bodies), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(link->GetCompPending(2), 0u);
+}
+
+TEST_F(CompSendingTest, AFrameThatDoesNotFitWaitsAndGoesOutWholeLater) {
+    const int pc = TakeSerialPc();  // it reads nothing for now
+    TextCadrTable& table = link->GetCompCadrs();
+    int queued = 0;
+    size_t pending = 0;
+    for (; queued < 1000; ++queued) {
+        AddSized(table, 8000, queued);
+        pending = link->GetCompPending(2);
+        if (link->SendtoComputer(2, table, 0) != 1) {
+            break;
+        }
+        ClearTextCadr(table);
+    }
+    ASSERT_GT(queued, 1);
+    ASSERT_LT(queued, 1000);
+    EXPECT_EQ(link->GetCompPending(2), pending);  // nothing of the frame that did not fit
+
+    pcclient::FrameDecoder decoder;
+    std::vector<int> expected(static_cast<size_t>(queued));
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(NumbersOfDEntries(ReadSerialLineAsAPc(*link, pc, decoder, 4096)), expected);
+
+    // Once the PC has taken what waited, the frame goes out, whole.
+    ASSERT_EQ(link->SendtoComputer(2, table, 0), 1);
+    EXPECT_EQ(NumbersOfDEntries(ReadSerialLineAsAPc(*link, pc, decoder, 4096)), std::vector<int>{queued});
+    EXPECT_EQ(decoder.BadFrames(), 0);
+}
+
+// A serial PC that stops reading: the passes under the model only queue frames, the port is written with the
+// model free, and a PC whose frames still wait is passed by until it has taken them.
+TEST_F(CompSendingTest, AStalledSerialPcIsWrittenOnlyWithTheModelFreeAndPassedByUntilItReads) {
+    static std::atomic<int> stagesBuilt{0};
+    stagesBuilt = 0;
+    link->GetCompBuilders().Set(CompBuilder::ChannelStage, [](CompBuildContext& c) {
+        ++stagesBuilt;
+        AddIntEntry(c.table, "D", "Stage", stagesBuilt, "1");
+    });
+    const int pc = TakeSerialPc();
+    std::atomic<int> writes{0};
+    std::atomic<int> writesUnderModel{0};
+    unit.SimulatedSerialPorts().SetWriteProbe([&](const std::string&) {
+        const bool free = mainMutex.try_lock();
+        if (free) {
+            mainMutex.unlock();
+        }
+        ++writes;
+        writesUnderModel += free ? 0 : 1;
+    });
+    // The line is full: the PC reads nothing.
+    const int unitEnd = link->GetPortFd(2);
+    const std::vector<uint8_t> filler(1024, 0);
+    while (::send(unitEnd, filler.data(), filler.size(), MSG_DONTWAIT) > 0) {
+    }
+    for (int pass = 0; pass < 5; ++pass) {
+        link->StageCadrSendingPass();
+    }
+    EXPECT_EQ(stagesBuilt, 1);  // the later passes passed the PC by
+    EXPECT_GT(link->GetCompPending(2), 0u);
+    EXPECT_TRUE(link->IsCompConnected(2));
+
+    pcclient::FrameDecoder decoder;
+    const std::vector<pcclient::Bytes> first = ReadSerialLineAsAPc(*link, pc, decoder, 4096);
+    link->StageCadrSendingPass();
+    const std::vector<pcclient::Bytes> second = ReadSerialLineAsAPc(*link, pc, decoder, 4096);
+    unit.SimulatedSerialPorts().SetWriteProbe({});
+    EXPECT_EQ(NumbersOfDEntries(first), std::vector<int>{1});  // the first pass's frame, whole, once
+    EXPECT_EQ(NumbersOfDEntries(second), std::vector<int>{2});
+    EXPECT_EQ(decoder.BadFrames(), 0);
+    EXPECT_GT(writes, 0);
+    EXPECT_EQ(writesUnderModel, 0);
 }

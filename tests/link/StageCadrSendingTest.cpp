@@ -207,9 +207,10 @@ TEST_F(StageCadrSendingTest, TheThreadServesEveryHundredMillisecondsAndOutlivesA
 TEST_F(StageCadrSendingTest, AClientClosedByAFailedWriteGetsNothingMoreInThatPass) {
     const int pc = TakeSettledTcpPc();
     ::shutdown(pc, SHUT_RDWR);
+    link->StageCadrSendingPass();  // its frames meet the broken pipe once the model is free
     panel.SetExtDevProgramming(0, 1);
     panel.SetReSendRequest(link->GetPortCompNumber(4));
-    EXPECT_EQ(RunWithPauses([this] { link->StageCadrSendingPass(); }), 1);  // the broken pipe's one pause
+    EXPECT_EQ(RunWithPauses([this] { link->StageCadrSendingPass(); }), 0);
     EXPECT_EQ(link->IsSocketConnected(0), 0);
     EXPECT_TRUE(probes.empty());  // no upload began
 }
@@ -240,4 +241,34 @@ TEST_F(StageCadrSendingTest, APcThatReadsNothingIsPassedByWithoutAWaitThenClosed
     clock.Advance(CExtPanel::kCompFullLimitMicros);
     EXPECT_EQ(RunWithPauses([this] { link->StageCadrSendingPass(); }), 0);
     EXPECT_EQ(link->IsSocketConnected(0), 0);
+}
+
+// The client of a port leaves during the pause before its upload, and the port is taken meanwhile by a client
+// with another number: the cleared changes and the re-send request after the pause are the new client's, not
+// those of the number that left (the serial PC took it meanwhile).
+TEST_F(StageCadrSendingTest, AClientTakingThePortDuringTheUploadPauseServesItsOwnNumber) {
+    TakeTcpPc();
+    std::thread pass([this] { link->StageCadrSendingPass(); });
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    {
+        std::lock_guard model(mainMutex);
+        link->CloseSocket(4);
+    }
+    const int serial = TakeSerialPc();
+    const int fresh = TakeTcpPc();
+    ASSERT_EQ(link->GetPortCompNumber(2), 0);
+    ASSERT_EQ(link->GetPortCompNumber(4), 1);
+    panel.AddChange(ParamAddress{0, 1, 37, 0}, 0, 0);  // for every connection
+    panel.SetReSendRequest(0);                          // the serial PC's
+    clock.Advance(CExtPanel::kEtherUploadDelayMicros);
+    pass.join();
+
+    EXPECT_EQ(panel.GetChangeCount(1), 1u);
+    EXPECT_EQ(panel.GetChangeCount(2), 0u);
+    EXPECT_TRUE(panel.TakeReSendRequest(0));
+    const std::vector<Frame> frames = ReadFrames(fresh);
+    ASSERT_GE(frames.size(), 2u);
+    ExpectUpload(frames, 0, frames.size() - 1);  // one upload, then the stage frame
+    EXPECT_EQ(frames.back(), Frame{"X/0/CollectChannelStageCadr"});
+    EXPECT_TRUE(ReadFrames(serial).empty());
 }

@@ -135,13 +135,21 @@ int SimSerialPorts::DoConfigure(int handle, const SerialSettings& settings) {
 ssize_t SimSerialPorts::DoRead(int handle, void* buffer, size_t size) { return ::read(handle, buffer, size); }
 
 ssize_t SimSerialPorts::DoWrite(int handle, const void* bytes, size_t size) {
+    std::string name;
+    int error = 0;
     {
         std::lock_guard lock(mutex_);
-        Device* device = Find(handle);
-        if (device != nullptr && device->writeError != 0) {
-            errno = device->writeError;
-            return -1;
+        if (Device* device = Find(handle)) {
+            name = open_.at(handle);
+            error = device->writeError;
         }
+    }
+    if (writeProbe_) {
+        writeProbe_(name);
+    }
+    if (error != 0) {
+        errno = error;
+        return -1;
     }
     return ::send(handle, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
 }

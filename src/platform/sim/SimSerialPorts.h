@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,9 @@ public:
     void SetModemFails(const std::string& device, bool fails);
     // Every write to the device fails with this error number (0: writes work again).
     void SetWriteFails(const std::string& device, int errnum);
+    // Called at every write to any device, before the write, on the writing thread (a test looks at which
+    // locks the writer holds); an empty one removes it. Set it while nothing writes.
+    void SetWriteProbe(std::function<void(const std::string& device)> probe) { writeProbe_ = std::move(probe); }
     bool IsDtr(const std::string& device) const;
     // The settings last applied to the device, if any.
     std::optional<SerialSettings> Applied(const std::string& device) const;
@@ -64,6 +68,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Device> devices_;
     std::map<int, std::string> open_;
+    std::function<void(const std::string&)> writeProbe_;
 };
 
 }  // namespace platform::sim

@@ -1,0 +1,121 @@
+// PCs that connect and then take nothing (hung PC software, a pulled cable) hold the unit's two TCP slots only
+// until they have taken nothing for 30 s: each is then closed as a broken link, and a PC waiting meanwhile is
+// served.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "SimUnitRig.h"
+#include "link/ExtPanel.h"
+#include "pcclient/PcClient.h"
+#include "platform/Sockets.h"
+
+namespace {
+
+struct HungPcCase {
+    const char* what;
+    bool sendsNowAndThen;  // a slow-loris PC: a byte every few seconds, never reading
+};
+
+// A PC that connects to the unit on loopback and never reads; its receive buffer is small, so what the unit
+// sends soon finds no taker.
+int ConnectHungPc(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int SocketOption(int fd, int level, int name) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    return ::getsockopt(fd, level, name, &value, &length) == 0 ? value : -1;
+}
+
+class HungPcScenarioTest : public ::testing::TestWithParam<HungPcCase> {};
+
+}  // namespace
+
+TEST_P(HungPcScenarioTest, TwoPcsThatTakeNothingAreClosedAfterThirtySecondsAndAThirdIsServed) {
+    const HungPcCase& c = GetParam();
+    simunit::SimUnitRig rig;
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.DriveUntil("ListenThreadProc: HELLO pid = ", 120));
+    {
+        const auto model = rig.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        rig.Unit().panel.SetMaxCompConnections(2);  // both TCP slots
+    }
+    CExtPanel& link = rig.Unit().link;
+    const uint16_t port = rig.Platform().GetSockets().LocalPort(link.GetListenSocket());
+    int hung[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        hung[i] = ConnectHungPc(port);
+        ASSERT_GE(hung[i], 0);
+        ASSERT_TRUE(rig.RunUntil([&] { return link.IsSocketConnected(static_cast<uint8_t>(i)) != 0; }, 30)) << i;
+    }
+    {
+        // Keepalive finds a peer that is gone; the small send buffer lets one that takes nothing show soon.
+        const auto model = rig.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        const int fd = link.GetPortFd(4);
+        EXPECT_EQ(SocketOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+        EXPECT_EQ(SocketOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), platform::Sockets::kKeepAliveIdleSeconds);
+        EXPECT_LE(SocketOption(fd, SOL_SOCKET, SO_SNDBUF), 2 * platform::Sockets::kClientSendBuffer);
+    }
+
+    pcclient::StreamClient third = pcclient::StreamClient::ConnectTcp(port);  // waits in the listen backlog
+    ASSERT_TRUE(third.Connected());
+    uint64_t steps = 0;
+    rig.SetStepHook([&] {
+        third.Drain();
+        if (c.sendsNowAndThen && ++steps % 30 == 0) {
+            for (int fd : hung) {
+                ::send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+        }
+    });
+    const uint64_t connected = rig.Clock().Now();
+    rig.Step(29000000);
+    EXPECT_NE(link.IsSocketConnected(0), 0) << c.what;
+    EXPECT_NE(link.IsSocketConnected(1), 0) << c.what;
+
+    const std::string closed4 = "CExtPanel: the PC on 4 has taken nothing for 30 s, closed\n";
+    const std::string closed5 = "CExtPanel: the PC on 5 has taken nothing for 30 s, closed\n";
+    bool served = false;
+    while (!(served && rig.Console().Contains(closed4) && rig.Console().Contains(closed5)) &&
+           rig.Clock().Now() - connected < 300000000) {
+        rig.Step(simunit::SimUnitRig::kStepMicros);
+        while (const auto body = third.ReceiveBody(0)) {
+            const auto entries = pcclient::ParseEntries(*body);
+            served = served || (entries && pcclient::FindEntry(*entries, "C", "VersionDate") != nullptr);
+        }
+    }
+    rig.SetStepHook({});
+    EXPECT_TRUE(served) << c.what;
+    EXPECT_TRUE(rig.Console().Contains(closed4)) << c.what;
+    EXPECT_TRUE(rig.Console().Contains(closed5)) << c.what;
+    for (int fd : hung) {
+        ::close(fd);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HungPcs, HungPcScenarioTest,
+                         ::testing::Values(HungPcCase{"idle", false}, HungPcCase{"slow loris", true}),
+                         [](const ::testing::TestParamInfo<HungPcCase>& info) {
+                             return info.param.sendsNowAndThen ? "SlowLoris" : "Idle";
+                         });
