@@ -38,7 +38,7 @@ pc.bind(("127.0.0.1", 0))
 pc.settimeout(30)
 pc.sendto(b"", ("127.0.0.1", udp))
 data, _ = pc.recvfrom(65536)
-found = re.search(rb"IPAddr=([0-9.]+)\t", data)
+found = re.search(rb"IPAddr=[0-9]+s([0-9.]+)\t", data)  # count and type before the values
 assert found, data
 advertised = found.group(1).decode()
 link = socket.create_connection((advertised, tcp), timeout=30)
