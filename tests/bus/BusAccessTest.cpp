@@ -94,7 +94,7 @@ TEST_F(BusAccessTest, HardInfoFillsTheDevice) {
     EXPECT_EQ(device.GetHardVersion(), 0x0302);
     EXPECT_EQ(device.GetName(), "Power board");
     const std::string text = console.Text();
-    EXPECT_TRUE(text.starts_with("ST HARD INFO:\nunique_number = a1b2c3d4\nserial_number = (S)(N)(1)(2)(3)("));
+    EXPECT_TRUE(text.starts_with("ST HARD INFO:\nunique_number = a1b2c3d4\nserial_number = (S)(N)(1)(2)(3)\n"));
     EXPECT_NE(text.find("\ndevice_type = 2\ndevice_subtype = 7\nhard_version = 302\ndevice_name = Power board"),
               std::string::npos);
 }
