@@ -62,7 +62,8 @@ trap 'exit 143' TERM
 configure() {  # build dir, then cmake arguments
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja --no-warn-unused-cli "$@" >/dev/null
+    # Warnings are errors here, unlike in a user's plain build.
+    cmake -S . -B "$dir" -G Ninja --no-warn-unused-cli -DUNIT_WERROR=ON "$@" >/dev/null
 }
 run_tests() {
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300

@@ -1,5 +1,6 @@
 #include "bus/BusAccess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -225,18 +226,15 @@ bool ReadHardInfo(platform::BusDevice& bus, uint8_t address, CDevice& device) {
 
     con.Print("ST HARD INFO:\n");
     con.Printf("unique_number = %x\n", unique);
+    // The text fields are padded with zero bytes, which are no part of the text.
     con.Print("serial_number = ");
-    for (size_t i = 0; i < kSerialLength; ++i) {
-        con.Printf("(%c)", serial[i]);
+    for (char c : TextField(serial, kSerialLength)) {
+        con.Printf("(%c)", c);
     }
     con.Printf("\ndevice_type = %x\n", type);
     con.Printf("device_subtype = %x\n", subType);
     con.Printf("hard_version = %x\n", hardVersion);
-    con.Print("device_name = ");
-    for (size_t i = 0; i < kNameLength; ++i) {
-        con.Printf("%c", name[i]);
-    }
-    con.Print("\n");
+    con.Print("device_name = " + TextField(name, kNameLength) + "\n");
 
     device.SetSerialNumber(TextField(serial, kSerialLength));
     device.SetBoardUniqueNumber(unique);
@@ -273,11 +271,8 @@ void ReadLoaderInfo(platform::BusDevice& bus, uint8_t address) {
     con.Print("ST LOADER INFO:\n");
     con.Printf("flash_size = %x\n", GetLittleEndian32(reply.Body));
     con.Printf("eeprom_size = %x\n", GetLittleEndian32(reply.Body + 4));
-    con.Print("ident_string = ");
-    for (size_t i = 8; i < reply.Length && i < 8 + kIdentLength; ++i) {
-        con.Printf("%c", reply.Body[i]);
-    }
-    con.Print("\n");
+    const size_t identLength = reply.Length > 8 ? std::min<size_t>(reply.Length - 8u, kIdentLength) : 0;
+    con.Print("ident_string = " + TextField(reply.Body + 8, identLength) + "\n");
     PollStatus(bus, address);
 }
 
@@ -285,7 +280,7 @@ bool EnterProgrammingMode(platform::BusDevice& bus, uint8_t address) {
     WriteCommand(bus, address, kBusCmdProgrammingMode);
     uint8_t status = 0;
     if (!PollForAck(bus, address, kProgrammingAckPolls, status)) {
-        platform::Con().Print("Acknowledge don't received(((");
+        platform::Con().Print("Acknowledge don't received(((\n");
         return false;
     }
     if ((status & kBusStatusProgramming) != 0) {

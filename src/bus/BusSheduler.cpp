@@ -327,7 +327,7 @@ void CBusSheduler::AmpProcessing(CAmplifier& board) {
                 // Either bridge kind may be asked to send its spiral state again.
                 for (uint16_t spiral : {uint16_t{DET_TCD}, uint16_t{DET_CCD}}) {
                     if (detector->GetSubType() == spiral && tcd->IsForcedSpiral() != 0) {
-                        platform::Con().Print("AmpProcessing: IsForcedSpiral");
+                        platform::Con().Print("AmpProcessing: IsForcedSpiral\n");
                         board.SendSourceState24(detector->GetSourceState());
                         board.SetSourceState(static_cast<int32_t>(detector->GetSourceState()));
                         tcd->ClearForcedSpiral();
@@ -336,7 +336,7 @@ void CBusSheduler::AmpProcessing(CAmplifier& board) {
             }
             uint8_t status[2] = {};
             if (!board.ReadStatus(status)) {
-                platform::Con().Print("TCD: Error Reading Status");
+                platform::Con().Print("TCD: Error Reading Status\n");
             } else {
                 const uint8_t b = status[1];
                 detector->SetStatusCS(b & 0x01);
@@ -408,7 +408,7 @@ CFuncRegulator* CBusSheduler::GetFuncRegulator(uint8_t n) {
             ++seen;
         }
     }
-    platform::Con().Print("ERROR:CBusSheduler::GetFuncRegulator - Device not Exist");
+    platform::Con().Print("ERROR:CBusSheduler::GetFuncRegulator - Device not Exist\n");
     return nullptr;
 }
 

@@ -105,7 +105,7 @@ void StopAllDevices(DeviceList& list) {
                 break;
         }
     }
-    platform::Con().Print("StopAllDevices End");
+    platform::Con().Print("StopAllDevices End\n");
 }
 
 void CDevice::TakeVersion(const std::string& text, size_t shortFrom) {

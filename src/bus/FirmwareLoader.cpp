@@ -163,23 +163,23 @@ bool SendBlock(platform::BusDevice& bus, const uint8_t* bytes, uint8_t count, bo
 void HandOutLocks(CPanel& panel, platform::BusDevice& bus, std::unique_lock<platform::Mutex>* busLock) {
     platform::Console& con = platform::Con();
     platform::Mutex* mainMutex = panel.GetMainMutex();
-    con.Print("pthread_mutex_unlock DownLoadProgramToInternalDevice");
+    con.Print("pthread_mutex_unlock DownLoadProgramToInternalDevice\n");
     if (busLock != nullptr && busLock->owns_lock()) {
         busLock->unlock();
     }
     if (mainMutex != nullptr) {
         mainMutex->unlock();
     }
-    con.Print("pthread_mutex_unlock 2 DownLoadProgramToInternalDevice");
+    con.Print("pthread_mutex_unlock 2 DownLoadProgramToInternalDevice\n");
     bus.Pause(kYieldMicros);
-    con.Print("pthread_mutex_lock DownLoadProgramToInternalDevice");
+    con.Print("pthread_mutex_lock DownLoadProgramToInternalDevice\n");
     if (mainMutex != nullptr) {
         mainMutex->lock();
     }
     if (busLock != nullptr && busLock->mutex() != nullptr) {
         busLock->lock();
     }
-    con.Print("pthread_mutex_lock 2 DownLoadProgramToInternalDevice");
+    con.Print("pthread_mutex_lock 2 DownLoadProgramToInternalDevice\n");
 }
 
 // The transfer itself, once the image is in memory. `busLock` is null on the USB road, which keeps the locks.
@@ -196,7 +196,7 @@ uint8_t WriteImage(CPanel& panel, platform::BusDevice& bus, const CDevice& board
     if (!WaitAck(bus, address, PanelLog(panel))) {
         return 0;
     }
-    con.Print("ChangeAddress");
+    con.Print("ChangeAddress\n");
     MoveAddress(bus, 0, 32, address, kLoaderAddress);
     if (usbRoad) {
         con.Printf("SIZE = %u\n", total);
@@ -369,13 +369,13 @@ bool ScanUsbFirmware(const platform::FileSystem& files, const CDevice& board,
                      const std::function<bool(const std::string&, std::FILE*)>& visit) {
     platform::Console& con = platform::Con();
     if (!PathExists(files, kUsbDir)) {
-        con.Print("DIR not created");
+        con.Print("DIR not created\n");
         return false;
     }
     const std::optional<std::string> host = files.Resolve(kUsbDir);
     DIR* dir = host ? ::opendir(host->c_str()) : nullptr;
     if (dir == nullptr) {
-        con.Print("2");
+        con.Print("2\n");
         con.Print(std::string("Ошибка при открытии каталога ") + kUsbDir + "\n");
         return false;
     }

@@ -221,7 +221,7 @@ void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub
         }
         case TYPE_DET:
             if (command == kCmdProgramFromUpload) {
-                platform::Con().Print("TYPE_DET_MODULE_COMP_PROGR");
+                platform::Con().Print("TYPE_DET_MODULE_COMP_PROGR\n");
                 auto& detector = static_cast<CDetector&>(element);
                 ProgramBoardFromUpload(GetIntDevice(kBoardAmplifier, detector.GetUniqueNumber()));
             }
@@ -245,9 +245,9 @@ void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub
             if (command == kCmdRunMethod) {
                 platform::Con().Printf("Command Chrom RunMethod %d\n", source);
                 if (IsCompClass(source)) {
-                    platform::Con().Print("Is Comp Sender");
+                    platform::Con().Print("Is Comp Sender\n");
                     chrom->CopyMethod(METHOD_SLOT_WORK, static_cast<uint8_t>(source));
-                    platform::Con().Print("CopyMethod");
+                    platform::Con().Print("CopyMethod\n");
                 }
                 commandResult = chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);
                 NotifyChanged(TYPE_NULL, 0, kParamMethodSignature, 0, 0, 0);
@@ -277,9 +277,9 @@ void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
     const bool fromComp = IsCompClass(source);
     const auto slot = static_cast<uint8_t>(source);
     if (fromComp) {
-        platform::Con().Print("Is Comp Sender");
+        platform::Con().Print("Is Comp Sender\n");
         channel.CopyMethod(METHOD_SLOT_WORK, slot);
-        platform::Con().Print("CopyMethod");
+        platform::Con().Print("CopyMethod\n");
     }
     commandResult = channel.RunMethod(globalTime->GetValueInSecondsOnly(), 0);
     for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
@@ -394,7 +394,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             notify(kNoticeConfigSaved);
             break;
         case TYPE_NULL_GOTO_COOLING:
-            platform::Con().Print("TYPE_NULL_GOTO_COOLING");
+            platform::Con().Print("TYPE_NULL_GOTO_COOLING\n");
             commandResult = GoToCooling();
             break;
         case TYPE_NULL_SAVE_SETTINGS:
@@ -450,7 +450,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             notify(kNoticeMethodSaved);
             break;
         case TYPE_NULL_SAVE_METHOD: {
-            platform::Con().Print("TYPE_NULL_SAVE_METHOD");
+            platform::Con().Print("TYPE_NULL_SAVE_METHOD\n");
             // A PC saves its own copy, the panel the working values.
             const uint8_t slot = IsCompClass(source) ? static_cast<uint8_t>(source) : uint8_t{METHOD_SLOT_WORK};
             commandResult = SaveMethodOfSlot(fileSystem, *this, chrom->GetMethodName(slot), slot, fileName);
@@ -458,7 +458,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         }
         case TYPE_NULL_COMMAND_SHUTDOWN:
-            platform::Con().Print("TYPE_NULL_COMMAND_SHUTDOWN");
+            platform::Con().Print("TYPE_NULL_COMMAND_SHUTDOWN\n");
             RequestShutdown();
             break;
         case TYPE_NULL_RESET_PASSWORD:

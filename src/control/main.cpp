@@ -7,9 +7,10 @@
 int main(int argc, char** argv) {
     // Before any thread exists: threads inherit the blocked stop signals.
     platform::PrepareProcess();
-    std::unique_ptr<platform::Platform> platform = platform::CreatePlatform(argc, argv);
+    int exitStatus = 2;
+    std::unique_ptr<platform::Platform> platform = platform::CreatePlatform(argc, argv, exitStatus);
     if (!platform) {
-        return 2;
+        return exitStatus;  // the usage asked for, or the reason printed
     }
     UnitLocks locks;
     UnitObjects unit{globalClock,    globalChrom,      globalMenu,       mainPanel,        globalAdapter,

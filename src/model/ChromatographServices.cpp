@@ -330,7 +330,7 @@ CChannel* CChromatograph::GetChannelByStartNumber(uint8_t startNumber) {
             return &channel;
         }
     }
-    platform::Con().Print("WARN: GetChannelByStartNumber:: return NULL");
+    platform::Con().Print("WARN: GetChannelByStartNumber:: return NULL\n");
     return nullptr;
 }
 

@@ -25,8 +25,29 @@ Console& Console::Get() {
 void Console::Install(Console* console) { installed.store(console, std::memory_order_release); }
 
 void Console::Emit(Stream stream, std::string_view text) {
+    // A NUL makes the console's log binary to the tools that read it; it never carries meaning there.
+    std::string withoutNul;
+    if (text.find('\0') != std::string_view::npos) {
+        withoutNul.reserve(text.size());
+        for (char c : text) {
+            if (c != '\0') {
+                withoutNul += c;
+            }
+        }
+        text = withoutNul;
+    }
+    if (text.empty()) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
+    OpenLine& line = lines_[stream == Stream::Err ? 1 : 0];
+    const std::thread::id self = std::this_thread::get_id();
+    if (line.open && line.writer != self) {
+        Write(stream, "\n");
+    }
     Write(stream, text);
+    line.open = text.back() != '\n';
+    line.writer = self;
 }
 
 void Console::Printf(const char* format, ...) {
@@ -65,6 +86,13 @@ void Console::PrintError(std::string_view what, int errnum) {
 
 void Console::Flush() {
     std::lock_guard<std::mutex> lock(mutex_);
+    for (Stream stream : {Stream::Out, Stream::Err}) {
+        OpenLine& line = lines_[stream == Stream::Err ? 1 : 0];
+        if (line.open) {
+            Write(stream, "\n");
+            line.open = false;
+        }
+    }
     DoFlush();
 }
 

@@ -4,11 +4,14 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace platform {
 
 // The one sink of every console line the unit prints. Texts arrive in UTF-8; a back end may convert them
-// for its terminal. Writes are serialised, so lines of different threads never interleave.
+// for its terminal. Writes are serialised, so lines of different threads never interleave. The console stays
+// text: a NUL byte never reaches it, and a line one thread left open is ended before another thread writes
+// to that stream (a thread may still build its own line in pieces).
 class Console {
 public:
     enum class Stream { Out, Err };
@@ -21,7 +24,8 @@ public:
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // "<what>: <description of errnum>\n" on the error stream, as perror() prints.
     void PrintError(std::string_view what, int errnum);
-    // Hands everything written so far to the terminal (the end of the program calls it).
+    // Ends a line left open and hands everything written so far to the terminal (the end of the program
+    // calls it).
     void Flush();
 
     // Writes the text straight to the process's stderr with write(): no lock, no allocation, no
@@ -39,8 +43,15 @@ protected:
     virtual void DoFlush() {}
 
 private:
+    // Whether a stream's last text left its line open, and which thread wrote it.
+    struct OpenLine {
+        bool open = false;
+        std::thread::id writer;
+    };
+
     void Emit(Stream stream, std::string_view text);
     std::mutex mutex_;
+    OpenLine lines_[2];
 };
 
 // Writes to the process's stdout and stderr unchanged (UTF-8).

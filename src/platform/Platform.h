@@ -108,7 +108,8 @@ public:
 // Prepares the process before any thread or socket exists (signal mask and actions).
 void PrepareProcess();
 // The simulation reads its own options from the command line; the instrument's back end reads none. Null
-// when the options are wrong or the platform cannot be built (the reason is printed).
-std::unique_ptr<Platform> CreatePlatform(int argc, char** argv);
+// when the program ends at once with `exitStatus`: 0 when only the usage was asked, 2 when the options are
+// wrong or the platform cannot be built (the reason is printed).
+std::unique_ptr<Platform> CreatePlatform(int argc, char** argv, int& exitStatus);
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "BusTestSupport.h"
 #include "bus/Device.h"
@@ -76,7 +78,7 @@ TEST_F(BusAccessTest, NoBoardNoAcknowledge) {
     EXPECT_EQ(device.GetBoardUniqueNumber(), 1u);  // untouched defaults
     EXPECT_EQ(device.GetType(), 0);
     EXPECT_FALSE(EnterProgrammingMode(bus, 9));
-    EXPECT_TRUE(console.Text().ends_with("Acknowledge don't received((("));
+    EXPECT_TRUE(console.Text().ends_with("Acknowledge don't received(((\n"));
     EXPECT_TRUE(clock.pauses.empty());  // these polls do not pause
 }
 
@@ -92,9 +94,21 @@ TEST_F(BusAccessTest, HardInfoFillsTheDevice) {
     EXPECT_EQ(device.GetHardVersion(), 0x0302);
     EXPECT_EQ(device.GetName(), "Power board");
     const std::string text = console.Text();
-    EXPECT_TRUE(text.starts_with("ST HARD INFO:\nunique_number = a1b2c3d4\nserial_number = (S)(N)(1)(2)(3)("));
+    EXPECT_TRUE(text.starts_with("ST HARD INFO:\nunique_number = a1b2c3d4\nserial_number = (S)(N)(1)(2)(3)\n"));
     EXPECT_NE(text.find("\ndevice_type = 2\ndevice_subtype = 7\nhard_version = 302\ndevice_name = Power board"),
               std::string::npos);
+}
+
+// The record's text fields are padded with zeros: the console shows the texts, no padding and no NUL.
+TEST_F(BusAccessTest, PrintedHardInfoShowsTheTextsWithoutTheirPadding) {
+    SimBoardRecord record{0x00000123, "SN1", 2, 0, 1, "Power"};
+    bus.AddBoard(std::make_unique<ScriptedBoard>(record, 4));
+    CDevice device;
+    ReadHardInfo(bus, 4, device);
+    const std::vector<std::string> lines = console.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "serial_number = (S)(N)(1)"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "device_name = Power"), lines.end());
+    EXPECT_EQ(console.Text().find('\0'), std::string::npos);
 }
 
 TEST_F(BusAccessTest, SerialAndNameStopAtTheirFirstZero) {

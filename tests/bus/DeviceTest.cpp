@@ -116,6 +116,6 @@ TEST(DeviceTest, StopAllDevicesReportsTheListSize) {
     Add(list, 3);
     Add(list, kBoardUnknown);
     StopAllDevices(list);
-    EXPECT_EQ(console.Text(), "StopAllDevices i_DeviceList->size() = 2\nStopAllDevices End");
+    EXPECT_EQ(console.Text(), "StopAllDevices i_DeviceList->size() = 2\nStopAllDevices End\n");
     EXPECT_EQ(list.size(), 2u);
 }

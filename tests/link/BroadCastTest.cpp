@@ -102,7 +102,8 @@ TEST_F(BroadCastTest, AnyDatagramDrawsTheInfoFrameFromBothPortsAndOneSecondPasse
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(from, expected);
     for (const auto& [port, entries] : answers) {
-        EXPECT_EQ(pcclient::InfoFrameFault(entries, "192.168.55.99", "255.255.255.0"), "") << port;
+        // The simulated eth0 is the loopback address the link binds, where a PC that follows the answer connects.
+        EXPECT_EQ(pcclient::InfoFrameFault(entries, "127.0.0.1", "255.0.0.0"), "") << port;
     }
 
     // A second request within the second waits for the pause to end.

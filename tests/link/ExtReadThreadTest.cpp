@@ -438,7 +438,10 @@ TEST_F(ExtReadThreadTest, ThreeValvesWithIdsComeUpAndLeaveWithTheMode) {
         Send(Far(1), ToBytes(std::string(1, id) + "?\r"));
         Pass();
         ASSERT_EQ(Written(1), std::string(1, id) + "VR\r");
-        Send(Far(1), ToBytes(std::string(1, id) + " VER-" + id + "\r" + id + " 2024-0" + id + "\r"));
+        // Built by appending: g++ 12 takes a long chain of + on temporaries for an out-of-bounds copy.
+        std::string answer(1, id);
+        answer.append(" VER-").append(1, id).append("\r").append(1, id).append(" 2024-0").append(1, id).append("\r");
+        Send(Far(1), ToBytes(answer));
         Pass();
         clock.Advance(1000000);  // the reading thread's pace
     }

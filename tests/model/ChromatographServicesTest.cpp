@@ -217,7 +217,7 @@ TEST_F(ChromatographServicesTest, WithOneChannelAnElementHasItsChannelsStartNumb
 
     EXPECT_EQ(chrom.GetStartChannel(7), &chrom.GetChannel(0));
     EXPECT_EQ(chrom.GetStartChannel(255), nullptr);
-    EXPECT_EQ(console.Text(), "WARN: GetChannelByStartNumber:: return NULL");
+    EXPECT_EQ(console.Text(), "WARN: GetChannelByStartNumber:: return NULL\n");
 }
 
 TEST_F(ChromatographServicesTest, AnElementOfSeveralChannelsFollowsTheAnalysingChannel) {

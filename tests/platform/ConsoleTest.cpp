@@ -107,3 +107,35 @@ TEST(ConsoleTest, RawWriteGoesStraightToStderr) {
     EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "Signal 11 in activity 7\n");
     EXPECT_EQ(console.Text(platform::Console::Stream::Err), "");
 }
+
+// A NUL from a fixed-size field printed whole, or a "%c" of a zero byte, never reaches the console.
+TEST(ConsoleTest, NulBytesNeverReachTheConsole) {
+    platform::sim::CaptureConsole console;
+    const char field[8] = {'F', 'I', 'D', '\0', '\0', '\0', '\0', '\0'};
+    platform::Con().Print(std::string_view(field, sizeof field));
+    platform::Con().Printf("(%c)(%c)\n", 'x', 0);
+    platform::Con().Print(std::string_view("\0\0", 2));  // nothing left to write
+    platform::Con().PrintError(std::string("cut\0short", 9), EIO);
+    EXPECT_EQ(console.Text(), "FID(x)()\n");
+    EXPECT_EQ(console.Text(platform::Console::Stream::Err), "cutshort: Input/output error\n");
+}
+
+// One thread may build its line in pieces; a line it leaves open is ended before another thread writes there,
+// and at the end of the program.
+TEST(ConsoleTest, ALineLeftOpenIsEndedBeforeAnotherThreadWrites) {
+    platform::sim::CaptureConsole console;
+    platform::Con().Print("Devices: ");
+    platform::Con().Print("(2 0 200)\n");
+    platform::Con().Print("TYPE_NULL_COMMAND_SHUTDOWN");
+    std::thread([] {
+        platform::Con().Print("StopAllDevices\n");
+        platform::Con().Print("left open");
+    }).join();
+    platform::Con().PrintError("other stream", EIO);
+    platform::Con().Flush();
+    platform::Con().Flush();
+    EXPECT_EQ(console.Lines(), (std::vector<std::string>{"Devices: (2 0 200)", "TYPE_NULL_COMMAND_SHUTDOWN",
+                                                         "StopAllDevices", "left open"}));
+    EXPECT_EQ(console.Text().back(), '\n');
+    EXPECT_EQ(console.Text(platform::Console::Stream::Err), "other stream: Input/output error\n");
+}

@@ -5,6 +5,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/sim/CaptureConsole.h"
@@ -37,6 +41,44 @@ TEST(SimPlatformTest, OptionsFromTheCommandLine) {
         } else {
             EXPECT_TRUE(console.Contains("usage: chromunit --data-dir DIR\n"));
         }
+    }
+}
+
+// "--help" prints the usage and nothing else, and ends well; a wrong command line names what is wrong in one
+// line, then the usage, and ends with status 2.
+TEST(SimPlatformTest, HelpAndWrongOptionsAsTheHostProgramEndsOnThem) {
+    struct Case {
+        std::vector<const char*> args;
+        int status;
+        const char* firstLine;  // the usage's first line, or the error line before it
+    };
+    const Case cases[] = {
+        {{"chromunit", "--help"}, 0, "usage: chromunit --data-dir DIR"},
+        {{"chromunit", "-h"}, 0, "usage: chromunit --data-dir DIR"},
+        {{"chromunit", "--data-dir", "/tmp/unit", "--board", "bad", "--help"}, 0, "usage: chromunit --data-dir DIR"},
+        {{"chromunit", "--data-dir", "/tmp/unit", "--verbose"}, 2, "chromunit: unknown option: --verbose"},
+        {{"chromunit", "/tmp/unit"}, 2, "chromunit: unknown option: /tmp/unit"},
+        {{"chromunit", "--data-dir", "/tmp/unit", "--board", "0x200:2"}, 2, "chromunit: --board: bad value: 0x200:2"},
+        {{"chromunit", "--data-dir", "/tmp/unit", "--link-ports", "1:2"}, 2,
+         "chromunit: --link-ports: bad value: 1:2"},
+        {{"chromunit", "--data-dir", "/tmp/unit", "--instrument", "huge"}, 2,
+         "chromunit: --instrument: bad value: huge"},
+        {{"chromunit", "--data-dir", "/tmp/unit", "--rtc-start"}, 2, "chromunit: --rtc-start: needs a value"},
+        {{"chromunit", "--usb-stick"}, 2, "chromunit: --data-dir DIR is required"},
+    };
+    for (const Case& c : cases) {
+        platform::sim::CaptureConsole console;
+        const platform::sim::SimCommandLine line =
+            platform::sim::ReadSimCommandLine(static_cast<int>(c.args.size()), c.args.data());
+        EXPECT_FALSE(line.options.has_value()) << c.firstLine;
+        EXPECT_EQ(line.exitStatus, c.status) << c.firstLine;
+        const std::vector<std::string> lines = console.Lines();
+        ASSERT_GE(lines.size(), 2u) << c.firstLine;
+        EXPECT_EQ(lines[0], c.firstLine);
+        EXPECT_EQ(lines[c.status == 0 ? 0 : 1], "usage: chromunit --data-dir DIR") << c.firstLine;
+        // The usage once, and nothing after it.
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "usage: chromunit --data-dir DIR"), 1) << c.firstLine;
+        EXPECT_TRUE(console.Text().ends_with("and put it back.\n")) << c.firstLine;
     }
 }
 
@@ -194,4 +236,37 @@ TEST(SimPlatformTest, TheFullInstrument) {
     EXPECT_EQ(unit.SimulatedBus().FindBoard(0x0ECD)->Record().subType, 2);
     EXPECT_NE(unit.AuxBoard(0x800), nullptr);
     EXPECT_NE(unit.AuxBoard(9), nullptr);
+}
+
+// A fresh data directory starts as a fresh instrument: the folders the unit reads and writes without creating
+// them are there, and the simulated eth0 is the loopback address the link binds, so that a PC that follows
+// the discovery answer reaches the unit; --eth0-address still sets another.
+TEST(SimPlatformTest, AFreshDataDirectoryIsLaidOutAsTheInstrumentsCard) {
+    char pattern[] = "/tmp/simlayout-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dataDir = std::string(pattern) + "/data";
+    platform::sim::CaptureConsole console;
+    const char* args[] = {"chromunit", "--data-dir", dataDir.c_str()};
+    std::optional<platform::sim::SimOptions> options = platform::sim::ParseSimOptions(3, args);
+    ASSERT_TRUE(options.has_value());
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform unit(*options, clock, console);
+    ASSERT_TRUE(unit.Open());
+    for (const char* folder : {"/mnt/mmc/Methods", "/mnt/mmc/Data", "/mnt/mmc/Logs", "/mnt/mmc/Scheme",
+                               "/mnt/mmc/CONFIGS", "/root"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(dataDir + folder)) << folder;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dataDir + "/mnt/usb"));  // the stick is not in
+    uint32_t address = 0;
+    ASSERT_EQ(unit.GetNetwork().GetAddress("eth0", address), 0);
+    EXPECT_EQ(address, INADDR_LOOPBACK);
+    EXPECT_EQ(console.Text(), "");
+
+    const char* elsewhere[] = {"chromunit", "--data-dir", dataDir.c_str(), "--eth0-address", "10.20.30.40"};
+    options = platform::sim::ParseSimOptions(5, elsewhere);
+    ASSERT_TRUE(options.has_value());
+    platform::sim::SimPlatform moved(*options, clock, console);
+    ASSERT_EQ(moved.GetNetwork().GetAddress("eth0", address), 0);
+    EXPECT_EQ(address, 0x0A141E28u);
+    std::filesystem::remove_all(pattern);
 }

@@ -88,6 +88,6 @@ private:
 // The instrument keeps the default signal actions: it runs until its power is cut.
 void PrepareProcess() {}
 
-std::unique_ptr<Platform> CreatePlatform(int, char**) { return std::make_unique<LinuxPlatform>(); }
+std::unique_ptr<Platform> CreatePlatform(int, char**, int&) { return std::make_unique<LinuxPlatform>(); }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/sim/SimPlatform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -16,13 +17,15 @@ namespace platform::sim {
 
 namespace {
 
-// Folders a fresh SD card of the instrument carries.
+// Folders the instrument's own card and root file system carry, which the unit reads and writes without
+// creating them: methods, data files of the runs, logs, the scheme, saved configurations, board images.
 constexpr const char* kCardFolders[] = {
-    "/mnt/mmc/Logs",
+    "/mnt/mmc/Methods", "/mnt/mmc/Data", "/mnt/mmc/Logs", "/mnt/mmc/Scheme", "/mnt/mmc/CONFIGS", "/root",
 };
 
 void Usage(const char* program) {
     Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
+                 "  --help prints this text.\n"
                  "  --board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT] puts a board on the internal bus at power-on\n"
                  "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes);\n"
                  "  a power board (KIND 2) also takes door, fan, lockout, taplostN, valvelostN, heateroffN or\n"
@@ -318,105 +321,118 @@ void AddBoardRows(SimOptions& options, std::span<const char* const> boards, std:
 
 }  // namespace
 
-std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
-    SimOptions options;
+SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
     const char* program = argc > 0 ? argv[0] : "chromunit";
+    // Asked for the usage, the program prints it and nothing else, whatever else the line holds.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--data-dir") == 0 && i + 1 < argc) {
-            options.dataDir = argv[++i];
-        } else if (std::strcmp(argv[i], "--board") == 0 && i + 1 < argc) {
-            SimOptions::BusBoard board;
-            if (!ParseBoard(argv[++i], board)) {
-                Usage(program);
-                return std::nullopt;
-            }
-            options.busBoards.push_back(board);
-        } else if ((std::strcmp(argv[i], "--peak") == 0 || std::strcmp(argv[i], "--flame") == 0 ||
-                    std::strcmp(argv[i], "--tto") == 0 || std::strcmp(argv[i], "--ambient") == 0) &&
-                   i + 1 < argc) {
-            const std::string option = argv[i];
-            if (!ParseBoardOption(option, argv[++i], options)) {
-                Usage(program);
-                return std::nullopt;
-            }
-        } else if (std::strcmp(argv[i], "--gas-module") == 0 && i + 1 < argc) {
-            SimOptions::GasModuleBoard board;
-            if (!ParseGasModule(argv[++i], board)) {
-                Usage(program);
-                return std::nullopt;
-            }
-            options.gasModules.push_back(board);
-        } else if (std::strcmp(argv[i], "--func-regulator") == 0 && i + 1 < argc) {
-            SimOptions::FuncRegulatorBoard board;
-            if (!ParseFuncRegulator(argv[++i], board)) {
-                Usage(program);
-                return std::nullopt;
-            }
-            options.funcRegulators.push_back(board);
-        } else if (std::strcmp(argv[i], "--rtc-start") == 0 && i + 1 < argc) {
-            unsigned long seconds = 0;
-            if (!ParseNumber(argv[++i], 0xFFFFFFFFul, seconds)) {
-                Usage(program);
-                return std::nullopt;
-            }
-            options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
-        } else if (std::strcmp(argv[i], "--no-signals-board") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            Usage(program);
+            return {std::nullopt, 0};
+        }
+    }
+    const auto wrong = [program](const std::string& why) {
+        Con().Printf("%s: %s\n", program, why.c_str());
+        Usage(program);
+        return SimCommandLine{std::nullopt, 2};
+    };
+    SimOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--no-signals-board") {
             options.signalsBoard.missing = true;
-        } else if (std::strcmp(argv[i], "--net-fault") == 0 && i + 1 < argc) {
-            if (!ParseNetworkFault(argv[++i], options.network)) {
-                Usage(program);
-                return std::nullopt;
-            }
-        } else if ((std::strcmp(argv[i], "--eth0-address") == 0 || std::strcmp(argv[i], "--eth0-netmask") == 0) &&
-                   i + 1 < argc) {
-            const bool address = std::strcmp(argv[i], "--eth0-address") == 0;
-            uint32_t value = 0;
-            if (!ParseDottedQuad(argv[i + 1], value)) {
-                Con().Printf("%s: not an IPv4 address: %s\n", argv[i], argv[i + 1]);
-                Usage(program);
-                return std::nullopt;
-            }
-            (address ? options.network.eth0.address : options.network.eth0.mask) = value;
-            ++i;
-        } else if (std::strcmp(argv[i], "--eth0-down") == 0) {
+            continue;
+        }
+        if (option == "--eth0-down") {
             options.network.eth0Down = true;
-        } else if (std::strcmp(argv[i], "--link-ports") == 0 && i + 1 < argc) {
-            const std::vector<std::string> fields = SplitFields(argv[++i]);
-            unsigned long ports[3] = {};
-            if (fields.size() != 3 || !ParseNumber(fields[0], 0xFFFF, ports[0]) ||
-                !ParseNumber(fields[1], 0xFFFF, ports[1]) || !ParseNumber(fields[2], 0xFFFF, ports[2])) {
-                Usage(program);
-                return std::nullopt;
+            continue;
+        }
+        if (option == "--usb-stick") {
+            options.usbStick = true;
+            continue;
+        }
+        if (option == "--sd-card-fault") {
+            options.sdCardFails = true;
+            continue;
+        }
+        static const char* const kValueOptions[] = {
+            "--data-dir", "--board",     "--peak",         "--flame",      "--tto",        "--ambient",
+            "--gas-module", "--func-regulator", "--rtc-start", "--net-fault", "--eth0-address", "--eth0-netmask",
+            "--link-ports", "--no-serial", "--instrument",
+        };
+        if (std::find(std::begin(kValueOptions), std::end(kValueOptions), option) == std::end(kValueOptions)) {
+            return wrong("unknown option: " + option);
+        }
+        if (i + 1 >= argc) {
+            return wrong(option + ": needs a value");
+        }
+        const std::string value = argv[++i];
+        bool good = true;
+        if (option == "--data-dir") {
+            options.dataDir = value;
+            good = !value.empty();
+        } else if (option == "--board") {
+            SimOptions::BusBoard board;
+            good = ParseBoard(value, board);
+            if (good) {
+                options.busBoards.push_back(board);
             }
+        } else if (option == "--peak" || option == "--flame" || option == "--tto" || option == "--ambient") {
+            good = ParseBoardOption(option, value, options);
+        } else if (option == "--gas-module") {
+            SimOptions::GasModuleBoard board;
+            good = ParseGasModule(value, board);
+            if (good) {
+                options.gasModules.push_back(board);
+            }
+        } else if (option == "--func-regulator") {
+            SimOptions::FuncRegulatorBoard board;
+            good = ParseFuncRegulator(value, board);
+            if (good) {
+                options.funcRegulators.push_back(board);
+            }
+        } else if (option == "--rtc-start") {
+            unsigned long seconds = 0;
+            good = ParseNumber(value, 0xFFFFFFFFul, seconds);
+            options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
+        } else if (option == "--net-fault") {
+            good = ParseNetworkFault(value, options.network);
+        } else if (option == "--eth0-address" || option == "--eth0-netmask") {
+            uint32_t address = 0;
+            if (!ParseDottedQuad(value, address)) {
+                return wrong(option + ": not an IPv4 address: " + value);
+            }
+            (option == "--eth0-address" ? options.network.eth0.address : options.network.eth0.mask) = address;
+        } else if (option == "--link-ports") {
+            const std::vector<std::string> fields = SplitFields(value);
+            unsigned long ports[3] = {};
+            good = fields.size() == 3 && ParseNumber(fields[0], 0xFFFF, ports[0]) &&
+                   ParseNumber(fields[1], 0xFFFF, ports[1]) && ParseNumber(fields[2], 0xFFFF, ports[2]);
             options.link.listenPort = static_cast<uint16_t>(ports[0]);
             options.link.discoveryPort = static_cast<uint16_t>(ports[1]);
             options.link.answerPort = static_cast<uint16_t>(ports[2]);
-        } else if (std::strcmp(argv[i], "--no-serial") == 0 && i + 1 < argc) {
-            options.link.missingSerial.push_back(argv[++i]);
-        } else if (std::strcmp(argv[i], "--instrument") == 0 && i + 1 < argc) {
-            const std::string name = argv[++i];
-            if (name == "full") {
+        } else if (option == "--no-serial") {
+            options.link.missingSerial.push_back(value);
+        } else if (option == "--instrument") {
+            if (value == "full") {
                 AddFullInstrument(options);
-            } else if (name == "default") {
+            } else if (value == "default") {
                 AddDefaultInstrument(options);
             } else {
-                Usage(program);
-                return std::nullopt;
+                good = false;
             }
-        } else if (std::strcmp(argv[i], "--usb-stick") == 0) {
-            options.usbStick = true;
-        } else if (std::strcmp(argv[i], "--sd-card-fault") == 0) {
-            options.sdCardFails = true;
-        } else {
-            Usage(program);
-            return std::nullopt;
+        }
+        if (!good) {
+            return wrong(option + ": bad value: " + value);
         }
     }
     if (options.dataDir.empty()) {
-        Usage(program);
-        return std::nullopt;
+        return wrong("--data-dir DIR is required");
     }
-    return options;
+    return {std::move(options), 0};
+}
+
+std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
+    return ReadSimCommandLine(argc, argv).options;
 }
 
 void AddDefaultInstrument(SimOptions& options) {

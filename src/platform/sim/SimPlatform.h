@@ -26,6 +26,14 @@
 
 namespace platform::sim {
 
+// The simulated unit's network at power-on: the factory settings, but eth0 at 127.0.0.1/8.
+inline SimNetworkSetup LoopbackEth0() {
+    SimNetworkSetup setup;
+    setup.eth0.address = 0x7F000001;
+    setup.eth0.mask = 0xFF000000;
+    return setup;
+}
+
 // Options of the simulation itself, from the host program's command line. Each simulated device adds
 // its row here (ports, boards and accessories present, fault knobs) and one option to ParseSimOptions.
 struct SimOptions {
@@ -89,7 +97,9 @@ struct SimOptions {
     // The network interfaces and routes; "--net-fault KNOB" (repeatable) sets a knob: notrunning (eth0 up
     // but not running), halfduplex, nolinksettings (link-settings requests refused), noroutes (routes refused).
     // "--eth0-address A.B.C.D" and "--eth0-netmask A.B.C.D" set eth0 at power-on; "--eth0-down" leaves it down.
-    SimNetworkSetup network = {};
+    // eth0 starts at the loopback address the link binds: discovery answers with eth0's address, and a PC
+    // that follows the answer must reach the unit.
+    SimNetworkSetup network = LoopbackEth0();
     // The link's network, on 127.0.0.1 only: "--link-ports TCP:UDP:ANSWER" gives the ports that stand for
     // 2010, 2011 and 2012 (0: an ephemeral port). "--no-serial DEVICE" leaves a serial device missing.
     struct Link {
@@ -103,6 +113,13 @@ struct SimOptions {
     bool usbStick = false;
     // "--sd-card-fault": the SD card refuses to mount.
     bool sdCardFails = false;
+};
+
+// What the host program's command line asks for: the options to run with, or the status to end with at once
+// (0 after "--help" printed the usage; 2 after a wrong option was named in one line before the usage).
+struct SimCommandLine {
+    std::optional<SimOptions> options;
+    int exitStatus = 0;
 };
 
 // The host program ends in order on the stop signals and when the simulated unit switches its power off
@@ -120,7 +137,9 @@ private:
     std::function<void()> onStop_;
 };
 
-// Reads the options; empty (with the usage on the console) when they are wrong.
+// Reads the command line; "--help" (or "-h") anywhere prints only the usage.
+SimCommandLine ReadSimCommandLine(int argc, const char* const* argv);
+// The options alone; empty (with the usage on the console) when they are wrong or only the usage was asked.
 std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv);
 // The instrument the host program simulates when its command line names no board.
 void AddDefaultInstrument(SimOptions& options);
@@ -135,7 +154,8 @@ class SimPlatform : public Platform {
 public:
     SimPlatform(const SimOptions& options, Clock& clock, Console& console);
 
-    // Creates the folders a fresh SD card carries. False (said on the console) when it cannot.
+    // Lays out the folders of the instrument's card and root file system that the unit expects (a fresh
+    // data directory starts as a fresh instrument). False (said on the console) when it cannot.
     bool Open();
 
     Clock& GetClock() override { return clock_; }

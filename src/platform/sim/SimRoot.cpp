@@ -63,11 +63,14 @@ void PrepareProcess() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-std::unique_ptr<Platform> CreatePlatform(int argc, char** argv) {
-    std::optional<sim::SimOptions> options = sim::ParseSimOptions(argc, argv);
+std::unique_ptr<Platform> CreatePlatform(int argc, char** argv, int& exitStatus) {
+    sim::SimCommandLine commandLine = sim::ReadSimCommandLine(argc, argv);
+    exitStatus = commandLine.exitStatus;
+    std::optional<sim::SimOptions>& options = commandLine.options;
     if (!options) {
         return nullptr;
     }
+    exitStatus = 2;
     if (options->busBoards.empty() && options->gasModules.empty() && options->funcRegulators.empty()) {
         sim::AddDefaultInstrument(*options);
     }

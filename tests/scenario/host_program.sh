@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The host program as a user first meets it: "--help" prints only the usage and ends with 0; a wrong option is
+# named in one line before the usage, ending with 2. Started on a fresh data directory it lays out the card's
+# folders and says nothing about folders it cannot open, its console carries no NUL byte, and a PC that
+# follows the discovery answer (the address it advertises, the TCP port) gets a connection.
+source "$(dirname "$0")/unit.bash"
+
+"$program" --help >"$out" 2>"$scratch/err"
+rc=$?
+[ $rc -eq 0 ] || fail "--help ended with $rc:"
+[ ! -s "$scratch/err" ] || fail "--help wrote to stderr: $(cat "$scratch/err")"
+[ "$(head -n1 "$out")" = "usage: $program --data-dir DIR" ] || fail "--help does not start with the usage:"
+
+"$program" --data-dir "$data" --frobnicate >"$out" 2>&1
+rc=$?
+[ $rc -eq 2 ] || fail "a wrong option ended with $rc:"
+[ "$(head -n1 "$out")" = "$program: unknown option: --frobnicate" ] || fail "the wrong option is not named first:"
+[ "$(sed -n 2p "$out")" = "usage: $program --data-dir DIR" ] || fail "no usage after the error line:"
+[ -z "$(ls -A "$data")" ] || fail "a wrong option laid out the data directory:"
+
+read -r tcp udp answer < <(python3 - <<'PY'
+import socket
+held = [socket.socket(socket.AF_INET, kind) for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM, socket.SOCK_DGRAM)]
+for s in held:
+    s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in held))
+PY
+)
+unit_options=(--link-ports "$tcp:$udp:$answer")
+start_unit
+wait_for_line "CountIntDev = 5"
+wait_for_line "RUN: RemoveElements() "
+python3 - "$tcp" "$udp" <<'PY' || fail "the advertised address does not reach the unit:"
+import re, socket, sys
+tcp, udp = int(sys.argv[1]), int(sys.argv[2])
+pc = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+pc.bind(("127.0.0.1", 0))
+pc.settimeout(30)
+pc.sendto(b"", ("127.0.0.1", udp))
+data, _ = pc.recvfrom(65536)
+found = re.search(rb"IPAddr=[0-9]+s([0-9.]+)\t", data)  # count and type before the values
+assert found, data
+advertised = found.group(1).decode()
+link = socket.create_connection((advertised, tcp), timeout=30)
+link.settimeout(30)
+assert link.recv(1), "no identification frame"
+print("advertised", advertised, "answers")
+PY
+stop_unit
+for folder in Methods Data Logs Scheme CONFIGS; do
+    [ -d "$data/mnt/mmc/$folder" ] || fail "no folder mnt/mmc/$folder in a fresh data directory:"
+done
+! grep -qaF "Ошибка при открытии каталога" "$out" || fail "a folder could not be opened:"
+[ "$(tr -d '\000' <"$out" | wc -c)" -eq "$(wc -c <"$out")" ] || fail "NUL bytes on the console:"
+[ -z "$(tail -c1 "$out")" ] || fail "the last console line has no line end:"
+echo "host program: passed"
