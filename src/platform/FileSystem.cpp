@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -15,10 +16,12 @@ namespace {
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
-// Hidden beside the file it replaces: no lister takes it for a method or a data file by its leading number.
+// "~<stem>.tmp" beside the file it replaces: a short name the card's FAT file system takes (one dot, no
+// leading dot), and one no lister takes for a method, or for a data file by a leading number.
 std::string TemporaryPathOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + std::string(kTemporarySuffix);
+    const std::string name = path.substr(slash + 1);
+    return path.substr(0, slash + 1) + "~" + name.substr(0, name.find('.')) + std::string(kTemporarySuffix);
 }
 
 // A rename is on the medium only once its directory is: without this a power cut soon after a save that
@@ -40,7 +43,19 @@ bool SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-bool IsTemporaryFileName(std::string_view name) { return name.ends_with(kTemporarySuffix); }
+bool IsTemporaryFileName(std::string_view name) {
+    // A FAT card may show the short name in capitals.
+    if (name.size() < kTemporarySuffix.size()) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(name.size() - kTemporarySuffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(suffix[i])) != kTemporarySuffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::optional<std::string> FileSystem::Resolve(std::string_view unitPath) const {
     if (unitPath.empty() || unitPath.front() != '/') {

@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// True for the name of the temporary file a replacement writes, and for the "<name>.tmp" that earlier
-// firmware wrote: a power cut can leave one beside the real files, and no listing may take it for one.
+// True for the name of the temporary file a replacement writes ("~<stem>.tmp"), and for the "<name>.tmp"
+// that earlier firmware wrote: a power cut can leave one beside the real files, and no listing may take it
+// for one of them.
 bool IsTemporaryFileName(std::string_view name);
 
 // Where the unit's absolute paths ("/mnt/mmc/...", "/mnt/usb/...", "/root/...") live. On the instrument they

@@ -132,8 +132,8 @@ TEST_F(StartUpTest, TheRunNewestFlagIsClearedAtTheStart) {
 // Temporary files that a power cut inside a save left on the card (and those of earlier firmware) are gone
 // after the start; the real files beside them stay.
 TEST_F(StartUpTest, TemporaryFilesLeftByAPowerCutAreRemovedAtTheStart) {
-    const std::vector<std::string> leftovers = {"/mnt/mmc/Methods/.1.tmp", "/mnt/mmc/Methods/2.tmp",
-                                                "/mnt/mmc/SETTINGS/.1.ini.tmp", "/mnt/mmc/.config.ini.tmp"};
+    const std::vector<std::string> leftovers = {"/mnt/mmc/Methods/~1.tmp", "/mnt/mmc/Methods/2.tmp",
+                                                "/mnt/mmc/SETTINGS/~1.TMP", "/mnt/mmc/~config.tmp"};
     const std::vector<std::string> kept = {"/mnt/mmc/Methods/1", "/mnt/mmc/SETTINGS/1.ini"};
     std::string root;
     beforeRun = [&](platform::sim::SimPlatform& platform) {

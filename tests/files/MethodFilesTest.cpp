@@ -243,7 +243,7 @@ TEST_F(MethodFilesTest, NewestFileIsTheFirstOfTheLatestTime) {
 // the newest method does not load half of one.
 TEST_F(MethodFilesTest, ATemporaryFileLeftByAPowerCutIsNoMethod) {
     MountCard();
-    for (const std::string leftover : {".2.tmp", "2.tmp"}) {
+    for (const std::string leftover : {"~2.tmp", "2.tmp"}) {
         WriteMethod("1", "A");
         WriteMethod("2", "B");
         Write(leftover, "[METHOD]\nName=B\n[CHAN");

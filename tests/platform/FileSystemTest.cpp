@@ -63,16 +63,16 @@ TEST(FileSystemTest, ReplaceFileSwapsTheWholeFileOrLeavesTheOldOne) {
     ::umask(old);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(read("/board/state"), "new");
-    EXPECT_FALSE(std::filesystem::exists(root + "/board/.state.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/board/~state.tmp"));
     struct stat st {};
     ASSERT_EQ(::stat((root + "/board/state").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0664u);
     // A folder in place of the temporary file: the write fails and the old content stays.
-    ASSERT_TRUE(fs.MakeDirectories("/board/.state.tmp"));
+    ASSERT_TRUE(fs.MakeDirectories("/board/~state.tmp"));
     EXPECT_FALSE(fs.ReplaceFile("/board/state", "lost"));
     EXPECT_EQ(read("/board/state"), "new");
     // A full or write-protected card of the simulation refuses it the same way.
-    std::filesystem::remove(root + "/board/.state.tmp");
+    std::filesystem::remove(root + "/board/~state.tmp");
     fs.SetWriteProtected(true);
     EXPECT_FALSE(fs.ReplaceFile("/board/state", "lost"));
     EXPECT_EQ(read("/board/state"), "new");
