@@ -111,6 +111,8 @@ bool MainRoutine::StartUp() {
         con.Printf("Cant mnt /dev/mmc = %d\n", error);
         con.Printf("%s\n", std::strerror(error));
     }
+    // Before anything lists the card: a save cut by a power loss must not be read as a file.
+    RemoveStaleTemporaryFiles(files);
     // 5-10
     if (!StartSignalsClockAndSaver()) {
         return false;

@@ -34,7 +34,7 @@ constexpr const char* kConfigFile = "/mnt/mmc/CONFIGS/1.ini";
 // The split mode of an in-port that splits through its valve.
 constexpr uint8_t kSplitModeValve = 2;
 
-// The entries of the methods directory in listing order, without "." and "..".
+// The entries of the methods directory in listing order, without ".", ".." and temporary files.
 struct Listing {
     bool opened = false;
     bool failed = false;  // the listing broke off: `names` holds the entries read before
@@ -57,7 +57,8 @@ Listing ListMethods(const platform::FileSystem& files) {
             break;
         }
         const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
+        // A replacement cut by a power loss leaves its temporary file here: it is no method.
+        if (name != "." && name != ".." && !platform::IsTemporaryFileName(name)) {
             listing.names.push_back(name);
         }
     }

@@ -1,6 +1,18 @@
 #include "files/StartupFiles.h"
 
+#include "files/MethodFiles.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
 #include "platform/Mounts.h"
+
+namespace {
+
+// The card's folders whose files are written by replacement.
+constexpr const char* kReplacedFileDirs[] = {
+    "/mnt/mmc/", "/mnt/mmc/CONFIGS/", "/mnt/mmc/SETTINGS/", "/mnt/mmc/Archs/", "/mnt/mmc/Scheme/", kMethodsDir,
+};
+
+}  // namespace
 
 bool ReadArchitecture(const platform::FileSystem&, CChromatograph&, CPanel&, uint32_t) { return false; }
 
@@ -20,5 +32,13 @@ bool ReadInternalDeviceList(const platform::FileSystem&, std::vector<uint32_t>& 
 bool WriteConfig(const platform::FileSystem&, const DeviceList&) { return false; }
 
 bool SetLanguage(const platform::FileSystem&, const std::string&) { return false; }
+
+void RemoveStaleTemporaryFiles(const platform::FileSystem& files) {
+    for (const char* dir : kReplacedFileDirs) {
+        if (const int removed = files.RemoveTemporaryFiles(dir); removed != 0) {
+            platform::Con().Printf("Removed %d unfinished temporary files in %s\n", removed, dir);
+        }
+    }
+}
 
 int MountUSB(platform::Mounts& mounts) { return mounts.Mount("/mnt/usb"); }

@@ -32,5 +32,7 @@ bool ReadInternalDeviceList(const platform::FileSystem& files, std::vector<uint3
 bool WriteConfig(const platform::FileSystem& files, const DeviceList& devices);
 // Loads a language file of "/root/Langs/".
 bool SetLanguage(const platform::FileSystem& files, const std::string& name);
+// Removes the temporary files that a power cut during a save left beside the card's state files and methods.
+void RemoveStaleTemporaryFiles(const platform::FileSystem& files);
 // Mounts the USB stick; 0 or the error number.
 int MountUSB(platform::Mounts& mounts);

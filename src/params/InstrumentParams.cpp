@@ -47,6 +47,9 @@ void GetSelfProgrammingResult(CPanel&, uint32_t sub, std::string& out) {
     FormatParam(out, "%u", sub);
 }
 
+// A notice of a save (and of a run) carries the writer's result as its sub-index: 1 written, else not.
+void GetOutcomeNotice(CPanel&, uint32_t sub, std::string& out) { out.assign(1, sub == 1 ? '1' : '0'); }
+
 // clang-format off
 constexpr InstrumentRow kInstrumentRows[] = {
     {4,    SetSaveCurrMethod,  GetSaveCurrMethod},         // "MethodSaved"
@@ -73,6 +76,13 @@ constexpr InstrumentRow kInstrumentRows[] = {
     {50,   SetOpenMethodLoad,  nullptr},                   // "BRM"
     {51,   SetCloseMethodLoad, nullptr},                   // "FRM"
     {53,   SetConfirmConfig,   nullptr},                   // "CCC"
+    {1420, nullptr,            GetOutcomeNotice},          // "SSC"
+    {1421, nullptr,            GetOutcomeNotice},          // "SAC"
+    {1422, nullptr,            GetOutcomeNotice},          // "SCC"
+    {1423, nullptr,            GetOutcomeNotice},          // "SMC"
+    {1424, nullptr,            GetOutcomeNotice},          // "Runned"
+    {1426, nullptr,            GetOutcomeNotice},          // "SDC"
+    {1427, nullptr,            GetOutcomeNotice},          // "DMC"
     {1428, nullptr,            GetSelfProgrammingResult},  // "SPRGRes"
 };
 // clang-format on

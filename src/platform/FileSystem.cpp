@@ -1,13 +1,61 @@
 #include "platform/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// "~<stem>.tmp" beside the file it replaces: a short name the card's FAT file system takes (one dot, no
+// leading dot), and one no lister takes for a method, or for a data file by a leading number.
+std::string TemporaryPathOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash + 1);
+    return path.substr(0, slash + 1) + "~" + name.substr(0, name.find('.')) + std::string(kTemporarySuffix);
+}
+
+// A rename is on the medium only once its directory is: without this a power cut soon after a save that
+// was reported done could bring back the old file.
+bool SyncDirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -1) {
+        return false;
+    }
+    int synced = 0;
+    do {
+        synced = ::fsync(fd);
+    } while (synced != 0 && errno == EINTR);
+    ::close(fd);
+    return synced == 0;
+}
+
+}  // namespace
+
+bool IsTemporaryFileName(std::string_view name) {
+    // A FAT card may show the short name in capitals.
+    if (name.size() < kTemporarySuffix.size()) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(name.size() - kTemporarySuffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(suffix[i])) != kTemporarySuffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::optional<std::string> FileSystem::Resolve(std::string_view unitPath) const {
     if (unitPath.empty() || unitPath.front() != '/') {
@@ -49,7 +97,11 @@ bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content
     if (!path) {
         return false;
     }
-    const std::string temporary = *path + ".tmp";
+    if (!AcceptsWrites()) {
+        errno = EROFS;
+        return false;
+    }
+    const std::string temporary = TemporaryPathOf(*path);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
     if (fd == -1) {
         return false;
@@ -71,7 +123,30 @@ bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content
         ::unlink(temporary.c_str());
         return false;
     }
-    return true;
+    return SyncDirectoryOf(*path);
+}
+
+int FileSystem::RemoveTemporaryFiles(std::string_view unitDir) const {
+    const std::optional<std::string> dir = Resolve(unitDir);
+    DIR* handle = dir ? ::opendir(dir->c_str()) : nullptr;
+    if (handle == nullptr) {
+        return 0;
+    }
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(handle)) {
+        if (IsTemporaryFileName(entry->d_name)) {
+            leftovers.push_back(*dir + "/" + entry->d_name);
+        }
+    }
+    ::closedir(handle);
+    int removed = 0;
+    for (const std::string& path : leftovers) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 DirectoryFileSystem::DirectoryFileSystem(std::string root) : root_(std::move(root)) {

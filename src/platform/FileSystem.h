@@ -1,10 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// True for the name of the temporary file a replacement writes ("~<stem>.tmp"), and for the "<name>.tmp"
+// that earlier firmware wrote: a power cut can leave one beside the real files, and no listing may take it
+// for one of them.
+bool IsTemporaryFileName(std::string_view name);
 
 // Where the unit's absolute paths ("/mnt/mmc/...", "/mnt/usb/...", "/root/...") live. On the instrument they
 // are what they say; a simulation puts them all under one data directory.
@@ -19,13 +25,20 @@ public:
     // Creates a directory and its parents (mode 0775). False on failure.
     bool MakeDirectories(std::string_view unitPath) const;
 
-    // Replaces a state file whole: the content goes to a temporary file in the same directory (mode 0664),
-    // is flushed to the medium and renamed over the old file, so a power cut leaves the old or the new file,
-    // never half of one. False on any failure (the old file is then untouched).
+    // Replaces a state file whole: the content goes to a temporary file in the same directory (mode 0664)
+    // named so that IsTemporaryFileName knows it, is flushed to the medium and renamed over the old file, and
+    // the directory is synced, so a power cut leaves the old or the new file, never half of one, and a
+    // replacement reported done stays done. False on any failure: the old file is then untouched, except
+    // when only the sync of the directory failed (the new file is in place but may not outlive a power cut).
     bool ReplaceFile(std::string_view unitPath, std::string_view content) const;
+
+    // Removes the temporary files a power cut left in a unit directory (plain files only); the number removed.
+    int RemoveTemporaryFiles(std::string_view unitDir) const;
 
 protected:
     virtual std::string Map(std::string_view unitPath) const = 0;
+    // False while the medium takes no new files (a simulated full or write-protected card).
+    virtual bool AcceptsWrites() const { return true; }
 };
 
 // Every path as it is: the instrument's own file system.
@@ -40,11 +53,17 @@ public:
     explicit DirectoryFileSystem(std::string root);
     const std::string& Root() const { return root_; }
 
+    // The simulation's fault knob of a full or write-protected card: while it is set every replacement fails
+    // before it creates anything, as the card would make it fail.
+    void SetWriteProtected(bool on) { writeProtected_.store(on); }
+
 protected:
     std::string Map(std::string_view unitPath) const override { return root_ + std::string(unitPath); }
+    bool AcceptsWrites() const override { return !writeProtected_.load(); }
 
 private:
     std::string root_;
+    std::atomic<bool> writeProtected_{false};
 };
 
 }  // namespace platform

@@ -242,9 +242,15 @@ uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const Para
             AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, kParamVirtualDevs, connection,
                             panel.GetVirtualDevCount());
             return 0;
-        default:
-            AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, record.Param, connection, 1);
+        default: {
+            // Read at the record's own sub-index: a notice such as "SMC" or "SPRGRes" carries its outcome there.
+            std::string value;
+            const ParamDictionary& params = *panel.GetParamDictionary();
+            AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(params, record.Param), 1,
+                          GetParamTypeLetter(params, record.Param),
+                          panel.GetParametr(TYPE_NULL, 0, record.Param, record.Sub, value, connection));
             return 1;
+        }
     }
 }
 

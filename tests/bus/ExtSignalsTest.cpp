@@ -98,7 +98,7 @@ TEST_F(ExtSignalsTest, EepromWordCommandsAndTheBoardKeepsTheWordOverARestart) {
     CExtSignals again(restarted, systemClock);
     EXPECT_EQ(again.ReadEepromWord(65), 1);
     EXPECT_EQ(again.ReadEepromWord(255), 0x8001);
-    EXPECT_FALSE(std::filesystem::exists(root + "/board/eeprom.bin.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/board/~eeprom.tmp"));
 }
 
 TEST_F(ExtSignalsTest, DataFlashWritingKeepsTheEepromQuiet) {

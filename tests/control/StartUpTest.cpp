@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -125,6 +127,33 @@ TEST_F(StartUpTest, TheRunNewestFlagIsClearedAtTheStart) {
     Start();
     ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
     EXPECT_EQ(unit->Platform().SimulatedSignals().EepromWord(MainRoutine::kEepromRunNewest), 0);
+}
+
+// Temporary files that a power cut inside a save left on the card (and those of earlier firmware) are gone
+// after the start; the real files beside them stay.
+TEST_F(StartUpTest, TemporaryFilesLeftByAPowerCutAreRemovedAtTheStart) {
+    const std::vector<std::string> leftovers = {"/mnt/mmc/Methods/~1.tmp", "/mnt/mmc/Methods/2.tmp",
+                                                "/mnt/mmc/SETTINGS/~1.TMP", "/mnt/mmc/~config.tmp"};
+    const std::vector<std::string> kept = {"/mnt/mmc/Methods/1", "/mnt/mmc/SETTINGS/1.ini"};
+    std::string root;
+    beforeRun = [&](platform::sim::SimPlatform& platform) {
+        root = platform.DataDirectory().Root();
+        for (const std::string& path : leftovers) {
+            std::filesystem::create_directories(std::filesystem::path(root + path).parent_path());
+            std::ofstream(root + path) << "[METHOD]\nName=cut";
+        }
+        for (const std::string& path : kept) {
+            std::ofstream(root + path) << "[METHOD]\nName=whole\n\n";
+        }
+    };
+    Start();
+    ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
+    for (const std::string& path : leftovers) {
+        EXPECT_FALSE(std::filesystem::exists(root + path)) << path;
+    }
+    for (const std::string& path : kept) {
+        EXPECT_TRUE(std::filesystem::exists(root + path)) << path;
+    }
 }
 
 TEST_F(StartUpTest, APasswordSetInTheEepromKeepsTheAccessFlagOn) {

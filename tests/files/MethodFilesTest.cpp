@@ -238,6 +238,31 @@ TEST_F(MethodFilesTest, NewestFileIsTheFirstOfTheLatestTime) {
     EXPECT_EQ(NewestMethodFile(*files), two < three ? "2" : "3");
 }
 
+// A power cut inside a replacement leaves its temporary file beside the methods, newer than all of them and
+// cut short; earlier firmware named it "<file>.tmp". No lister takes it for a method, so a start that loads
+// the newest method does not load half of one.
+TEST_F(MethodFilesTest, ATemporaryFileLeftByAPowerCutIsNoMethod) {
+    MountCard();
+    for (const std::string leftover : {"~2.tmp", "2.tmp"}) {
+        WriteMethod("1", "A");
+        WriteMethod("2", "B");
+        Write(leftover, "[METHOD]\nName=B\n[CHAN");
+        const auto base = std::filesystem::last_write_time(MethodPath("1"));
+        std::filesystem::last_write_time(MethodPath("1"), base - std::chrono::hours(2));
+        std::filesystem::last_write_time(MethodPath("2"), base - std::chrono::hours(1));
+        std::filesystem::last_write_time(MethodPath(leftover), base);
+
+        EXPECT_EQ(MethodCount(*files), 2) << leftover;
+        std::vector<std::string> listing = Listing();
+        std::sort(listing.begin(), listing.end());
+        EXPECT_EQ(listing, (std::vector<std::string>{"1", "2"})) << leftover;
+        EXPECT_EQ(MethodName(*files, 2), "") << leftover;
+        EXPECT_EQ(MethodFileOfName(*files, "B"), "2") << leftover;
+        EXPECT_EQ(NewestMethodFile(*files), "2") << leftover;
+        std::filesystem::remove(MethodPath(leftover));
+    }
+}
+
 TEST_F(MethodFilesTest, DeleteConfigRemovesMethodsAndConfiguration) {
     WriteMethod("1", "A");
     std::filesystem::create_directories(root + "/mnt/mmc/CONFIGS");

@@ -63,14 +63,22 @@ TEST(FileSystemTest, ReplaceFileSwapsTheWholeFileOrLeavesTheOldOne) {
     ::umask(old);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(read("/board/state"), "new");
-    EXPECT_FALSE(std::filesystem::exists(root + "/board/state.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/board/~state.tmp"));
     struct stat st {};
     ASSERT_EQ(::stat((root + "/board/state").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0664u);
     // A folder in place of the temporary file: the write fails and the old content stays.
-    ASSERT_TRUE(fs.MakeDirectories("/board/state.tmp"));
+    ASSERT_TRUE(fs.MakeDirectories("/board/~state.tmp"));
     EXPECT_FALSE(fs.ReplaceFile("/board/state", "lost"));
     EXPECT_EQ(read("/board/state"), "new");
+    // A full or write-protected card of the simulation refuses it the same way.
+    std::filesystem::remove(root + "/board/~state.tmp");
+    fs.SetWriteProtected(true);
+    EXPECT_FALSE(fs.ReplaceFile("/board/state", "lost"));
+    EXPECT_EQ(read("/board/state"), "new");
+    fs.SetWriteProtected(false);
+    EXPECT_TRUE(fs.ReplaceFile("/board/state", "again"));
+    EXPECT_EQ(read("/board/state"), "again");
     EXPECT_FALSE(fs.ReplaceFile("/board/../state", "x"));
     EXPECT_FALSE(fs.ReplaceFile("/nowhere/state", "x"));
     std::filesystem::remove_all(root);
