@@ -1,7 +1,6 @@
 #include "control/LogSaver.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 
 #include "base/TextUtils.h"
 #include "services/Log.h"
+#include "services/MessageQueue.h"
 #include "platform/PathUtils.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -59,43 +59,160 @@ void CLogSaver::SavePass() {
     if (mainMutex_ == nullptr || chrom_ == nullptr) {
         return;
     }
+    std::vector<ChannelWork> works = TakeWork();
+    for (ChannelWork& work : works) {
+        WriteWork(work);
+    }
+    std::vector<int> orphans;
+    if (!works.empty()) {
+        std::lock_guard<platform::Mutex> guard(*mainMutex_);
+        EndWork(works, orphans);
+    }
+    for (int fd : orphans) {
+        files_->Sync(fd);
+        lengths_.erase(fd);
+        ::close(fd);
+    }
+}
+
+std::vector<CLogSaver::ChannelWork> CLogSaver::TakeWork() {
+    std::vector<ChannelWork> works;
     std::lock_guard<platform::Mutex> guard(*mainMutex_);
     if (log_ != nullptr) {
         log_->SetThreadMark(kActivityCode);
     }
     if (chrom_->GetDataSaveEnable() == 0) {
-        return;
+        return works;
     }
     for (uint16_t i = 0; i < chrom_->GetChannelsCount(); ++i) {
-        SaveChannel(chrom_->GetChannel(i));
+        CChannel& channel = chrom_->GetChannel(i);
+        ChannelWork work;
+        work.channel = channel.GetUniqueNumber();
+        work.position = i;
+        while (std::optional<std::string> record = channel.PopDetSaveData()) {
+            work.records.push_back(std::move(*record));
+        }
+        work.opened = channel.IsDetSaveFileOpened() != 0;
+        work.fd = work.opened ? channel.GetDetSaveFileHandle() : -1;
+        work.name = channel.GetDetSaveFileName();
+        // The hub counts the detectors whose saving run is under way; the file ends with the last of them.
+        // Every record of the run is in hand by now: the bus thread pushes under mainMutex too.
+        work.ending = channel.GetSavingDetCount() == 0 && (work.opened || !work.records.empty());
+        if (work.opened || !work.records.empty()) {
+            works.push_back(std::move(work));
+        }
+    }
+    return works;
+}
+
+void CLogSaver::WriteWork(ChannelWork& work) {
+    if (!work.opened && !work.records.empty()) {
+        CreateDataFile(work);
+    }
+    for (const std::string& record : work.records) {
+        if (work.fd < 0) {
+            break;  // the run's data are not being saved, as was said when that began
+        }
+        WriteRecord(work, record);
+    }
+    if (work.ending && work.fd >= 0) {
+        if (!files_->Sync(work.fd)) {
+            platform::Con().Printf("SaveDataProc sync error = %s\n", std::strerror(errno));
+        }
+        lengths_.erase(work.fd);
+        ::close(work.fd);
+        work.fd = -1;
     }
 }
 
-void CLogSaver::SaveChannel(CChannel& channel) {
-    while (std::optional<std::string> record = channel.PopDetSaveData()) {
-        if (channel.IsDetSaveFileOpened() == 0) {
-            CreateDataFile(channel);
-        }
-        const ssize_t written = ::write(channel.GetDetSaveFileHandle(), record->data(), record->size());
-        platform::Con().Printf("SaveDataProc write %d  bytes\n", static_cast<int>(written));
-        if (written < 0) {
-            platform::Con().Printf("SaveDataProc write error = %s\n", std::strerror(errno));
-        }
+void CLogSaver::CreateDataFile(ChannelWork& work) {
+    work.created = true;
+    OpenNewDataFile(work.name, work.fd);
+    if (work.fd < 0) {
+        const int error = errno;
+        work.failed = true;
+        platform::Con().Printf("SaveDataProc: the data of channel %u are not saved: no data file (%s)\n",
+                               work.channel, std::strerror(error));
+        return;
     }
-    // The hub counts the detectors whose saving run is under way; the file ends with the last of them.
-    if (channel.GetSavingDetCount() == 0 && channel.IsDetSaveFileOpened() != 0) {
-        channel.CloseDetSaveFile();
-        platform::Con().Print("SaveDataProc CloseDetSaveFile\n");
-    }
+    lengths_[work.fd] = 0;
 }
 
-void CLogSaver::CreateDataFile(CChannel& channel) {
-    std::string name;
-    int fd = -1;
-    OpenNewDataFile(name, fd);
-    channel.SetDetSaveFileOpened(1);
-    channel.SetDetSaveFileHandle(fd);
-    channel.SetDetSaveFileName(name);
+void CLogSaver::WriteRecord(ChannelWork& work, const std::string& record) {
+    size_t written = 0;
+    int error = 0;
+    while (written < record.size()) {
+        const ssize_t n = files_->WriteSome(work.fd, record.data() + written, record.size() - written);
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    uint64_t& length = lengths_[work.fd];
+    if (error == 0) {
+        length += record.size();
+        platform::Con().Printf("SaveDataProc write %d  bytes\n", static_cast<int>(record.size()));
+        return;
+    }
+    platform::Con().Printf("SaveDataProc write %d  bytes\n", -1);
+    platform::Con().Printf("SaveDataProc write error = %s\n", std::strerror(error));
+    // A record is in the file whole or not at all: a cut one would shift every record after it. The file
+    // ends here, at the last whole record, flushed as at the end of a run.
+    if (written != 0 && !files_->Truncate(work.fd, length)) {
+        platform::Con().Printf("SaveDataProc truncate error = %s\n", std::strerror(errno));
+    }
+    files_->Sync(work.fd);
+    lengths_.erase(work.fd);
+    ::close(work.fd);
+    work.fd = -1;
+    work.failed = true;
+    platform::Con().Printf("SaveDataProc: the data of channel %u are not saved: %s.cnt ends at %llu bytes\n",
+                           work.channel, work.name.c_str(), static_cast<unsigned long long>(length));
+}
+
+CChannel* CLogSaver::FindChannel(const ChannelWork& work) {
+    if (work.position < chrom_->GetChannelsCount() &&
+        chrom_->GetChannel(work.position).GetUniqueNumber() == work.channel) {
+        return &chrom_->GetChannel(work.position);
+    }
+    for (uint16_t i = 0; i < chrom_->GetChannelsCount(); ++i) {
+        if (chrom_->GetChannel(i).GetUniqueNumber() == work.channel) {
+            return &chrom_->GetChannel(i);
+        }
+    }
+    return nullptr;
+}
+
+void CLogSaver::EndWork(std::vector<ChannelWork>& works, std::vector<int>& orphans) {
+    for (ChannelWork& work : works) {
+        CChannel* channel = FindChannel(work);
+        if (channel == nullptr) {
+            // The channel went while its records were written: its file ends with it.
+            if (work.fd >= 0) {
+                orphans.push_back(work.fd);
+            }
+            continue;
+        }
+        if (work.created) {
+            // Without a file the channel still counts as open (descriptor -1) until its run ends, so the run
+            // does not try again at every pass, and nothing of it lands in another run's file.
+            channel->SetDetSaveFileOpened(1);
+            channel->SetDetSaveFileName(work.name);
+        }
+        if (work.created || work.failed) {
+            channel->SetDetSaveFileHandle(work.fd);
+        }
+        if (work.failed && events_ != nullptr) {
+            events_->Post(0, work.channel, kErrorSDCard);
+        }
+        if (work.ending) {
+            // The descriptor was closed after its flush; the channel keeps the name for a restore.
+            channel->ClearDetSaveFileHandle();
+            channel->CloseDetSaveFile();
+            platform::Con().Print("SaveDataProc CloseDetSaveFile\n");
+        }
+    }
 }
 
 void CLogSaver::OpenNewDataFile(std::string& name, int& fd) {
@@ -104,11 +221,14 @@ void CLogSaver::OpenNewDataFile(std::string& name, int& fd) {
     std::optional<std::string> hostDir = files_ != nullptr ? files_->Resolve(kDataDir) : std::nullopt;
     if (!hostDir || !PathExists(*files_, kDataDir)) {
         platform::Con().Print("DIR not created\n");
+        errno = ENOENT;
         return;
     }
     DIR* dir = ::opendir(hostDir->c_str());
     if (dir == nullptr) {
+        const int error = errno;
         platform::Con().Printf("Ошибка при открытии каталога %s\n", kDataDir);
+        errno = error;
         return;
     }
     ::rewinddir(dir);
@@ -119,8 +239,7 @@ void CLogSaver::OpenNewDataFile(std::string& name, int& fd) {
         if (entry == nullptr) {
             break;
         }
-        // A name with a sign counts 0: as a huge unsigned number it would wrap the next number round to 0
-        // and the new file would truncate one already on the card.
+        // A name with a sign counts 0: as a huge unsigned number it would wrap the next number round to 0.
         const int v = LeadingNumber(entry->d_name);
         if (v > 0 && static_cast<uint32_t>(v) > max) {
             max = static_cast<uint32_t>(v);
@@ -130,7 +249,18 @@ void CLogSaver::OpenNewDataFile(std::string& name, int& fd) {
         platform::Con().Printf("Ошибка при чтении каталога %s\n", kDataDir);
     }
     ::closedir(dir);
-    name = std::to_string(max + 1);
-    const std::string path = *hostDir + name + ".cnt";
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_SYNC, 0664);
+    // A number whose file is there already (a scan cut short, a file made since) moves on to the next one:
+    // an older run's data are never overwritten.
+    for (uint32_t number = max + 1; number != 0; ++number) {
+        name = std::to_string(number);
+        fd = files_->CreateNew(std::string(kDataDir) + name + ".cnt");
+        if (fd >= 0 || errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        const int error = errno;
+        name.clear();
+        errno = error;
+    }
 }

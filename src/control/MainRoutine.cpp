@@ -265,6 +265,7 @@ bool MainRoutine::StartSignalsClockAndSaver() {
     unit_.log.OpenLogFiles();
     unit_.saver.SetLog(&unit_.log);
     unit_.saver.SetChrom(&unit_.chrom);
+    unit_.saver.SetEvents(&unit_.events);
     unit_.clock.SetPlatform(platform_.GetClock(), platform_.GetThreads());
     unit_.clock.SetLog(unit_.log);
     unit_.clock.SetName("GlobalTime");

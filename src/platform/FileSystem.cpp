@@ -149,6 +149,36 @@ int FileSystem::RemoveTemporaryFiles(std::string_view unitDir) const {
     return removed;
 }
 
+int FileSystem::CreateNew(std::string_view unitPath) const {
+    std::optional<std::string> path = Resolve(unitPath);
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    return DoCreateNew(*path);
+}
+
+ssize_t FileSystem::WriteSome(int fd, const void* data, size_t size) const {
+    for (;;) {
+        const ssize_t n = DoWrite(fd, data, size);
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
+}
+
+bool FileSystem::Truncate(int fd, uint64_t length) const {
+    return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+}
+
+bool FileSystem::Sync(int fd) const { return ::fsync(fd) == 0; }
+
+int FileSystem::DoCreateNew(const std::string& hostPath) const {
+    return ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+}
+
+ssize_t FileSystem::DoWrite(int fd, const void* data, size_t size) const { return ::write(fd, data, size); }
+
 DirectoryFileSystem::DirectoryFileSystem(std::string root) : root_(std::move(root)) {
     while (root_.size() > 1 && root_.back() == '/') {
         root_.pop_back();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,10 +38,25 @@ public:
     // Removes the temporary files a power cut left in a unit directory (plain files only); the number removed.
     int RemoveTemporaryFiles(std::string_view unitDir) const;
 
+    // A file that grows by writes (a data file): created for writing (mode 0664) only when no file of that
+    // name exists, so nothing already on the card is truncated. The descriptor, or -1 with errno (EEXIST when
+    // the name is taken).
+    int CreateNew(std::string_view unitPath) const;
+    // Writes what the medium takes of the bytes to a descriptor from CreateNew: the count written (a full
+    // card cuts it short), or -1 with errno.
+    ssize_t WriteSome(int fd, const void* data, size_t size) const;
+    // Cuts the file back to `length` bytes. False on failure.
+    bool Truncate(int fd, uint64_t length) const;
+    // Flushes the file's data to the medium. False on failure.
+    bool Sync(int fd) const;
+
 protected:
     virtual std::string Map(std::string_view unitPath) const = 0;
     // False while the medium takes no new files (a simulated full or write-protected card).
     virtual bool AcceptsWrites() const { return true; }
+    // The back end's calls behind CreateNew and WriteSome, on host paths.
+    virtual int DoCreateNew(const std::string& hostPath) const;
+    virtual ssize_t DoWrite(int fd, const void* data, size_t size) const;
 };
 
 // Every path as it is: the instrument's own file system.

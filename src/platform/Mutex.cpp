@@ -1,6 +1,7 @@
 #include "platform/Mutex.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/Console.h"
@@ -16,7 +17,18 @@ const bool Mutex::kOrderChecked = true;
 namespace {
 // The unit's locks the calling thread holds, in the order it took them.
 thread_local std::vector<const Mutex*> held;
+
+int64_t SteadyNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::atomic<Mutex::HoldClock> holdClock{&SteadyNanos};
 }  // namespace
+
+Mutex::HoldClock Mutex::SetHoldClock(HoldClock clock) {
+    return holdClock.exchange(clock != nullptr ? clock : &SteadyNanos);
+}
 
 Mutex::Mutex(Rank rank, const char* name) : rank_(rank), name_(name) {
     pthread_mutexattr_t attr;
@@ -31,7 +43,7 @@ Mutex::~Mutex() { pthread_mutex_destroy(&mutex_); }
 void Mutex::lock() {
     CheckOrder();
     pthread_mutex_lock(&mutex_);
-    Noted(true);
+    Taken();
 }
 
 bool Mutex::try_lock() {
@@ -39,13 +51,26 @@ bool Mutex::try_lock() {
     if (pthread_mutex_trylock(&mutex_) != 0) {
         return false;
     }
-    Noted(true);
+    Taken();
     return true;
 }
 
 void Mutex::unlock() {
-    Noted(false);
+    Released();
     pthread_mutex_unlock(&mutex_);
+}
+
+void Mutex::Taken() {
+    Noted(true);
+    takenAt_ = holdClock.load(std::memory_order_relaxed)();
+}
+
+void Mutex::Released() {
+    const int64_t hold = holdClock.load(std::memory_order_relaxed)() - takenAt_;
+    int64_t longest = maxHold_.load(std::memory_order_relaxed);
+    while (hold > longest && !maxHold_.compare_exchange_weak(longest, hold, std::memory_order_relaxed)) {
+    }
+    Noted(false);
 }
 
 void Mutex::CheckOrder() const {

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "bus/Adapter.h"
+#include "control/DataFileBlocks.h"
 #include "services/Log.h"
+#include "services/MessageQueue.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
@@ -18,6 +20,7 @@
 #include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
+#include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimThreads.h"
 #include "regulation/Detector.h"
 
@@ -46,6 +49,7 @@ protected:
         saver.SetLog(&log);
         saver.SetChrom(&chrom);
         saver.SetMainMutex(&mainMutex);
+        saver.SetEvents(&events);
         saver.SetPlatform(files, clock, threads);
     }
 
@@ -63,6 +67,30 @@ protected:
         }
     }
 
+    // The error notices posted so far, as "number:code".
+    std::vector<std::string> Notices() {
+        std::vector<std::string> posted;
+        MessageRecord record;
+        while (GetMessageCount(events) != 0) {
+            PopMessageRecord(events, record);
+            posted.push_back(std::to_string(record.number) + ":" + std::to_string(record.code));
+        }
+        return posted;
+    }
+
+    int Occurrences(const std::string& piece) const {
+        const std::string text = console.Text();
+        int n = 0;
+        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) {
+            ++n;
+        }
+        return n;
+    }
+
+    std::string NotSavedNotice() {
+        return std::to_string(chrom.GetChannel(0).GetUniqueNumber()) + ":" + std::to_string(CLogSaver::kErrorSDCard);
+    }
+
     std::string DataFile(const std::string& name) {
         std::ifstream in(root + "/mnt/mmc/Data/" + name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -76,11 +104,12 @@ protected:
     platform::sim::CaptureConsole console;
     model_rig::RunningClock rig;
     std::string root;
-    platform::DirectoryFileSystem files;
+    platform::sim::SimFileSystem files;
     platform::sim::ManualClock clock;
     platform::sim::SimThreads threads;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CLog log;
+    EventQueue events;
     CChromatograph chrom;
     CAdapter hub;
     CDetector* first = nullptr;
@@ -179,18 +208,122 @@ TEST_F(LogSaverTest, SavingOffLeavesTheQueueAndTheOpenFileAlone) {
     EXPECT_EQ(DataFile("1.cnt").size(), 816u);
 }
 
-// Without a folder to write in, no block lands anywhere: each write fails and says so, and the channel
-// still ends its file when the run ends.
-TEST_F(LogSaverTest, AFolderThatCannotBeMadeFailsEveryWriteAndStillCloses) {
+// Without a folder to write in, no block lands anywhere: the run's data are said to be lost once, on the
+// console and as the channel's error, and the channel still ends its file when the run ends.
+TEST_F(LogSaverTest, AFolderThatCannotBeMadeSaysOnceThatNothingIsSavedAndStillCloses) {
     std::filesystem::remove_all(root + "/mnt/mmc");
+    Feed(first, 100);
+    saver.SavePass();
     Feed(first, 100);
     Feed(first, 1, 0);
     saver.SavePass();
     EXPECT_TRUE(console.Contains("DIR not created\n"));
-    EXPECT_TRUE(console.Contains("SaveDataProc write -1  bytes\n"));
-    EXPECT_TRUE(console.Contains("SaveDataProc write error = "));
+    EXPECT_EQ(Occurrences("are not saved"), 1);
+    EXPECT_FALSE(console.Contains("SaveDataProc write "));
+    EXPECT_EQ(Notices(), std::vector<std::string>{NotSavedNotice()});
     EXPECT_EQ(chrom.GetChannel(0).IsDetSaveFileOpened(), 0);
+    EXPECT_EQ(chrom.GetChannel(0).GetDetSaveDataCount(), 0u);
     EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc"));
+}
+
+// A full card: no file can be made. The run is said to be lost once, and the next run, on a card with room
+// again, gets its file.
+TEST_F(LogSaverTest, AFullCardSaysOnceThatTheRunIsNotSavedAndTheNextRunSavesAgain) {
+    files.SetFreeSpace(0);
+    Feed(first, 100);
+    saver.SavePass();
+    CChannel& channel = chrom.GetChannel(0);
+    EXPECT_EQ(channel.IsDetSaveFileOpened(), 1);
+    EXPECT_EQ(channel.GetDetSaveFileHandle(), -1);
+    Feed(first, 100);
+    Feed(first, 1, 0);
+    saver.SavePass();
+    EXPECT_EQ(Occurrences("SaveDataProc: the data of channel "), 1);
+    EXPECT_TRUE(console.Contains("are not saved: no data file (No space left on device)\n"));
+    EXPECT_EQ(Notices(), std::vector<std::string>{NotSavedNotice()});
+    EXPECT_EQ(channel.IsDetSaveFileOpened(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(root + "/mnt/mmc/Data"));
+
+    files.SetFreeSpace(-1);
+    Feed(first, 100);
+    Feed(first, 1, 0);
+    saver.SavePass();
+    EXPECT_EQ(DataFile("1.cnt").size(), 408u);
+    EXPECT_TRUE(Notices().empty());
+}
+
+// The card fills in the middle of a record: the file ends at the last whole record, so a reader never finds
+// a record shifted by a cut one, and the rest of the run is said to be lost once.
+TEST_F(LogSaverTest, ACardThatFillsEndsTheFileAtTheLastWholeRecord) {
+    const int64_t frees[] = {408 + 100, 408, 408 + 407};
+    for (int64_t free : frees) {
+        std::filesystem::remove_all(root + "/mnt/mmc/Data");
+        console.Clear();
+        files.SetFreeSpace(free);
+        Feed(first, 300);
+        saver.SavePass();
+        Feed(first, 100);
+        Feed(first, 1, 0);
+        saver.SavePass();
+        const std::string path = root + "/mnt/mmc/Data/1.cnt";
+        EXPECT_EQ(std::filesystem::file_size(path), 408u) << free;
+        EXPECT_EQ(BlocksOf(path)[0x01020304], std::vector<size_t>{408}) << free;
+        EXPECT_EQ(Occurrences("are not saved: 1.cnt ends at 408 bytes\n"), 1) << free;
+        EXPECT_EQ(Notices(), std::vector<std::string>{NotSavedNotice()}) << free;
+        EXPECT_EQ(chrom.GetChannel(0).IsDetSaveFileOpened(), 0) << free;
+        EXPECT_EQ(chrom.GetChannel(0).GetLastDetSaveFileName(), "1") << free;
+    }
+}
+
+namespace {
+// A card on which another writer takes the first number the saver picks, just before the saver creates it.
+class NumberTakenFiles : public platform::sim::SimFileSystem {
+public:
+    using SimFileSystem::SimFileSystem;
+    mutable int creates = 0;
+
+protected:
+    int DoCreateNew(const std::string& hostPath) const override {
+        if (creates++ == 0) {
+            std::ofstream(hostPath) << "older run";
+        }
+        return SimFileSystem::DoCreateNew(hostPath);
+    }
+};
+}  // namespace
+
+TEST_F(LogSaverTest, ANumberAlreadyTakenIsNotTruncatedButPassedOver) {
+    NumberTakenFiles taken(root);
+    saver.SetPlatform(taken, clock, threads);
+    Touch("4.cnt");
+    std::string name;
+    int fd = -1;
+    saver.OpenNewDataFile(name, fd);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(name, "6");
+    EXPECT_EQ(DataFile("5.cnt"), "older run");
+    EXPECT_TRUE(std::filesystem::exists(root + "/mnt/mmc/Data/6.cnt"));
+}
+
+// The bus thread and the main loop must not wait on the card: every write happens with mainMutex free.
+TEST_F(LogSaverTest, RecordsAreWrittenWithTheModelLockFree) {
+    int writes = 0;
+    int lockedWrites = 0;
+    files.SetWriteHook([&] {
+        ++writes;
+        if (mainMutex.try_lock()) {
+            mainMutex.unlock();
+        } else {
+            ++lockedWrites;
+        }
+    });
+    Feed(first, 300);
+    Feed(first, 1, 0);
+    saver.SavePass();
+    EXPECT_EQ(writes, 3);
+    EXPECT_EQ(lockedWrites, 0);
+    EXPECT_EQ(DataFile("1.cnt").size(), 3u * 408u);
 }
 
 TEST_F(LogSaverTest, TheThreadPassesEveryThirtySecondsAndStops) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -81,5 +82,25 @@ TEST(FileSystemTest, ReplaceFileSwapsTheWholeFileOrLeavesTheOldOne) {
     EXPECT_EQ(read("/board/state"), "again");
     EXPECT_FALSE(fs.ReplaceFile("/board/../state", "x"));
     EXPECT_FALSE(fs.ReplaceFile("/nowhere/state", "x"));
+    std::filesystem::remove_all(root);
+}
+
+TEST(FileSystemTest, CreateNewNeverTakesAFileThatIsThere) {
+    char tmpl[] = "/tmp/fstest-XXXXXX";
+    std::string root = ::mkdtemp(tmpl);
+    platform::DirectoryFileSystem fs(root);
+    ASSERT_TRUE(fs.MakeDirectories("/data"));
+    const int fd = fs.CreateNew("/data/1.cnt");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fs.WriteSome(fd, "abcd", 4), 4);
+    EXPECT_TRUE(fs.Truncate(fd, 2));
+    EXPECT_TRUE(fs.Sync(fd));
+    ::close(fd);
+    EXPECT_EQ(std::filesystem::file_size(root + "/data/1.cnt"), 2u);
+    errno = 0;
+    EXPECT_EQ(fs.CreateNew("/data/1.cnt"), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(std::filesystem::file_size(root + "/data/1.cnt"), 2u);
+    EXPECT_EQ(fs.CreateNew("/data/../1.cnt"), -1);
     std::filesystem::remove_all(root);
 }

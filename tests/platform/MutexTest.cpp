@@ -67,3 +67,34 @@ TEST(MutexTest, AnInversionIsReported) {
         EXPECT_EQ(console.Text(), c.line);
     }
 }
+
+namespace {
+int64_t mutexTestNanos = 0;
+int64_t MutexTestClock() { return mutexTestNanos; }
+}  // namespace
+
+TEST(MutexTest, TheLongestHoldIsKeptUntilReset) {
+    const Mutex::HoldClock before = Mutex::SetHoldClock(&MutexTestClock);
+    Mutex lock(Mutex::Rank::Other, "heldMutex");
+    auto hold = [&](int64_t micros, bool trying) {
+        if (trying) {
+            ASSERT_TRUE(lock.try_lock());
+        } else {
+            lock.lock();
+        }
+        mutexTestNanos += micros * 1000;
+        lock.unlock();
+        mutexTestNanos += 50000000;  // time between holds is no hold
+    };
+    EXPECT_EQ(lock.MaxHoldMicros(), 0u);
+    hold(7000, false);
+    hold(300, false);
+    EXPECT_EQ(lock.MaxHoldMicros(), 7000u);
+    hold(9000, true);
+    EXPECT_EQ(lock.MaxHoldMicros(), 9000u);
+    lock.ResetHoldStatistic();
+    EXPECT_EQ(lock.MaxHoldMicros(), 0u);
+    hold(20, false);
+    EXPECT_EQ(lock.MaxHoldMicros(), 20u);
+    Mutex::SetHoldClock(before);
+}

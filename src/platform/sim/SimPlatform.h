@@ -12,6 +12,7 @@
 #include "platform/sim/SimAmplifierBoard.h"
 #include "platform/sim/SimAuxBoard.h"
 #include "platform/sim/SimBus.h"
+#include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimFlashPartition.h"
 #include "platform/sim/SimFuncRegulator.h"
 #include "platform/sim/SimGasModule.h"
@@ -184,6 +185,7 @@ public:
     SimNetwork& SimulatedNetwork() { return network_; }
     SimSerialPorts& SimulatedSerialPorts() { return serialPorts_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
+    SimFileSystem& SimulatedFiles() { return files_; }
     // Hot plug: an unplugged board stops answering; plugged, it comes back fresh at the waiting address (a
     // board of the options not yet on the bus is put on). False when no board has that unique number.
     bool UnplugBoard(uint32_t uniqueNumber);
@@ -193,7 +195,7 @@ private:
     Clock& clock_;
     Console& console_;
     SimThreads threads_;
-    DirectoryFileSystem files_;
+    SimFileSystem files_;
     SimStopSignals stopSignals_;
     SimBus bus_;
     // What the flames see of the power module's ignition outputs.

@@ -3,11 +3,13 @@
 // the unit sends while the test method runs. Prints one line of figures; fails only on what cannot depend on
 // the machine's speed: a received frame with a bad FCS or escape or not made of entries, a detector point
 // dropped for a PC that keeps reading, a PC whose stage frames stopped, or a unit that does not end and join
-// its threads on a stop.
+// its threads on a stop. The figures include the longest hold of mainMutex, which every other thread waits on.
 //
-//   load_unit SECONDS [--flood]
+//   load_unit SECONDS [--flood | --stalled-serial]
 // --flood: the second TCP PC sends fixed-seed random bytes, cut frames and badly escaped ones as fast as
 // loopback takes them (and drains what it gets); the other two keep reading.
+// --stalled-serial: the serial PC stops reading once it is identified (DSR stays up), as a hung PC program
+// does, while the detectors' data are saved to the card; the two TCP PCs keep reading.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -67,6 +69,7 @@ long ResidentKib() {
 struct Pc {
     std::string name;
     bool floods = false;
+    bool stalls = false;
     std::unique_ptr<pcclient::StreamClient> client;
     std::thread thread;
     uint64_t frames = 0;
@@ -84,6 +87,9 @@ struct Pc {
         const pcclient::Bytes good =
             pcclient::EncodeFrame(pcclient::EncodeEntries({{"C", 1, "Model=", 'i', {"5"}}}));
         SteadyTime::time_point lastStage{};
+        while (stalls && !stop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         while (!stop.load()) {
             if (floods && !sendFailed) {
                 pcclient::Bytes noise(std::uniform_int_distribution<size_t>(1, 2000)(rng));
@@ -148,12 +154,13 @@ int Fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::atoi(argv[1]) <= 0 || (argc == 3 && std::strcmp(argv[2], "--flood") != 0) || argc > 3) {
-        std::fprintf(stderr, "usage: %s SECONDS [--flood]\n", argv[0]);
+    const bool flood = argc == 3 && std::strcmp(argv[2], "--flood") == 0;
+    const bool stalledSerial = argc == 3 && std::strcmp(argv[2], "--stalled-serial") == 0;
+    if (argc < 2 || std::atoi(argv[1]) <= 0 || (argc == 3 && !flood && !stalledSerial) || argc > 3) {
+        std::fprintf(stderr, "usage: %s SECONDS [--flood | --stalled-serial]\n", argv[0]);
         return 2;
     }
     const int seconds = std::atoi(argv[1]);
-    const bool flood = argc == 3;
     platform::PrepareProcess();
 
     char tmpl[] = "/tmp/loadunit-XXXXXX";
@@ -215,10 +222,12 @@ int main(int argc, char** argv) {
     // The PCs connect one after the other, so they take connection numbers 0, 1 and 2 in this order.
     const uint16_t port = platform.GetSockets().LocalPort(unit.link.GetListenSocket());
     std::vector<std::unique_ptr<Pc>> pcs;
-    auto connect = [&](const std::string& name, std::unique_ptr<pcclient::StreamClient> client, bool floods) {
+    auto connect = [&](const std::string& name, std::unique_ptr<pcclient::StreamClient> client, bool floods,
+                       bool stalls = false) {
         auto pc = std::make_unique<Pc>();
         pc->name = name;
         pc->floods = floods;
+        pc->stalls = stalls;
         pc->client = std::move(client);
         const bool identified = pc->client->Connected() && pc->client->ReceiveUntil("C", "VersionDate", 30000);
         pcs.push_back(std::move(pc));
@@ -233,7 +242,7 @@ int main(int argc, char** argv) {
     serial.SetDsr(CExtPanel::kPortNames[CExtPanel::kRsPort], true);
     connected = connect("serial",
                         std::make_unique<pcclient::StreamClient>(serial.FarEnd(CExtPanel::kPortNames[CExtPanel::kRsPort])),
-                        false) && connected;
+                        false, stalledSerial) && connected;
 
     // Points the unit queued for a connection before its PC came count against no PC: counted from here.
     std::array<CExtPanel::CompSignalCounters, 3> before{};
@@ -247,6 +256,7 @@ int main(int argc, char** argv) {
     const platform::StopToken never;
     CBusSheduler* sheduler = routine.GetSheduler();
     sheduler->GetPassStats().Reset();
+    unit.locks.mainMutex.ResetHoldStatistic();
     const uint64_t cpuStart = CpuMicros(RUSAGE_SELF);
     const SteadyTime::time_point start = SteadyTime::now();
     for (auto& pc : pcs) {
@@ -292,7 +302,7 @@ int main(int argc, char** argv) {
             counters.dropped -= before[n].dropped;
             pointsLost += counters.dropped;
             pointsSent += counters.sent;
-            readersLost += pcs[n]->floods ? 0 : counters.dropped;
+            readersLost += pcs[n]->floods || pcs[n]->stalls ? 0 : counters.dropped;
             std::fprintf(stderr, "load: connection %u queued=%llu sent=%llu dropped=%llu\n", n,
                          static_cast<unsigned long long>(counters.queued), static_cast<unsigned long long>(counters.sent),
                          static_cast<unsigned long long>(counters.dropped));
@@ -301,16 +311,24 @@ int main(int argc, char** argv) {
     const CycleStats& bus = sheduler->GetPassStats();
     int64_t gapMax = 0;
     for (const auto& pc : pcs) {
-        gapMax = pc->floods ? gapMax : std::max(gapMax, pc->stageGapMaxMs);
+        gapMax = pc->floods || pc->stalls ? gapMax : std::max(gapMax, pc->stageGapMaxMs);
     }
+    const double lockHoldMaxMs = static_cast<double>(unit.locks.mainMutex.MaxHoldMicros()) / 1000.0;
     std::printf("load cpu_pct=%.2f rss_kib=%ld bus_late_p99_us=%llu bus_late_max_us=%llu overruns=%llu "
-                "stage_gap_max_ms=%lld points_lost=%llu\n",
+                "stage_gap_max_ms=%lld points_lost=%llu lock_hold_max_ms=%.1f\n",
                 100.0 * static_cast<double>(unitCpu) / wallMicros, rss,
                 static_cast<unsigned long long>(bus.LatenessP99()), static_cast<unsigned long long>(bus.MaxLateness()),
                 static_cast<unsigned long long>(bus.Overruns()), static_cast<long long>(gapMax),
-                static_cast<unsigned long long>(pointsLost));
-    std::fprintf(stderr, "load: bus_passes=%llu points_sent=%llu stages=%s", static_cast<unsigned long long>(bus.Count()),
-                 static_cast<unsigned long long>(pointsSent), stages.c_str());
+                static_cast<unsigned long long>(pointsLost), lockHoldMaxMs);
+    // What the detectors' data left on the card, so a run shows that saving was under way.
+    uintmax_t dataBytes = 0;
+    std::error_code noThrow;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/mnt/mmc/Data", noThrow)) {
+        dataBytes += entry.is_regular_file(noThrow) ? entry.file_size(noThrow) : 0;
+    }
+    std::fprintf(stderr, "load: bus_passes=%llu points_sent=%llu data_bytes=%llu stages=%s",
+                 static_cast<unsigned long long>(bus.Count()), static_cast<unsigned long long>(pointsSent),
+                 static_cast<unsigned long long>(dataBytes), stages.c_str());
     for (const auto& pc : pcs) {
         std::fprintf(stderr, " %s: frames=%llu unparsed=%llu stage_frames=%llu stage_gap_max_ms=%lld bad=%d flood_bytes=%llu",
                      pc->name.c_str(), static_cast<unsigned long long>(pc->frames),
@@ -332,7 +350,8 @@ int main(int argc, char** argv) {
         if (pc->unparsed != 0) {
             failures += Fail((pc->name + " received frames that are not entries").c_str());
         }
-        if (!pc->floods && (pc->stageFrames == 0 || pc->stageGapMaxMs > 1000 * kStageSilence.count())) {
+        if (!pc->floods && !pc->stalls &&
+            (pc->stageFrames == 0 || pc->stageGapMaxMs > 1000 * kStageSilence.count())) {
             failures += Fail((pc->name + ": its stage frames stopped").c_str());
         }
     }

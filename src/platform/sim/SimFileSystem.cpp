@@ -1,0 +1,39 @@
+#include "platform/sim/SimFileSystem.h"
+
+#include <cerrno>
+
+namespace platform::sim {
+
+int SimFileSystem::DoCreateNew(const std::string& hostPath) const {
+    if (freeSpace_.load() == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return DirectoryFileSystem::DoCreateNew(hostPath);
+}
+
+ssize_t SimFileSystem::DoWrite(int fd, const void* data, size_t size) const {
+    if (writeHook_) {
+        writeHook_();
+    }
+    int64_t free = freeSpace_.load();
+    if (free < 0) {
+        return DirectoryFileSystem::DoWrite(fd, data, size);
+    }
+    if (free == 0 && size != 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const size_t taken = free < static_cast<int64_t>(size) ? static_cast<size_t>(free) : size;
+    const ssize_t n = DirectoryFileSystem::DoWrite(fd, data, taken);
+    if (n > 0) {
+        while (!freeSpace_.compare_exchange_weak(free, free < n ? 0 : free - n)) {
+            if (free < 0) {
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+}  // namespace platform::sim

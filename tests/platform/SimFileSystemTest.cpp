@@ -1,0 +1,35 @@
+#include "platform/sim/SimFileSystem.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+// A card with little room left takes what fits, then refuses with ENOSPC, and a full one creates no file.
+TEST(SimFileSystemTest, TheFreeSpaceCutsWritesAndCreates) {
+    char tmpl[] = "/tmp/simfs-XXXXXX";
+    std::string root = ::mkdtemp(tmpl);
+    platform::sim::SimFileSystem card(root);
+    ASSERT_TRUE(card.MakeDirectories("/mnt/mmc"));
+    card.SetFreeSpace(6);
+    const int fd = card.CreateNew("/mnt/mmc/a");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(card.WriteSome(fd, "abcd", 4), 4);
+    EXPECT_EQ(card.WriteSome(fd, "efgh", 4), 2);
+    errno = 0;
+    EXPECT_EQ(card.WriteSome(fd, "ij", 2), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(fd);
+    EXPECT_EQ(std::filesystem::file_size(root + "/mnt/mmc/a"), 6u);
+    EXPECT_EQ(card.FreeSpace(), 0);
+    errno = 0;
+    EXPECT_EQ(card.CreateNew("/mnt/mmc/b"), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/b"));
+    card.SetFreeSpace(-1);
+    const int again = card.CreateNew("/mnt/mmc/b");
+    EXPECT_GE(again, 0);
+    ::close(again);
+    std::filesystem::remove_all(root);
+}
