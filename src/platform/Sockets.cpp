@@ -17,6 +17,12 @@ int BsdSockets::DoBind(uint16_t port, bool udp) {
     if (handle < 0) {
         return -1;
     }
+    if (!udp) {
+        // Connections the unit closed at a stop hold the port for a minute (TIME_WAIT); a restart binds it
+        // anyway. Two listeners on one port are still refused.
+        const int on = 1;
+        ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(bindAddress_);
@@ -112,6 +118,15 @@ uint16_t BsdSockets::DoLocalPort(int handle) {
         return 0;
     }
     return ntohs(address.sin_port);
+}
+
+uint32_t BsdSockets::DoLocalAddress(int handle) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
+    return ntohl(address.sin_addr.s_addr);
 }
 
 }  // namespace platform
