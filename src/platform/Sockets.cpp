@@ -13,7 +13,10 @@ WaitResult Sockets::DoWait(pollfd* entries, size_t count, int timeoutMillis, con
 }
 
 int BsdSockets::DoBind(uint16_t port, bool udp) {
-    int handle = ::socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, udp ? IPPROTO_UDP : 0);
+    // A listening socket never blocks: its clients are taken after a wait says one is there, under the main
+    // mutex, and one that left meanwhile must not stall the accept.
+    int handle = ::socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM | SOCK_NONBLOCK) | SOCK_CLOEXEC,
+                          udp ? IPPROTO_UDP : 0);
     if (handle < 0) {
         return -1;
     }

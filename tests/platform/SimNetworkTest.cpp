@@ -213,5 +213,8 @@ TEST(SimNetworkTest, TheTcpPortBindsAgainAtOnceAfterAStopThatClosedItsConnection
     EXPECT_GE(rebound, 0) << std::strerror(errno);
     EXPECT_EQ(after.Listen(rebound), 0);
     EXPECT_EQ(after.LocalPort(rebound), port);
+    errno = 0;
+    EXPECT_EQ(after.Accept(rebound, peer), -1);  // no client waits: the call does not wait for one
+    EXPECT_EQ(errno, EAGAIN);
     after.Close(rebound);
 }
