@@ -311,6 +311,7 @@ TEST_F(PcLinkScenarioTest, ARestartAtOnceAfterAStopWithAPcConnectedServesTcpAgai
         port = rig->Platform().GetSockets().LocalPort(rig->Unit().link.GetListenSocket());
         EXPECT_EQ(StopUnit(), 0);  // the unit closes the connection before the PC does
     }
+    rig.reset();  // its console capture goes before the next one is installed
     rig = std::make_unique<simunit::SimUnitRig>(
         simunit::SimUnitOptions{{"--link-ports", std::to_string(port) + ":0:0"}});
     ASSERT_TRUE(rig->Start());
