@@ -2,6 +2,7 @@
 // to the sender's port; a route request adds a route to the sender's /24. At most one datagram a second.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -117,7 +118,20 @@ void CExtPanel::AnswerDatagram(const uint8_t* bytes, size_t n, const platform::S
     platform::Con().Printf("sin %s %s\n", address.c_str(), subnet.c_str());
     // The route's network comes from the address the datagram came from, never from its content.
     auto lock = LockMain(mainMutexRef);
-    AddRoute(Panel->GetNetwork(), subnet);
+    AddDiscoveryRoute(subnet);
+}
+
+void CExtPanel::AddDiscoveryRoute(const std::string& subnet) {
+    const bool known = std::find(discoveryRoutes.begin(), discoveryRoutes.end(), subnet) != discoveryRoutes.end();
+    // Each new sender network would add a route for good: a flood of them from a LAN is capped.
+    if (!known && discoveryRoutes.size() >= kMaxDiscoveryRoutes) {
+        platform::Con().Printf("CExtPanel: AddRoute refused: %s: discovery has added %u routes already\n",
+                               subnet.c_str(), static_cast<unsigned>(kMaxDiscoveryRoutes));
+        return;
+    }
+    if (AddRoute(Panel->GetNetwork(), subnet) && !known) {
+        discoveryRoutes.push_back(subnet);
+    }
 }
 
 void CExtPanel::SendInfo(const platform::SocketPeer& sender) {

@@ -98,9 +98,11 @@ void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
     SetDtr(*serialPorts, fdtty[kRsPort], 1);
 
     BroadCastSocket = sockets->BindUdp(kBroadCastPort);
+    broadCastBindError = BroadCastSocket < 0 ? errno : 0;
     if (BroadCastSocket < 0) {
-        platform::Con().Printf("bind() BroadCastSocket failed: %d\n", errno);
+        platform::Con().Printf("bind() BroadCastSocket failed: %d\n", broadCastBindError);
     }
+    // A port that cannot be bound now is tried again by the listen thread.
     listenSocket = sockets->BindTcp(kListenPort);
     if (listenSocket < 0) {
         platform::Con().Printf("bind() failed: %d\n", errno);

@@ -118,10 +118,17 @@ public:
     uint8_t GetFreeSocketPort() const { return fdtty[4] == -1 ? 4 : 5; }
     bool CanAcceptClient() const;
 
-    // The listen thread's prologue (its greeting and the listen call), then its step: one accepted client at
-    // most. False when no client could be taken, so the thread waits a second before the next step.
-    void StartListening();
+    // The listen thread's prologue: its greeting, then the listen call. A TCP port that cannot be bound (or
+    // listened on) is tried again every kListenRetryMicros, said once on the console, until it works or the
+    // link stops (false). Once listening, one console line says where the link listens.
+    static constexpr uint64_t kListenRetryMicros = 3000000;
+    bool StartListening();
+    // The listen thread's step: one accepted client at most. False when no client could be taken, so the
+    // thread waits a second before the next step.
     bool CreateClientSocket();
+    // The step's end, once a client waits: the connection limit is checked again under the main mutex (the
+    // serial PC may have come meanwhile), then the client is accepted and taken. False when it stays waiting.
+    bool TakeWaitingClient();
     // The bookkeeping after accept, for the new descriptor and the client's dotted address.
     void TakeClient(int descriptor, const std::string& address);
     // Ends the TCP PC connection on port 4 or 5; the caller holds the main mutex.
@@ -160,7 +167,9 @@ public:
     // answers it. False once the link is stopped; `answered` tells whether a datagram was taken.
     static constexpr size_t kBroadCastBufferSize = 1024;
     bool BroadCastPass(bool& answered, int waitMillis = -1);
-    // Answers one datagram of `sender` twice and adds the route to the sender's /24 when it asks for one.
+    // Answers one datagram of `sender` twice and adds the route to the sender's /24 when it asks for one; at
+    // most kMaxDiscoveryRoutes networks get a route, later ones are refused with a console line.
+    static constexpr size_t kMaxDiscoveryRoutes = 8;
     void AnswerDatagram(const uint8_t* bytes, size_t n, const platform::SocketPeer& sender);
     // The info frame to the sender from the discovery socket, then as a broadcast to the sender's port; the
     // caller holds the main mutex.
@@ -237,6 +246,10 @@ private:
     void RoutePortBytes(uint8_t port, const uint8_t* bytes, size_t n);
     void RouteCompBytes(uint8_t port, const uint8_t* bytes, size_t n);
     void ListenThreadProc();
+    bool HasClientSlot() const;
+    void TakeClientLocked(int descriptor, const std::string& address);
+    void PrintWhereListening();
+    void AddDiscoveryRoute(const std::string& subnet);
     void BroadCastThreadProc();
     bool IsRouteRequest(const uint8_t* bytes, size_t n) const;
     void StageCadrSendingProc();
@@ -288,8 +301,13 @@ private:
     std::array<uint8_t, kPortCount> noParamSec{};
     CPanel* Panel = nullptr;
     platform::Thread thListenProc, thBroadCastProc;
-    int listenSocket = -1;
+    // Written by the listen thread while it binds again; read by tests and the rig meanwhile.
+    std::atomic<int> listenSocket{-1};
     int BroadCastSocket = -1;
+    // Why the discovery socket could not be bound (0: it was).
+    int broadCastBindError = 0;
+    // The networks discovery has added a route to, of the dotted form "a.b.c.0".
+    std::vector<std::string> discoveryRoutes;
     std::array<std::atomic<uint8_t>, 2> socketConnected{};
     std::array<uint8_t, 2> sendAllEther{};
     uint8_t usbConnected = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/Ipv4Text.h"
 #include "bus/PowerModule.h"
 #include "services/Log.h"
 #include "instrument/Panel.h"
@@ -29,6 +30,13 @@
 namespace {
 constexpr uint64_t kAcceptRetryMicros = 1000000;
 constexpr uint8_t kListenActivityCode = 1;
+// The port discovery broadcasts its answers from (bound for each answer by Sockets::Broadcast).
+constexpr uint16_t kDiscoveryAnswerPort = 2012;
+
+// "127.0.0.1", or "every address" for a socket bound to all of them.
+std::string ListenAddressText(uint32_t address) {
+    return address == 0 ? std::string("every address") : FormatDottedQuad(address);
+}
 }  // namespace
 
 int8_t CExtPanel::GetFirstFreeCompNumber(uint8_t port) const {
@@ -118,13 +126,55 @@ bool CExtPanel::CanAcceptClient() const {
     return (flRsConnected != 0 ? 1 : 0) + (socketConnected[0] != 0 ? 1 : 0) + (socketConnected[1] != 0 ? 1 : 0) < 2;
 }
 
-void CExtPanel::StartListening() {
+bool CExtPanel::HasClientSlot() const {
+    return Panel->GetCntOpenedSocks() < Panel->GetMaxCompConnections() && CanAcceptClient();
+}
+
+bool CExtPanel::StartListening() {
     platform::Con().Printf("CExtPanel: ListenThreadProc: HELLO pid = %d\n", static_cast<int>(::getpid()));
-    sockets->Listen(listenSocket);
+    bool said = false;
+    while (true) {
+        if (listenSocket < 0) {
+            listenSocket = sockets->BindTcp(kListenPort);
+        }
+        if (listenSocket >= 0 && sockets->Listen(listenSocket) == 0) {
+            PrintWhereListening();
+            return true;
+        }
+        const int error = errno;
+        // A socket that was bound but cannot listen (another one listens on the port) is bound afresh.
+        sockets->Close(listenSocket);
+        listenSocket = -1;
+        if (!said) {
+            platform::Con().Printf("Link: TCP port %u cannot be bound (%s): trying again every %u s\n",
+                                   static_cast<unsigned>(sockets->PortFor(kListenPort)), std::strerror(error),
+                                   static_cast<unsigned>(kListenRetryMicros / 1000000));
+            said = true;
+        }
+        if (!clock->SleepUntil(clock->Now() + kListenRetryMicros, stop)) {
+            return false;
+        }
+    }
+}
+
+void CExtPanel::PrintWhereListening() {
+    std::string discovery = std::to_string(sockets->LocalPort(BroadCastSocket));
+    if (BroadCastSocket < 0) {
+        discovery = std::to_string(sockets->PortFor(kBroadCastPort)) + " cannot be bound (" +
+                    std::strerror(broadCastBindError) + ")";
+    }
+    const uint16_t answer = sockets->PortFor(kDiscoveryAnswerPort);
+    const std::string answers = answer == 0 ? std::string("a free UDP port") : "UDP port " + std::to_string(answer);
+    platform::Con().Printf("Link listening on %s: PC TCP port %u, discovery UDP port %s, answers from %s\n",
+                           ListenAddressText(sockets->LocalAddress(listenSocket)).c_str(),
+                           static_cast<unsigned>(sockets->LocalPort(listenSocket)), discovery.c_str(),
+                           answers.c_str());
 }
 
 void CExtPanel::ListenThreadProc() {
-    StartListening();
+    if (!StartListening()) {
+        return;
+    }
     while (!stop.IsSet()) {
         bool taken = true;
         try {
@@ -153,24 +203,37 @@ bool CExtPanel::CreateClientSocket() {
             }
         }
         Panel->ClearEtherReConnect();
-        if (Panel->GetCntOpenedSocks() >= Panel->GetMaxCompConnections() || !CanAcceptClient()) {
+        if (!HasClientSlot()) {
             return false;  // a waiting client stays in the listen backlog
         }
     }
     if (platform::WaitReadable(listenSocket, stop) != platform::WaitResult::Ready) {
         return true;
     }
+    return TakeWaitingClient();
+}
+
+bool CExtPanel::TakeWaitingClient() {
+    auto lock = LockMain(mainMutexRef);
+    // The wait above went on without the lock: the serial PC may have taken the last slot meanwhile.
+    if (!HasClientSlot()) {
+        return false;
+    }
     std::string address;
-    const int descriptor = sockets->Accept(listenSocket, address);
+    const int descriptor = sockets->Accept(listenSocket, address);  // non-blocking
     if (descriptor < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         return true;  // the client gave up before it was taken
     }
-    TakeClient(descriptor, address);
+    TakeClientLocked(descriptor, address);
     return descriptor >= 0;
 }
 
 void CExtPanel::TakeClient(int descriptor, const std::string& address) {
     auto lock = LockMain(mainMutexRef);
+    TakeClientLocked(descriptor, address);
+}
+
+void CExtPanel::TakeClientLocked(int descriptor, const std::string& address) {
     if (Panel->GetLog() != nullptr) {
         Panel->GetLog()->SetThreadMark(kListenActivityCode);
     }

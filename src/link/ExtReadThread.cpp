@@ -98,11 +98,17 @@ void CExtPanel::ExtReadSteps(int waitMillis) {
         }
         const short events = waited == platform::WaitResult::Ready ? entries[port].revents : 0;
         if ((events & POLLERR) != 0) {
-            platform::Con().Printf("Error: POLLERR(%d) = %d\n", port, errno);
+            const int error = errno;
+            if (IsSocketPort(port)) {
+                // The PC sending thread reads the flag under the main mutex.
+                auto lock = LockMain(mainMutexRef);
+                platform::Con().Printf("Error: POLLERR(%d) = %d\n", port, error);
+                SetSendAllEther(port - kFirstSocketPort, 0);
+            } else {
+                platform::Con().Printf("Error: POLLERR(%d) = %d\n", port, error);
+            }
             if (port < kSerialPortCount) {
                 ReopenPort(port);
-            } else if (IsSocketPort(port)) {
-                SetSendAllEther(port - kFirstSocketPort, 0);
             }
         }
         if ((events & POLLIN) != 0) {

@@ -14,9 +14,18 @@ WaitResult Sockets::DoWait(pollfd* entries, size_t count, int timeoutMillis, con
 }
 
 int BsdSockets::DoBind(uint16_t port, bool udp) {
-    int handle = ::socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, udp ? IPPROTO_UDP : 0);
+    // A listening socket never blocks: its clients are taken after a wait says one is there, under the main
+    // mutex, and one that left meanwhile must not stall the accept.
+    int handle = ::socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM | SOCK_NONBLOCK) | SOCK_CLOEXEC,
+                          udp ? IPPROTO_UDP : 0);
     if (handle < 0) {
         return -1;
+    }
+    if (!udp) {
+        // Connections the unit closed at a stop hold the port for a minute (TIME_WAIT); a restart binds it
+        // anyway. Two listeners on one port are still refused.
+        const int on = 1;
+        ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -135,6 +144,15 @@ uint16_t BsdSockets::DoLocalPort(int handle) {
         return 0;
     }
     return ntohs(address.sin_port);
+}
+
+uint32_t BsdSockets::DoLocalAddress(int handle) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
+    return ntohl(address.sin_addr.s_addr);
 }
 
 }  // namespace platform

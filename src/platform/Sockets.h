@@ -38,7 +38,8 @@ public:
     Sockets& operator=(const Sockets&) = delete;
     virtual ~Sockets() = default;
 
-    // A TCP socket bound to `port`, not yet listening. The handle, or -1.
+    // A TCP socket bound to `port`, not yet listening; the port binds again at once after a stop, while the
+    // connections closed then still hold it. The handle, or -1.
     int BindTcp(uint16_t port) { return DoBind(port, false); }
     // A UDP socket bound to `port`.
     int BindUdp(uint16_t port) { return DoBind(port, true); }
@@ -65,6 +66,10 @@ public:
     int SetClientOptions(int handle) { return handle < 0 ? (errno = EBADF, -1) : DoSetClientOptions(handle); }
     // The port a socket is bound to (an ephemeral port shows its number here); 0 on failure.
     uint16_t LocalPort(int handle) { return handle < 0 ? 0 : DoLocalPort(handle); }
+    // The IPv4 address a socket is bound to (0 on failure, or for every address).
+    uint32_t LocalAddress(int handle) { return handle < 0 ? 0 : DoLocalAddress(handle); }
+    // The port the back end binds for one of the unit's port numbers (0: an ephemeral one).
+    uint16_t PortFor(uint16_t port) { return MapPort(port); }
 
     // One datagram of a UDP socket, non-blocking, and who sent it; a longer datagram is cut to `size`.
     ssize_t ReceiveFrom(int handle, void* buffer, size_t size, SocketPeer& from) {
@@ -95,6 +100,8 @@ protected:
     virtual ssize_t DoWrite(int handle, const void* bytes, size_t size) = 0;
     virtual int DoSetClientOptions(int /*handle*/) { return 0; }
     virtual uint16_t DoLocalPort(int handle) = 0;
+    virtual uint32_t DoLocalAddress(int handle) = 0;
+    virtual uint16_t MapPort(uint16_t port) { return port; }
     virtual ssize_t DoReceiveFrom(int handle, void* buffer, size_t size, SocketPeer& from) = 0;
     virtual ssize_t DoSendTo(int handle, const void* bytes, size_t size, const SocketPeer& to) = 0;
     virtual BroadcastResult DoBroadcast(uint32_t fromAddress, uint16_t port, const void* bytes, size_t size) = 0;
@@ -111,6 +118,7 @@ protected:
     ssize_t DoRead(int, void*, size_t) override { return (errno = EBADF, -1); }
     ssize_t DoWrite(int, const void*, size_t) override { return (errno = EBADF, -1); }
     uint16_t DoLocalPort(int) override { return 0; }
+    uint32_t DoLocalAddress(int) override { return 0; }
     ssize_t DoReceiveFrom(int, void*, size_t, SocketPeer&) override { return (errno = EBADF, -1); }
     ssize_t DoSendTo(int, const void*, size_t, const SocketPeer&) override { return (errno = EBADF, -1); }
     BroadcastResult DoBroadcast(uint32_t, uint16_t, const void*, size_t) override {
@@ -124,8 +132,6 @@ public:
     explicit BsdSockets(uint32_t bindAddress) : bindAddress_(bindAddress) {}
 
 protected:
-    // The port actually bound for the unit's port number (0: an ephemeral one).
-    virtual uint16_t MapPort(uint16_t port) { return port; }
     // Where a broadcast goes and the address its socket binds for the caller's `fromAddress`.
     virtual uint32_t BroadcastDestination() { return 0xFFFFFFFF; }
     virtual uint32_t BroadcastSource(uint32_t fromAddress) { return fromAddress; }
@@ -140,6 +146,7 @@ protected:
     ssize_t DoWrite(int handle, const void* bytes, size_t size) override;
     int DoSetClientOptions(int handle) override;
     uint16_t DoLocalPort(int handle) override;
+    uint32_t DoLocalAddress(int handle) override;
     ssize_t DoReceiveFrom(int handle, void* buffer, size_t size, SocketPeer& from) override;
     ssize_t DoSendTo(int handle, const void* bytes, size_t size, const SocketPeer& to) override;
     BroadcastResult DoBroadcast(uint32_t fromAddress, uint16_t port, const void* bytes, size_t size) override;

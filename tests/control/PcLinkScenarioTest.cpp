@@ -298,3 +298,28 @@ TEST_F(PcLinkScenarioTest, NoiseFromAPcKeepsTheStageFramesComingAndLeavesTheLink
     ASSERT_TRUE(pc.SendEntries({{"C", number, "TimeFailWait=", 'i', {"121"}}}));
     EXPECT_TRUE(SeesValue(pc, stepping, "TimeFailWait=", "120"));
 }
+
+// A restart at once after a stop that closed a PC's connection: the closed connection still holds the TCP
+// port on the host, and the new unit binds it all the same and serves the PC that comes back within seconds.
+TEST_F(PcLinkScenarioTest, ARestartAtOnceAfterAStopWithAPcConnectedServesTcpAgain) {
+    uint16_t port = 0;
+    {
+        pcclient::StreamClient pc = StartAndConnect();
+        ASSERT_TRUE(pc.Connected());
+        Stepping stepping(*rig);
+        ASSERT_TRUE(stepping.Receive(pc, "C", "VersionDate", kUploadLimit).has_value());
+        port = rig->Platform().GetSockets().LocalPort(rig->Unit().link.GetListenSocket());
+        EXPECT_EQ(StopUnit(), 0);  // the unit closes the connection before the PC does
+    }
+    rig.reset();  // its console capture goes before the next one is installed
+    rig = std::make_unique<simunit::SimUnitRig>(
+        simunit::SimUnitOptions{{"--link-ports", std::to_string(port) + ":0:0"}});
+    ASSERT_TRUE(rig->Start());
+    pcclient::StreamClient pc = rig->ConnectTcpPc(120);
+    ASSERT_TRUE(pc.Connected());
+    EXPECT_FALSE(rig->Console().Contains("bind() failed"));
+    EXPECT_TRUE(rig->DriveUntil("accept() success: ", 3));
+    Stepping stepping(*rig);
+    EXPECT_TRUE(stepping.Receive(pc, "C", "VersionDate", kUploadLimit).has_value());
+    EXPECT_EQ(StopUnit(), 0);
+}

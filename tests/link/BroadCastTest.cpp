@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "link/ExtPanel.h"
 #include "model/Chromatograph.h"
@@ -146,6 +147,38 @@ TEST_F(BroadCastTest, OnlyTheOwnAddressWithLetterRAddsARouteToTheSendersSubnet) 
         EXPECT_EQ(routes, c.routes) << c.name;
         EXPECT_TRUE(console.Contains("Finished: SendInfo\n")) << c.name;  // every request is answered
     }
+    panel.SetNetwork(unit.GetNetwork());
+}
+
+// Each new sender network gets a route the unit keeps: eight networks at most, the ninth refused with one
+// line, while a network that has its route may still ask again.
+TEST_F(BroadCastTest, RouteRequestsAddRoutesToAtMostEightNetworks) {
+    Init(false);
+    platform::sim::SimNetwork network;
+    panel.SetNetwork(network);
+    const uint32_t own = GetInterfaceAddressValue(network, "eth0");
+    ASSERT_NE(own, 0u);
+    const std::vector<uint8_t> request{static_cast<uint8_t>(own >> 24), static_cast<uint8_t>(own >> 16),
+                                       static_cast<uint8_t>(own >> 8), static_cast<uint8_t>(own), 'r', 0};
+    std::vector<platform::Ipv4> expected;
+    for (uint32_t k = 0; k < 9; ++k) {
+        link->AnswerDatagram(request.data(), request.size(), {0x0A000005u | k << 8, 2011});  // 10.0.k.5
+        if (k < CExtPanel::kMaxDiscoveryRoutes) {
+            expected.push_back(0x0A000000u | k << 8);
+        }
+    }
+    link->AnswerDatagram(request.data(), request.size(), {0x0A000007u, 2011});  // a network already routed
+
+    std::vector<platform::Ipv4> routes;
+    for (const platform::Route& route : network.GetRoutes()) {
+        routes.push_back(route.destination);
+    }
+    EXPECT_EQ(routes, expected);
+    const auto lines = console.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("AddRoute refused") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(console.Contains("CExtPanel: AddRoute refused: 10.0.8.0: discovery has added 8 routes already\n"));
     panel.SetNetwork(unit.GetNetwork());
 }
 

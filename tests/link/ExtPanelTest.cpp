@@ -6,8 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +20,8 @@
 #include "link/ModemLines.h"
 #include "model/Chromatograph.h"
 #include "model/Door.h"
+#include "pcclient/PcClient.h"
+#include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"
@@ -302,6 +308,28 @@ TEST_F(ExtPanelTest, AClientFromTheSameAddressKeepsItsConnectionData) {
     }
 }
 
+// The listen step waits for a TCP client without the main mutex; the serial PC may take the last slot
+// meanwhile. The client that ended the wait then stays in the backlog until there is room again.
+TEST_F(ExtPanelTest, AClientArrivingAfterTheSerialPcTookTheLastSlotStaysWaiting) {
+    panel.SetMaxCompConnections(2);
+    InitStepped();
+    Connect();
+    ASSERT_TRUE(link->CreateClientSocket());
+    Connect();  // the step's wait would end now
+    link->SetRsDevice(0);
+    link->SetRsConnected(1);
+
+    EXPECT_FALSE(link->TakeWaitingClient());
+    EXPECT_EQ(link->GetPortFd(5), -1);
+    EXPECT_EQ(link->IsSocketConnected(1), 0);
+    EXPECT_EQ(panel.GetCntOpenedSocks(), 1);
+
+    link->SetRsConnected(0);
+    EXPECT_TRUE(link->TakeWaitingClient());
+    EXPECT_GE(link->GetPortFd(5), 0);
+    EXPECT_EQ(panel.GetCntOpenedSocks(), 2);
+}
+
 TEST_F(ExtPanelTest, AnAddressChangeClosesEveryTcpClientAtTheNextStep) {
     panel.SetMaxCompConnections(2);
     InitStepped();
@@ -423,4 +451,114 @@ TEST(ExtPanelStopTest, AStoppedLinkOutlivesItsPlatform) {
         EXPECT_EQ(link.GetPortFd(port), -1) << port;
     }
     unit.reset();
+}
+
+namespace {
+
+// A TCP socket of the test listening on an ephemeral loopback port, so the port is taken; -1 on failure.
+int TakenTcpLoopbackPort(uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 1) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+size_t CountConsoleLinesWith(const platform::sim::CaptureConsole& console, const std::string& piece) {
+    const auto lines = console.Lines();
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(piece) != std::string::npos;
+    }));
+}
+
+}  // namespace
+
+// Once the link listens it says where, in one line: the address, the TCP port and the discovery ports; a
+// discovery port that cannot be bound is named with the reason.
+TEST(ExtPanelListenTest, OneLineSaysWhereTheLinkListens) {
+    pcclient::UdpClient holder;  // keeps a UDP port taken
+    struct Case {
+        const char* name;
+        bool discoveryTaken;
+        uint16_t answerPort;
+        const char* answers;
+    };
+    const Case cases[] = {
+        {"every port free", false, 0, "a free UDP port"},
+        {"discovery port taken", true, 40123, "UDP port 40123"},
+    };
+    for (const Case& c : cases) {
+        platform::sim::CaptureConsole console;
+        platform::sim::ManualClock clock;
+        platform::sim::SimOptions options = LoopbackOptions();
+        options.link.discoveryPort = c.discoveryTaken ? holder.Port() : 0;
+        options.link.answerPort = c.answerPort;
+        platform::sim::SimPlatform unit(options, clock, console);
+        CChromatograph chrom;
+        CPanel panel;
+        panel.SetChrom(&chrom);
+        CExtPanel link;
+        link.SetPlatform(unit);
+        unit.SimulatedThreads().FailNextStarts(3);
+        link.Init(&panel, nullptr);
+        ASSERT_TRUE(link.StartListening()) << c.name;
+
+        const std::string discovery =
+            c.discoveryTaken ? std::to_string(holder.Port()) + " cannot be bound (" + std::strerror(EADDRINUSE) + ")"
+                             : std::to_string(unit.GetSockets().LocalPort(link.GetBroadCastSocket()));
+        const std::string expected = "Link listening on 127.0.0.1: PC TCP port " +
+                                     std::to_string(unit.GetSockets().LocalPort(link.GetListenSocket())) +
+                                     ", discovery UDP port " + discovery + ", answers from " + c.answers + "\n";
+        EXPECT_TRUE(console.Contains(expected)) << c.name << "\n" << console.Text();
+        EXPECT_EQ(CountConsoleLinesWith(console, "Link listening on "), 1u) << c.name;
+        link.Stop();
+    }
+}
+
+// A TCP port still taken at start (a restart while the host holds it) is tried again every few seconds of
+// the unit's clock, said once; once it frees, the link listens and serves a PC.
+TEST(ExtPanelListenTest, ABusyTcpPortIsTriedAgainUntilItFreesAndThenAPcIsServed) {
+    uint16_t port = 0;
+    int holder = TakenTcpLoopbackPort(port);
+    ASSERT_GE(holder, 0);
+    platform::sim::CaptureConsole console;
+    platform::sim::ManualClock clock;
+    platform::sim::SimOptions options = LoopbackOptions();
+    options.link.listenPort = port;
+    platform::sim::SimPlatform unit(options, clock, console);
+    CChromatograph chrom;
+    CPanel panel;
+    panel.SetChrom(&chrom);
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    CExtPanel link;
+    link.SetPlatform(unit);
+    link.Init(&panel, &mainMutex);  // with its reading, listen and discovery threads
+
+    const std::string busy = "Link: TCP port " + std::to_string(port) + " cannot be bound (" +
+                             std::strerror(EADDRINUSE) + "): trying again every 3 s\n";
+    ASSERT_TRUE(console.WaitFor(busy));
+    ASSERT_TRUE(clock.WaitForSleepers(1));  // the listen thread, between two tries
+    clock.Advance(CExtPanel::kListenRetryMicros);
+    ASSERT_TRUE(clock.WaitForSleepers(1));  // tried again, still taken
+    EXPECT_FALSE(console.Contains("Link listening on "));
+
+    ::close(holder);
+    clock.Advance(CExtPanel::kListenRetryMicros);
+    ASSERT_TRUE(console.WaitFor("Link listening on 127.0.0.1: PC TCP port " + std::to_string(port) + ","));
+    EXPECT_EQ(CountConsoleLinesWith(console, "cannot be bound"), 1u);
+    const int pc = linktest::ConnectLoopback(port);
+    ASSERT_GE(pc, 0);
+    EXPECT_TRUE(console.WaitFor("cntOpenedSocks_ = 1\n"));
+    EXPECT_EQ(link.IsSocketConnected(0), 1);
+    link.Stop();
+    ::close(pc);
 }

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "LinkTestSupport.h"
@@ -17,6 +19,7 @@
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "model/MultiPosValve.h"
+#include "platform/Console.h"
 #include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
@@ -215,6 +218,58 @@ TEST_F(ExtReadThreadTest, AClientThatClosesIsClosed) {
     EXPECT_EQ(link->IsSocketConnected(0), 0);
     EXPECT_EQ(panel.GetCntOpenedSocks(), 0);
     EXPECT_EQ(panel.IsCompConnected(), 0);
+}
+
+namespace {
+
+// Passes every console text on to `next` and notes, each time a text holds `piece`, whether the main mutex
+// was held then (by the printing thread: nobody else takes it in these tests).
+class MutexWatchingConsole : public platform::Console {
+public:
+    MutexWatchingConsole(platform::Mutex& mutex, std::string piece, platform::Console& next)
+        : mutex_(mutex), piece_(std::move(piece)), next_(next) {
+        Install(this);
+    }
+    ~MutexWatchingConsole() override { Install(&next_); }
+    std::vector<bool> HeldAtPiece() const { return held_; }
+
+protected:
+    void Write(Stream stream, std::string_view text) override {
+        if (text.find(piece_) != std::string_view::npos) {
+            const bool free = mutex_.try_lock();
+            if (free) {
+                mutex_.unlock();
+            }
+            held_.push_back(!free);
+        }
+        if (stream == Stream::Out) {
+            next_.Print(text);
+        }
+    }
+
+private:
+    platform::Mutex& mutex_;
+    std::string piece_;
+    platform::Console& next_;
+    std::vector<bool> held_;
+};
+
+}  // namespace
+
+// A PC whose connection is reset shows POLLERR: the flag that the PC sending thread reads under the main
+// mutex is cleared with that mutex held.
+TEST_F(ExtReadThreadTest, AResetTcpClientIsHandledUnderTheMainMutex) {
+    const int pc = ConnectClient();
+    ASSERT_EQ(link->GetSendAllEther(0), 1);
+    const linger reset{1, 0};
+    ASSERT_EQ(::setsockopt(pc, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    MutexWatchingConsole watch(mainMutex, "Error: POLLERR(4)", console);
+    ::close(pc);
+    clients.clear();
+    Pass();
+    EXPECT_EQ(watch.HeldAtPiece(), std::vector<bool>{true});
+    EXPECT_EQ(link->GetSendAllEther(0), 0);
+    EXPECT_EQ(link->GetPortFd(4), -1);  // and the read that follows closes it
 }
 
 TEST_F(ExtReadThreadTest, Port2FollowsDsrIntoPcModeAndCdBackIntoDeviceMode) {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
@@ -175,4 +177,44 @@ TEST(SimNetworkTest, DatagramsStayOnLoopback) {
     }
     sockets.Close(own);
     ::close(probe);
+}
+
+// A stop closes the unit's PC connections first, and their ends hold the TCP port on the host for a minute
+// afterwards: the next start binds it at once all the same. A second listener on a port is still refused.
+TEST(SimNetworkTest, TheTcpPortBindsAgainAtOnceAfterAStopThatClosedItsConnections) {
+    platform::sim::SimSockets before(0, 0, 0);
+    const int listening = before.BindTcp(2010);
+    ASSERT_GE(listening, 0);
+    ASSERT_EQ(before.Listen(listening), 0);
+    const uint16_t port = before.LocalPort(listening);
+    platform::sim::SimSockets after(port, 0, 0);
+    const int second = after.BindTcp(2010);
+    EXPECT_TRUE(second < 0 || after.Listen(second) != 0);
+    after.Close(second);
+
+    const int pc = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    ASSERT_EQ(::connect(pc, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    platform::StopToken never;
+    ASSERT_EQ(platform::WaitReadable(listening, never, 5000), platform::WaitResult::Ready);
+    std::string peer;
+    const int accepted = before.Accept(listening, peer);
+    ASSERT_GE(accepted, 0);
+    before.Close(accepted);  // the unit's end closes first
+    before.Close(listening);
+    char byte = 0;
+    EXPECT_EQ(::read(pc, &byte, 1), 0);
+    ::close(pc);
+
+    const int rebound = after.BindTcp(2010);
+    EXPECT_GE(rebound, 0) << std::strerror(errno);
+    EXPECT_EQ(after.Listen(rebound), 0);
+    EXPECT_EQ(after.LocalPort(rebound), port);
+    errno = 0;
+    EXPECT_EQ(after.Accept(rebound, peer), -1);  // no client waits: the call does not wait for one
+    EXPECT_EQ(errno, EAGAIN);
+    after.Close(rebound);
 }
