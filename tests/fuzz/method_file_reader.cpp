@@ -104,30 +104,28 @@ struct MethodModel {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::Silence();
+    // Built once: the readers change only the values of the slot they load, which no check here reads.
+    static MethodModel* model = new MethodModel();  // lives as long as the process
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     const auto slot = static_cast<uint8_t>(size % kMethodSlotCount);
 
-    {
-        MethodModel model;
-        MethodWriteLog log;
-        ReadMethodFromFile(content, model.chrom, log, slot);
-        for (const MethodWriteLog::Write& write : log.writes) {
-            FUZZ_CHECK(write.address.Class == slot || write.address.Class == METHOD_SLOT_WORK);
-        }
+    MethodWriteLog log;
+    ReadMethodFromFile(content, model->chrom, log, slot);
+    for (const MethodWriteLog::Write& write : log.writes) {
+        FUZZ_CHECK(write.address.Class == slot || write.address.Class == METHOD_SLOT_WORK);
     }
 
     // All devices, then only the one on a port (5: none is there).
     const uint16_t port = static_cast<uint16_t>(1 + size % 5);
     for (const uint16_t asked : {kAllPorts, port}) {
-        MethodModel model;
-        MethodWriteLog log;
-        ReadPeriferyMethodFromFile(content, model.chrom, log, slot, asked);
+        log.writes.clear();
+        ReadPeriferyMethodFromFile(content, model->chrom, log, slot, asked);
         for (const MethodWriteLog::Write& write : log.writes) {
             FUZZ_CHECK(write.address.Class == slot);
             CExtDev* device = nullptr;
-            for (uint16_t i = 0; i < model.chrom.GetExtDevsCount(); ++i) {
-                if (model.chrom.GetExtDev(i)->GetUniqueNumber() == write.address.Number) {
-                    device = model.chrom.GetExtDev(i);
+            for (uint16_t i = 0; i < model->chrom.GetExtDevsCount(); ++i) {
+                if (model->chrom.GetExtDev(i)->GetUniqueNumber() == write.address.Number) {
+                    device = model->chrom.GetExtDev(i);
                 }
             }
             FUZZ_CHECK(device != nullptr);
