@@ -230,10 +230,9 @@ void ReadPeriferyMethodFromFile(std::string_view content, CChromatograph& chrom,
         CExtDev*& device = selected[static_cast<size_t>(current)];
         if (key == "PortNumber") {
             lastPort = static_cast<uint8_t>(IniNumber(value));
-            if (CExtDev* found = chrom.GetExtDevByPortNumber(lastPort);
-                found != nullptr && found->GetSubType() == section.kind) {
-                device = found;
-            }
+            // The last PortNumber decides: the values after it must not reach a device an earlier one named.
+            CExtDev* found = chrom.GetExtDevByPortNumber(lastPort);
+            device = found != nullptr && found->GetSubType() == section.kind ? found : nullptr;
             continue;
         }
         if (device == nullptr || (port != kAllPorts && port != lastPort)) {

@@ -38,8 +38,11 @@ bool FileTransfer::PrepareBuffer() {
     lastPartNumber.reset();
     uploadComplete = 1;
     platform::Con().Print("PrepareBuffer");
-    FreeRecvBuffer();
-    AllocRecvBuffer(kRecvBufferSize);
+    // A buffer of the full size is reused: only the bytes below recvSize are ever read.
+    if (recvBuffer == nullptr || recvCapacity != kRecvBufferSize) {
+        FreeRecvBuffer();
+        AllocRecvBuffer(kRecvBufferSize);
+    }
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "files/MethodParams.h"
 #include "params/ParamValue.h"
 #include "accessories/ExtDev.h"
+#include "files/MethodFormat.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
@@ -366,6 +367,25 @@ TEST_F(MethodLoadTest, DetectedAccessoryTakesOnlyItsOwnSection) {
 
     ReadPeriferyMethod(*files, "9", chrom, params, 3);
     EXPECT_TRUE(console.Contains("ReadPeriferyMethod: Finished false\n"));
+}
+
+// A section whose PortNumber is given again belongs to the device of the last one: the values after it never
+// reach the device an earlier one named.
+TEST_F(MethodLoadTest, AccessorySectionFollowsItsLastPortNumber) {
+    auto* first = new RecordingExtDev(EXT_DEV_AS, 2);
+    chrom.AddExtDev(first);
+    chrom.AddExtDev(new RecordingExtDev(EXT_DEV_HSS, 4));
+    const char* texts[] = {
+        "[ALS]\nPortNumber=2\nPortNumber=3\nLastVial=6\n",  // no device on port 3
+        "[ALS]\nPortNumber=2\nPortNumber=4\nLastVial=6\n",  // a device of another kind on port 4
+    };
+    for (const char* text : texts) {
+        for (const uint16_t port : {uint16_t{3}, uint16_t{4}, kAllPorts}) {
+            params.writes.clear();
+            ReadPeriferyMethodFromFile(text, chrom, params, 4, port);
+            EXPECT_TRUE(params.writes.empty()) << text << " port " << port;
+        }
+    }
 }
 
 // The command routine saves and loads through the panel's own parameter access: a working value written to

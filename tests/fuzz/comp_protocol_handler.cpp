@@ -2,6 +2,10 @@
 // entries and handed to the handler of received entries as if from a PC connection. Whatever the names,
 // numbers, prefixes and values, the handler finishes and stays inside the model; writes and uploads land only
 // under the data directory of the simulated unit.
+//
+// Every input starts on the instrument as built. Building it (its dictionaries above all) costs far more than
+// an input, so it is kept from one input to the next and built again, on an emptied data directory, only after
+// an input that could have changed it: one with an entry of a class the handler acts on.
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
+#include "instrument/FileTransfer.h"
 #include "instrument/Panel.h"
 #include "protocol/CompTextRecord.h"
 #include "model/Chromatograph.h"
@@ -32,7 +37,10 @@
 #include "platform/sim/SimSignalsBoard.h"
 #include "platform/sim/SimSystemClock.h"
 #include "platform/sim/SimThreads.h"
+#include "protocol/CadrCollect.h"
 #include "protocol/CompProtocolHandler.h"
+#include "protocol/KeyStrings.h"
+#include "protocol/ParamDictionary.h"
 #include "protocol/DevTextNames.h"
 #include "protocol/ParamDescriptors.h"
 #include "regulation/Detector.h"
@@ -67,8 +75,7 @@ struct Instrument {
           signals(board, systemClock) {
         clock.SetPlatform(ticks, threads);
         clock.SetBase(1000);
-        RegisterDevTextNames(*panel.GetNameDictionary());
-        RegisterParamDescriptors(*panel.GetParamDictionary());
+        TakeSpares();
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&clock);
         panel.SetDeviceList(&boards);
@@ -117,6 +124,47 @@ struct Instrument {
         AddBoard(std::make_unique<CAux>(bus, 0, busMutex, &hub), kBoardAux, 76, 0);
     }
 
+    // What costs most to build goes back for the next build: the dictionaries, which only the start-up fills,
+    // and the file transfers with their 5 MiB receive buffer.
+    ~Instrument() {
+        Spares& spare = Spare();
+        spare.names = std::move(*panel.GetNameDictionary());
+        spare.params = std::move(*panel.GetParamDictionary());
+        spare.transfers = std::move(panel.Transfer());
+        spare.filled = true;
+    }
+    Instrument(const Instrument&) = delete;
+    Instrument& operator=(const Instrument&) = delete;
+
+    struct Spares {
+        NameDictionary names;
+        ParamDictionary params;
+        FileTransfer transfers;
+        bool filled = false;
+    };
+    static Spares& Spare() {
+        static Spares spare;
+        return spare;
+    }
+    void TakeSpares() {
+        Spares& spare = Spare();
+        if (!spare.filled) {
+            RegisterDevTextNames(*panel.GetNameDictionary());
+            RegisterParamDescriptors(*panel.GetParamDictionary());
+            return;
+        }
+        *panel.GetNameDictionary() = std::move(spare.names);
+        *panel.GetParamDictionary() = std::move(spare.params);
+        // The transfers as a new one has them once the upload is opened, which every input does first.
+        FileTransfer& transfers = panel.Transfer();
+        transfers = std::move(spare.transfers);
+        transfers.SetTransferRunning(false);
+        transfers.ProgBuffer();  // closes an upload, keeping the buffer
+        transfers.ClearSendBuffer();
+        transfers.ClearSendReady();
+        spare.filled = false;
+    }
+
     void AddBoard(std::unique_ptr<CDevice> device, uint16_t kind, uint32_t unique, uint32_t equal) {
         device->SetType(kind);
         device->SetBoardUniqueNumber(unique);
@@ -139,6 +187,33 @@ struct Instrument {
     CPanel panel;
 };
 
+// Whether the handler could act on the entry: only a PC connection's entries of these classes reach the model,
+// the upload or the files. The handler may drop a three-letter prefix before it looks the name up.
+bool MayChangeInstrument(const ParamDictionary& dictionary, const CompTextRecord& record, uint16_t connection) {
+    if (connection < 1 || connection > kComputerCount) {
+        return false;
+    }
+    const auto acts = [&](std::string_view name) {
+        switch (GetParamClass(dictionary, name)) {
+            case PARAM_CLASS_METHOD:
+            case PARAM_CLASS_CONFIG:
+            case PARAM_CLASS_COMMAND:
+            case PARAM_CLASS_DATA:
+                return true;
+            default:
+                return false;
+        }
+    };
+    const std::string_view name = record.ParamName;
+    return acts(name) || (name.size() >= KeyStrings::kThermPrefix.size() &&
+                          acts(name.substr(KeyStrings::kThermPrefix.size())));
+}
+
+std::unique_ptr<Instrument>& KeptInstrument() {
+    static std::unique_ptr<Instrument> kept;
+    return kept;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -146,15 +221,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;
     }
-    std::filesystem::remove_all(DataRoot());
-    std::filesystem::create_directories(DataRoot());
-    Instrument instrument;
+    std::unique_ptr<Instrument>& instrument = KeptInstrument();
+    if (instrument == nullptr) {
+        std::filesystem::remove_all(DataRoot());
+        std::filesystem::create_directories(DataRoot());
+        instrument = std::make_unique<Instrument>();
+    }
     // The first byte picks the connection, 0 and 4 (no PC) included; the rest is the body.
     const auto connection = static_cast<uint16_t>(data[0] % 5);
     const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
-    instrument.panel.PrepareBuffer();
-    ParseCompDataFrame(body, connection, CompProtocolHandler(instrument.panel));
+    instrument->panel.PrepareBuffer();
+    const CompProtocolHandler handler(instrument->panel);
+    bool changed = false;
+    ParseCompDataFrame(body, connection, [&](const CompTextRecord& record, uint16_t from) {
+        changed = changed || MayChangeInstrument(*instrument->panel.GetParamDictionary(), record, from);
+        handler(record, from);
+    });
 
-    FUZZ_CHECK(instrument.panel.GetRecvSize() <= CPanel::kRecvBufferSize);
+    FUZZ_CHECK(instrument->panel.GetRecvSize() <= CPanel::kRecvBufferSize);
+    if (changed) {
+        instrument.reset();  // the next input builds it again
+    }
     return 0;
 }

@@ -1,0 +1,136 @@
+// Method files as a card, an upload or an old unit may hold them, read into a small model: the element
+// reader and the external-device reader finish on any text, and every value they hand on lands in the slot
+// being loaded (or, for the values a method carries for the running instrument, the working slot); the
+// external-device reader writes only to the device on the port it was asked for. Each input is one file's
+// text; its length picks the slot and the port.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "accessories/ExtDev.h"
+#include "files/MethodFormat.h"
+#include "files/MethodParams.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/Element.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
+#include "regulation/Detector.h"
+#include "regulation/Regulator.h"
+#include "regulation/SingleTherm.h"
+#include "regulation/Thermostat.h"
+
+namespace {
+
+// Takes what the readers hand on and answers "0" to every read.
+class MethodWriteLog : public MethodParams {
+public:
+    struct Write {
+        ParamAddress address;
+        bool byte;
+    };
+    std::string Get(const ParamAddress&) override { return "0"; }
+    void Set(const ParamAddress& address, const std::string&, uint16_t) override { writes.push_back({address, false}); }
+    void SetByte(const ParamAddress& address, uint8_t, uint16_t) override { writes.push_back({address, true}); }
+    std::vector<Write> writes;
+};
+
+template <typename T>
+T* MakeMethodElement(uint16_t type, uint16_t subType = 0) {
+    auto* element = new T();
+    element->SetType(type);
+    element->SetSubType(subType);
+    return element;
+}
+
+// One channel with an element of every kind a method file has a section for, and one external device of
+// each of four kinds on ports 1-4.
+struct MethodModel {
+    MethodModel() {
+        CChannel channel(nullptr);
+        channel.SetType(TYPE_CHAN);
+        channel.SetStartNumber(1);
+        chrom.AddChannel(channel);
+
+        auto* thermostat = MakeMethodElement<CThermostat>(TYPE_THERM);
+        thermostat->SetBoardNumber(1);
+        thermostat->SetHeaterNumber(2);
+        chrom.AddThermostat(thermostat);
+        auto* regulator = MakeMethodElement<CRegulator>(TYPE_REG);
+        regulator->SetBoardNumber(1);
+        regulator->SetNumberOnBoard(1);
+        regulator->SetChannelCount(3);
+        chrom.AddRegulator(regulator);
+        auto* tap = MakeMethodElement<CTap>(TYPE_TAP);
+        tap->SetPhysicalNumber(3);
+        tap->SetRegulator(0, regulator);
+        tap->SetThermostat(thermostat);
+        chrom.AddTap(tap);
+        auto* valve = MakeMethodElement<CClapan>(TYPE_CLAPAN);
+        valve->SetPhysicalNumber(5);
+        chrom.AddClapan(valve);
+        chrom.AddSingleTherm(MakeMethodElement<CSingleTherm>(TYPE_ST, CSingleTherm::kSubTypeColumn));
+
+        CDetector* detector = CreateDetector(DET_FID).release();
+        detector->SetThermostat(thermostat);
+        chrom.AddDetector(detector);
+        auto* vaporizer = MakeMethodElement<CVaporizer>(TYPE_VAP);
+        chrom.AddVaporizer(vaporizer);
+        auto* inPort = MakeMethodElement<CInPort>(TYPE_INPORT);
+        inPort->SetVaporizer(vaporizer);
+        chrom.AddInPort(inPort);
+        auto* injector = MakeMethodElement<CInjector>(TYPE_INJ, 1);
+        injector->SetInPort(inPort);
+        chrom.AddInjector(injector);
+
+        const uint16_t kinds[] = {EXT_DEV_AS, EXT_DEV_HSS, EXT_DEV_GAS, EXT_DEV_CND};
+        uint8_t port = 1;
+        for (uint16_t kind : kinds) {
+            auto* device = MakeMethodElement<CExtDev>(TYPE_ED, kind);
+            device->SetPortNumber(port++);
+            chrom.AddExtDev(device);
+        }
+    }
+    CChromatograph chrom;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::Silence();
+    // Built once: the readers change only the values of the slot they load, which no check here reads.
+    static MethodModel* model = new MethodModel();  // lives as long as the process
+    const std::string_view content(reinterpret_cast<const char*>(data), size);
+    const auto slot = static_cast<uint8_t>(size % kMethodSlotCount);
+
+    MethodWriteLog log;
+    ReadMethodFromFile(content, model->chrom, log, slot);
+    for (const MethodWriteLog::Write& write : log.writes) {
+        FUZZ_CHECK(write.address.Class == slot || write.address.Class == METHOD_SLOT_WORK);
+    }
+
+    // All devices, then only the one on a port (5: none is there).
+    const uint16_t port = static_cast<uint16_t>(1 + size % 5);
+    for (const uint16_t asked : {kAllPorts, port}) {
+        log.writes.clear();
+        ReadPeriferyMethodFromFile(content, model->chrom, log, slot, asked);
+        for (const MethodWriteLog::Write& write : log.writes) {
+            FUZZ_CHECK(write.address.Class == slot);
+            CExtDev* device = nullptr;
+            for (uint16_t i = 0; i < model->chrom.GetExtDevsCount(); ++i) {
+                if (model->chrom.GetExtDev(i)->GetUniqueNumber() == write.address.Number) {
+                    device = model->chrom.GetExtDev(i);
+                }
+            }
+            FUZZ_CHECK(device != nullptr);
+            FUZZ_CHECK(asked == kAllPorts || device->GetPortNumber() == asked);
+        }
+    }
+    return 0;
+}
