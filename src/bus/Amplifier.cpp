@@ -134,11 +134,11 @@ bool CAmplifier::HasAmplifierKind() const {
     return kind == kBoardAmplifier || kind == kBoardAmplifier5 || kind == kBoardAmplifier6;
 }
 
-bool CAmplifier::ServeCycle(CBusSheduler& sheduler, size_t position) {
-    if (HasAmplifierKind()) {
-        sheduler.AmplifierStep(*this, position);
+BoardTurn CAmplifier::ServeCycle(CBusSheduler& sheduler, size_t position) {
+    if (HasAmplifierKind() && sheduler.AmplifierStep(*this, position)) {
+        return BoardTurn::Removed;
     }
-    return false;
+    return BoardTurn::Done;
 }
 
 void CAmplifier::PrepareForPasses() {

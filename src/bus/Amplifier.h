@@ -47,7 +47,7 @@ public:
     void Start() override { Run(); }
     // The scheduler's amplifier step, which checks the read errors itself; a board not of an amplifier kind
     // is not served.
-    bool ServeCycle(CBusSheduler& sheduler, size_t position) override;
+    BoardTurn ServeCycle(CBusSheduler& sheduler, size_t position) override;
     // Its log name for the scheduler's trace lines.
     void PrepareForPasses() override;
     // Polled in a slot of its detector's frequency code; a board without its detector has none.

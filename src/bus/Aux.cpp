@@ -111,11 +111,11 @@ void CAux::HandleRecord(IntDataCadr message) {
     }
 }
 
-bool CAux::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
+BoardTurn CAux::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
     if (Slot == sheduler.GetCycle()) {
         Cycle();
     }
-    return true;
+    return BoardTurn::CheckReadErrors;
 }
 
 void CAux::RemoveElements(CAdapter& adapter) {

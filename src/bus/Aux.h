@@ -37,7 +37,7 @@ public:
     // One read under busMutex, counting a failed one as a read error.
     void Cycle();
     // Read in the cycle of its slot.
-    bool ServeCycle(CBusSheduler& sheduler, size_t position) override;
+    BoardTurn ServeCycle(CBusSheduler& sheduler, size_t position) override;
     // The chromatograph no longer has its measurement.
     void RemoveElements(CAdapter& adapter) override;
     LostBoardEntry GetLostEntry(CAdapter& adapter) const override;

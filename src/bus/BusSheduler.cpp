@@ -109,7 +109,10 @@ uint32_t CBusSheduler::ClockHundredths() const {
     return clock != nullptr ? clock->GetTime() : 0;
 }
 
-uint32_t CBusSheduler::ClockSeconds() const { return ClockHundredths() / 100; }
+uint32_t CBusSheduler::ClockSeconds() const {
+    ClockThread* clock = adapter.GetGlobalTime();
+    return clock != nullptr ? clock->GetValueInSecondsOnly() : 0;
+}
 
 void CBusSheduler::Prepare() {
     std::lock_guard<platform::Mutex> hold(mainMutex);
@@ -179,10 +182,17 @@ void CBusSheduler::ServeBoards(bool late) {
     }
     passLate = late;
     funcRegulatorsPending = true;
-    for (size_t i = 0; i < list->size(); ++i) {
+    size_t i = 0;
+    while (i < list->size()) {
         CDevice& board = *(*list)[i];
-        if (board.ServeCycle(*this, i) && board.GetReadErrors() > kMaxReadErrors) {
+        BoardTurn turn = board.ServeCycle(*this, i);
+        if (turn == BoardTurn::CheckReadErrors && board.GetReadErrors() > kMaxReadErrors) {
             RemoveAfterReadErrors(board, i);
+            turn = BoardTurn::Removed;
+        }
+        // A removed board's place holds the next one, which still has its turn in this pass.
+        if (turn != BoardTurn::Removed) {
+            ++i;
         }
     }
 }
@@ -312,7 +322,7 @@ void CBusSheduler::AmpProcessing(CAmplifier& board) {
                 if (auto* pid = dynamic_cast<CPID*>(detector); pid != nullptr && detector->GetSubType() == DET_PID) {
                     const uint32_t now = ClockSeconds();
                     if (s == 0) {
-                        pid->AddCounter(now - pid->GetLampSwitchTime());
+                        pid->AddCounter(SecondsElapsed(pid->GetLampSwitchTime(), now));
                         adapter.PostEvent(0, element, kEventCnt);
                     }
                     pid->SetLampSwitchTime(now);

@@ -32,6 +32,16 @@ struct LostBoardEntry {
     uint16_t number;
 };
 
+// What a board's turn in the scheduler's pass left to the scheduler.
+enum class BoardTurn : uint8_t {
+    // Nothing: the board was not served, or it checks its read errors itself.
+    Done,
+    // The scheduler checks the board's read errors and removes it when they are too many.
+    CheckReadErrors,
+    // The board took itself out of the device list; its place holds the next board now.
+    Removed,
+};
+
 // Base of every internal board object: its identity from the hardware record, its bus address and the
 // bookkeeping the scheduler and the start-up need. A board of unrecognised kind stays a plain CDevice, which
 // the operations every kind has leave alone.
@@ -42,9 +52,8 @@ public:
     // ---- what every board kind does; the scheduler, the start-up and the removal call these ----
     // Start-up once the board is created: its kind's own start operation.
     virtual void Start() {}
-    // The board's turn in the scheduler's pass, at `position` in the device list. True when the scheduler then
-    // checks the board's read errors; false for a board that is not served or checks them itself.
-    virtual bool ServeCycle(CBusSheduler& /*sheduler*/, size_t /*position*/) { return false; }
+    // The board's turn in the scheduler's pass, at `position` in the device list.
+    virtual BoardTurn ServeCycle(CBusSheduler& /*sheduler*/, size_t /*position*/) { return BoardTurn::Done; }
     // Before the scheduler's first pass.
     virtual void PrepareForPasses() {}
     // The scheduler numbers the poll slots anew, board by board in list order (CBusSheduler::NextPollSlot).

@@ -230,9 +230,9 @@ uint32_t CFuncRegulator::ChannelCode(uint8_t c, uint8_t regulatorSubType, CGasCh
     }
     gas.SetDesired(desired);
     const float v = gas.GetAdjust() * desired;
-    if (now - gas.GetSetPointTime() > chrom.GetAdjustTime()) {
+    if (SecondsElapsed(gas.GetSetPointTime(), now) > chrom.GetAdjustTime()) {
         if (std::fabs(desired - measured) > kTolerance) {
-            if (now - gas.GetAdaptTime() > chrom.GetErrorTime()) {
+            if (SecondsElapsed(gas.GetAdaptTime(), now) > chrom.GetErrorTime()) {
                 gas.SetAdjust(1.0f);
                 gas.SetSetPointTime(now);
             }
@@ -285,8 +285,7 @@ void CFuncRegulator::RegulationStep() {
             const uint8_t stage = channel != nullptr ? channel->GetStage() : static_cast<uint8_t>(STAGE_OFF);
             uint32_t u = 0;
             if (stage == STAGE_ANALYSIS) {
-                ClockThread* time = hub.GetGlobalTime();
-                const float ramp = GasChannelRampSetPoint(gas, time != nullptr ? time->GetTime() : 0);
+                const float ramp = GasChannelRampSetPoint(gas, hub.GetGlobalTime());
                 u = ChannelCode(c, reg->GetSubType(), gas, ramp, true, now);
                 EndGasChannelRamp(gas, ramp);
             } else if (stage != STAGE_OFF) {
@@ -309,9 +308,9 @@ void CFuncRegulator::RegulationStep() {
     }
 }
 
-bool CFuncRegulator::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
+BoardTurn CFuncRegulator::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
     sheduler.FuncRegulatorsStep(*this);
-    return true;
+    return BoardTurn::CheckReadErrors;
 }
 
 void CFuncRegulator::RemoveElements(CAdapter& adapter) { RemoveBoardRegulators(adapter, GetBoardUniqueNumber()); }

@@ -31,7 +31,7 @@ public:
     void Stop() { running = 0; }
     // The first board of a pass serves every functional regulator in its gas-board number's cycles; each
     // board's read errors are checked.
-    bool ServeCycle(CBusSheduler& sheduler, size_t listPosition) override;
+    BoardTurn ServeCycle(CBusSheduler& sheduler, size_t listPosition) override;
     // Its regulator.
     void RemoveElements(CAdapter& adapter) override;
     // Under its position on the board.

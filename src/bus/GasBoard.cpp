@@ -12,6 +12,7 @@
 #include "services/Log.h"
 #include "model/AmbientStore.h"
 #include "model/Chromatograph.h"
+#include "model/ClockThread.h"
 #include "platform/Console.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
@@ -147,7 +148,7 @@ void ParseGasBoardReply(const BusCadr& cadr, ReplyOrigin origin, uint32_t number
                   [&hub](uint32_t source, uint32_t event, uint32_t code) { hub.PostEvent(source, event, code); });
 }
 
-float GasChannelRampSetPoint(CGasChannel& gas, uint32_t clockHundredths) {
+float GasChannelRampSetPoint(CGasChannel& gas, const ClockThread* clock) {
     if (gas.GetProgramming() != 1) {
         return gas.GetDesiredValue();
     }
@@ -165,7 +166,7 @@ float GasChannelRampSetPoint(CGasChannel& gas, uint32_t clockHundredths) {
         con.Print("PrevIso == NULL\n");
     }
     const float x1 = 0.0f;
-    const float x = static_cast<float>(clockHundredths / 100.0 - gas.GetStartTime());
+    const float x = clock != nullptr ? static_cast<float>(clock->SecondsSinceWithHundredths(gas.GetStartTime())) : 0.0f;
     con.Printf("y2 = %f\n", y2);
     con.Printf("y1 = %f\n", y1);
     con.Printf("x2 = %f\n", x2);

@@ -10,6 +10,7 @@
 class AmbientStore;
 class CAdapter;
 class CChromatograph;
+class ClockThread;
 class CDevice;
 class CElement;
 class CGasChannel;
@@ -98,7 +99,7 @@ void TakeGasBoardAtmPressure(CChromatograph& chrom, uint32_t value, uint8_t else
 void StoreInjectorColumnValues(CChromatograph& chrom, CElement* element, uint8_t regulatorSlot, CGasChannel& gas);
 
 // The set point of a gas channel in analysis: while it ramps between two programme points, the value on the
-// line between them at `clockHundredths` (the ramp value, with its trace lines); otherwise the desired value.
-float GasChannelRampSetPoint(CGasChannel& gas, uint32_t clockHundredths);
+// line between them at the clock's time (the ramp value, with its trace lines); otherwise the desired value.
+float GasChannelRampSetPoint(CGasChannel& gas, const ClockThread* clock);
 // Ends the ramp once the set point reached or passed the current programme point.
 void EndGasChannelRamp(CGasChannel& gas, float setPoint);

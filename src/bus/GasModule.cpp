@@ -97,14 +97,14 @@ struct Adaptation {
 
 // Step 9: learns the adjustment once the line has had time to follow.
 void Adapt(CGasChannel& gas, float desired, uint8_t m, uint8_t gasType, uint32_t now, const Adaptation& rule) {
-    if (!(now - gas.GetSetPointTime() > rule.delay)) {
+    if (!(SecondsElapsed(gas.GetSetPointTime(), now) > rule.delay)) {
         gas.SetAdaptTime(now);
         return;
     }
     const float measured = gas.GetMeasuredValue();
     const float adjust = gas.GetAdjust();
     if (std::fabs(desired - measured) > rule.tolerance) {
-        if (now - gas.GetAdaptTime() > rule.interval) {
+        if (SecondsElapsed(gas.GetAdaptTime(), now) > rule.interval) {
             float next = adjust * desired / measured;
             if (Bent(gas, desired, Threshold(m, gasType))) {
                 next = adjust * (desired / measured + 1.0f) / 2.0f;
@@ -326,7 +326,7 @@ uint32_t CGasModule::StandingCode(CGasChannel& gas, CElement& element, uint8_t r
 uint32_t CGasModule::AnalysisCode(CGasChannel& gas, CElement& element, uint8_t regulatorSlot, uint32_t now) {
     CChromatograph& chrom = *hub.GetChromatograph();
     ClockThread* clock = hub.GetGlobalTime();
-    const float ramp = GasChannelRampSetPoint(gas, clock != nullptr ? clock->GetTime() : 0);
+    const float ramp = GasChannelRampSetPoint(gas, clock);
     float desired = gas.GetProgramming() == 1 ? gas.GetRampValue() : gas.GetDesiredValue();
     const uint8_t gasType = element.GetGasTypeForReg(regulatorSlot);
     const uint8_t m = ControlMode(gas);
@@ -394,11 +394,11 @@ void CGasModule::RegulationStep() {
     }
 }
 
-bool CGasModule::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
+BoardTurn CGasModule::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
     if (CBusSheduler::IsModuleSlot(BoardNumber, sheduler.GetCycle())) {
         Cycle();
     }
-    return true;
+    return BoardTurn::CheckReadErrors;
 }
 
 void CGasModule::RemoveElements(CAdapter& adapter) { RemoveBoardRegulators(adapter, GetBoardUniqueNumber()); }

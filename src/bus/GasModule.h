@@ -32,7 +32,7 @@ public:
     void Start() override { Reset(); }
     void Cycle();
     // Its cycles follow its gas-board number.
-    bool ServeCycle(CBusSheduler& sheduler, size_t position) override;
+    BoardTurn ServeCycle(CBusSheduler& sheduler, size_t position) override;
     // The regulators of its slots.
     void RemoveElements(CAdapter& adapter) override;
     LostBoardEntry GetLostEntry(CAdapter& adapter) const override;

@@ -18,6 +18,7 @@
 #include "regulation/Detector.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "model/ClockThread.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ uint8_t ProgramFlag(CPowerModule& board, CChromatograph& chrom) {
     if (chrom.IsCarrierGasPresent()) {
         chrom.SetCarrierGasTime(now);
     }
-    return now - chrom.GetCarrierGasTime() > kCarrierLossSeconds ? 0 : 1;
+    return SecondsElapsed(chrom.GetCarrierGasTime(), now) > kCarrierLossSeconds ? 0 : 1;
 }
 
 }  // namespace

@@ -99,7 +99,10 @@ uint32_t CPowerModule::ClockTime() const {
     return clock != nullptr ? clock->GetTime() : 0;
 }
 
-uint32_t CPowerModule::ClockSeconds() const { return ClockTime() / 100; }
+uint32_t CPowerModule::ClockSeconds() const {
+    const ClockThread* clock = hub != nullptr ? hub->GetGlobalTime() : nullptr;
+    return clock != nullptr ? clock->GetValueInSecondsOnly() : 0;
+}
 
 void CPowerModule::StopElementAnalysis(CElement* element) {
     if (hub != nullptr) {

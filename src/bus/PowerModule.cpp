@@ -175,9 +175,9 @@ BoardFrameRecord CPowerModule::PopBoardFrame(BoardFrameRecord& record) {
     return record;
 }
 
-bool CPowerModule::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
+BoardTurn CPowerModule::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) {
     sheduler.PowerModuleStep(*this);
-    return true;
+    return BoardTurn::CheckReadErrors;
 }
 
 LostBoardEntry CPowerModule::GetLostEntry(CAdapter& /*adapter*/) const {

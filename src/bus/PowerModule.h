@@ -98,7 +98,7 @@ public:
     // Returns once no exchange with the board is in progress.
     void Stop();
     // The scheduler's power module step.
-    bool ServeCycle(CBusSheduler& sheduler, size_t position) override;
+    BoardTurn ServeCycle(CBusSheduler& sheduler, size_t position) override;
     // Its taps, valves, doors, and the heated zones its heaters run (PowerElements.cpp); the console shows
     // the model before and after.
     void RemoveElements(CAdapter& adapter) override;

@@ -7,6 +7,7 @@
 #include "platform/Console.h"
 #include "regulation/Pid.h"
 #include "regulation/Thermostat.h"
+#include "model/ClockThread.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ void IgnitionOn(CPowerModule& board, uint8_t output) {
         return;
     }
     const uint32_t now = board.ClockSeconds();
-    if (now - board.GetIgnitionOffTime(output) <= kIgnitionRestSeconds) {
+    if (SecondsElapsed(board.GetIgnitionOffTime(output), now) <= kIgnitionRestSeconds) {
         return;
     }
     const uint8_t bit = static_cast<uint8_t>(1u << output);
@@ -190,13 +191,13 @@ void ControlIgnition(CPowerModule& board, CChromatograph& chrom) {
                 continue;
             }
             request = true;
-            if (now - detector->GetIgnitionGasTime() < kIgnitionGasSettleSeconds) {
+            if (SecondsElapsed(detector->GetIgnitionGasTime(), now) < kIgnitionGasSettleSeconds) {
                 allow = false;
             }
             if (flame->GetFlameStep() != CPID::FLAME_NONE && flame->GetFlameStep() != CPID::FLAME_NOT_LIT) {
                 allow = false;
             }
-            if (now - board.GetIgnitionOnTime(i) <= kIgnitionOnSeconds) {
+            if (SecondsElapsed(board.GetIgnitionOnTime(i), now) <= kIgnitionOnSeconds) {
                 switchOff = false;
             } else if (board.GetIgnitionState(i) != 0) {
                 // The attempt has ended without a flame: more burning gas for the next one.
@@ -228,7 +229,7 @@ void ControlIgnition(CPowerModule& board, CChromatograph& chrom) {
         }
     }
     for (uint8_t i = 0; i < CPowerModule::kIgnitions; ++i) {
-        if (board.GetIgnitionState(i) != 0 && now - board.GetIgnitionOnTime(i) > kIgnitionOnSeconds) {
+        if (board.GetIgnitionState(i) != 0 && SecondsElapsed(board.GetIgnitionOnTime(i), now) > kIgnitionOnSeconds) {
             IgnitionOff(board, i);
         }
     }

@@ -11,6 +11,7 @@
 #include "platform/Console.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "model/ClockThread.h"
 
 namespace {
 
@@ -64,11 +65,13 @@ void SuperviseCryo(CPowerModule& board, CThermostat& t, float sp, float T, uint3
             t.SetCryoReachTime(now);
             t.SetCryoHold(1);
         }
-        if (now - t.GetCryoTime() > t.GetCryoTimefault().GetValueInSecondsOnly() && t.GetCryoError() == 0) {
+        if (SecondsElapsed(t.GetCryoTime(), now) > t.GetCryoTimefault().GetValueInSecondsOnly() &&
+            t.GetCryoError() == 0) {
             RaiseCryoError(board, t, kEventCryoTimefault);
         }
     }
-    if (t.GetCryoHold() == 1 && now - t.GetCryoReachTime() > t.GetCryoTimeout().GetValueInSecondsOnly() &&
+    if (t.GetCryoHold() == 1 &&
+        SecondsElapsed(t.GetCryoReachTime(), now) > t.GetCryoTimeout().GetValueInSecondsOnly() &&
         t.GetCryoError() == 0) {
         RaiseCryoError(board, t, kEventCryoTimeout);
     }
@@ -115,7 +118,7 @@ void FillFromProgramme(HeaterChannelRecord& R, const CThermostat& t, float sp, f
 }
 
 // The standby value of a zone in analysis: along a ramp, where the ramp has got to; else the set point.
-int32_t AnalysisStandby(const CThermostat& t, uint32_t clockTime) {
+int32_t AnalysisStandby(const CThermostat& t, uint32_t now) {
     if (t.GetProgramming() != CBaseTemp::kRamping) {
         return ZoneMilli(t.GetDesiredTemp(0));
     }
@@ -124,7 +127,7 @@ int32_t AnalysisStandby(const CThermostat& t, uint32_t clockTime) {
     const int64_t p = prev != nullptr ? prev->GetValueTenths() : 0;
     const int64_t rate = prev != nullptr ? prev->GetRateTenths() : 0;
     const int64_t d = rate != 0 ? (c - p) * 60 / rate : 0;
-    const int64_t elapsed = static_cast<int64_t>(clockTime / 100) - t.GetStartTime();
+    const int64_t elapsed = SecondsElapsed(t.GetStartTime(), now);
     const int64_t standby = d == 0 || elapsed > d ? c : p + (c - p) * elapsed / d;
     return model::TruncToInt32(static_cast<double>(standby) * 100.0);
 }
@@ -181,13 +184,13 @@ void StepCoolStates(PowerControlState& s, CThermostat& t, float sp, float T, uin
             break;
         case 2: {
             const float margin = sp >= 100 ? 30 : sp >= 75 ? 25 : sp >= 60 ? 17 : sp >= 50 ? 10 : sp >= 40 ? 5 : 2;
-            if (sp - T > margin || now - s.coolStateTime > s.columnCoolTime) {
+            if (sp - T > margin || SecondsElapsed(s.coolStateTime, now) > s.columnCoolTime) {
                 SetCoolState(s, t, 3, now);
             }
             break;
         }
         case 3:
-            if (now - s.coolStateTime > 24) {
+            if (SecondsElapsed(s.coolStateTime, now) > 24) {
                 SetCoolState(s, t, 5, now);
             }
             break;
@@ -512,7 +515,7 @@ ZoneResult ControlColumn(CPowerModule& board, CChromatograph& chrom, CThermostat
 
         if (t.GetCoolState() == 5) {
             const uint16_t flap = result.doorPosition;
-            bool done = flap == 0 || now - s.coolStateTime > 120 || (!cryo && T < 0.0f);
+            bool done = flap == 0 || SecondsElapsed(s.coolStateTime, now) > 120 || (!cryo && T < 0.0f);
             if (t.GetHeatingType() != 0) {
                 done = done || (sp <= 40 && flap <= 199) || (sp > 40 && sp <= 50 && flap <= 99);
             }
@@ -555,7 +558,7 @@ ZoneResult ControlColumn(CPowerModule& board, CChromatograph& chrom, CThermostat
     if (valve != nullptr) {
         AnalysisCryoValve(board, t, *valve, kColumnCryoValve, T, cryoRecord.valveOutput, 100);
     }
-    t.SetTempStandby(AnalysisStandby(t, board.ClockTime()));
+    t.SetTempStandby(AnalysisStandby(t, board.ClockSeconds()));
     if (notHeating) {
         ReportHeatingFailure(board, chrom, t, "ERROR: Heating don't coming to device\n");
     }
@@ -581,7 +584,7 @@ void FinishColumn(CPowerModule& board, CChromatograph& chrom, CThermostat& t, co
     if (!t.IsReady()) {
         t.SetNotReadyTime(now);
     }
-    const bool coolTimeFails = t.GetCoolTime() != 0 && now - t.GetNotReadyTime() > 60;
+    const bool coolTimeFails = t.GetCoolTime() != 0 && SecondsElapsed(t.GetNotReadyTime(), now) > 60;
     const bool flapOpen = (flap != 0 && output > 80) || beyond;
     if (flapOpen && !coolTimeFails && result.stage != STAGE_ANALYSIS && t.GetDesiredTemp(1) > 20.0f) {
         t.SetHeatingFault();
@@ -664,7 +667,7 @@ ZoneResult ControlVaporizer(CPowerModule& board, CChromatograph& chrom, CThermos
         }
     }
     if (analysis) {
-        t.SetTempStandby(AnalysisStandby(t, board.ClockTime()));
+        t.SetTempStandby(AnalysisStandby(t, board.ClockSeconds()));
     } else {
         t.SetTempStandby(result.places.parabolicTarget);
     }

@@ -228,12 +228,12 @@ void CMainLoop::ServeStartLines() {
             }
         }
         if (state.lastActivity != 0 && state.startPulseTime != 0 &&
-            now - state.startPulseTime >= kStartPulseSeconds) {
+            SecondsElapsed(state.startPulseTime, now) >= kStartPulseSeconds) {
             p.signals.SendOutputCommand(codes.after);
             state.startPulseTime = 0;
         }
         if (state.lastActivity == 0 && state.readyPulseTime != 0 &&
-            now - state.readyPulseTime >= kReadyPulseSeconds) {
+            SecondsElapsed(state.readyPulseTime, now) >= kReadyPulseSeconds) {
             p.signals.SendOutputCommand(codes.begin);
             state.readyPulseTime = 0;
         }
@@ -284,7 +284,7 @@ void CMainLoop::CheckHydrogenLeaks() {
         }
         if (injector->GetLeaklessControl() == 0 || !injector->IsLeakDetected()) {
             injector->SetLeakCheckTime(now);
-        } else if (now - injector->GetLeakCheckTime() > kLeakHoldSeconds) {
+        } else if (SecondsElapsed(injector->GetLeakCheckTime(), now) > kLeakHoldSeconds) {
             p.panel.EmergencyStop();
             p.hub.PostEvent(0, injector->GetUniqueNumber(), kHydrogenLeakage);
             injector->SetLeakAlarm(1);

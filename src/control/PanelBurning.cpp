@@ -93,14 +93,15 @@ void SetAirBoost(CDetector& detector, uint8_t on) {
 
 // The flame-photometric detector's two checks after its ignition.
 void FpdChecks(CDetector& detector, CPID& flame, float threshold, uint32_t now) {
-    if (flame.GetFlameStep() == CPID::FLAME_STARTED && now - flame.GetFlameStepTime() > kFpdCheckStep) {
+    if (flame.GetFlameStep() == CPID::FLAME_STARTED && SecondsElapsed(flame.GetFlameStepTime(), now) > kFpdCheckStep) {
         detector.SaveSignalLevel();
         SetAirBoost(detector, 1);
         flame.SetFlameStep(CPID::FLAME_SECOND_CHECK);
         flame.SetFlameStepTime(now);
         return;
     }
-    if (flame.GetFlameStep() != CPID::FLAME_SECOND_CHECK || now - flame.GetFlameStepTime() <= kFpdCheckStep) {
+    if (flame.GetFlameStep() != CPID::FLAME_SECOND_CHECK ||
+        SecondsElapsed(flame.GetFlameStepTime(), now) <= kFpdCheckStep) {
         return;
     }
     SetAirBoost(detector, 0);
@@ -206,7 +207,7 @@ void CPanel::FlameHousekeeping(CChannel& channel, uint32_t now) {
     channel.SetBurningMode(channel.IsBurning());
     for (uint16_t i = 0; i < chrom->GetDetectorsCount(); ++i) {
         CDetector& detector = *chrom->GetDetector(i);
-        if (detector.IsGasOff() != 0 && now - detector.GetPulseStartTime() > kCoolingGasEnd) {
+        if (detector.IsGasOff() != 0 && SecondsElapsed(detector.GetPulseStartTime(), now) > kCoolingGasEnd) {
             detector.StopGasOff();
         }
         CPID* flame = Flame(detector);
@@ -214,14 +215,14 @@ void CPanel::FlameHousekeeping(CChannel& channel, uint32_t now) {
             continue;
         }
         if (detector.IsBurning() != 0 && detector.IsIgnitionPulse() != 0 &&
-            now - detector.GetPulseStartTime() > kIgnitionPulseEnd) {
+            SecondsElapsed(detector.GetPulseStartTime(), now) > kIgnitionPulseEnd) {
             detector.StopIgnitionPulse();
             detector.SaveSignalLevel();
         }
         if (detector.IsSlowChange() == 0) {
             continue;
         }
-        const uint32_t t = now - detector.GetSlowChangeStartTime();
+        const uint32_t t = SecondsElapsed(detector.GetSlowChangeStartTime(), now);
         if (t == 0) {
             continue;
         }
@@ -255,7 +256,7 @@ void CPanel::LampProcessing(CChannel& channel, uint32_t now) {
         if (lamp == nullptr) {
             continue;
         }
-        const uint32_t elapsed = now - detector.GetIgnitionStateTime();
+        const uint32_t elapsed = SecondsElapsed(detector.GetIgnitionStateTime(), now);
         auto switchLamp = [&](uint8_t position) {
             lamp->SetCurrentPosition(position);
             detector.SetSourceState(position);

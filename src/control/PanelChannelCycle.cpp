@@ -103,7 +103,8 @@ void PreparationSpirals(CChannel& channel, uint32_t now) {
         bool heatOk = true;
         if (detector.GetSubType() == DET_TCD) {
             heatOk = !(detector.GetHeatWait() != 0 &&
-                       (detector.GetTempReached() == 0 || now - detector.GetTempReachedTime() <= kBridgeHeatWait));
+                       (detector.GetTempReached() == 0 ||
+                        SecondsElapsed(detector.GetTempReachedTime(), now) <= kBridgeHeatWait));
             if (bridge->GetSpiralHoldOff() != 0) {
                 bridge->DecSpiralHoldOff();
                 heatOk = false;
@@ -124,7 +125,7 @@ void PreparationSpirals(CChannel& channel, uint32_t now) {
                 }
             } else {
                 SwitchSpiralOff(*bridge);
-                if (now - bridge->GetOverheatTime() > kSpiralOverheatPause) {
+                if (SecondsElapsed(bridge->GetOverheatTime(), now) > kSpiralOverheatPause) {
                     SpiralOn(*bridge, 3, CDTP::SPIRAL_PREPARING);
                 }
             }
@@ -152,7 +153,7 @@ void ReadySpirals(CChannel& channel, uint32_t now) {
             }
         } else {
             SwitchSpiralOff(*bridge);
-            if (now - bridge->GetOverheatTime() > kSpiralOverheatPause) {
+            if (SecondsElapsed(bridge->GetOverheatTime(), now) > kSpiralOverheatPause) {
                 SpiralOn(*bridge, 3, CDTP::SPIRAL_PREPARING);
             }
         }
@@ -363,7 +364,7 @@ struct CyclePass {
 void FallBack(CChannel& channel, uint32_t now, bool notReady, uint8_t immediate) {
     if (notReady) {
         channel.SetReady(0);
-        if (now - channel.GetLastReadyTime() > kFallBackWait || immediate != 0) {
+        if (SecondsElapsed(channel.GetLastReadyTime(), now) > kFallBackWait || immediate != 0) {
             channel.GoToPreparation();
             channel.SetNotReadyTime(now);
         }
@@ -396,7 +397,7 @@ void StopOrEndBlowingRun(const CyclePass& pass) {
 // programmes to wait or ready, with them to ready after the prelaunch or else to wait for the start.
 void LeavePreparation(const CyclePass& pass, uint32_t failWait) {
     CChannel& channel = pass.channel;
-    const uint32_t sinceNotReady = pass.now - channel.GetNotReadyTime();
+    const uint32_t sinceNotReady = SecondsElapsed(channel.GetNotReadyTime(), pass.now);
     const bool waited =
         sinceNotReady >= failWait && (sinceNotReady >= pass.equilibrTime || channel.IsPrelaunched() != 0);
     if (!waited) {
@@ -691,7 +692,7 @@ void CPanel::ExtDevChannelProcessing(CChannel& channel, uint32_t now) {
             device->SetCycleState(MANUAL_CYCLE_PURGE);
             break;
         case MANUAL_CYCLE_PURGE:
-            if (now - device->GetPurgeStart() > times.GetPurgeTime().GetValueInSecondsOnly()) {
+            if (SecondsElapsed(device->GetPurgeStart(), now) > times.GetPurgeTime().GetValueInSecondsOnly()) {
                 if (device->GetValve() != nullptr) {
                     device->GetValve()->Rotate();
                 }
@@ -700,7 +701,7 @@ void CPanel::ExtDevChannelProcessing(CChannel& channel, uint32_t now) {
             }
             break;
         case MANUAL_CYCLE_SAMPLING:
-            if (now - device->GetSamplingStart() > times.GetSamplingTime().GetValueInSecondsOnly()) {
+            if (SecondsElapsed(device->GetSamplingStart(), now) > times.GetSamplingTime().GetValueInSecondsOnly()) {
                 if (device->GetTap() != nullptr) {
                     device->GetTap()->Rotate();
                 }
@@ -710,7 +711,7 @@ void CPanel::ExtDevChannelProcessing(CChannel& channel, uint32_t now) {
             }
             break;
         case MANUAL_CYCLE_BLOWING:
-            if (now - device->GetBlowingStart() > times.GetBlowingTime().GetValueInSecondsOnly()) {
+            if (SecondsElapsed(device->GetBlowingStart(), now) > times.GetBlowingTime().GetValueInSecondsOnly()) {
                 if (device->GetValve() != nullptr) {
                     device->GetValve()->Rotate();
                 }

@@ -25,7 +25,7 @@ void CPanel::RemoveElements() {
     while (removeList != nullptr && !removeList->Empty()) {
         platform::Con().Printf("RemoveElements: RemoveList.size() %zu\n", removeList->Size());
         // Entries leave in the order they came: one that is too young ends the pass.
-        if (globalTime->GetValueInSecondsOnly() - removeList->Front().removalTime <= kRemoveDelaySeconds) {
+        if (globalTime->SecondsSince(removeList->Front().removalTime) <= kRemoveDelaySeconds) {
             break;
         }
         platform::Con().Print("RemoveElements: Remove\n");

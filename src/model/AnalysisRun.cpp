@@ -28,7 +28,7 @@ using namespace channel_parts;
 namespace {
 
 // A hold has lasted its time; a difference, so it survives the wrap of the clock.
-bool HoldElapsed(uint32_t start, uint32_t holdSeconds, uint32_t t) { return t - start >= holdSeconds; }
+bool HoldElapsed(uint32_t start, uint32_t holdSeconds, uint32_t t) { return SecondsElapsed(start, t) >= holdSeconds; }
 
 // One step of a temperature programme: a step whose hold has elapsed ramps to the next one; the last step
 // ends the programme only once the analysis runs past its time, and a last step with a hold of its own sends

@@ -13,6 +13,7 @@
 #include "accessories/ManualExtDev.h"
 #include "accessories/TDesorber.h"
 #include "model/Channel.h"
+#include "model/ClockThread.h"
 #include "model/ChannelParts.h"
 #include "model/Clapan.h"
 #include "model/GasIndicator.h"
@@ -405,7 +406,7 @@ uint8_t CChannel::IsIgnitionAllowed(uint32_t t) {
         if (flame->IsFlameOn()) {
             detector.SetIgnitionStateTime(t);
         }
-        if (t - detector.GetIgnitionStateTime() > kFlameOutWait) {
+        if (SecondsElapsed(detector.GetIgnitionStateTime(), t) > kFlameOutWait) {
             allowed = 1;
         }
     }
@@ -430,7 +431,7 @@ uint8_t CChannel::IsIgnitionAllowed(uint32_t t) {
             allowed = 0;
         }
         if (detector.GetHeatWait() != 0 &&
-            (t - detector.GetTempReachedTime() < kHeatSettleTime || detector.GetTempReached() == 0)) {
+            (SecondsElapsed(detector.GetTempReachedTime(), t) < kHeatSettleTime || detector.GetTempReached() == 0)) {
             allowed = 0;
         }
         if (detector.GetFlameControl() == 0) {

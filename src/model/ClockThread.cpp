@@ -5,6 +5,9 @@
 #include "model/ActivityMark.h"
 #include "platform/Console.h"
 
+// Readers on other threads take the clock without a lock.
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
 void ClockThread::Start() {
     if (started.load()) {
         return;
@@ -49,6 +52,9 @@ void ClockThread::TimeProc() {
         platform::Con().PrintError("TIMES-2", error);
     }
     const std::string name = name_;
+    // The tick counter wraps at 32 bits; each pass adds what it moved since the last one.
+    uint32_t lastTick = startTick;
+    uint64_t count = base_;
     platform::Periodic pace(*platformClock_, kPassMicros);
     while (!stop_.IsSet()) {
         try {
@@ -60,7 +66,9 @@ void ClockThread::TimeProc() {
                 platform::Con().PrintError("TIMES-2", error);
                 return;
             }
-            clock.store(base_ + (tick - startTick), std::memory_order_relaxed);
+            count += static_cast<uint32_t>(tick - lastTick);
+            lastTick = tick;
+            clock.store(count, std::memory_order_relaxed);
             ReportStage(name + " 2");
         } catch (...) {
             platform::Con().Print("TimeProc catch\n");

@@ -16,6 +16,8 @@
 #include "bus/PowerModule.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimThreads.h"
+#include "regulation/DetectorSubtype.h"
+#include "regulation/Pid.h"
 #include "regulation/Regulator.h"
 
 using Cycles = std::set<int>;
@@ -237,8 +239,8 @@ TEST_F(BusShedulerTest, AnUnpluggedGasModuleLeavesAfterElevenFailedReads) {
         failedServices += reads.front() == 4 ? 1 : 0;
     }
     EXPECT_EQ(failedServices, 11);
-    // The amplifier moved into the gas module's place and waits for the next pass.
-    EXPECT_EQ(reads.back(), 4);
+    // The amplifier moved into the gas module's place and is still served in that pass.
+    EXPECT_EQ(reads.back(), 1);
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0]->GetBoardUniqueNumber(), 0x101u);
     EXPECT_EQ(Pass(), (std::vector<uint8_t>{1}));
@@ -257,6 +259,46 @@ TEST_F(BusShedulerTest, AnUnpluggedGasModuleLeavesAfterElevenFailedReads) {
     EXPECT_EQ(panel.GetLostElement(0).Origin, 1);
     EXPECT_NE(console.Text().find("RemoveDevice i_GM\n"), std::string::npos);
     EXPECT_NE(console.Text().find("RUNNING COOLING\n"), std::string::npos);
+}
+
+// The amplifier removes itself in its own step; the board behind it moves into its place and must not lose
+// its turn.
+TEST_F(BusShedulerTest, ABoardBehindAnAmplifierRemovedMidPassIsServedInThatPass) {
+    CAmplifier& amp = AddAmplifier(0x101, 1, 4);
+    AddAmplifier(0x102, 2, 4);
+    Add<CPowerModule>(0x201, 3, kBoardPowerModule, &hub);
+    int powerSteps = 0;
+    sheduler.SetPowerModuleStep([&](CPowerModule&) { ++powerSteps; });
+    sheduler.Prepare();
+    Pass();  // cycle 0: no power module step
+    for (int i = 0; i < 10; ++i) {
+        amp.IncReadErrors();
+    }
+    bus.Unplug(0x101);
+    const std::vector<uint8_t> reads = Pass();  // cycle 1: the silent amplifier's tries, then the next board
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.back(), 2);
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0]->GetBoardUniqueNumber(), 0x102u);
+    EXPECT_EQ(powerSteps, 1);
+    EXPECT_EQ(removeList.Size(), 2u);  // the detector, then the board
+}
+
+// The PID's lamp counter sums its on-time in whole seconds; a lamp switched on just before the clock's
+// hundredths wrap counts the seconds it was on, not the distance to the wrap.
+TEST_F(BusShedulerTest, LampCounterAddsTheOnTimeAcrossTheWrapOfTheClock) {
+    CAmplifier& amp = AddAmplifier(0x101, 1, 4);
+    Detector(amp).SetSubType(DET_PID);
+    auto& lamp = dynamic_cast<CPID&>(Detector(amp));
+    sheduler.Prepare();
+    running.AdvanceToBeforeWrap(1000);
+    Detector(amp).SetSourceState(1);
+    Pass();
+    const uint32_t before = lamp.GetCounter();
+    running.AdvanceHundredths(3000);
+    Detector(amp).SetSourceState(0);
+    Pass();
+    EXPECT_EQ(lamp.GetCounter() - before, 30u);
 }
 
 TEST_F(BusShedulerTest, WithTheBusDisabledNoBoardIsServedNorSearchedFor) {

@@ -512,6 +512,38 @@ TEST_F(ChannelCycleTest, ManualDeviceRunsItsSeriesPhases) {
     delete tap;
 }
 
+// The same phases on the unit's clock, started 1.5 s before its hundredths wrap: each lasts as long as
+// without the wrap.
+TEST_F(ChannelCycleTest, ManualDevicePhasesKeepTheirLengthAcrossTheWrapOfTheClock) {
+    auto* device = Make<CManualExtDev>(TYPE_ED, EXT_DEV_ED);
+    chrom.AddExtDev(device);
+    Add(device, 500);
+    device->SetConnected(1);
+    ManualMethodRecord& times = *device->GetMethod(0);
+    times.GetPurgeTime().Set(300);
+    times.GetSamplingTime().Set(200);
+    times.GetBlowingTime().Set(400);
+    running.AdvanceToBeforeWrap(150);
+    Channel(0).SetSeries(1);
+    Pass();
+    ASSERT_EQ(device->GetCycleState(), MANUAL_CYCLE_PURGE);
+    std::vector<uint32_t> lengths;
+    uint8_t state = device->GetCycleState();
+    uint32_t since = Now();
+    for (int s = 0; s < 20 && lengths.size() < 3; ++s) {
+        Step();
+        Pass();
+        if (device->GetCycleState() != state) {
+            lengths.push_back(Now() - since);
+            state = device->GetCycleState();
+            since = Now();
+        }
+    }
+    EXPECT_LT(running.clock.GetTime(), 2000u);  // the hundredths have wrapped
+    EXPECT_EQ(lengths, (std::vector<uint32_t>{4, 3, 5}));
+    EXPECT_EQ(Channel(0).GetSeries(), 0);
+}
+
 // External-device commands.
 class PeriferyTest : public ChannelCycleTest {
 protected:

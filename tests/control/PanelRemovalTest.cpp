@@ -79,6 +79,22 @@ TEST_F(PanelRemovalTest, EntriesLeaveInTheirOrder) {
     EXPECT_TRUE(removeList.Empty());
 }
 
+TEST_F(PanelRemovalTest, AnEntryWaitsItsMinuteAcrossTheWrapOfTheHundredths) {
+    running.AdvanceToBeforeWrap(1000);
+    const uint32_t pushed = running.clock.GetValueInSecondsOnly();
+    panel.AddToRemoveList(std::make_unique<Watched>(deleted));
+    At(pushed + 20);
+    ASSERT_LT(running.clock.GetTime(), 2000u);  // the hundredths have wrapped
+    panel.RemoveElements();
+    EXPECT_EQ(deleted, 0);
+    At(pushed + 60);
+    panel.RemoveElements();
+    EXPECT_EQ(deleted, 0);
+    At(pushed + 61);
+    panel.RemoveElements();
+    EXPECT_EQ(deleted, 1);
+}
+
 TEST_F(PanelRemovalTest, NullEntryLeavesWithoutADeletion) {
     panel.AddToRemoveList(nullptr);
     At(200);

@@ -140,3 +140,22 @@ TEST_F(ClockThreadTest, WrapsInUnsignedArithmetic) {
     EXPECT_EQ(c.GetTime(), 2010u);
     c.Stop();
 }
+
+TEST_F(ClockThreadTest, WholeSecondsRunOnWhereTheHundredthsWrap) {
+    // 1.5 s before 2^32 hundredths; the 32-bit hundredths wrap, the seconds and their splits do not.
+    clockThread.SetBase(0xFFFFFFFFu - 149);
+    clockThread.Start();
+    ASSERT_TRUE(ticks.WaitForSleepers(1));
+    const uint32_t before = clockThread.GetValueInSecondsOnly();
+    EXPECT_EQ(before, 42949671u);
+    EXPECT_EQ(clockThread.GetHours(), 11930u);
+    const uint32_t secondOfMinute = clockThread.GetSecondsOfMinute();
+
+    ticks.Advance(30 * kPass);
+    ASSERT_TRUE(ticks.WaitForSleepers(1));
+    EXPECT_EQ(clockThread.GetTime(), 150u);
+    EXPECT_EQ(clockThread.GetValueInSecondsOnly(), 42949674u);
+    EXPECT_EQ(clockThread.SecondsSince(before), 3u);
+    EXPECT_EQ(clockThread.GetHours(), 11930u);
+    EXPECT_EQ(clockThread.GetSecondsOfMinute(), (secondOfMinute + 3) % 60);
+}

@@ -28,6 +28,11 @@ public:
         ticks.Advance(static_cast<uint64_t>(hundredths) * 10000);
         ticks.WaitForSleepers(1);
     }
+    // Moves the clock on to `left` hundredths before its count of hundredths passes 2^32 (about 497 days
+    // after the origin), where whole seconds taken from 32 bits would fall back to 0.
+    void AdvanceToBeforeWrap(uint32_t left) {
+        AdvanceHundredths(static_cast<uint32_t>(0u - left - clock.GetTime()));
+    }
 
     platform::sim::ManualClock ticks{1000000};
     platform::sim::SimThreads threads;
