@@ -163,12 +163,13 @@ void CLogSaver::WriteRecord(ChannelWork& work, const std::string& record) {
         platform::Con().Printf("SaveDataProc truncate error = %s\n", std::strerror(errno));
     }
     files_->Sync(work.fd);
+    const uint64_t kept = length;  // the map's entry goes with the descriptor
     lengths_.erase(work.fd);
     ::close(work.fd);
     work.fd = -1;
     work.failed = true;
     platform::Con().Printf("SaveDataProc: the data of channel %u are not saved: %s.cnt ends at %llu bytes\n",
-                           work.channel, work.name.c_str(), static_cast<unsigned long long>(length));
+                           work.channel, work.name.c_str(), static_cast<unsigned long long>(kept));
 }
 
 CChannel* CLogSaver::FindChannel(const ChannelWork& work) {
