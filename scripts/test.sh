@@ -125,8 +125,8 @@ configure build/bench "$unity" -DCMAKE_BUILD_TYPE=Release -DUNIT_TESTS=OFF -DUNI
 cmake --build build/bench -j "$jobs" --target bench_unit load_unit
 build/bench/bench_unit --benchmark_min_time=0.01
 # The load program, briefly, plain and flooded side by side: its figures are printed, and it fails only on what
-# does not depend on speed. Beside them the serial PC stalls while the detectors' data are saved, long enough
-# for a save pass (every 30 s) to fall inside the run: its lock_hold_max_ms and bus_late_max_us tell whether
+# does not depend on speed. Beside them the serial PC stalls while the detectors' data are saved: its 40 s
+# count from the first analysis (after the heating), so a save pass (every 30 s) falls inside the run: its lock_hold_max_ms and bus_late_max_us tell whether
 # a stalled line or the card holds up the model.
 start_load build/bench/load-plain.txt build/bench/load_unit 15
 start_load build/bench/load-flood.txt build/bench/load_unit 15 --flood

@@ -9,7 +9,8 @@
 // --flood: the second TCP PC sends fixed-seed random bytes, cut frames and badly escaped ones as fast as
 // loopback takes them (and drains what it gets); the other two keep reading.
 // --stalled-serial: the serial PC stops reading once it is identified (DSR stays up), as a hung PC program
-// does, while the detectors' data are saved to the card; the two TCP PCs keep reading.
+// does, while the detectors' data are saved to the card; the two TCP PCs keep reading. The SECONDS are counted
+// from the start of the first analysis, when saving begins.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -255,17 +256,16 @@ int main(int argc, char** argv) {
     std::atomic<bool> stopPcs{false};
     const platform::StopToken never;
     CBusSheduler* sheduler = routine.GetSheduler();
-    sheduler->GetPassStats().Reset();
-    unit.locks.mainMutex.ResetHoldStatistic();
+    // The unit's share of the processor counts from here, with the PCs' threads, whose time is taken off it.
     const uint64_t cpuStart = CpuMicros(RUSAGE_SELF);
-    const SteadyTime::time_point start = SteadyTime::now();
+    const SteadyTime::time_point cpuWallStart = SteadyTime::now();
     for (auto& pc : pcs) {
         Pc* raw = pc.get();
         pc->thread = std::thread([raw, &stopPcs] { raw->Run(stopPcs); });
     }
-    // The channel is started whenever it waits for a start, as the PC's operator would.
+    // The channel is started whenever it waits for a start, as the PC's operator would; the stage it is in.
     std::string stages;
-    while (SteadyTime::now() - start < std::chrono::seconds(seconds)) {
+    auto serveChannel = [&] {
         clock.SleepUntil(clock.Now() + 500000, never);
         std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
         CChannel& channel = unit.chrom.GetChannel(0);
@@ -276,13 +276,35 @@ int main(int argc, char** argv) {
         if (stages.empty() || stages.back() != static_cast<char>('0' + stage)) {
             stages.push_back(static_cast<char>('0' + stage));
         }
+        return stage;
+    };
+    if (stalledSerial) {
+        // The detectors' data are saved only while the channel analyses: the heated zones first reach their
+        // set points (minutes on the simulated boards), and the measured run starts with the analysis.
+        const SteadyTime::time_point heating = SteadyTime::now();
+        while (serveChannel() != STAGE_ANALYSIS) {
+            if (SteadyTime::now() - heating > kStartUpLimit) {
+                stopPcs.store(true);
+                for (auto& pc : pcs) {
+                    pc->thread.join();
+                }
+                stopUnit();
+                return Fail("the channel did not start an analysis");
+            }
+        }
+    }
+    sheduler->GetPassStats().Reset();
+    unit.locks.mainMutex.ResetHoldStatistic();
+    const SteadyTime::time_point start = SteadyTime::now();
+    while (SteadyTime::now() - start < std::chrono::seconds(seconds)) {
+        serveChannel();
     }
     stopPcs.store(true);
     for (auto& pc : pcs) {
         pc->thread.join();
     }
-    const double wallMicros =
-        static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(SteadyTime::now() - start).count());
+    const double wallMicros = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::microseconds>(SteadyTime::now() - cpuWallStart).count());
     uint64_t pcCpu = 0;
     for (const auto& pc : pcs) {
         pcCpu += pc->cpuMicros;
