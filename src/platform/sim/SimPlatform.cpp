@@ -363,7 +363,7 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
         static const char* const kValueOptions[] = {
             "--data-dir", "--board",     "--peak",         "--flame",      "--tto",        "--ambient",
             "--gas-module", "--func-regulator", "--rtc-start", "--net-fault", "--eth0-address", "--eth0-netmask",
-            "--link-ports", "--no-serial", "--instrument",
+            "--link-ports", "--no-serial", "--instrument", "--i2c-fault",
         };
         if (std::find(std::begin(kValueOptions), std::end(kValueOptions), option) == std::end(kValueOptions)) {
             return wrong("unknown option: " + option);
