@@ -72,6 +72,39 @@ char32_t NextCodePoint(const unsigned char* text, size_t& i) {
     return cp;
 }
 
+}  // namespace
+
+char32_t DisplayCodePoint(uint8_t byte) { return byte < 0x80 ? char32_t{byte} : kCp866Upper[byte - 0x80]; }
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string DisplayToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        AppendUtf8(out, DisplayCodePoint(static_cast<uint8_t>(c)));
+    }
+    return out;
+}
+
+namespace {
+
 template <typename Put>
 void ConvertToDisplay(const char* text, Put put) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);

@@ -14,6 +14,13 @@ int Utf8ToDisplay(const char* text, char* out, size_t outSize);
 // The same conversion into `out` (its old content replaced), followed by one zero character. Returns `out`.
 std::string& Utf8ToDisplayString(std::string& out, const char* text);
 
+// The reverse: display bytes (CP866) as UTF-8 text, for showing the display on a terminal.
+std::string DisplayToUtf8(std::string_view bytes);
+// The code point of one CP866 byte.
+char32_t DisplayCodePoint(uint8_t byte);
+// One code point as UTF-8, appended to `out`.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // The bytes of the hex digit pairs of text[start, count) into `out` (replaced); empty when `count` is odd.
 // A non-digit keeps the value built so far: in the high place the previous byte's, in the low place nothing
 // is added. Characters past the end of the text count as non-digits.

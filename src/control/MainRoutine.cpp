@@ -35,6 +35,7 @@
 #include "protocol/ParamDescriptors.h"
 #include "platform/Console.h"
 #include "bus/ExtSignals.h"
+#include "ui/I2CPanel.h"
 #include "ui/KeyBoard.h"
 #include "ui/LedDriver.h"
 #include "ui/Menu2.h"
@@ -61,7 +62,8 @@ uint8_t ActivityCode() {
 MainRoutine::MainRoutine(platform::Platform& platform, const UnitObjects& unit, UnitLocks& locks)
     : platform_(platform), unit_(unit), locks_(locks) {}
 
-MainRoutine::~MainRoutine() = default;
+// The panel's I2C functions must not outlive the platform they were handed.
+MainRoutine::~MainRoutine() { SetPanelI2CBus(nullptr); }
 
 void MainRoutine::Exit(int code) {
     exitCode_.store(code);
@@ -105,7 +107,8 @@ bool MainRoutine::StartUp() {
     con.Print(kDashes);
     con.Printf("* Main Program pid = %d\n", static_cast<int>(::getpid()));
     con.Print(kDashes);
-    OpenDisplayDevice();
+    SetPanelI2CBus(&platform_.GetI2C());
+    OpenI2CDevice();
     // 4: a card that does not mount is only said; the files then fail in their own places.
     if (const int error = platform_.GetMounts().Mount(kSdCardPoint); error != 0) {
         con.Printf("Cant mnt /dev/mmc = %d\n", error);
@@ -223,7 +226,7 @@ bool MainRoutine::StartUp() {
     }
     // 39-42
     if (chrom.GetSoundAtPowerOn() != 0) {
-        BeepOn();
+        unit_.leds.BeepOn();
     }
     loop_ = std::make_unique<CMainLoop>(MainLoopParts{chrom, panel, unit_.hub, *keyboard_, *extSignals_, unit_.log,
                                                       unit_.clock, unit_.events, unit_.panelQueue, unit_.devices,
@@ -238,7 +241,7 @@ bool MainRoutine::StartUp() {
     linkStarted_ = true;
     guard.lock();
     if (chrom.GetSoundAtPowerOn() != 0) {
-        BeepOff();
+        unit_.leds.BeepOff();
     }
     platform_.GetMounts().Unmount(kUsbPoint);
     if (MountUSB(platform_.GetMounts()) != 0) {

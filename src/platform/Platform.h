@@ -9,6 +9,7 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/FlashPartition.h"
+#include "platform/I2CBus.h"
 #include "platform/Mounts.h"
 #include "platform/NetworkSettings.h"
 #include "platform/SerialPorts.h"
@@ -71,6 +72,11 @@ public:
     // The external-signals board driver; built here, opened by the unit's signals-board object.
     virtual SignalsDevice& GetSignals() {
         static AbsentSignalsDevice absent;
+        return absent;
+    }
+    // The front panel's I2C bus; built here, opened by the unit's start-up.
+    virtual I2CBus& GetI2C() {
+        static AbsentI2CBus absent;
         return absent;
     }
     // The wall clock the unit sets from its real-time clock chip.

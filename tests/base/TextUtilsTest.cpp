@@ -148,3 +148,18 @@ TEST(TextUtilsTest, LeadingNumberReadsLikeAtoiButSaturates) {
     // The view ends before the digits that follow in memory.
     EXPECT_EQ(LeadingNumber(std::string_view("123456", 2)), 12);
 }
+
+TEST(DisplayToUtf8Test, EveryDisplayByteComesBackThroughTheForwardTable) {
+    std::string all;
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        if (b != 0x7F) {
+            all += static_cast<char>(b);
+        }
+    }
+    const std::string utf8 = DisplayToUtf8(all);
+    std::string back;
+    Utf8ToDisplayString(back, utf8.c_str());
+    back.pop_back();
+    EXPECT_EQ(back, all);
+    EXPECT_EQ(DisplayToUtf8("\x8F\xE0\xA8\xA2\xA5\xE2 1"), "Привет 1");
+}

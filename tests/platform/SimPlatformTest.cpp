@@ -65,6 +65,7 @@ TEST(SimPlatformTest, HelpAndWrongOptionsAsTheHostProgramEndsOnThem) {
          "chromunit: --instrument: bad value: huge"},
         {{"chromunit", "--data-dir", "/tmp/unit", "--rtc-start"}, 2, "chromunit: --rtc-start: needs a value"},
         {{"chromunit", "--usb-stick"}, 2, "chromunit: --data-dir DIR is required"},
+        {{"chromunit", "--data-dir", "/tmp/unit", "--i2c-fault", "slow"}, 2, "chromunit: --i2c-fault: bad value: slow"},
     };
     for (const Case& c : cases) {
         platform::sim::CaptureConsole console;
@@ -99,8 +100,34 @@ TEST(SimPlatformTest, APlatformAnswersAbsentDevicesByDefault) {
     signals.Unwatch();
     EXPECT_FALSE(called);
     EXPECT_NE(minimal.GetBus().Open(), 0);
+    EXPECT_NE(minimal.GetI2C().Open(), 0);
+    EXPECT_FALSE(minimal.GetI2C().Write(0x10, nullptr, 0).selected);
     EXPECT_EQ(minimal.GetSerialPorts().Open("/dev/ttyS2"), -1);
     EXPECT_EQ(minimal.GetSockets().BindTcp(2010), -1);
+}
+
+// The I2C fault row reaches the simulated bus the unit opens.
+TEST(SimPlatformTest, I2CFaultRowsReachTheSimulatedBus) {
+    platform::sim::CaptureConsole console;
+    platform::sim::ManualClock clock;
+    const std::string root = ::testing::TempDir() + "i2c_fault_rows";
+    for (const char* fault : {"missing", "shortread"}) {
+        SCOPED_TRACE(fault);
+        const char* args[] = {"chromunit", "--data-dir", root.c_str(), "--i2c-fault", fault};
+        const std::optional<platform::sim::SimOptions> options = platform::sim::ParseSimOptions(5, args);
+        ASSERT_TRUE(options.has_value());
+        platform::sim::SimPlatform sim(*options, clock, console);
+        platform::I2CBus& bus = sim.GetI2C();
+        EXPECT_EQ(&bus, &sim.SimulatedI2C());
+        if (std::string(fault) == "missing") {
+            EXPECT_NE(bus.Open(), 0);
+            continue;
+        }
+        ASSERT_EQ(bus.Open(), 0);
+        sim.SimulatedI2C().PushKey(5);
+        uint8_t key[3] = {};
+        EXPECT_EQ(bus.WriteRead(0x10, nullptr, 0, key, 3).read, 2);
+    }
 }
 
 // The link's rows: the ports that stand for 2010-2012, all bound on loopback only, and missing serial devices.

@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/LinuxBusDevice.h"
 #include "platform/linux/LinuxFlashPartition.h"
+#include "platform/linux/LinuxI2CBus.h"
 #include "platform/linux/LinuxMounts.h"
 #include "platform/linux/LinuxNetworkSettings.h"
 #include "platform/linux/LinuxSerialPorts.h"
@@ -59,6 +60,7 @@ public:
     StopSignals& GetStopSignals() override { return stopSignals_; }
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
+    I2CBus& GetI2C() override { return i2c_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
     NetworkSettings& GetNetwork() override { return network_; }
     SerialPorts& GetSerialPorts() override { return serialPorts_; }
@@ -74,6 +76,7 @@ private:
     LinuxStopSignals stopSignals_;
     LinuxBusDevice bus_{clock_};
     LinuxSignalsDevice signals_;
+    LinuxI2CBus i2c_;
     LinuxSystemClock systemClock_;
     LinuxNetworkSettings network_;
     LinuxSerialPorts serialPorts_;

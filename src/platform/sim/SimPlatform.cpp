@@ -43,6 +43,8 @@ void Usage(const char* program) {
                  "  --link-ports TCP:UDP:ANSWER gives the loopback ports that stand for 2010, 2011 and 2012.\n"
                  "  --no-serial DEVICE leaves a serial device missing (repeatable).\n"
                  "  --usb-stick puts the USB stick in (its files: DIR/mnt/usb).\n"
+                 "  --i2c-fault missing|shortread: the front panel's I2C bus is missing, or key reads come short.\n"
+                 "  --panel draws the front panel in the terminal and takes its keys there.\n"
                  "  --sd-card-fault makes the SD card refuse to mount (its files stay in DIR/mnt/mmc).\n"
                  "  --instrument NAME puts a named set of boards on the bus: \"default\" or \"full\" (a power\n"
                  "  module with every heater, valve and tap output fitted, FID, TCD and ECD amplifiers, two gas\n"
@@ -346,6 +348,10 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
             options.network.eth0Down = true;
             continue;
         }
+        if (option == "--panel") {
+            options.panel = true;
+            continue;
+        }
         if (option == "--usb-stick") {
             options.usbStick = true;
             continue;
@@ -357,7 +363,7 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
         static const char* const kValueOptions[] = {
             "--data-dir", "--board",     "--peak",         "--flame",      "--tto",        "--ambient",
             "--gas-module", "--func-regulator", "--rtc-start", "--net-fault", "--eth0-address", "--eth0-netmask",
-            "--link-ports", "--no-serial", "--instrument",
+            "--link-ports", "--no-serial", "--instrument", "--i2c-fault",
         };
         if (std::find(std::begin(kValueOptions), std::end(kValueOptions), option) == std::end(kValueOptions)) {
             return wrong("unknown option: " + option);
@@ -390,6 +396,10 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
             if (good) {
                 options.funcRegulators.push_back(board);
             }
+        } else if (option == "--i2c-fault") {
+            good = value == "missing" || value == "shortread";
+            options.i2c.missing = options.i2c.missing || value == "missing";
+            options.i2c.shortKeyRead = options.i2c.shortKeyRead || value == "shortread";
         } else if (option == "--rtc-start") {
             unsigned long seconds = 0;
             good = ParseNumber(value, 0xFFFFFFFFul, seconds);
@@ -483,6 +493,8 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
     mounts_.SetUsbStickPresent(options.usbStick);
     mounts_.SetSdCardFails(options.sdCardFails);
     signals_.SetOpenFails(options.signalsBoard.missing);
+    i2c_.SetMissing(options.i2c.missing);
+    i2c_.SetShortKeyRead(options.i2c.shortKeyRead ? 2 : -1);
     for (const std::string& device : options.link.missingSerial) {
         serialPorts_.SetMissing(device, true);
     }

@@ -16,6 +16,7 @@
 #include "platform/sim/SimFlashPartition.h"
 #include "platform/sim/SimFuncRegulator.h"
 #include "platform/sim/SimGasModule.h"
+#include "platform/sim/SimI2CBus.h"
 #include "platform/sim/SimMounts.h"
 #include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimPowerBoard.h"
@@ -95,6 +96,15 @@ struct SimOptions {
         bool missing = false;
     };
     SignalsBoard signalsBoard = {};
+    // The front panel's I2C bus: "--i2c-fault missing" leaves its node missing, "--i2c-fault shortread" cuts
+    // every key read to 2 bytes.
+    struct I2C {
+        bool missing = false;
+        bool shortKeyRead = false;
+    };
+    I2C i2c = {};
+    // "--panel": the host program draws the front panel in its terminal and takes the keys there.
+    bool panel = false;
     // The network interfaces and routes; "--net-fault KNOB" (repeatable) sets a knob: notrunning (eth0 up
     // but not running), halfduplex, nolinksettings (link-settings requests refused), noroutes (routes refused).
     // "--eth0-address A.B.C.D" and "--eth0-netmask A.B.C.D" set eth0 at power-on; "--eth0-down" leaves it down.
@@ -166,6 +176,7 @@ public:
     StopSignals& GetStopSignals() override { return stopSignals_; }
     BusDevice& GetBus() override { return bus_; }
     SignalsDevice& GetSignals() override { return signals_; }
+    I2CBus& GetI2C() override { return i2c_; }
     SystemClock& GetSystemClock() override { return systemClock_; }
     NetworkSettings& GetNetwork() override { return network_; }
     SerialPorts& GetSerialPorts() override { return serialPorts_; }
@@ -181,6 +192,7 @@ public:
     SimAmplifierBoard* AmplifierBoard(uint32_t uniqueNumber);
     SimAuxBoard* AuxBoard(uint32_t uniqueNumber);
     SimSignalsBoard& SimulatedSignals() { return signals_; }
+    SimI2CBus& SimulatedI2C() { return i2c_; }
     SimSystemClock& SimulatedSystemClock() { return systemClock_; }
     SimNetwork& SimulatedNetwork() { return network_; }
     SimSerialPorts& SimulatedSerialPorts() { return serialPorts_; }
@@ -201,6 +213,7 @@ private:
     // What the flames see of the power module's ignition outputs.
     std::unique_ptr<SimIgnitionOutputs> ignition_;
     SimSignalsBoard signals_;
+    SimI2CBus i2c_;
     SimSystemClock systemClock_;
     SimNetwork network_;
     SimSerialPorts serialPorts_;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/sim/SimPanelTerminal.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace platform {
@@ -24,6 +25,8 @@ class HostSimPlatform : private HostParts, public sim::SimPlatform {
 public:
     explicit HostSimPlatform(const sim::SimOptions& options) : SimPlatform(options, clock, console) {}
     ~HostSimPlatform() override {
+        // The terminal first: whatever ended the program, the user gets the terminal back as it was.
+        panel_.reset();
         clock.RequestStop(stop_);
         reader_.Join();
     }
@@ -31,6 +34,12 @@ public:
     // The operator's commands from stdin, on a thread of their own.
     void StartOperator() {
         GetThreads().Start(reader_, "SimOperator", Scheduling{}, [this] { ReadCommands(); });
+    }
+
+    // The front panel in the terminal, which then also takes the operator's commands.
+    bool StartPanel() {
+        panel_ = std::make_unique<sim::SimPanelTerminal>(*this, clock, console);
+        return panel_->Start();
     }
 
 private:
@@ -53,6 +62,7 @@ private:
 
     StopToken stop_;
     Thread reader_;
+    std::unique_ptr<sim::SimPanelTerminal> panel_;
 };
 
 }  // namespace
@@ -74,11 +84,21 @@ std::unique_ptr<Platform> CreatePlatform(int argc, char** argv, int& exitStatus)
     if (options->busBoards.empty() && options->gasModules.empty() && options->funcRegulators.empty()) {
         sim::AddDefaultInstrument(*options);
     }
+    if (options->panel && !sim::SimPanelTerminal::HaveTerminal()) {
+        Con().Print("--panel needs a terminal\n");
+        return nullptr;
+    }
     auto platform = std::make_unique<HostSimPlatform>(*options);
     if (!platform->Open()) {
         return nullptr;
     }
-    platform->StartOperator();
+    if (options->panel) {
+        if (!platform->StartPanel()) {
+            return nullptr;
+        }
+    } else {
+        platform->StartOperator();
+    }
     return platform;
 }
 
