@@ -87,7 +87,7 @@ constexpr float kMultiPosValveLimit = 225.0f;
 constexpr float kMultiPosValveWTLimit = 330.0f;
 constexpr float kBoardTapLimit = 150.0f;
 constexpr float kBoardTapHighLimit = 350.0f;
-constexpr uint8_t kTapGroups = 6;
+constexpr uint8_t kRoutineTapGroups = 6;
 // The power module's tap-group entry of a board tap: 1 and 2 name heated valve blocks with their own limit.
 constexpr float kTapGroupLimits[] = {0.0f, 250.0f, 450.0f};
 
@@ -444,7 +444,7 @@ float CPanel::GetThermMaxTempLimit(CChromatograph& chromatograph, CThermostat& t
         return kBoardTapLimit;
     }
     const uint8_t phys = tap->GetPhysicalNumber();
-    if (phys < kTapGroups) {
+    if (phys < kRoutineTapGroups) {
         const uint8_t fields = power->HasLongTapConfig() ? 8 : 6;
         const uint16_t entry = power->GetTapConfig(static_cast<uint8_t>(phys * fields + 1));
         if (entry == 1 || entry == 2) {

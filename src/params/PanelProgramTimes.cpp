@@ -19,17 +19,17 @@
 
 namespace {
 
-constexpr uint32_t kParamAnalysisTime = 203;  // "AnalysisTime~"
-constexpr uint32_t kParamDivision = 261;      // "Division~"
-constexpr uint32_t kParamDeadTime = 268;      // "DeadTime"
-constexpr uint32_t kParamGasProgram = 469;
-constexpr uint32_t kParamCarrierPrograms[] = {490, 491, 492};
-constexpr uint32_t kParamIsoTherm = 505;
-constexpr uint16_t kInjectorCapillary = 1;
-constexpr uint8_t kGasKindCount = 4;
-constexpr uint8_t kOnlyOne = 1;
-constexpr uint8_t kModeSpeed = 1;
-constexpr uint8_t kModeFlow = 2;
+constexpr uint32_t kTimesParamAnalysisTime = 203;  // "AnalysisTime~"
+constexpr uint32_t kTimesParamDivision = 261;      // "Division~"
+constexpr uint32_t kTimesParamDeadTime = 268;      // "DeadTime"
+constexpr uint32_t kTimesParamGasProgram = 469;
+constexpr uint32_t kTimesParamCarrierPrograms[] = {490, 491, 492};
+constexpr uint32_t kTimesParamIsoTherm = 505;
+constexpr uint16_t kTimesInjectorCapillary = 1;
+constexpr uint8_t kTimesGasKindCount = 4;
+constexpr uint8_t kTimesOnlyOne = 1;
+constexpr uint8_t kTimesModeSpeed = 1;
+constexpr uint8_t kTimesModeFlow = 2;
 
 uint32_t TimesUid(const CElement& element) { return element.GetUniqueNumber(); }
 
@@ -135,18 +135,18 @@ void CPanel::FitProgramsToAnalysisTime(CChromatograph& chromatograph, CChannel& 
         if (injector == nullptr) {
             continue;
         }
-        for (uint8_t kind = 0; kind < kGasKindCount; ++kind) {
+        for (uint8_t kind = 0; kind < kTimesGasKindCount; ++kind) {
             if (!injector->HasGasChannel(kind)) {
                 continue;
             }
             CGasChannel& gas = *injector->GetGasChannel(kind);
             TrimGasProgramToTime(seconds, chromatograph.GetNotifyClass(), gas, kind, slot, injector->GetSubType());
-            if (kind == INJ_GAS_CARRIER && injector->GetSubType() == kInjectorCapillary) {
-                for (uint32_t param : kParamCarrierPrograms) {
+            if (kind == INJ_GAS_CARRIER && injector->GetSubType() == kTimesInjectorCapillary) {
+                for (uint32_t param : kTimesParamCarrierPrograms) {
                     NotifyChanged(slotClass, TimesUid(gas), param, 0, 0, 0);
                 }
             } else {
-                NotifyChanged(slotClass, TimesUid(gas), kParamGasProgram, 0, 0, 0);
+                NotifyChanged(slotClass, TimesUid(gas), kTimesParamGasProgram, 0, 0, 0);
             }
         }
     }
@@ -166,7 +166,7 @@ void CPanel::TrimThermProgramToTime(uint32_t seconds, uint32_t thermostatNumber,
         [&](uint16_t i) { return thermostat.FindIsoTherm(slot, i); }, ThermRamp,
         [&](uint16_t count) {
             thermostat.SetIsoThermsCount(slot, count);
-            NotifyChanged(slotClass, thermostatNumber, kParamIsoTherm, 0, 0, 0);
+            NotifyChanged(slotClass, thermostatNumber, kTimesParamIsoTherm, 0, 0, 0);
         });
 }
 
@@ -177,12 +177,12 @@ void CPanel::TrimGasProgramToTime(uint32_t seconds, uint8_t noticeClass, CGasCha
         [&](uint16_t i) { return gas.FindProgramPoint(slot, i); }, GasRamp,
         [&](uint16_t count) {
             gas.SetProgramPointCount(slot, count);
-            if (kind == INJ_GAS_CARRIER && injectorSubType == kInjectorCapillary) {
-                for (uint32_t param : kParamCarrierPrograms) {
+            if (kind == INJ_GAS_CARRIER && injectorSubType == kTimesInjectorCapillary) {
+                for (uint32_t param : kTimesParamCarrierPrograms) {
                     NotifyChanged(noticeClass, TimesUid(gas), param, 0, 0, 0);
                 }
             } else if (kind == INJ_GAS_SECOND) {
-                NotifyChanged(noticeClass, TimesUid(gas), kParamGasProgram, 0, 0, 0);
+                NotifyChanged(noticeClass, TimesUid(gas), kTimesParamGasProgram, 0, 0, 0);
             }
         });
 }
@@ -195,7 +195,7 @@ void CPanel::StretchColumnProgramToTime(uint32_t hundredths, CThermostat& thermo
     }
     const int64_t stretched = last->GetTime().Get() + (static_cast<int64_t>(hundredths) - total);
     last->GetTime().Set(static_cast<uint32_t>(std::min<int64_t>(stretched, UINT32_MAX)));
-    NotifyChanged(GetCompSlotOfClass(slot), TimesUid(thermostat), kParamIsoTherm, 0, 0, 0);
+    NotifyChanged(GetCompSlotOfClass(slot), TimesUid(thermostat), kTimesParamIsoTherm, 0, 0, 0);
 }
 
 void CPanel::SyncAnalysisTimeToColumn(CChannel& channel, uint8_t slot) {
@@ -209,7 +209,7 @@ void CPanel::SyncAnalysisTimeToColumn(CChannel& channel, uint8_t slot) {
         return;
     }
     analysis.Set(static_cast<uint32_t>(std::min<int64_t>(total, UINT32_MAX)));
-    NotifyChanged(GetCompSlotOfClass(slot), TimesUid(channel), kParamAnalysisTime, 0, 0, 0);
+    NotifyChanged(GetCompSlotOfClass(slot), TimesUid(channel), kTimesParamAnalysisTime, 0, 0, 0);
 }
 
 void CPanel::FitInPortGasProgram(CInPort& inPort, CGasChannel& gas, uint8_t slot) {
@@ -239,13 +239,13 @@ void CPanel::RecalcInjectorPrograms(CChromatograph& chromatograph, uint8_t slot)
     const uint8_t slotClass = GetCompSlotOfClass(slot);
     for (uint16_t i = 0; i < chromatograph.GetInjectorsCount(); ++i) {
         CInjector* injector = chromatograph.GetInjector(i);
-        if (injector == nullptr || injector->GetSubType() != kInjectorCapillary) {
+        if (injector == nullptr || injector->GetSubType() != kTimesInjectorCapillary) {
             continue;
         }
         RecalcInjectorGasProgram(chromatograph, TimesUid(*injector), 1, slot);
         if (injector->HasGasChannel(INJ_GAS_CARRIER)) {
             const uint32_t carrier = TimesUid(*injector->GetGasChannel(INJ_GAS_CARRIER));
-            for (uint32_t param : kParamCarrierPrograms) {
+            for (uint32_t param : kTimesParamCarrierPrograms) {
                 NotifyChanged(slotClass, carrier, param, 0, 0, 0);
             }
         }
@@ -261,7 +261,7 @@ void CPanel::CheckInjectorGasPrograms(CChromatograph& chromatograph, const CGasC
             injector->GetGasChannel(INJ_GAS_CARRIER) != &gas) {
             continue;
         }
-        if (sub == 0 && injector->GetSubType() == kInjectorCapillary) {
+        if (sub == 0 && injector->GetSubType() == kTimesInjectorCapillary) {
             RecalcInjectorGasProgram(chromatograph, TimesUid(*injector), 1, slot);
         }
         UpdateInjectorDeadTime(*injector, slot);
@@ -303,14 +303,14 @@ void CPanel::RecalcInjectorGasProgram(CChromatograph& chromatograph, uint32_t in
         if (failed == 0 && direction == 1) {
             SetFirstValue(split, slot, r / 1000.0f);
             if (notify) {
-                NotifyChanged(slotClass, TimesUid(split), kParamGasProgram, 0, kOnlyOne, slot);
+                NotifyChanged(slotClass, TimesUid(split), kTimesParamGasProgram, 0, kTimesOnlyOne, slot);
             }
         } else if (failed == 0) {
             injector->SetDivision(slot, r);
             if (notify) {
-                NotifyChanged(slotClass, TimesUid(*injector), kParamDivision, 0, kOnlyOne, slot);
+                NotifyChanged(slotClass, TimesUid(*injector), kTimesParamDivision, 0, kTimesOnlyOne, slot);
                 if (const CInPort* inPort = injector->GetInPort()) {
-                    NotifyChanged(slotClass, TimesUid(*inPort), kParamDivision, 0, kOnlyOne, slot);
+                    NotifyChanged(slotClass, TimesUid(*inPort), kTimesParamDivision, 0, kTimesOnlyOne, slot);
                 }
             }
         }
@@ -325,7 +325,7 @@ void CPanel::RecalcInjectorGasProgram(CChromatograph& chromatograph, uint32_t in
     CGasChannel& splitGas = *inPort->GetGasChannel(1);
     const uint8_t mode = columnGas.GetMode(slot);
     float c = FirstValue(columnGas, slot);
-    if (mode != kModeFlow) {
+    if (mode != kTimesModeFlow) {
         c = chromatograph.CalcColumnGasForStep(columnGas, slot, c, static_cast<uint8_t>(mode + 1), GAS_QUANTITY_FLOW);
     }
     const float extra = inPort->HasGasChannel(2) ? FirstValue(*inPort->GetGasChannel(2), slot)
@@ -334,13 +334,13 @@ void CPanel::RecalcInjectorGasProgram(CChromatograph& chromatograph, uint32_t in
 }
 
 void CPanel::UpdateInjectorDeadTime(CInjector& injector, uint8_t slot) {
-    if (injector.GetSubType() != kInjectorCapillary || !injector.HasGasChannel(INJ_GAS_CARRIER) || chrom == nullptr) {
+    if (injector.GetSubType() != kTimesInjectorCapillary || !injector.HasGasChannel(INJ_GAS_CARRIER) || chrom == nullptr) {
         return;
     }
     const CGasChannel& carrier = *injector.GetGasChannel(INJ_GAS_CARRIER);
     const uint8_t mode = carrier.GetMode(slot);
     float u = FirstValue(carrier, slot);
-    if (mode != kModeSpeed) {
+    if (mode != kTimesModeSpeed) {
         u = chrom->CalcColumnGasForStep(carrier, slot, u, static_cast<uint8_t>(mode + 1), GAS_QUANTITY_SPEED);
     }
     if (u == 0.0f) {
@@ -348,5 +348,5 @@ void CPanel::UpdateInjectorDeadTime(CInjector& injector, uint8_t slot) {
     }
     // Metres over centimetres per second, in minutes.
     injector.SetDeadTime(injector.GetColumnLength() / u * 5.0f / 3.0f);
-    NotifyChanged(GetCompSlotOfClass(slot), TimesUid(injector), kParamDeadTime, 0, 0, 0);
+    NotifyChanged(GetCompSlotOfClass(slot), TimesUid(injector), kTimesParamDeadTime, 0, 0, 0);
 }

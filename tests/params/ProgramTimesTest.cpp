@@ -22,8 +22,8 @@ namespace {
 
 using model_rig::Make;
 
-constexpr uint32_t kAnalysisTime = 203;
-constexpr uint32_t kIsoTherm = 505;
+constexpr uint32_t kTimesAnalysisTimeParam = 203;
+constexpr uint32_t kTimesIsoThermParam = 505;
 
 struct StepSpec {
     float value;
@@ -123,7 +123,7 @@ TEST_F(ProgramTimesTest, VaporizerProgrammeIsCutWhereItPassesTheAnalysisTime) {
     EXPECT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_COMP1, 0).GetTime().Get(), 30000u);
     EXPECT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_COMP1, 1).GetTime().Get(), 0u);
     // A cut at a hold is announced twice.
-    EXPECT_EQ(CountOf(Drain(1), {METHOD_SLOT_COMP1, Uid(*thermostat), kIsoTherm, 0}), 2u);
+    EXPECT_EQ(CountOf(Drain(1), {METHOD_SLOT_COMP1, Uid(*thermostat), kTimesIsoThermParam, 0}), 2u);
 
     // 520 s fit.
     SetProgram(*thermostat, METHOD_SLOT_COMP1, {{10.0f, 30000, 5.0f}, {20.0f, 10000, 0.0f}});
@@ -151,13 +151,13 @@ TEST_F(ProgramTimesTest, ColumnProgrammeSetsTheAnalysisTime) {
     SetProgram(*column, METHOD_SLOT_COMP2, {{50.0f, 12000, 0.0f}});
     panel.SetAnalysisTime(Channel(), 6000, METHOD_SLOT_COMP2);
     EXPECT_EQ(Channel().GetMethod(METHOD_SLOT_COMP2).GetAnalysisTime().Get(), 12000u);
-    EXPECT_EQ(Drain(2), (std::vector<ParamAddress>{{METHOD_SLOT_COMP2, Uid(Channel()), kAnalysisTime, 0}}));
+    EXPECT_EQ(Drain(2), (std::vector<ParamAddress>{{METHOD_SLOT_COMP2, Uid(Channel()), kTimesAnalysisTimeParam, 0}}));
 
     // A shorter column programme is stretched at its last hold instead.
     panel.SetAnalysisTime(Channel(), 30000, METHOD_SLOT_COMP2);
     EXPECT_EQ(column->GetIsoTherm(METHOD_SLOT_COMP2, 0).GetTime().Get(), 30000u);
     EXPECT_EQ(Channel().GetMethod(METHOD_SLOT_COMP2).GetAnalysisTime().Get(), 30000u);
-    EXPECT_EQ(Drain(2), (std::vector<ParamAddress>{{METHOD_SLOT_COMP2, Uid(*column), kIsoTherm, 0}}));
+    EXPECT_EQ(Drain(2), (std::vector<ParamAddress>{{METHOD_SLOT_COMP2, Uid(*column), kTimesIsoThermParam, 0}}));
 
     // A programme of no length says nothing about the time.
     SetProgram(*column, METHOD_SLOT_COMP2, {{50.0f, 0, 0.0f}});
@@ -183,7 +183,7 @@ TEST_F(ProgramTimesTest, AnalysisTimeRowTrimsItsSlotOnly) {
     for (uint8_t slot : {METHOD_SLOT_WORK, METHOD_SLOT_NEW}) {
         SetProgram(*thermostat, slot, {{10.0f, 100000, 0.0f}, {20.0f, 100, 0.0f}});
     }
-    panel.SetParametr(METHOD_SLOT_NEW, Uid(Channel()), kAnalysisTime, 0, ParamValue::Text("12.5"), 0);
+    panel.SetParametr(METHOD_SLOT_NEW, Uid(Channel()), kTimesAnalysisTimeParam, 0, ParamValue::Text("12.5"), 0);
     EXPECT_EQ(Channel().GetMethod(METHOD_SLOT_NEW).GetAnalysisTime().Get(), 75000u);
     EXPECT_EQ(thermostat->GetIsoThermsCount(METHOD_SLOT_NEW), 1);
     EXPECT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_NEW, 0).GetTime().Get(), 0u);
