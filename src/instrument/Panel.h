@@ -26,13 +26,19 @@
 #include "protocol/ParamDictionary.h"
 
 class CChannel;
+class CClapan;
 class CDetector;
 class CFuncRegulator;
 class CGasChannel;
 class CGasModule;
 class CInjector;
 class CInPort;
+class CManualExtDev;
 class CPowerModule;
+class CRegulator;
+class CRegulatorOwner;
+class CTap;
+class CThermOwner;
 class CThermostat;
 
 // The instrument-control facade: the one object through which every subsystem finds the model, the clock, the
@@ -429,6 +435,59 @@ public:
     void SyncChannelPrelaunch(CChannel& channel);
     // The injector's column type decides whether its functional-regulator board regulates flow or pressure.
     void ApplyInjectorColumnType(CInjector& injector);
+
+    // Routines the element tables share (src/params/PanelElementRoutines.cpp). A reference to a thermostat or
+    // regulator is a heater or board number for a PC and a number within its kind for the panel and files.
+    void ReleaseInPortVaporizer(uint32_t addrClass, CInPort& inPort, uint8_t unlink);
+    void ReleaseInPortTap(uint32_t addrClass, CInPort& inPort, uint8_t unlink);
+    void ReleaseExtDevTap(uint32_t addrClass, CManualExtDev& device, uint8_t unlink);
+    void ReleaseExtDevValve(uint32_t addrClass, CManualExtDev& device);
+    void LinkThermostat(CThermOwner& owner, uint8_t typeSelector, uint8_t number, uint8_t physical,
+                        ParamSource source);
+    std::string& GetThermostatRef(const CThermOwner& owner, uint8_t typeSelector, std::string& out,
+                                  ParamSource source);
+    // An index above the kind's count leaves `out` as it was; the count itself reads "0".
+    std::string& GetThermHeaterNumberByIndex(uint8_t typeSelector, uint8_t index, std::string& out);
+    void SetRegulatorRef(CRegulatorOwner& owner, uint8_t slot, uint8_t typeSelector, const ParamValue& value,
+                         ParamSource source, uint8_t keep);
+    void LinkRegulator(CRegulatorOwner& owner, CRegulator* regulator, uint8_t slot, uint8_t keep);
+    std::string& GetRegulatorRef(const CRegulatorOwner& owner, uint8_t slot, uint8_t typeSelector, std::string& out,
+                                 ParamSource source);
+    std::string& GetRegPhysNumberByIndex(uint8_t typeSelector, uint8_t index, std::string& out);
+    void SetTapStartPosition(CTap& tap, const ParamValue& value);
+    void SetTapSwitching(CTap& tap, uint32_t sub, const ParamValue& value, ParamSource source, uint8_t slot);
+    void SetTapPrelaunch(CTap& tap, const ParamValue& value, uint8_t slot);
+    void SetTapNotRetToStartPos(CTap& tap, const ParamValue& value);
+    std::string& GetTapPositionText(std::string& out, const CTap& tap, ParamSource source);
+    std::string& GetClapanPositionText(std::string& out, const CClapan& clapan, ParamSource source);
+    // The highest maximum temperature for what the thermostat heats, in degrees.
+    float GetThermMaxTempLimit(CChromatograph& chromatograph, CThermostat& thermostat);
+    // The heater controller's gain row of the thermostat; -1 for none.
+    static int8_t GetThermCoefIndex(const CThermostat& thermostat);
+    void SetHeaterKoefDefaults(const CThermostat& thermostat);
+    void SetIsoThermField(CThermostat& thermostat, uint32_t sub, const ParamValue& value, ParamSource source,
+                          uint8_t slot, uint8_t column);
+    void ApplyInPortType(CInPort& inPort, uint32_t addrClass, uint32_t sub, ParamSource source);
+    // Before a detector changes kind: the detectors of its old kind numbered above it move down by one.
+    static void CloseDetectorNumberGap(CChromatograph& chromatograph, const CDetector& detector);
+    static uint8_t GetNextDetectorNumber(CChromatograph& chromatograph, uint8_t subType);
+
+    // Programme times kept consistent with a channel's analysis time, for one method slot
+    // (src/params/PanelProgramTimes.cpp). Times in seconds or hundredths as named.
+    void SetAnalysisTime(CChannel& channel, uint32_t hundredths, uint8_t slot);
+    void FitProgramsToAnalysisTime(CChromatograph& chromatograph, CChannel& channel, uint8_t slot);
+    void TrimThermProgramToTime(uint32_t seconds, uint32_t thermostatNumber, CThermostat& thermostat, uint8_t slot);
+    void TrimGasProgramToTime(uint32_t seconds, uint8_t noticeClass, CGasChannel& gas, uint8_t kind, uint8_t slot,
+                              uint16_t injectorSubType);
+    void StretchColumnProgramToTime(uint32_t hundredths, CThermostat& thermostat, uint8_t slot);
+    void SyncAnalysisTimeToColumn(CChannel& channel, uint8_t slot);
+    void FitInPortGasProgram(CInPort& inPort, CGasChannel& gas, uint8_t slot);
+    void RecalcInjectorPrograms(CChromatograph& chromatograph, uint8_t slot);
+    void CheckInjectorGasPrograms(CChromatograph& chromatograph, const CGasChannel& gas, uint8_t slot, uint32_t sub);
+    // Direction 1: the split flow from the division; 0: the division from the split flow.
+    void RecalcInjectorGasProgram(CChromatograph& chromatograph, uint32_t injectorNumber, uint8_t direction,
+                                  uint8_t slot);
+    void UpdateInjectorDeadTime(CInjector& injector, uint8_t slot);
 
     // Commands from the PCs (source 1-3) and the front panel (source 0), addressed like parameters: the
     // parameter number is the command, the sub-index its argument. Echoed to every PC before it runs.

@@ -47,16 +47,16 @@ void GetStageTime(CChannel& c, const Request& r, std::string& out) {
     }
 }
 
-// The analysis-time consistency rules of the programmes join here; until then the slot takes the time as it
-// comes. A channel that analyses runs its working time, which follows at once.
+// The slot's programmes follow the new time (and the column may set it). A channel that analyses runs its
+// working time, which follows at once.
 void SetAnalysisTime(CChannel& c, const Request& r, const ParamValue& v) {
     const std::optional<uint32_t> count = MinutesToTimeCount(v);
     if (!count) {
         return;
     }
-    Slot(c, r).GetAnalysisTime().Set(*count);
+    r.panel.SetAnalysisTime(c, *count, r.slot);
     if (c.GetDisplayStage() == STAGE_ANALYSIS) {
-        c.GetMethod(METHOD_SLOT_WORK).GetAnalysisTime().Set(*count);
+        c.GetMethod(METHOD_SLOT_WORK).GetAnalysisTime().Set(Slot(c, r).GetAnalysisTime().Get());
     }
 }
 void GetAnalysisTime(CChannel& c, const Request& r, std::string& out) { FormatTimeInMinutes(out, Slot(c, r).GetAnalysisTime()); }
