@@ -54,12 +54,12 @@
 namespace {
 
 // The unit's data directory, emptied before every build so one input's files do not steer the next, and
-// removed when the fuzzer ends.
+// removed when the fuzzer ends. The path is never destroyed: the removal at exit still reads it.
 const std::filesystem::path& DataRoot() {
-    static const std::filesystem::path root = [] {
-        std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("fuzz_comp_protocol_handler_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
+    static const std::filesystem::path& root = *[] {
+        auto* path = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                               ("fuzz_comp_protocol_handler_" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*path);
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(DataRoot(), ignored);
