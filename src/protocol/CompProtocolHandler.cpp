@@ -91,6 +91,8 @@ void ApplyPrefix(CChromatograph& chromatograph, CElement& element, uint32_t& num
 
 }  // namespace
 
+bool CompProtocolHandler::IsFixedDeviceName(std::string_view name) { return FixedTarget(name, 0).has_value(); }
+
 void CompProtocolHandler::operator()(const CompTextRecord& record, uint16_t connection) const {
     if (connection < 1 || connection > kComputerCount) {
         platform::Con().Printf("CompProtocolHandler: no connection %u\n", static_cast<unsigned>(connection));

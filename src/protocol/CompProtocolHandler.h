@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "protocol/CompTextRecord.h"
 
@@ -26,6 +27,10 @@ public:
 
     // An entry with a connection number outside 1-3 is dropped: it would act with the unit's own rights.
     void operator()(const CompTextRecord& record, uint16_t connection) const;
+
+    // Whether the device name is one of the fixed names of the boards and the instrument, which are
+    // addressed whatever the model holds; any other name must name an element of the model.
+    static bool IsFixedDeviceName(std::string_view name);
 
 private:
     CPanel& panel;

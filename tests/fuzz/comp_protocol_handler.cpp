@@ -3,11 +3,14 @@
 // numbers, prefixes and values, the handler finishes and stays inside the model; writes and uploads land only
 // under the data directory of the simulated unit.
 //
-// Every input starts on the instrument as built. Building it (its dictionaries above all) costs far more than
-// an input, so it is kept from one input to the next and built again, on an emptied data directory, only after
-// an input that could have changed it: one with an entry of a class the handler acts on.
+// Every input starts on the instrument as built. Building it costs far more than an input, so it is kept from
+// one input to the next and built again, on an emptied data directory, only after an input that could have
+// changed it: one with an entry the handler acts on the model with (a method, configuration or command entry
+// for a board, the instrument or an element the model holds). A data entry reaches only the upload, which
+// every input opens afresh.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -50,11 +53,28 @@
 
 namespace {
 
-// The unit's data directory, emptied before every input so one input's files do not steer the next.
+// The unit's data directory, emptied before every build so one input's files do not steer the next, and
+// removed when the fuzzer ends. The path is never destroyed: the removal at exit still reads it.
 const std::filesystem::path& DataRoot() {
-    static const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("fuzz_comp_protocol_handler_" + std::to_string(::getpid()));
+    static const std::filesystem::path& root = *[] {
+        auto* path = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                               ("fuzz_comp_protocol_handler_" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*path);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(DataRoot(), ignored);
+        });
+        return path;
+    }();
     return root;
+}
+
+// Removes what the directory holds but not the directory: on a disk file system making and removing a
+// directory costs milliseconds, looking into an empty one microseconds.
+void EmptyDataRoot() {
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(DataRoot())) {
+        std::filesystem::remove_all(entry.path());
+    }
 }
 
 template <typename T>
@@ -155,14 +175,19 @@ struct Instrument {
         }
         *panel.GetNameDictionary() = std::move(spare.names);
         *panel.GetParamDictionary() = std::move(spare.params);
-        // The transfers as a new one has them once the upload is opened, which every input does first.
+        panel.Transfer() = std::move(spare.transfers);
+        spare.filled = false;
+    }
+
+    // Opens an upload on the transfers as a new instrument has them, keeping the receive buffer: whatever
+    // the last input's data entries left, only the bytes below the received size are ever read.
+    void OpenUpload() {
         FileTransfer& transfers = panel.Transfer();
-        transfers = std::move(spare.transfers);
         transfers.SetTransferRunning(false);
-        transfers.ProgBuffer();  // closes an upload, keeping the buffer
+        transfers.ProgBuffer();  // closes an upload and clears the acknowledgement
         transfers.ClearSendBuffer();
         transfers.ClearSendReady();
-        spare.filled = false;
+        FUZZ_CHECK(transfers.PrepareBuffer());
     }
 
     void AddBoard(std::unique_ptr<CDevice> device, uint16_t kind, uint32_t unique, uint32_t equal) {
@@ -187,18 +212,23 @@ struct Instrument {
     CPanel panel;
 };
 
-// Whether the handler could act on the entry: only a PC connection's entries of these classes reach the model,
-// the upload or the files. The handler may drop a three-letter prefix before it looks the name up.
-bool MayChangeInstrument(const ParamDictionary& dictionary, const CompTextRecord& record, uint16_t connection) {
+// Whether the handler could change the model or the files with the entry: only a PC connection's entries of
+// these classes for a device it finds reach them. The handler may drop a three-letter prefix before it looks
+// the parameter name up.
+bool MayChangeInstrument(CPanel& panel, const CompTextRecord& record, uint16_t connection) {
     if (connection < 1 || connection > kComputerCount) {
         return false;
     }
+    if (!CompProtocolHandler::IsFixedDeviceName(record.DevName) &&
+        CPanel::GetElementByDevName(*panel.GetNameDictionary(), *panel.GetChrom(), record.DevName,
+                                    static_cast<uint32_t>(record.DevNumber)) == nullptr) {
+        return false;
+    }
     const auto acts = [&](std::string_view name) {
-        switch (GetParamClass(dictionary, name)) {
+        switch (GetParamClass(*panel.GetParamDictionary(), name)) {
             case PARAM_CLASS_METHOD:
             case PARAM_CLASS_CONFIG:
             case PARAM_CLASS_COMMAND:
-            case PARAM_CLASS_DATA:
                 return true;
             default:
                 return false;
@@ -223,18 +253,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::unique_ptr<Instrument>& instrument = KeptInstrument();
     if (instrument == nullptr) {
-        std::filesystem::remove_all(DataRoot());
-        std::filesystem::create_directories(DataRoot());
+        EmptyDataRoot();
         instrument = std::make_unique<Instrument>();
     }
     // The first byte picks the connection, 0 and 4 (no PC) included; the rest is the body.
     const auto connection = static_cast<uint16_t>(data[0] % 5);
     const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
-    instrument->panel.PrepareBuffer();
+    instrument->OpenUpload();
     const CompProtocolHandler handler(instrument->panel);
     bool changed = false;
     ParseCompDataFrame(body, connection, [&](const CompTextRecord& record, uint16_t from) {
-        changed = changed || MayChangeInstrument(*instrument->panel.GetParamDictionary(), record, from);
+        changed = changed || MayChangeInstrument(instrument->panel, record, from);
         handler(record, from);
     });
 
