@@ -238,7 +238,11 @@ void CExtPanel::TakeClientLocked(int descriptor, const std::string& address) {
         Panel->GetLog()->SetThreadMark(kListenActivityCode);
     }
     const uint8_t port = GetFreeSocketPort();
-    fdtty[port] = descriptor < 0 ? -1 : descriptor;
+    {
+        // The sending thread flushes the port under its own lock, without mainMutex.
+        std::lock_guard portLock(*portMutex[port]);
+        fdtty[port] = descriptor < 0 ? -1 : descriptor;
+    }
     platform::Con().Printf("newttyNum = %d\n", port);
     platform::Con().Printf("newcltAddr.sin_addr.s_addr %s\n", address.c_str());
     if (descriptor < 0) {
