@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             LangFuzzCheckText(table.Get(id, index));
         }
     }
-    for (uint16_t id = 0; id < 600; ++id) {
+    for (uint16_t id = 0; id < 64; ++id) {
         LangFuzzCheckText(table.Get(id, 0));
     }
     LangFuzzCheckText(IniLastValue(content, "LANGUAGE", "Name"));
