@@ -254,6 +254,17 @@ std::string& AssignWithoutControlBytes(std::string& target, std::string_view tex
     return target;
 }
 
+size_t Utf8PrefixLength(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) {
+        return text.size();
+    }
+    size_t n = maxBytes;
+    while (n > 0 && IsContinuation(static_cast<unsigned char>(text[n]))) {
+        --n;
+    }
+    return n;
+}
+
 bool IsBareFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
 }

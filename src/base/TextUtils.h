@@ -49,6 +49,9 @@ inline std::string WithoutControlBytes(std::string_view text) {
     return AssignWithoutControlBytes(clean, text);
 }
 
+// The length of the longest start of `text` within `maxBytes` that does not end inside a UTF-8 character.
+size_t Utf8PrefixLength(std::string_view text, size_t maxBytes);
+
 // True for a name that may become a file name inside a known directory: not empty, not "." or "..", and
 // without '/' or '\\', so it can never reach outside that directory.
 bool IsBareFileName(std::string_view name);

@@ -15,6 +15,7 @@
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
@@ -63,18 +64,18 @@ struct DetectorRow {
 
 // clang-format off
 constexpr DetectorRow kDetectorRows[] = {
-    {kBoardAmplifier,   0, DET_FID,   DetectorNumbering::DevNumber,          21,  TcdType::NotSet},
-    {kBoardAmplifier,   1, DET_FPD,   DetectorNumbering::DevNumber,          22,  TcdType::NotSet},
-    {kBoardAmplifier,   2, DET_ECD,   DetectorNumbering::DevNumber,          58,  TcdType::NotSet},
-    {kBoardAmplifier,   3, DET_TCD,   DetectorNumbering::FirstFreeOfSubtype, 59,  TcdType::Zero},
-    {kBoardAmplifier,   4, DET_ADC,   DetectorNumbering::DevNumber,          60,  TcdType::NotSet},
-    {kBoardAmplifier,   5, DET_HID,   DetectorNumbering::DevNumber,          61,  TcdType::NotSet},
-    {kBoardAmplifier,   6, DET_CCD,   DetectorNumbering::FirstFreeOfSubtype, 64,  TcdType::Zero},
-    {kBoardAmplifier,   7, DET_PDD,   DetectorNumbering::DevNumber,          527, TcdType::NotSet},
-    {kBoardAmplifier,   8, DET_AAD,   DetectorNumbering::DevNumber,          569, TcdType::NotSet},
-    {kBoardAmplifier,   9, DET_OTHER, DetectorNumbering::DevNumber,          48,  TcdType::NotSet},
-    {kBoardAmplifier5, -1, DET_TCD,   DetectorNumbering::FirstFreeOfSubtype, 59,  TcdType::BoardSubtype},
-    {kBoardAmplifier6, -1, DET_CCD,   DetectorNumbering::FirstFreeOfSubtype, 64,  TcdType::BoardSubtype},
+    {kBoardAmplifier,   0, DET_FID,   DetectorNumbering::DevNumber,          kLangDetectorFid, TcdType::NotSet},
+    {kBoardAmplifier,   1, DET_FPD,   DetectorNumbering::DevNumber,          kLangDetectorFpd, TcdType::NotSet},
+    {kBoardAmplifier,   2, DET_ECD,   DetectorNumbering::DevNumber,          kLangDetectorEcd, TcdType::NotSet},
+    {kBoardAmplifier,   3, DET_TCD,   DetectorNumbering::FirstFreeOfSubtype, kLangDetectorTcd, TcdType::Zero},
+    {kBoardAmplifier,   4, DET_ADC,   DetectorNumbering::DevNumber,          kLangDetectorAdc, TcdType::NotSet},
+    {kBoardAmplifier,   5, DET_HID,   DetectorNumbering::DevNumber,          kLangDetectorHid, TcdType::NotSet},
+    {kBoardAmplifier,   6, DET_CCD,   DetectorNumbering::FirstFreeOfSubtype, kLangDetectorCcd, TcdType::Zero},
+    {kBoardAmplifier,   7, DET_PDD,   DetectorNumbering::DevNumber,          kLangDetectorPdd, TcdType::NotSet},
+    {kBoardAmplifier,   8, DET_AAD,   DetectorNumbering::DevNumber,          kLangDetectorAad, TcdType::NotSet},
+    {kBoardAmplifier,   9, DET_OTHER, DetectorNumbering::DevNumber,          kLangDetectorOther, TcdType::NotSet},
+    {kBoardAmplifier5, -1, DET_TCD,   DetectorNumbering::FirstFreeOfSubtype, kLangDetectorTcd, TcdType::BoardSubtype},
+    {kBoardAmplifier6, -1, DET_CCD,   DetectorNumbering::FirstFreeOfSubtype, kLangDetectorCcd, TcdType::BoardSubtype},
 };
 // clang-format on
 

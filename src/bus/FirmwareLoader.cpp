@@ -18,6 +18,7 @@
 #include "platform/Mounts.h"
 #include "platform/Mutex.h"
 #include "ui/MenuScreens.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
@@ -80,9 +81,6 @@ constexpr uint64_t kBlockPauseMicros = 100000;
 constexpr uint64_t kFinishPauseMicros = 500000;
 // With mainMutex handed out, the writer waits this long so the threads waiting for it really get it.
 constexpr uint64_t kYieldMicros = 1000;
-constexpr uint16_t kLangProgressTitle = 243;
-constexpr uint16_t kLangProgressWriting = 244;
-constexpr uint16_t kLangProgressWait = 245;
 
 CLog& PanelLog(CPanel& panel) { return panel.GetLog() != nullptr ? *panel.GetLog() : HubLog(nullptr); }
 

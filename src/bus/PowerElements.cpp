@@ -19,6 +19,7 @@
 #include "platform/Console.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ constexpr uint32_t kSourcePowerModule = TYPE_PM;
 constexpr uint32_t kElementsEventCnt = 1429;
 constexpr uint32_t kEventLost = 1520;
 
-constexpr uint16_t kLangValve = 6;
-constexpr uint16_t kLangThermostat = 5;
-constexpr uint16_t kLangThermKinds = 332;
-constexpr uint16_t kLangColumnName = 73;
-constexpr uint16_t kLangColumnPanelName = 72;
-constexpr uint16_t kLangTap = 7;
-constexpr uint16_t kLangDoor = 163;
 
 constexpr uint16_t kColumnPower = 2000;
 constexpr uint8_t kSubTypeColumnSingle = 1;
@@ -312,8 +306,8 @@ void CPowerModule::ConfigurePowerElements(CChromatograph& chrom, const IntDataCa
         single->SetThermostat(column);
         single->SetType(TYPE_ST);
         single->SetSubType(kSubTypeColumnSingle);
-        single->SetName(GetLangString(kLangColumnName, 0));
-        single->SetPanelName(GetLangString(kLangColumnPanelName, 0));
+        single->SetName(GetLangString(kLangColumn, 0));
+        single->SetPanelName(GetLangString(kLangColumnPanel, 0));
         if (chrom.AddSingleTherm(single.get()) != CChromatograph::kNotStored) {
             single.release();
         }

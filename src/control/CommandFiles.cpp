@@ -1,13 +1,13 @@
 #include "control/CommandFiles.h"
 
 #include "instrument/Panel.h"
+#include "files/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "files/MethodParams.h"
 #include "model/Chromatograph.h"
 
 // Without a file system (a unit without its card) writers report nothing written, readers change nothing
-// and names are empty. The configuration and architecture files and the language list are not read or
-// written yet.
+// and names are empty. The configuration and architecture files are not read or written yet.
 
 uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const std::string& name, uint8_t slot,
                          std::string& fileName) {
@@ -60,4 +60,6 @@ void ResetMethodSlotOfAll(CChromatograph& chromatograph, uint8_t slot) { ResetMe
 
 uint8_t SaveConfigFile(CPanel&) { return 0; }
 uint8_t SaveArchitectureFile(CPanel&) { return 0; }
-std::string LanguageFileNameOfIndex(const platform::FileSystem*, uint16_t) { return {}; }
+std::string LanguageFileNameOfIndex(const platform::FileSystem* files, uint16_t index) {
+    return files == nullptr ? std::string() : ReadLangFileName(*files, index);
+}

@@ -40,13 +40,13 @@
 #include "ui/LedDriver.h"
 #include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 constexpr const char* kDashes = "*-----------------------------------------------------------------------------\n";
 constexpr const char* kSdCardPoint = "/mnt/mmc";
 constexpr const char* kUsbPoint = "/mnt/usb";
 constexpr const char* kGateway = "192.168.55.254";
-constexpr uint16_t kMenuTitleString = 39;
 constexpr size_t kMenuTitleBuffer = 21;
 constexpr uint16_t kPasswordSwitchBit = 0x10;
 constexpr uint8_t kHwPositionConfirmed = 2;
@@ -141,7 +141,7 @@ bool MainRoutine::StartUp() {
     con.Print("Чтение языкового файла...\n");
     con.Print("Создание меню...\n");
     char title[kMenuTitleBuffer] = {};
-    Utf8ToDisplay(GetLangString(kMenuTitleString, 0).c_str(), title, sizeof title);
+    Utf8ToDisplay(GetLangString(kLangMenuTitle, 0).c_str(), title, sizeof title);
     unit_.menu.SetTitle(title);
     // 16-18
     if (!OpenBus() || stop_.IsSet()) {

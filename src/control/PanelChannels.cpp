@@ -13,11 +13,11 @@
 #include "regulation/Detector.h"
 #include "regulation/SingleTherm.h"
 #include "ui/MenuRebuild.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
 // Language string of a channel's name.
-constexpr uint16_t kLangChannel = 3;
 // Single thermostats of this subtype and external devices of this kind serve every channel.
 constexpr uint16_t kSharedSingleThermSubType = 1;
 constexpr uint16_t kSharedExtDevKind = EXT_DEV_ASD;

@@ -24,6 +24,7 @@
 #include "regulation/Detector.h"
 #include "bus/ExtSignals.h"
 #include "ui/MenuScreens.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
@@ -36,9 +37,6 @@ constexpr uint64_t kSafeStatePauseMicros = 1000000;
 // With mainMutex handed out, the copier waits this long so the threads waiting for it really get it.
 constexpr uint64_t kCopierYieldMicros = 1000;
 constexpr const char* kUsbImage = "/mnt/usb/Image.pm3";
-constexpr uint16_t kLangCopyTitle = 243;
-constexpr uint16_t kLangCopyWriting = 244;
-constexpr uint16_t kLangCopyWait = 245;
 
 // Commands of the transfers and the firmware.
 enum FirmwareCommand : uint32_t {
@@ -174,7 +172,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
     if (transfers.IsTransferRunning() || GetPowerOffState() != 0) {
         return 0;
     }
-    ShowProgressScreen(kLangCopyTitle, kLangCopyWait, "");
+    ShowProgressScreen(kLangProgressTitle, kLangProgressWait, "");
     std::FILE* file = nullptr;
     uint32_t length = 0;
     if (source != 0) {
@@ -232,7 +230,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
     PauseMicros(kSafeStatePauseMicros);
     con.Print("Device opened /dev/mtd2\n");
     con.Printf("SIZE = %u\n", length);
-    ShowProgressScreen(kLangCopyTitle, kLangCopyWriting, "");
+    ShowProgressScreen(kLangProgressTitle, kLangProgressWriting, "");
     con.Print("MIDDLE");
     if (extSignals != nullptr) {
         extSignals->SetDataFlashWriting();
@@ -294,7 +292,7 @@ bool CPanel::CopyImageToFlash(std::FILE* file, uint32_t length) {
             SetProgProgress(progress);
             char value[16];
             std::snprintf(value, sizeof value, "%2.0f%%", static_cast<double>(progress));
-            ShowProgressScreen(kLangCopyTitle, kLangCopyWriting, value);
+            ShowProgressScreen(kLangProgressTitle, kLangProgressWriting, value);
         }
         if (mainMutex != nullptr) {
             mainMutex->unlock();

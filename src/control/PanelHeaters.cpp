@@ -16,19 +16,10 @@
 #include "platform/Console.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
-constexpr uint16_t kLangVaporizer = 32;
-constexpr uint16_t kLangZone = 34;
-constexpr uint16_t kLangVaporizerPanel = 63;
-constexpr uint16_t kLangColumnPanel = 72;
-constexpr uint16_t kLangColumn = 73;
-constexpr uint16_t kLangLine = 75;
-constexpr uint16_t kLangLinePanel = 76;
-constexpr uint16_t kLangHeaterThermKinds = 332;
-constexpr uint16_t kLangKind6 = 446;
-constexpr uint16_t kLangKind9 = 490;
 
 // Thermostat kinds with elements of their own.
 constexpr uint8_t kKindVaporizer = 2;
@@ -48,9 +39,9 @@ const SingleThermRow kSingleTherms[] = {
     {0, 1, kLangColumn, kLangColumnPanel, false},
     {4, 2, kLangLine, kLangLinePanel, false},
     {5, 3, kLangZone, kLangZone, true},
-    {6, 4, kLangKind6, kLangKind6, false},
+    {6, 4, kLangExtraColumn, kLangExtraColumn, false},
     {8, 3, kLangZone, kLangZone, true},
-    {9, 5, kLangKind9, kLangKind9, true},
+    {9, 5, kLangHeaterKind9, kLangHeaterKind9, true},
 };
 
 const SingleThermRow* SingleThermOf(uint8_t kind) {
@@ -156,7 +147,7 @@ void CPanel::ConfigureHeaterChannel(uint8_t channel) {
     const uint8_t kind = power->GetThermType(channel);
     const uint8_t number = power->GetThermNumber(channel);
     thermostat->SetSubType(kind);
-    thermostat->SetPanelName(FormatWithNumber("%s%d", GetLangString(kLangHeaterThermKinds, kind), number));
+    thermostat->SetPanelName(FormatWithNumber("%s%d", GetLangString(kLangThermKinds, kind), number));
     NumberThermostatsByHeaterMap();
 
     const uint32_t owner = static_cast<CElement&>(*thermostat).GetUniqueNumber();

@@ -19,6 +19,7 @@
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
@@ -31,11 +32,6 @@ constexpr uint8_t kSlotsPerGasBoard = 6;
 constexpr size_t kMaxResolvedGasBoards = 64;
 
 // Language strings of the names.
-constexpr uint16_t kLangClapan = 6;
-constexpr uint16_t kLangNumberingTap = 7;
-constexpr uint16_t kLangInjector = 72;
-constexpr uint16_t kLangInPort = 564;
-constexpr uint16_t kLangInPortPanel = 565;
 
 // Parameters and notices.
 constexpr uint32_t kParamInPort = 163;
@@ -478,14 +474,14 @@ void CPanel::RenamePowerModuleValves() {
             CTap* tap = chrom->GetTap(i);
             // Virtual taps and multi-position valves carry board number 0 without sitting on a board.
             if (tap != nullptr && tap->GetVirtualType() == TAP_BOARD && tap->GetBoardNumber() == board) {
-                SetBothNames(*tap, NumberedName(kLangNumberingTap, board * kSlotsPerGasBoard + tap->GetPhysicalNumber() + 1));
+                SetBothNames(*tap, NumberedName(kLangTap, board * kSlotsPerGasBoard + tap->GetPhysicalNumber() + 1));
             }
         }
         for (uint16_t i = 0; i < chrom->GetClapansCount(); ++i) {
             CClapan* clapan = chrom->GetClapan(i);
             if (clapan != nullptr && clapan->GetBoardNumber() == board) {
                 SetBothNames(*clapan,
-                             NumberedName(kLangClapan, board * kSlotsPerGasBoard + clapan->GetPhysicalNumber() + 1));
+                             NumberedName(kLangValve, board * kSlotsPerGasBoard + clapan->GetPhysicalNumber() + 1));
             }
         }
     }

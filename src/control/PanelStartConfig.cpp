@@ -10,24 +10,25 @@
 #include "model/Vaporizer.h"
 #include "regulation/Detector.h"
 #include "regulation/Thermostat.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
-// Language string of a detector's name by its subtype 0-10; another subtype takes string 0.
+// Language string of a detector's name by its subtype 0-10; another subtype takes the name of no kind.
 constexpr uint16_t kDetectorLangStrings[] = {
-    21,   // 0
-    56,   // 1
-    57,   // 2
-    22,   // 3
-    58,   // 4
-    59,   // 5
-    60,   // 6
-    61,   // 7
-    527,  // 8
-    64,   // 9
-    569,  // 10
+    kLangDetectorFid,  // 0
+    kLangDetectorNpd,  // 1
+    kLangDetectorPid,  // 2
+    kLangDetectorFpd,  // 3
+    kLangDetectorEcd,  // 4
+    kLangDetectorTcd,  // 5
+    kLangDetectorAdc,  // 6
+    kLangDetectorHid,  // 7
+    kLangDetectorPdd,  // 8
+    kLangDetectorCcd,  // 9
+    kLangDetectorAad,  // 10
 };
-constexpr uint16_t kOtherDetectorLangString = 0;
+constexpr uint16_t kOtherDetectorLangString = kLangElement;
 
 // Thermostats of this subtype heat the valve ovens of the taps.
 constexpr uint8_t kValveOvenSubType = 3;

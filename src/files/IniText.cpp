@@ -84,6 +84,23 @@ std::vector<std::string_view> IniSplitLines(std::string_view content) {
     return lines;
 }
 
+std::string IniLastValue(std::string_view content, std::string_view section, std::string_view key) {
+    std::string current;
+    std::string value;
+    for (std::string_view line : IniSplitLines(content)) {
+        std::string_view k;
+        std::string_view v;
+        if (IniParseKeyValue(line, k, v)) {
+            if (current == section && k == key) {
+                value = v;
+            }
+        } else if (std::string_view name; IniParseSection(line, name)) {
+            current = name;
+        }
+    }
+    return value;
+}
+
 bool ReadUnitFile(const platform::FileSystem& files, const std::string& unitPath, std::string& content) {
     const auto host = files.Resolve(unitPath);
     if (!host) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +28,9 @@ bool IniParseKeyValue(std::string_view line, std::string_view& key, std::string_
 // A value as the readers convert numbers: its leading decimal number (atoi's reading, 0 when there is
 // none), saturated instead of undefined when it is too large.
 long IniNumber(std::string_view value);
+// The value a byte-valued key hands its setter: the low 8 bits of the value's number (300 gives 44, 0 the
+// byte 0, which the setters read as 0).
+inline uint8_t IniByteValue(std::string_view value) { return static_cast<uint8_t>(IniNumber(value)); }
 // The index of a programme entry key: `prefix` followed by decimal digits only. False for any other key.
 bool IniEntryIndex(std::string_view key, std::string_view prefix, uint32_t& index);
 
@@ -33,6 +38,41 @@ bool IniEntryIndex(std::string_view key, std::string_view prefix, uint32_t& inde
 // pieces), each with its line feed where it had one within those bytes.
 constexpr size_t kIniLineMax = 99;
 std::vector<std::string_view> IniSplitLines(std::string_view content);
+
+// The value of the last `key` line in section `section` of a file's text; empty when there is none.
+std::string IniLastValue(std::string_view content, std::string_view section, std::string_view key);
+
+// Which element the keys of each element section apply to while a file is read. A file holds one section of a
+// kind per element, without an index in its name: a section line clears the selection of its kind, and the
+// keys that follow wait until a selecting key has chosen an element (a failed choice leaves them without
+// effect). Kinds are 0 ... KindCount - 1; KindCount stands for a section the reader does not know.
+template <typename Element, size_t KindCount>
+class IniElementSelection {
+public:
+    static constexpr size_t kUnknown = KindCount;
+
+    // A section line of `kind`.
+    void BeginSection(size_t kind) {
+        kind_ = kind < KindCount ? kind : kUnknown;
+        if (kind_ != kUnknown) {
+            selected_[kind_] = nullptr;
+        }
+    }
+    size_t Kind() const { return kind_; }
+    bool InKnownSection() const { return kind_ != kUnknown; }
+    // What a selecting key found (null when the lookup failed) becomes the current section's element.
+    void Select(Element* element) {
+        if (kind_ != kUnknown) {
+            selected_[kind_] = element;
+        }
+    }
+    // The current section's element; null outside a known section and before a selecting key succeeded.
+    Element* Selected() const { return kind_ != kUnknown ? selected_[kind_] : nullptr; }
+
+private:
+    size_t kind_ = kUnknown;
+    std::array<Element*, KindCount> selected_{};
+};
 
 // The whole content of a unit file; false when it cannot be read.
 bool ReadUnitFile(const platform::FileSystem& files, const std::string& unitPath, std::string& content);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files/IniText.h"
+#include "files/IniWriter.h"
 #include "files/MethodFormat.h"
 #include "files/MethodParams.h"
 #include "accessories/ExtDev.h"
@@ -171,27 +172,24 @@ int SectionIndex(std::string_view name) {
 
 }  // namespace
 
-void WriteExtDevSections(std::string& text, CChromatograph& chrom, MethodParams& params, uint8_t slot) {
-    auto line = [&text](std::string_view key, std::string_view value) {
-        text.append(key).append("=").append(value).append("\n");
-    };
+void WriteExtDevSections(IniWriter& w, CChromatograph& chrom, MethodParams& params, uint8_t slot) {
     for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
         CExtDev* device = chrom.GetExtDev(i);
         const ExtSection* section = SectionOfKind(device->GetSubType());
         if (section == nullptr) {
-            text.append("\n");
+            w.End();
             continue;
         }
         const uint32_t n = device->GetUniqueNumber();
         auto get = [&](uint32_t param, uint32_t sub = 0) { return params.Get({slot, n, param, sub}); };
-        text.append("[").append(section->name).append("]\n");
-        line("PortNumber", std::to_string(device->GetPortNumber()));
+        w.Section(section->name);
+        w.Number("PortNumber", device->GetPortNumber());
         for (const ExtProgram& program : section->programs) {
             const auto count = static_cast<uint16_t>(IniNumber(get(program.countParam)));
-            line(program.countKey, std::to_string(count));
+            w.Number(program.countKey, count);
             for (uint32_t e = 0; e < 3u * count; ++e) {
                 std::string key = program.entryKey;
-                line(key.append(std::to_string(e)), get(program.entryParam, e));
+                w.Key(key.append(std::to_string(e)), get(program.entryParam, e));
             }
         }
         for (const ExtKey& key : section->keys) {
@@ -199,42 +197,39 @@ void WriteExtDevSections(std::string& text, CChromatograph& chrom, MethodParams&
             if (section->kind == EXT_DEV_DES && key.param == kParamTransLineTemp) {
                 platform::Con().Print("TransLineTemp = " + value + "\n");
             }
-            line(key.key, value);
+            w.Key(key.key, value);
         }
-        text.append("\n");
+        w.End();
     }
 }
 
 void ReadPeriferyMethodFromFile(std::string_view content, CChromatograph& chrom, MethodParams& params, uint8_t slot,
                                 uint16_t port) {
     platform::Con().Print("ReadPeriferyMethodFromFile: RUN\n");
-    std::array<CExtDev*, kSections.size()> selected{};
-    int current = -1;
+    IniElementSelection<CExtDev, kSections.size()> selection;
     uint8_t lastPort = 0;
     for (std::string_view line : IniSplitLines(content)) {
         std::string_view key;
         std::string_view value;
         if (!IniParseKeyValue(line, key, value)) {
             if (std::string_view name; IniParseSection(line, name)) {
-                current = SectionIndex(name);
-                if (current >= 0) {
-                    selected[static_cast<size_t>(current)] = nullptr;
-                }
+                const int index = SectionIndex(name);
+                selection.BeginSection(index >= 0 ? static_cast<size_t>(index) : selection.kUnknown);
             }
             continue;
         }
-        if (current < 0) {
+        if (!selection.InKnownSection()) {
             continue;
         }
-        const ExtSection& section = kSections[static_cast<size_t>(current)];
-        CExtDev*& device = selected[static_cast<size_t>(current)];
+        const ExtSection& section = kSections[selection.Kind()];
         if (key == "PortNumber") {
             lastPort = static_cast<uint8_t>(IniNumber(value));
             // The last PortNumber decides: the values after it must not reach a device an earlier one named.
             CExtDev* found = chrom.GetExtDevByPortNumber(lastPort);
-            device = found != nullptr && found->GetSubType() == section.kind ? found : nullptr;
+            selection.Select(found != nullptr && found->GetSubType() == section.kind ? found : nullptr);
             continue;
         }
+        CExtDev* device = selection.Selected();
         if (device == nullptr || (port != kAllPorts && port != lastPort)) {
             continue;
         }
@@ -251,7 +246,7 @@ void ReadPeriferyMethodFromFile(std::string_view content, CChromatograph& chrom,
         for (const ExtKey& k : section.keys) {
             if (key == k.key) {
                 if (k.byte) {
-                    params.SetByte({slot, n, k.param, 0}, static_cast<uint8_t>(IniNumber(value)), 0);
+                    params.SetByte({slot, n, k.param, 0}, IniByteValue(value), 0);
                 } else {
                     params.Set({slot, n, k.param, 0}, text, 0);
                 }

@@ -1,16 +1,16 @@
 #include "files/MethodFiles.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "base/TextUtils.h"
 #include "instrument/Panel.h"
+#include "files/DirectoryListing.h"
 #include "files/IniText.h"
+#include "files/IniWriter.h"
 #include "files/MethodFormat.h"
 #include "files/MethodParams.h"
 #include "accessories/ExtDev.h"
@@ -31,40 +31,10 @@
 namespace {
 
 constexpr const char* kConfigFile = "/mnt/mmc/CONFIGS/1.ini";
+constexpr const char* kMethodNameKey = "Name";
+constexpr const char* kFileNotOpened = "int file_handle: File not opened";
 // The split mode of an in-port that splits through its valve.
 constexpr uint8_t kSplitModeValve = 2;
-
-// The entries of the methods directory in listing order, without ".", ".." and temporary files.
-struct Listing {
-    bool opened = false;
-    bool failed = false;  // the listing broke off: `names` holds the entries read before
-    std::vector<std::string> names;
-};
-
-Listing ListMethods(const platform::FileSystem& files) {
-    Listing listing;
-    const auto dir = files.Resolve(kMethodsDir);
-    DIR* handle = dir ? ::opendir(dir->c_str()) : nullptr;
-    if (handle == nullptr) {
-        return listing;
-    }
-    listing.opened = true;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(handle);
-        if (entry == nullptr) {
-            listing.failed = errno != 0;
-            break;
-        }
-        const std::string name = entry->d_name;
-        // A replacement cut by a power loss leaves its temporary file here: it is no method.
-        if (name != "." && name != ".." && !platform::IsTemporaryFileName(name)) {
-            listing.names.push_back(name);
-        }
-    }
-    ::closedir(handle);
-    return listing;
-}
 
 std::string MethodPath(const std::string& fileName) { return std::string(kMethodsDir) + fileName; }
 
@@ -98,7 +68,8 @@ bool MethodsDirReady(const platform::FileSystem& files) {
 }
 
 // The last file in listing order whose method is `name`; files that cannot be read are skipped.
-std::string FindMethodFile(const platform::FileSystem& files, const Listing& listing, const std::string& name) {
+std::string FindMethodFile(const platform::FileSystem& files, const DirectoryListing& listing,
+                           const std::string& name) {
     std::string match;
     for (const std::string& fileName : listing.names) {
         std::string content;
@@ -115,7 +86,7 @@ uint8_t MethodCount(const platform::FileSystem& files) {
     if (!MethodsDirReady(files)) {
         return 0;
     }
-    const Listing listing = ListMethods(files);
+    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError("2");
         return 0;
@@ -128,7 +99,7 @@ uint8_t MethodCount(const platform::FileSystem& files) {
 }
 
 std::string MethodName(const platform::FileSystem& files, uint8_t index) {
-    const Listing listing = ListMethods(files);
+    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError("3");
         return {};
@@ -161,7 +132,7 @@ std::string MethodFileOfName(const platform::FileSystem& files, const std::strin
     if (name.empty()) {
         return {};
     }
-    const Listing listing = ListMethods(files);
+    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError("7");
         return {};
@@ -176,7 +147,7 @@ bool MethodExists(const platform::FileSystem& files, const std::string& name) {
     if (name.empty()) {
         return false;
     }
-    const Listing listing = ListMethods(files);
+    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError("7");
         return false;
@@ -189,7 +160,7 @@ bool MethodExists(const platform::FileSystem& files, const std::string& name) {
 }
 
 std::string ReadMethodFileName(const platform::FileSystem& files, uint8_t index) {
-    const Listing listing = ListMethods(files);
+    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError("4");
         return {};
@@ -208,7 +179,7 @@ std::string ReadMethodFileName(const platform::FileSystem& files, uint8_t index)
 }
 
 bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName) {
-    const Listing listing = ListMethods(files);
+    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError(nullptr);
         return false;
@@ -232,7 +203,7 @@ bool MethodFileForName(const platform::FileSystem& files, const std::string& nam
 }
 
 bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, uint8_t index) {
-    const Listing listing = ListMethods(files);
+    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         return false;
     }
@@ -253,7 +224,7 @@ std::string NewestMethodFile(const platform::FileSystem& files) {
     if (!MethodsDirReady(files)) {
         return {};
     }
-    const Listing listing = ListMethods(files);
+    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError(nullptr);
         return {};
@@ -276,7 +247,7 @@ std::string NewestMethodFile(const platform::FileSystem& files) {
 }
 
 bool DeleteConfigFromSD(const platform::FileSystem& files) {
-    const Listing listing = ListMethods(files);
+    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         return false;
     }
@@ -294,8 +265,9 @@ bool DeleteConfigFromSD(const platform::FileSystem& files) {
 
 bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
                 MethodParams& params, std::string& fileName) {
-    // The name becomes a line of the file: a control byte in it would start a line of its own.
-    AssignWithoutControlBytes(name, std::string(name));
+    // The name becomes a line of the file: without control bytes, and cut as the file will hold it, so a second
+    // save of the same long name finds the file of the first.
+    name = IniWrittenValue(kMethodNameKey, name);
     platform::Con().Print("SaveMethod:RUN methodName = " + name + "\n");
     if (name.empty()) {
         name = "new";
@@ -311,11 +283,8 @@ bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slo
         platform::Con().Print("Method don't saved: Data empty\n");
         return false;
     }
-    if (!files.ReplaceFile(MethodPath(chosen), MethodFileText(name, *panel.GetChrom(), panel, params, slot))) {
-        platform::Con().Print("int file_handle: File not opened\n");
-        return false;
-    }
-    return panel.IsSDCardError() == 0;
+    return WriteIniFile(files, panel, kMethodsDir, MethodPath(chosen),
+                        MethodFileText(name, *panel.GetChrom(), panel, params, slot), kFileNotOpened);
 }
 
 void CleanMethodFile(const platform::FileSystem& files, const std::string& fileName) {
@@ -328,9 +297,13 @@ void CleanMethodFile(const platform::FileSystem& files, const std::string& fileN
     }
     const std::string host = HostPath(files, fileName);
     // Only a file that is there is rewritten, and only inside the methods directory.
+    IniWriter header;
+    header.Section("METHOD");
+    header.Key(kMethodNameKey, fileName);
+    header.End();
     if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !files.ReplaceFile(MethodPath(fileName), "[METHOD]\nName=" + fileName + "\n\n")) {
-        platform::Con().Print("int file_handle: File not opened\n");
+        !files.ReplaceFile(MethodPath(fileName), header.Text())) {
+        platform::Con().Printf("%s\n", kFileNotOpened);
         return;
     }
     platform::Con().Print("CleanMethodFile: Finished\n");
@@ -343,7 +316,7 @@ void ReadMethod(const platform::FileSystem& files, const std::string& fileName, 
         platform::Con().Printf("6\nДлина имени файла 0 %s\n", kMethodsDir);
         return;
     }
-    if (!ListMethods(files).opened) {
+    if (!ListDirectory(files, kMethodsDir).opened) {
         PrintOpenError("6");
         return;
     }
@@ -365,7 +338,7 @@ void ReadMethod(const platform::FileSystem& files, const std::string& fileName, 
 
 void ReadMethodByIndex(const platform::FileSystem& files, uint8_t index, CChromatograph& chromatograph,
                        CPanel&, MethodParams& params, uint8_t slot) {
-    const Listing listing = ListMethods(files);
+    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError("7");
         return;
@@ -389,7 +362,7 @@ void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fi
         platform::Con().Printf("Недопустимое имя файла %s\n", kMethodsDir);
         return;
     }
-    if (!ListMethods(files).opened) {
+    if (!ListDirectory(files, kMethodsDir).opened) {
         PrintOpenError("5");
         return;
     }

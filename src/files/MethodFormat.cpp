@@ -7,6 +7,7 @@
 
 #include "instrument/Panel.h"
 #include "files/IniText.h"
+#include "files/IniWriter.h"
 #include "files/MethodParams.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -89,14 +90,10 @@ uint32_t ElementNumber(const CElement& element) { return element.GetUniqueNumber
 
 uint16_t VirtualTypeNumber(uint8_t type, uint8_t number) { return static_cast<uint16_t>(type * 256 + number); }
 
-class Writer {
+// The shared writer with the method file's values: each read through parameter access from the slot saved.
+class Writer : public IniWriter {
 public:
     Writer(MethodParams& params, uint8_t slot) : params_(params), slot_(slot) {}
-
-    void Section(const std::string& name) { text_ += "[" + name + "]\n"; }
-    void End() { text_ += "\n"; }
-    void Key(const std::string& key, const std::string& value) { text_ += key + "=" + value + "\n"; }
-    void Number(const std::string& key, long value) { Key(key, std::to_string(value)); }
     // The parameter's text from the saved slot, or from slot 0 where `work` says so.
     std::string Get(uint32_t number, uint32_t param, uint32_t sub = 0, bool work = false) {
         return params_.Get({work ? uint32_t{METHOD_SLOT_WORK} : slot_, number, param, sub});
@@ -111,12 +108,10 @@ public:
         }
     }
     uint8_t Slot() const { return slot_; }
-    std::string& Text() { return text_; }
 
 private:
     MethodParams& params_;
     uint8_t slot_;
-    std::string text_;
 };
 
 void WriteSwitcher(Writer& w, uint32_t number, const CSwitcher& switcher) {
@@ -126,22 +121,7 @@ void WriteSwitcher(Writer& w, uint32_t number, const CSwitcher& switcher) {
 
 }  // namespace
 
-std::string MethodNameInText(std::string_view content) {
-    std::string section;
-    std::string name;
-    for (std::string_view line : IniSplitLines(content)) {
-        std::string_view key;
-        std::string_view value;
-        if (IniParseKeyValue(line, key, value)) {
-            if (section == "METHOD" && key == "Name") {
-                name = value;
-            }
-        } else if (std::string_view found; IniParseSection(line, found)) {
-            section = found;
-        }
-    }
-    return name;
-}
+std::string MethodNameInText(std::string_view content) { return IniLastValue(content, "METHOD", "Name"); }
 
 std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPanel& panel, MethodParams& params,
                            uint8_t slot) {
@@ -263,7 +243,7 @@ std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPane
         }
         w.End();
     }
-    WriteExtDevSections(w.Text(), chrom, params, slot);
+    WriteExtDevSections(w, chrom, params, slot);
     return std::move(w.Text());
 }
 
@@ -310,14 +290,12 @@ public:
             Key(key, std::string(value));
         } else if (std::string_view name; IniParseSection(line, name)) {
             kind_ = KindOfSection(name);
-            if (kind_ != Kind::None) {
-                selected_[static_cast<size_t>(kind_)] = nullptr;
-            }
+            selection_.BeginSection(static_cast<size_t>(kind_));
         }
     }
 
 private:
-    CElement*& Selected() { return selected_[static_cast<size_t>(kind_)]; }
+    CElement* Selected() const { return selection_.Selected(); }
 
     void Text(uint32_t param, const std::string& value, uint32_t sub = 0, bool work = false,
               uint16_t source = 0) {
@@ -325,7 +303,7 @@ private:
     }
     void Byte(uint32_t param, const std::string& value, uint32_t sub = 0, bool work = false,
               uint16_t source = 0) {
-        params_.SetByte(Address(param, sub, work), static_cast<uint8_t>(IniNumber(value)), source);
+        params_.SetByte(Address(param, sub, work), IniByteValue(value), source);
     }
     ParamAddress Address(uint32_t param, uint32_t sub, bool work) const {
         return {work ? uint32_t{METHOD_SLOT_WORK} : slot_, number_, param, sub};
@@ -333,7 +311,7 @@ private:
 
     // Takes the element a selecting key found; a failed lookup leaves the section's keys without effect.
     void Select(CElement* element) {
-        Selected() = element;
+        selection_.Select(element);
         if (element != nullptr) {
             number_ = element->GetUniqueNumber();
         }
@@ -490,7 +468,7 @@ private:
                 if (c < regulator->GetChannelCount()) {
                     const ParamAddress address{slot_, ElementNumber(regulator->GetGasChannel(c)),
                                                kParamPrelaunch, 0};
-                    params_.SetByte(address, static_cast<uint8_t>(IniNumber(value)), kMethodFileSource);
+                    params_.SetByte(address, IniByteValue(value), kMethodFileSource);
                 }
                 return;
             }
@@ -501,7 +479,7 @@ private:
     MethodParams& params_;
     uint8_t slot_;
     Kind kind_ = Kind::None;
-    std::array<CElement*, static_cast<size_t>(Kind::None)> selected_{};
+    IniElementSelection<CElement, static_cast<size_t>(Kind::None)> selection_;
     uint32_t number_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 class CChromatograph;
 class CPanel;
+class IniWriter;
 class MethodParams;
 
 // The method name of a method file's text: the last "Name" key of its "[METHOD]" section; empty when none.
@@ -20,8 +21,8 @@ std::string MethodFileText(const std::string& name, CChromatograph& chromatograp
 void ReadMethodFromFile(std::string_view content, CChromatograph& chromatograph, MethodParams& params,
                         uint8_t slot);
 
-// The sections of the external devices, which follow the element sections: appended to `text`.
-void WriteExtDevSections(std::string& text, CChromatograph& chromatograph, MethodParams& params, uint8_t slot);
+// The sections of the external devices, which follow the element sections.
+void WriteExtDevSections(IniWriter& writer, CChromatograph& chromatograph, MethodParams& params, uint8_t slot);
 // Applies the external-device sections to method slot `slot`: all of them, or only those of the device on
 // port `port`.
 constexpr uint16_t kAllPorts = 0xFFFF;

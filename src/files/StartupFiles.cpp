@@ -1,5 +1,6 @@
 #include "files/StartupFiles.h"
 
+#include "files/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
@@ -31,7 +32,11 @@ bool ReadInternalDeviceList(const platform::FileSystem&, std::vector<uint32_t>& 
 
 bool WriteConfig(const platform::FileSystem&, const DeviceList&) { return false; }
 
-bool SetLanguage(const platform::FileSystem&, const std::string&) { return false; }
+bool SetLanguage(const platform::FileSystem& files, const std::string& name) {
+    // A missing file keeps the texts loaded before; the caller goes on either way.
+    LoadLanguageFile(files, name);
+    return true;
+}
 
 void RemoveStaleTemporaryFiles(const platform::FileSystem& files) {
     for (const char* dir : kReplacedFileDirs) {

@@ -30,7 +30,7 @@ bool ReadSettings(const platform::FileSystem& files, CPanel& panel, uint8_t sour
 bool ReadInternalDeviceList(const platform::FileSystem& files, std::vector<uint32_t>& numbers);
 // Rewrites the internal-device list from the boards found.
 bool WriteConfig(const platform::FileSystem& files, const DeviceList& devices);
-// Loads a language file of "/root/Langs/".
+// Loads a language file of "/root/Langs/"; true also when there is no such file (the texts stay).
 bool SetLanguage(const platform::FileSystem& files, const std::string& name);
 // Removes the temporary files that a power cut during a save left beside the card's state files and methods.
 void RemoveStaleTemporaryFiles(const platform::FileSystem& files);

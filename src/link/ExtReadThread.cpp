@@ -20,11 +20,11 @@
 #include "platform/Console.h"
 #include "platform/Mutex.h"
 #include "platform/Sockets.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
 constexpr uint8_t kReadActivityCode = 6;
-constexpr uint16_t kLangSerialValve = 522;
 constexpr uint8_t kSerialValvePhysBase = 210;
 // Valves with IDs answer with one ID digit.
 constexpr uint8_t kValveIdCount = 10;

@@ -10,12 +10,12 @@
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "model/MultiPosValve.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
 constexpr uint8_t kCR = 0x0D;
 constexpr uint8_t kLF = 0x0A;
-constexpr uint16_t kLangValveWithId = 529;
 // The element notice that tells the PCs to read the valve again.
 constexpr uint32_t kParamElementNotice = 163;
 

@@ -7,20 +7,13 @@
 #include "files/LangStrings.h"
 #include "model/ChromatographWalk.h"
 #include "platform/Console.h"
+#include "files/LangStringNumbers.h"
 
 using chromatograph_walk::FirstOf;
 
 namespace {
 
 // Language strings of the names given after a removal.
-constexpr uint16_t kLangGeneric = 0;
-constexpr uint16_t kLangNameInjector = 72;
-constexpr uint16_t kLangVirtualTap = 415;
-constexpr uint16_t kLangGasIndicatorType3 = 458;
-constexpr uint16_t kLangGasIndicatorType4 = 460;
-constexpr uint16_t kLangGasIndicatorType4Panel = 461;
-constexpr uint16_t kLangNameInPort = 564;
-constexpr uint16_t kLangNameInPortPanel = 565;
 
 std::string NameWithNumber(uint16_t langId, uint32_t number) {
     return GetLangString(langId, 0) + "-" + std::to_string(number);
@@ -191,11 +184,11 @@ std::unique_ptr<CGasIndicator> CChromatograph::RemoveGasIndicator(CGasIndicator*
     RenameByPosition(GasIndicators, [](const CGasIndicator& indicator) {
         switch (indicator.GetVirtualType()) {
             case 3:
-                return std::pair{kLangGasIndicatorType3, kLangGasIndicatorType3};
+                return std::pair{kLangGasIndicator3, kLangGasIndicator3};
             case 4:
-                return std::pair{kLangGasIndicatorType4, kLangGasIndicatorType4Panel};
+                return std::pair{kLangGasIndicator4, kLangGasIndicator4Panel};
             default:
-                return std::pair{kLangGeneric, kLangGeneric};
+                return std::pair{kLangElement, kLangElement};
         }
     });
     return removed;
@@ -217,7 +210,7 @@ std::unique_ptr<CInjector> CChromatograph::RemoveInjector(CInjector* injector) {
     }
     RemoveFromChannels(injector);
     std::unique_ptr<CInjector> removed = RemoveInjectorAt(static_cast<uint16_t>(position));
-    RenameByPosition(Injectors, [](const CInjector&) { return std::pair{kLangNameInjector, kLangNameInjector}; });
+    RenameByPosition(Injectors, [](const CInjector&) { return std::pair{kLangInjector, kLangInjector}; });
     return removed;
 }
 
@@ -236,7 +229,7 @@ std::unique_ptr<CInPort> CChromatograph::RemoveInPort(CInPort* inPort) {
     UnlinkInPort(inPort);
     RemoveFromChannels(inPort);
     std::unique_ptr<CInPort> removed = RemoveInPortAt(static_cast<uint16_t>(position));
-    RenameByPosition(InPorts, [](const CInPort&) { return std::pair{kLangNameInPort, kLangNameInPortPanel}; });
+    RenameByPosition(InPorts, [](const CInPort&) { return std::pair{kLangInPort, kLangInPortPanel}; });
     return removed;
 }
 

@@ -11,6 +11,7 @@
 #include "files/LangStrings.h"
 #include "params/DeviceParams.h"
 #include "platform/Console.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr uint32_t kFirstBoardClass = TYPE_AMP;
 constexpr uint32_t kBoardClassCount = 5;  // classes 11-15
 constexpr uint32_t kParamErrorDataRead = 1500;
 constexpr uint32_t kParamErrorDataLoss = 1501;
-constexpr uint16_t kLangNoVersion = 152;
 constexpr uint32_t kThermsTypeNumSubs = 2 * CPowerModule::kThermChannels;
 constexpr uint8_t kDefaultThermType = 11;
 constexpr uint8_t kMaxThermNumber = 8;

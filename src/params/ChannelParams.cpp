@@ -6,10 +6,10 @@
 #include "files/LangStrings.h"
 #include "model/Channel.h"
 #include "params/ElementParams.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
-constexpr uint16_t kLangStageNames = 347;
 
 using Request = ElementParamRequest;
 using ChannelSetter = void (*)(CChannel& channel, const Request& request, const ParamValue& value);

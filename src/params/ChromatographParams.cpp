@@ -15,11 +15,11 @@
 #include "params/ChromatographRows.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
 constexpr uint32_t kParamCalibration = 86;
-constexpr uint16_t kLangNoMethod = 123;
 constexpr uint8_t kWorkModeEndsIgnition = 1;
 constexpr int32_t kFailWaitMinSeconds = 5;
 constexpr int32_t kFailWaitMaxSeconds = 120;
@@ -37,7 +37,7 @@ uint8_t PortOf(const Request& request) { return static_cast<uint8_t>(std::min<ui
 
 // The text of a method name as the front panel shows it: the name, or "no method" when there is none.
 void GetMethodDisplayName(const std::string& name, std::string& out) {
-    const std::string text = name.empty() ? GetLangString(kLangNoMethod, 0) : name;
+    const std::string text = name.empty() ? GetLangString(kLangNone, 0) : name;
     Utf8ToDisplayString(out, text.c_str());
     out.pop_back();  // the zero the conversion appends; the string keeps its own
 }

@@ -21,6 +21,8 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "files/LangStrings.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
@@ -64,14 +66,14 @@ protected:
 TEST_F(PanelModelTest, ChannelCountZeroMeansOne) {
     panel.SetChannelCount(0);
     EXPECT_EQ(panel.GetChannelCount(), 1);
-    EXPECT_EQ(Channel(0).GetName(), " 1");
+    EXPECT_EQ(Channel(0).GetName(), GetLangString(kLangChannel, 0) + " 1");
     EXPECT_EQ(Channel(0).GetType(), TYPE_CHAN);
 }
 
 TEST_F(PanelModelTest, NewChannelIsNamedByItsIndexPlusOne) {
     panel.AddChannel(chrom, 2);
     ASSERT_EQ(chrom.GetChannelsCount(), 1);
-    EXPECT_EQ(Channel(0).GetName(), " 3");
+    EXPECT_EQ(Channel(0).GetName(), GetLangString(kLangChannel, 0) + " 3");
     EXPECT_EQ(Channel(0).GetStartNumber(), 2);
     EXPECT_EQ(Channel(0).GetStage(), STAGE_OFF);
 }
@@ -95,7 +97,7 @@ TEST_F(PanelModelTest, GrowingSharesTheColumnButNotTheDetectors) {
         EXPECT_EQ(Channel(c).HasElement(other), c == 0) << c;
         EXPECT_FALSE(Channel(c).HasElement(loose)) << c;
     }
-    EXPECT_EQ(Channel(2).GetName(), " 3");
+    EXPECT_EQ(Channel(2).GetName(), GetLangString(kLangChannel, 0) + " 3");
 }
 
 TEST_F(PanelModelTest, ShrinkingMovesMembersToTheFirstChannelOnceAndLeavesInjectors) {

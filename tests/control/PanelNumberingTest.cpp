@@ -22,6 +22,8 @@
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
+#include "files/LangStrings.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
@@ -156,7 +158,7 @@ TEST_F(PanelNumberingTest, VirtualInjectorCreatesItsInPortWithNotice163) {
     EXPECT_EQ(injector->GetVirtualNumber(), 0);
     EXPECT_EQ(injector->GetVirtualType(), 5);
     EXPECT_EQ(injector->GetType(), TYPE_INJ);
-    EXPECT_EQ(injector->GetName(), "-1");
+    EXPECT_EQ(injector->GetName(), GetLangString(kLangInjector, 0) + "-1");
     ASSERT_EQ(chrom.GetInPortsCount(), 1);
     CInPort* inPort = chrom.GetInPort(0);
     EXPECT_EQ(injector->GetInPort(), inPort);
@@ -214,11 +216,11 @@ TEST_F(PanelNumberingTest, RenumberedDetectorMovesTheOtherOffItsNumber) {
     add(1, 11, 1);
     CDetector* bystander = add(2, 12, 0);
     CDetector* changed = add(1, 13, 0);
-    panel.RenumberDetector(*changed, 56);
+    panel.RenumberDetector(*changed, kLangDetectorNpd);
     EXPECT_EQ(changed->GetDetectorNumber(), 0);
     EXPECT_EQ(other->GetDetectorNumber(), 2);
-    EXPECT_EQ(other->GetName(), "-3");
-    EXPECT_EQ(other->GetPanelName(), "-3");
+    EXPECT_EQ(other->GetName(), GetLangString(kLangDetectorNpd, 0) + "-3");
+    EXPECT_EQ(other->GetPanelName(), GetLangString(kLangDetectorNpd, 0) + "-3");
     EXPECT_EQ(bystander->GetDetectorNumber(), 0);
 }
 
@@ -332,8 +334,8 @@ TEST_F(PanelNumberingTest, PowerModuleValvesAreNamedByBoardAndOutput) {
     clapan->SetPhysicalNumber(0);
     chrom.AddClapan(clapan);
     panel.RenamePowerModuleValves();
-    EXPECT_EQ(tap->GetName(), "-9");
-    EXPECT_EQ(clapan->GetPanelName(), "-7");
+    EXPECT_EQ(tap->GetName(), GetLangString(kLangTap, 0) + "-9");
+    EXPECT_EQ(clapan->GetPanelName(), GetLangString(kLangValve, 0) + "-7");
     EXPECT_EQ(virtualTap->GetName(), "MV");
 }
 

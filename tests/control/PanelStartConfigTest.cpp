@@ -17,6 +17,8 @@
 #include "platform/sim/SimNetwork.h"
 #include "regulation/Detector.h"
 #include "regulation/Thermostat.h"
+#include "files/LangStrings.h"
+#include "files/LangStringNumbers.h"
 
 namespace {
 
@@ -73,8 +75,8 @@ TEST_F(PanelStartConfigTest, DetectorsAreNumberedByTheirBoardsSerialTexts) {
         panel.InitalConfig();
         EXPECT_EQ(onA->GetDetectorNumber(), 0) << bFirst;
         EXPECT_EQ(onB->GetDetectorNumber(), 1) << bFirst;
-        EXPECT_EQ(onB->GetName(), "-2") << bFirst;
-        EXPECT_EQ(onB->GetPanelName(), "-2") << bFirst;
+        EXPECT_EQ(onB->GetName(), GetLangString(kLangDetectorNpd, 0) + "-2") << bFirst;
+        EXPECT_EQ(onB->GetPanelName(), GetLangString(kLangDetectorNpd, 0) + "-2") << bFirst;
     }
 }
 

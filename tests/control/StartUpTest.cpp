@@ -15,6 +15,9 @@
 #include "bus/BusSheduler.h"
 #include "control/MainRoutine.h"
 #include "control/SimUnitRig.h"
+#include "files/LangStringNumbers.h"
+#include "files/LangStrings.h"
+#include "model/Channel.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"
@@ -225,4 +228,15 @@ TEST_F(StartUpTest, TheFullInstrumentRunsAtTheHighestSamplingRate) {
     EXPECT_GE(passes.MaxLateness(), 2 * MainRoutine::kPassMicros);
     EXPECT_GE(loop.Overruns(), 1u);
     EXPECT_GE(loop.MaxLateness(), 2 * MainRoutine::kPassMicros);
+}
+
+TEST_F(StartUpTest, AFreshDataDirectoryGetsTheLanguageFileAndTheElementsAreNamedFromIt) {
+    Start();
+    ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
+    EXPECT_TRUE(std::filesystem::is_regular_file(unit->Platform().DataDirectory().Root() + "/root/Langs/rus.ini"));
+    const auto guard = TakeModel();
+    ASSERT_TRUE(guard.owns_lock());
+    ASSERT_EQ(unit->Unit().chrom.GetChannelsCount(), 1);
+    EXPECT_EQ(unit->Unit().chrom.GetChannel(0).GetName(), "Канал 1");
+    EXPECT_EQ(GetLangString(kLangStageNames, STAGE_ANALYSIS), "Анализ");
 }

@@ -69,3 +69,35 @@ TEST(IniTextTest, LongLinesAreReadInPiecesOf99Bytes) {
     EXPECT_EQ(IniSplitLines(one).size(), 1u);
     EXPECT_EQ(IniSplitLines(two).size(), 2u);
 }
+
+TEST(IniTextTest, ByteValuedKeysTakeTheLowEightBits) {
+    const std::pair<const char*, uint8_t> cases[] = {{"1", 1}, {"0", 0}, {"300", 44}, {"-1", 255}, {"x", 0}, {" 7z", 7}};
+    for (const auto& [value, byte] : cases) {
+        EXPECT_EQ(IniByteValue(value), byte) << value;
+    }
+}
+
+TEST(IniTextTest, SectionLineClearsItsKindsSelectionOnly) {
+    int a = 0;
+    int b = 0;
+    IniElementSelection<int, 2> selection;
+    EXPECT_EQ(selection.Selected(), nullptr);
+    selection.Select(&a);  // outside any known section: nothing is chosen
+    selection.BeginSection(0);
+    EXPECT_EQ(selection.Selected(), nullptr);
+    selection.Select(&a);
+    selection.BeginSection(1);
+    selection.Select(&b);
+    selection.BeginSection(7);  // a section no reader knows
+    EXPECT_FALSE(selection.InKnownSection());
+    EXPECT_EQ(selection.Selected(), nullptr);
+    selection.BeginSection(1);  // the next section of kind 1 waits for its own selecting key
+    EXPECT_EQ(selection.Selected(), nullptr);
+    selection.Select(nullptr);  // a failed lookup leaves the section's keys without an element
+    EXPECT_EQ(selection.Selected(), nullptr);
+}
+
+TEST(IniTextTest, LastValueOfAKeyInItsSection) {
+    EXPECT_EQ(IniLastValue("Name=x\n[A]\nName=first\n[B]\nName=b\n[A]\nName = last \n", "A", "Name"), "last");
+    EXPECT_EQ(IniLastValue("[B]\nName=b\n", "A", "Name"), "");
+}

@@ -291,6 +291,20 @@ TEST_F(MethodLoadTest, SaveWritesTheWholeFileUnderTheChosenName) {
     EXPECT_EQ(file, "2");  // written all the same
 }
 
+TEST_F(MethodLoadTest, LongNameIsSavedAsOneLineAndFindsItsFileAgain) {
+    const std::string name = std::string(142, 'm') + "UseDAC=1";
+    std::string file;
+    ASSERT_TRUE(SaveMethod(*files, name, 4, panel, params, file));
+    const std::string stored = std::string(93, 'm');  // "Name=" and the name fill a 98-byte line
+    EXPECT_EQ(MethodNameOfFile(*files, file), stored);
+    EXPECT_EQ(Read(file).find("UseDAC"), std::string::npos);
+    // The same name saved again goes into the same file, not into a new one.
+    std::string again;
+    ASSERT_TRUE(SaveMethod(*files, name, 4, panel, params, again));
+    EXPECT_EQ(again, file);
+    EXPECT_EQ(MethodCount(*files), 1);
+}
+
 TEST_F(MethodLoadTest, SaveWithoutInstrumentWritesNothing) {
     CPanel bare;
     std::string file;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The host program as a user first meets it: "--help" prints only the usage and ends with 0; a wrong option is
 # named in one line before the usage, ending with 2. Started on a fresh data directory it lays out the card's
-# folders and says nothing about folders it cannot open, its console carries no NUL byte, and a PC that
-# follows the discovery answer (the address it advertises, the TCP port) gets a connection.
+# folders and the shipped language file and says nothing about folders it cannot open, its console carries no
+# NUL byte, and a PC that follows the discovery answer (the address it advertises, the TCP port) gets a connection.
 source "$(dirname "$0")/unit.bash"
 
 "$program" --help >"$out" 2>"$scratch/err"
@@ -50,6 +50,7 @@ stop_unit
 for folder in Methods Data Logs Scheme CONFIGS; do
     [ -d "$data/mnt/mmc/$folder" ] || fail "no folder mnt/mmc/$folder in a fresh data directory:"
 done
+cmp -s "$data/root/Langs/rus.ini" "$(dirname "$0")/../../data/Langs/rus.ini" || fail "no shipped language file in the data directory:"
 ! grep -qaF "Ошибка при открытии каталога" "$out" || fail "a folder could not be opened:"
 [ "$(tr -d '\000' <"$out" | wc -c)" -eq "$(wc -c <"$out")" ] || fail "NUL bytes on the console:"
 [ -z "$(tail -c1 "$out")" ] || fail "the last console line has no line end:"

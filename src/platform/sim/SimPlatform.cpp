@@ -1,5 +1,7 @@
 #include "platform/sim/SimPlatform.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <utility>
 
 #include "base/Ipv4Text.h"
+#include "platform/sim/SimLanguageFile.h"
 #include "platform/sim/SimPowerIgnition.h"
 
 namespace platform::sim {
@@ -22,6 +25,8 @@ namespace {
 constexpr const char* kCardFolders[] = {
     "/mnt/mmc/Methods", "/mnt/mmc/Data", "/mnt/mmc/Logs", "/mnt/mmc/Scheme", "/mnt/mmc/CONFIGS", "/root",
 };
+
+constexpr const char* kLanguageFile = "/root/Langs/rus.ini";
 
 void Usage(const char* program) {
     Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
@@ -569,6 +574,12 @@ bool SimPlatform::Open() {
             Con().Printf("Cannot create the data directory %s%s\n", files_.Root().c_str(), folder);
             return false;
         }
+    }
+    // The language file comes with the program; a data directory that lacks it gets the shipped one.
+    if (const auto lang = files_.Resolve(kLanguageFile); lang && ::access(lang->c_str(), F_OK) != 0 &&
+        (!files_.MakeDirectories("/root/Langs") || !files_.ReplaceFile(kLanguageFile, ShippedLanguageFile()))) {
+        Con().Printf("Cannot create %s%s\n", files_.Root().c_str(), kLanguageFile);
+        return false;
     }
     return true;
 }

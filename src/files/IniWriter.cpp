@@ -1,0 +1,39 @@
+#include "files/IniWriter.h"
+
+#include "base/TextUtils.h"
+#include "instrument/Panel.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+
+std::string IniWrittenValue(std::string_view key, std::string_view value) {
+    std::string clean;
+    AssignWithoutControlBytes(clean, value);
+    const size_t room = key.size() + 1 < kIniWrittenLineMax ? kIniWrittenLineMax - key.size() - 1 : 0;
+    clean.resize(Utf8PrefixLength(clean, room));
+    return clean;
+}
+
+void IniWriter::Section(std::string_view name) { text_.append("[").append(name).append("]\n"); }
+
+void IniWriter::Key(std::string_view key, std::string_view value) {
+    text_.append(key).append("=").append(IniWrittenValue(key, value)).append("\n");
+}
+
+void IniWriter::Number(std::string_view key, long value) { Key(key, std::to_string(value)); }
+
+void IniWriter::Unsigned(std::string_view key, unsigned long value) { Key(key, std::to_string(value)); }
+
+void IniWriter::End() { text_.append("\n"); }
+
+bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::string_view unitDir,
+                  std::string_view unitPath, std::string_view text, const char* failMessage) {
+    if (!unitDir.empty() && !files.MakeDirectories(unitDir)) {
+        platform::Con().Print("DIR not created\n");
+        return false;
+    }
+    if (!files.ReplaceFile(unitPath, text)) {
+        platform::Con().Printf("%s\n", failMessage);
+        return false;
+    }
+    return panel.IsSDCardError() == 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+
+// The numbers of the language strings the unit's code asks for, in one place, so that the language files
+// shipped with the unit can be held against them. Each number is named after what its text is used for;
+// some texts serve two uses.
+
+// Element names.
+constexpr uint16_t kLangElement = 0;           // an element of a kind with no name of its own
+constexpr uint16_t kLangChannel = 3;
+constexpr uint16_t kLangThermostat = 5;
+constexpr uint16_t kLangValve = 6;             // gas valve (clapan)
+constexpr uint16_t kLangTap = 7;
+constexpr uint16_t kLangVaporizer = 32;
+constexpr uint16_t kLangZone = 34;
+constexpr uint16_t kLangVaporizerPanel = 63;
+constexpr uint16_t kLangColumnPanel = 72;
+constexpr uint16_t kLangInjector = kLangColumnPanel;  // the injectors are named with the same text
+constexpr uint16_t kLangColumn = 73;
+constexpr uint16_t kLangLine = 75;
+constexpr uint16_t kLangLinePanel = 76;
+constexpr uint16_t kLangDoor = 163;
+constexpr uint16_t kLangThermKinds = 332;      // list: a heater's panel-name prefix by thermostat kind 0-9
+constexpr uint16_t kLangVirtualTap = 415;
+constexpr uint16_t kLangExtraColumn = 446;
+constexpr uint16_t kLangGasIndicator3 = 458;
+constexpr uint16_t kLangGasIndicator4 = 460;
+constexpr uint16_t kLangGasIndicator4Panel = 461;
+constexpr uint16_t kLangHeaterKind9 = 490;
+constexpr uint16_t kLangSerialValve = 522;
+constexpr uint16_t kLangValveWithId = 529;
+constexpr uint16_t kLangInPort = 564;
+constexpr uint16_t kLangInPortPanel = 565;
+
+// Detector names by detector kind.
+constexpr uint16_t kLangDetectorFid = 21;
+constexpr uint16_t kLangDetectorFpd = 22;
+constexpr uint16_t kLangDetectorOther = 48;
+constexpr uint16_t kLangDetectorNpd = 56;
+constexpr uint16_t kLangDetectorPid = 57;
+constexpr uint16_t kLangDetectorEcd = 58;
+constexpr uint16_t kLangDetectorTcd = 59;
+constexpr uint16_t kLangDetectorAdc = 60;
+constexpr uint16_t kLangDetectorHid = 61;
+constexpr uint16_t kLangDetectorCcd = 64;
+constexpr uint16_t kLangDetectorPdd = 527;
+constexpr uint16_t kLangDetectorAad = 569;
+
+// Front panel and parameter texts.
+constexpr uint16_t kLangMenuTitle = 39;
+constexpr uint16_t kLangNone = 123;            // no method, nothing chosen
+constexpr uint16_t kLangNoVersion = 152;
+constexpr uint16_t kLangProgressTitle = 243;   // firmware writing screens
+constexpr uint16_t kLangProgressWriting = 244;
+constexpr uint16_t kLangProgressWait = 245;
+constexpr uint16_t kLangStageNames = 347;      // list: a channel's stage by stage number 0-9
+
+// Every number above with the entries its users read (1 for a plain string).
+struct LangStringUse {
+    uint16_t number;
+    uint16_t entries;
+};
+constexpr LangStringUse kLangStringsInUse[] = {
+    {kLangElement, 1},        {kLangChannel, 1},        {kLangThermostat, 1},      {kLangValve, 1},
+    {kLangTap, 1},            {kLangVaporizer, 1},      {kLangZone, 1},            {kLangVaporizerPanel, 1},
+    {kLangColumnPanel, 1},    {kLangColumn, 1},         {kLangLine, 1},            {kLangLinePanel, 1},
+    {kLangDoor, 1},           {kLangThermKinds, 10},    {kLangVirtualTap, 1},      {kLangExtraColumn, 1},
+    {kLangGasIndicator3, 1},  {kLangGasIndicator4, 1},  {kLangGasIndicator4Panel, 1}, {kLangHeaterKind9, 1},
+    {kLangSerialValve, 1},    {kLangValveWithId, 1},    {kLangInPort, 1},          {kLangInPortPanel, 1},
+    {kLangDetectorFid, 1},    {kLangDetectorFpd, 1},    {kLangDetectorOther, 1},   {kLangDetectorNpd, 1},
+    {kLangDetectorPid, 1},    {kLangDetectorEcd, 1},    {kLangDetectorTcd, 1},     {kLangDetectorAdc, 1},
+    {kLangDetectorHid, 1},    {kLangDetectorCcd, 1},    {kLangDetectorPdd, 1},     {kLangDetectorAad, 1},
+    {kLangMenuTitle, 1},      {kLangNone, 1},           {kLangNoVersion, 1},       {kLangProgressTitle, 1},
+    {kLangProgressWriting, 1}, {kLangProgressWait, 1},  {kLangStageNames, 10},
+};

@@ -1,0 +1,151 @@
+#include "files/IniWriter.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/TextUtils.h"
+#include "instrument/Panel.h"
+#include "platform/FileSystem.h"
+#include "platform/sim/CaptureConsole.h"
+
+namespace {
+
+constexpr const char* kWriterDir = "/mnt/mmc/SETTINGS";
+constexpr const char* kWriterFile = "/mnt/mmc/SETTINGS/1.ini";
+
+class IniWriterFileTest : public ::testing::Test {
+protected:
+    IniWriterFileTest() {
+        char tmpl[] = "/tmp/iniwriter-XXXXXX";
+        root = ::mkdtemp(tmpl);
+        files = std::make_unique<platform::DirectoryFileSystem>(root);
+    }
+    ~IniWriterFileTest() override { std::filesystem::remove_all(root); }
+
+    std::string Read() const {
+        std::ifstream in(root + kWriterFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    bool Write(const std::string& text) const {
+        return WriteIniFile(*files, panel, kWriterDir, kWriterFile, text, "Settings not saved");
+    }
+
+    platform::sim::CaptureConsole console;
+    std::string root;
+    std::unique_ptr<platform::DirectoryFileSystem> files;
+    CPanel panel;
+};
+
+// Lets a write run into the file size limit: the write stops short (EFBIG) instead of killing the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST(IniWriterTest, SectionsKeysAndNumbersTakeTheSharedShape) {
+    IniWriter w;
+    w.Section("SETTINGS");
+    w.Key("Language", "rus.ini");
+    w.Number("Offset", -5);
+    w.Unsigned("Serial", 4000000000u);
+    w.Key("Name", "a\nb\tc");  // a control byte cannot start a line of its own
+    w.End();
+    EXPECT_EQ(w.Text(), "[SETTINGS]\nLanguage=rus.ini\nOffset=-5\nSerial=4000000000\nName=a b c\n\n");
+}
+
+TEST(IniWriterTest, LongNameStaysOneLineCutAtACharacterBoundary) {
+    // 71 two-byte letters and a key at the end: 150 bytes, cut inside the 47th letter.
+    std::string name;
+    for (int i = 0; i < 71; ++i) {
+        name += "Я";
+    }
+    name += "UseDAC=1";
+    ASSERT_EQ(name.size(), 150u);
+    IniWriter w;
+    w.Section("METHOD");
+    w.Key("Name", name);
+    w.End();
+
+    std::string value;
+    int keyLines = 0;
+    for (std::string_view line : IniSplitLines(w.Text())) {
+        EXPECT_LE(line.size(), kIniWrittenLineMax + 1) << line;  // with its line feed
+        std::string_view key;
+        std::string_view v;
+        if (IniParseKeyValue(line, key, v)) {
+            ++keyLines;
+            EXPECT_EQ(key, "Name");
+            value = v;
+        }
+    }
+    EXPECT_EQ(keyLines, 1);
+    EXPECT_EQ(value.size(), 92u);
+    EXPECT_EQ(name.rfind(value, 0), 0u);
+    EXPECT_EQ(Utf8PrefixLength(value, value.size()), value.size());
+}
+
+TEST_F(IniWriterFileTest, WritesTheWholeFileAndMakesItsDirectory) {
+    EXPECT_TRUE(Write("[A]\nK=1\n\n"));
+    EXPECT_EQ(Read(), "[A]\nK=1\n\n");
+}
+
+TEST_F(IniWriterFileTest, FailedWriteLeavesTheOldFileWholeAndAnswersFalse) {
+    ASSERT_TRUE(Write("[A]\nK=old\n\n"));
+    const std::string longer = "[A]\nK=" + std::string(4096, 'n') + "\n\n";
+    {
+        // The temporary file takes 1 KiB and no more: the replacement breaks off in the middle.
+        FileSizeLimit limit(1024);
+        EXPECT_FALSE(Write(longer));
+    }
+    EXPECT_EQ(Read(), "[A]\nK=old\n\n");
+    EXPECT_TRUE(console.Contains("Settings not saved\n"));
+
+    files->SetWriteProtected(true);
+    EXPECT_FALSE(Write(longer));
+    EXPECT_EQ(Read(), "[A]\nK=old\n\n");
+    files->SetWriteProtected(false);
+
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root + kWriterDir)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);  // no temporary file is left beside it
+}
+
+TEST_F(IniWriterFileTest, CompleteWriteAnswersFalseWhileTheCardReportsAnError) {
+    panel.SetSDCardError();
+    EXPECT_FALSE(Write("[A]\nK=2\n\n"));
+    EXPECT_EQ(Read(), "[A]\nK=2\n\n");
+}
+
+TEST_F(IniWriterFileTest, DirectoryThatCannotBeMadeIsSaid) {
+    std::filesystem::create_directories(root + "/mnt/mmc");
+    std::ofstream(root + kWriterDir) << "a file where the folder belongs";
+    EXPECT_FALSE(Write("[A]\nK=1\n\n"));
+    EXPECT_TRUE(console.Contains("DIR not created\n"));
+}
