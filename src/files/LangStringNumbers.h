@@ -55,6 +55,11 @@ constexpr uint16_t kLangProgressTitle = 243;   // firmware writing screens
 constexpr uint16_t kLangProgressWriting = 244;
 constexpr uint16_t kLangProgressWait = 245;
 constexpr uint16_t kLangStageNames = 347;      // list: a channel's stage by stage number 0-9
+constexpr uint16_t kLangClapanOpen = 8;        // a valve's position on the panel
+constexpr uint16_t kLangClapanClosed = 9;
+constexpr uint16_t kLangTapPositionA = 441;    // a tap's two positions and the one between them
+constexpr uint16_t kLangTapPositionB = 442;
+constexpr uint16_t kLangTapPositionMiddle = 538;
 
 // Every number above with the entries its users read (1 for a plain string).
 struct LangStringUse {
@@ -72,5 +77,6 @@ constexpr LangStringUse kLangStringsInUse[] = {
     {kLangDetectorPid, 1},    {kLangDetectorEcd, 1},    {kLangDetectorTcd, 1},     {kLangDetectorAdc, 1},
     {kLangDetectorHid, 1},    {kLangDetectorCcd, 1},    {kLangDetectorPdd, 1},     {kLangDetectorAad, 1},
     {kLangMenuTitle, 1},      {kLangNone, 1},           {kLangNoVersion, 1},       {kLangProgressTitle, 1},
-    {kLangProgressWriting, 1}, {kLangProgressWait, 1},  {kLangStageNames, 10},
+    {kLangProgressWriting, 1}, {kLangProgressWait, 1},  {kLangStageNames, 10},     {kLangClapanOpen, 1},
+    {kLangClapanClosed, 1},   {kLangTapPositionA, 1},   {kLangTapPositionB, 1},    {kLangTapPositionMiddle, 1},
 };

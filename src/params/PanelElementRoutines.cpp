@@ -5,6 +5,7 @@
 #include "accessories/ManualExtDev.h"
 #include "base/TextUtils.h"
 #include "bus/PowerModule.h"
+#include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
@@ -28,16 +29,6 @@ constexpr uint32_t kParamRegulatorLinks = 40;
 constexpr uint32_t kParamColumnType = 264;  // "ColumnType="
 constexpr uint32_t kEventOverMaxTemp = 1533;      // "ErrorMTOverMax"
 constexpr uint32_t kEventBelowMinDestTemp = 1537; // "ErrorMTLessDestMin"
-
-constexpr uint16_t kLangTapPositionA = 441;
-constexpr uint16_t kLangTapPositionB = 442;
-constexpr uint16_t kLangTapPositionMiddle = 538;
-constexpr uint16_t kLangPositionUnknown = 123;
-constexpr uint16_t kLangClapanOpen = 8;
-constexpr uint16_t kLangClapanClosed = 9;
-constexpr uint16_t kLangDetectorFID = 21;
-constexpr uint16_t kLangDetectorNPD = 56;
-constexpr uint16_t kLangDetectorPID = 57;
 
 // Gain rows of the heater controller: kpro, kint, kdif for heating type 0 and for any other.
 constexpr int16_t kKoefsHeatingType0[] = {25, 30, 40};
@@ -390,7 +381,7 @@ std::string& CPanel::GetTapPositionText(std::string& out, const CTap& tap, Param
         case 3:
             return LangText(out, kLangTapPositionB);
         default:
-            return LangText(out, kLangPositionUnknown);
+            return LangText(out, kLangNone);
     }
 }
 
@@ -404,7 +395,7 @@ std::string& CPanel::GetClapanPositionText(std::string& out, const CClapan& clap
         return out;
     }
     if (h == 0) {
-        return LangText(out, kLangPositionUnknown);
+        return LangText(out, kLangNone);
     }
     return LangText(out, h == 1 ? kLangClapanOpen : kLangClapanClosed);
 }
@@ -558,13 +549,13 @@ void CPanel::CloseDetectorNumberGap(CChromatograph& chromatograph, const CDetect
     std::string text;
     switch (detector.GetSubType()) {
         case DET_FID:
-            text = GetLangString(kLangDetectorFID, 0);
+            text = GetLangString(kLangDetectorFid, 0);
             break;
         case DET_NPD:
-            text = GetLangString(kLangDetectorNPD, 0);
+            text = GetLangString(kLangDetectorNpd, 0);
             break;
         case DET_PID:
-            text = GetLangString(kLangDetectorPID, 0);
+            text = GetLangString(kLangDetectorPid, 0);
             break;
         default:
             break;
