@@ -11,7 +11,10 @@ rc=$?
 [ $rc -eq 2 ] || fail "--panel without a terminal ended with $rc:"
 grep -qxF -- "--panel needs a terminal" "$out" || fail "--panel without a terminal is not refused:"
 
-socket="panel-$$"
+# Each run gets a tmux server of its own: a new server on the socket of one that is still shutting down
+# can exit at once ("server exited unexpectedly").
+runs=0
+socket="panel-$$-$runs"
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
 log=$data/console.log
 
@@ -20,6 +23,8 @@ log=$data/console.log
 start_panel() {
     rm -f "$scratch/rc" "$scratch/stty.before" "$scratch/stty.after" "$log"
     tmux -L "$socket" kill-server 2>/dev/null
+    runs=$((runs + 1))
+    socket="panel-$$-$runs"
     tmux -L "$socket" new-session -d -x 80 -y 24 -c "$scratch/work" \
         "stty -g >'$scratch/stty.before'; HOME='$scratch/home' TMPDIR='$scratch/tmp' '$program' --data-dir '$data' --panel; \
          echo \$? >'$scratch/rc'; stty -g >'$scratch/stty.after'; sleep 600"

@@ -18,7 +18,8 @@ protected:
     void TearDown() override { SetPanelI2CBus(nullptr); }
 
     std::string Row(int row) const {
-        const auto& bytes = bus.Snapshot().rows[static_cast<size_t>(row)];
+        const SimI2CBus::State state = bus.Snapshot();
+        const auto& bytes = state.rows[static_cast<size_t>(row)];
         return {bytes.begin(), bytes.end()};
     }
 
