@@ -4,25 +4,24 @@
 
 namespace {
 
-// Dispatch by element type, the same for set and get. A type whose table has not been written keeps null
-// entries: it stores nothing and reads "0".
+// Dispatch by element type, the same for set and get. A null entry stores nothing and reads "0".
 // clang-format off
 constexpr ElementParamRow kElementParamRows[] = {
-    {TYPE_CLAPAN,  nullptr,          nullptr},
-    {TYPE_THERM,   nullptr,          nullptr},
-    {TYPE_CHAN,    SetChannelParam,  GetChannelParam},
-    {TYPE_DET,     nullptr,          nullptr},
-    {TYPE_VAP,     nullptr,          nullptr},
-    {TYPE_ST,      nullptr,          nullptr},
-    {TYPE_TAP,     nullptr,          nullptr},
-    {TYPE_REG,     nullptr,          nullptr},
+    {TYPE_CLAPAN,  SetClapanParam,       GetClapanParam},
+    {TYPE_THERM,   SetThermostatParam,   GetThermostatParam},
+    {TYPE_CHAN,    SetChannelParam,      GetChannelParam},
+    {TYPE_DET,     SetDetectorParam,     GetDetectorParam},
+    {TYPE_VAP,     SetVaporizerParam,    GetVaporizerParam},
+    {TYPE_ST,      SetSingleThermParam,  GetSingleThermParam},
+    {TYPE_TAP,     SetTapParam,          GetTapParam},
+    {TYPE_REG,     SetRegulatorParam,    GetRegulatorParam},
     {TYPE_CHROM,   SetChromatographParam, GetChromatographParam},
-    {TYPE_DOOR,    nullptr,          nullptr},
-    {TYPE_GI,      nullptr,          nullptr},
-    {TYPE_ED,      nullptr,          nullptr},
-    {TYPE_GC,      nullptr,          nullptr},
-    {TYPE_INJ,     nullptr,          nullptr},
-    {TYPE_INPORT,  nullptr,          nullptr},
+    {TYPE_DOOR,    SetDoorParam,         GetDoorParam},
+    {TYPE_GI,      SetGasIndicatorParam, GetGasIndicatorParam},
+    {TYPE_ED,      SetExtDevParam,       GetExtDevParam},
+    {TYPE_GC,      SetGasChannelParam,   GetGasChannelParam},
+    {TYPE_INJ,     SetInjectorParam,     GetInjectorParam},
+    {TYPE_INPORT,  SetInPortParam,       GetInPortParam},
 };
 // clang-format on
 
