@@ -177,7 +177,7 @@ TEST_F(TapParamsTest, ANewValveNameLowersItsThermostatsMaximum) {
     // Linking applied the valve's limit already; raise the maximum again to see the name apply it.
     thermostat->SetMaxTemp(300.0f);
     SetText(*valve, kTapName, "Valve\n[TAP]");
-    EXPECT_EQ(Get(*valve, kTapName), "Valve[TAP]");
+    EXPECT_EQ(Get(*valve, kTapName), "Valve [TAP]");  // the line feed does not reach the store
     EXPECT_EQ(thermostat->GetMaxTemp(), 225.0f);
 
     thermostat->SetMaxTemp(200.0f);
