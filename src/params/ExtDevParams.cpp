@@ -29,6 +29,8 @@ struct ExtDevKindEntry {
     std::span<const uint32_t> events;
 };
 
+// One entry per kind, AS and ASD sharing one table. A kind's table is declared in ExtDevRows.h and defined in a
+// source of its own beside this one.
 // clang-format off
 constexpr ExtDevKindEntry kExtDevKinds[] = {
     {EXT_DEV_AS,  &kAlsParamTable,       false, true,  false, kAlsEvents},

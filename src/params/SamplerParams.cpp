@@ -74,6 +74,7 @@ void SetAlsHexData(CExtDev& d, const Request& r, const ParamValue& v) {
 
 using AlsFields = AlsMethodRecord;
 
+// 365 "Version" and the notices are rows every kind shares, answered by the dispatch.
 // clang-format off
 constexpr ExtDevRow kAlsRows[] = {
     {123,  EXT_MARK_NONE,   SetAlsThermostat,       GetAlsThermostat},         // "Thermostat="
@@ -146,6 +147,7 @@ void GetAvsPressureB(CExtDev& d, const Request&, std::string& out) {
 
 using AvsFields = AvsMethodRecord;
 
+// 365 "Version" and the notices are rows every kind shares, answered by the dispatch.
 // clang-format off
 constexpr ExtDevRow kAvsRows[] = {
     {89,   EXT_MARK_METHOD, SetAvsSeconds<&AvsFields::GetBlowingTime>,  GetAvsSeconds<&AvsFields::GetBlowingTime>},
@@ -198,6 +200,7 @@ void GetAgsMeasuredTapTemp(CExtDev& d, const Request&, std::string& out) {
 
 using AgsFields = AgsMethodRecord;
 
+// 365 "Version" and the notices are rows every kind shares, answered by the dispatch.
 // clang-format off
 constexpr ExtDevRow kAgsRows[] = {
     {203,  EXT_MARK_METHOD, SetAgsSeconds<&AgsFields::GetAnalysisTime>, GetAgsSeconds<&AgsFields::GetAnalysisTime>},

@@ -195,6 +195,7 @@ void GetTdsPressureSetPoint(CExtDev& d, const Request&, std::string& out) {
     FormatParam(out, "%1.1f", TdsWorkRecord(d).GetPressureGN() / 10.0);
 }
 
+// 365 "Version" and the notices are rows every kind shares, answered by the dispatch.
 // clang-format off
 constexpr ExtDevRow kTdsRows[] = {
     {201,  EXT_MARK_NONE,   nullptr,                                      GetTdsStage},   // "Stage"
