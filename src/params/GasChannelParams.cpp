@@ -6,7 +6,6 @@
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
-#include "model/ColumnGas.h"
 #include "model/InPort.h"
 #include "model/Injector.h"
 #include "params/ElementParams.h"
