@@ -342,7 +342,7 @@ void GetRegulatorChoice(CInPort&, const Request& r, std::string& out) {
 // The third slot takes any regulator, of either gas board generation.
 void SetThirdRegulatorByPhysNumber(CInPort& p, const Request& r, const ParamValue& v) {
     constexpr uint8_t kThirdSlot = 2;
-    CRegulator* regulator = r.chromatograph.GetRegByPhysNumberWithBoard(static_cast<uint16_t>(v.GetInt()));
+    CRegulator* regulator = FindInletRegulator(r.chromatograph, v);
     if (regulator != nullptr) {
         r.chromatograph.UnlinkRegulator(regulator, 0, kThirdSlot);
         p.SetRegulator(kThirdSlot, regulator);

@@ -312,7 +312,7 @@ void SetRegulatorByPhysNumber(CInjector& j, const Request& r, const ParamValue& 
     if (j.GetInPort() == nullptr) {
         return;  // unlinking the regulator from everyone else would leave it nowhere
     }
-    CRegulator* regulator = r.chromatograph.GetRegByPhysNumberWithBoard(static_cast<uint16_t>(v.GetInt()));
+    CRegulator* regulator = FindInletRegulator(r.chromatograph, v);
     if (regulator == nullptr) {
         j.ClearInPortRegulator(Slot);
     } else {
@@ -463,6 +463,14 @@ const InjectorRow* FindInjectorRow(uint32_t param) {
 
 }  // namespace injector_rows
 }  // namespace
+
+CRegulator* FindInletRegulator(CChromatograph& chromatograph, const ParamValue& value) {
+    const int32_t number = value.GetInt();
+    if (number < 0 || number > UINT16_MAX) {
+        return nullptr;  // cut to 16 bits it would name another regulator
+    }
+    return chromatograph.GetRegByPhysNumberWithBoard(static_cast<uint16_t>(number));
+}
 
 void RunInjectorCarrierFollowUp(CPanel& panel, CChromatograph& chromatograph, CInjector& injector, uint8_t callSlot,
                                 bool deadTime) {

@@ -257,6 +257,25 @@ TEST_F(InPortParamsTest, OnColumnHeatsTheVaporizerWithTheColumnsProgrammes) {
     EXPECT_EQ(heater->GetIsoTherm(kSlot, 1).GetValue(), 85.0f);
 }
 
+TEST_F(InPortParamsTest, ThirdRegulatorByNumberTakesAnyGenerationAndNothingBeyondSixteenBits) {
+    CInPort* port = AddInPort(1);
+    CInPort* other = AddInPort(1, 1);
+    CRegulator* regulator = AddRegulator(1, 3);
+    regulator->SetFuncRegulator();
+    other->SetRegulator(2, regulator);
+    port->SetUseOldGasBoard(1);
+
+    Set(*port, 145, "259");  // board 1, channel 3
+    EXPECT_EQ(port->GetRegulator(2), regulator);
+    EXPECT_EQ(other->GetRegulator(2), nullptr);
+    EXPECT_EQ(Get(*port, 145), "259");
+
+    // 65536 + 259 cut to 16 bits would name it again.
+    Set(*port, 145, "65795");
+    EXPECT_EQ(port->GetRegulator(2), nullptr);
+    EXPECT_EQ(Get(*port, 145), "0");
+}
+
 TEST_F(InPortParamsTest, LabelIsStoredWithoutControlBytes) {
     CInPort* port = AddInPort(0);
     Set(*port, kParamLabel, "Front\n[INPORT]\r");

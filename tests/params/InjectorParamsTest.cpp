@@ -232,6 +232,30 @@ TEST_F(InjectorParamsTest, NameIsStoredWithoutControlBytesAndAnOverlongOneReadsZ
     EXPECT_EQ(Get(*injector, kParamName), "0");
 }
 
+TEST_F(InjectorParamsTest, InjectorCreatedAsTheFrontPanelDoesReadsBackItsColumnAndCarrier) {
+    CInjector* injector = panel.CreateVirtualInjector();
+    ASSERT_NE(injector, nullptr);
+    ASSERT_NE(injector->GetInPort(), nullptr);
+    CRegulator* carrier = AddRegulator(0, 0);
+    injector->GetInPort()->SetRegulator(0, carrier);
+
+    Set(*injector, kParamColumnLength, "25", kFirstPc, 0, kFirstPc);
+    Set(*injector, 255, "0.25", kFirstPc, 0, kFirstPc);      // "ColumnDiametr="
+    Set(*injector, 263, "120.5", kFirstPc, 0, kFirstPc);     // "PressureInOut="
+    Set(*injector, 262, ParamValue::Byte(9), kFirstPc, 0, kFirstPc);  // "ColumnOut=", at most 4
+    Set(*injector, 273, ParamValue::Byte(3), kFirstPc, 0, kFirstPc);  // "HeliumEconomy=", out of range is off
+    EXPECT_EQ(Get(*injector, kParamColumnLength, kFirstPc), "25.00");
+    EXPECT_EQ(Get(*injector, 255, kFirstPc), "0.25");
+    EXPECT_EQ(Get(*injector, 263, kFirstPc), "120.500");
+    EXPECT_EQ(Get(*injector, 262, kFirstPc), "4");
+    EXPECT_EQ(Get(*injector, 273, kFirstPc), "0");
+    EXPECT_EQ(Get(*injector, kParamInPort, kFirstPc), std::to_string(injector->GetInPort()->GetVirtualNumber()));
+    EXPECT_EQ(Get(*injector, 169, kFirstPc), std::to_string(carrier->GetGasChannel(0).GetEqualNumber() + 1));
+    EXPECT_EQ(Get(*injector, 170, kFirstPc), "0");  // "GCB=": no second line
+    // Outside the injector's numbers a get answers "0" even where a row of another kind would.
+    EXPECT_EQ(Get(*injector, 123, kFirstPc), "0");
+}
+
 // A capillary injector whose flow carrier (two units in every slot) and split line hang on one regulator.
 class CapillaryInjectorTest : public InjectorParamsTest {
 protected:
