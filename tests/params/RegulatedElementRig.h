@@ -11,6 +11,8 @@
 #include "control/PanelBoardRig.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
 #include "model/ModelRig.h"
 #include "params/ElementParams.h"
 #include "platform/sim/CaptureConsole.h"
@@ -47,6 +49,17 @@ protected:
         thermostat->SetMaxTemp(maxTemp);
         chrom.AddThermostat(thermostat);
         return thermostat;
+    }
+    // The regulator's mode is kept only for the in-port of a capillary injector, and only a channel that
+    // controls flow has one: make the regulator such.
+    void FeedCapillaryInjector(CRegulator* regulator) {
+        regulator->GetGasChannel(0).SetKind(1);
+        auto* inPort = model_rig::Make<CInPort>(TYPE_INPORT);
+        chrom.AddInPort(inPort);
+        inPort->SetRegulator(0, regulator);
+        auto* injector = model_rig::Make<CInjector>(TYPE_INJ, 1);
+        chrom.AddInjector(injector);
+        injector->SetInPort(inPort);
     }
     CPowerModule& AddPowerModule() { return panel_rig::AddBoard<CPowerModule>(boards, kBoardPowerModule, 0x51); }
 

@@ -147,3 +147,37 @@ TEST_F(SingleThermParamsTest, RegulatorRowsAreShared) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SingleThermParamsTest, ModeReachesTheWorkingSlotOfAnIndicatorAndTheAskedSlotOfASingleThermostat) {
+    CRegulator* forIndicator = AddRegulator(0, 0);
+    CRegulator* forSingle = AddRegulator(0, 1);
+    FeedCapillaryInjector(forIndicator);
+    FeedCapillaryInjector(forSingle);
+    indicator->SetRegulator(0, forIndicator);
+    single->SetRegulator(0, forSingle);
+
+    Set(*indicator, 472, 0, ParamValue::Byte(2), kFirstPc, 1, 1);
+    EXPECT_EQ(forIndicator->GetMode(0, 0), 2);
+    EXPECT_EQ(forIndicator->GetMode(1, 0), 0);
+    Set(*single, 472, 0, ParamValue::Byte(2), kFirstPc, 1, 1);
+    EXPECT_EQ(forSingle->GetMode(1, 0), 2);
+    EXPECT_EQ(forSingle->GetMode(0, 0), 0);
+    EXPECT_EQ(Get(*single, 472, 0, kFirstPc, 1), "2");
+    EXPECT_EQ(Get(*indicator, 472, 0, kFirstPc, 1), "0");
+}
+
+TEST_F(SingleThermParamsTest, CoolingGasIsTheSingleThermostatsOnly) {
+    CRegulator* regulator = AddRegulator(0, 0);
+    single->SetRegulator(0, regulator);
+    SetText(*single, 457, "12.5");
+    EXPECT_EQ(regulator->GetGasChannel(0).GetCoolingGas(), 12.5f);
+    EXPECT_EQ(Get(*single, 457), "12.5");
+
+    indicator->SetRegulator(0, AddRegulator(0, 1));
+    SetText(*indicator, 457, "3");
+    EXPECT_EQ(Get(*indicator, 457), "0");
+}
+
+}  // namespace

@@ -114,6 +114,30 @@ TEST_F(TapParamsTest, GasRowsNeedTheFirstRegulator) {
     }
 }
 
+TEST_F(TapParamsTest, GasRowsGoToTheChannelOfTheirIndex) {
+    CTap* tap = AddTap();
+    CRegulator* first = AddRegulator(0, 0);
+    CRegulator* second = AddRegulator(0, 1);
+    tap->SetRegulator(0, first);
+    tap->SetRegulator(1, second);
+
+    SetText(*tap, 457, "4");
+    SetText(*tap, 458, "6");
+    EXPECT_EQ(first->GetGasChannel(0).GetCoolingGas(), 4.0f);
+    EXPECT_EQ(second->GetGasChannel(0).GetCoolingGas(), 6.0f);
+    EXPECT_EQ(Get(*tap, 458), "6.0");
+    SetText(*tap, 467, "2", 0, kPanelSource, 3);
+    EXPECT_EQ(second->GetGasChannel(0).GetProgramPointCount(3), 2);
+    EXPECT_EQ(first->GetGasChannel(0).GetProgramPointCount(3), 1);
+
+    // The mode goes to the first regulator in the asked slot.
+    FeedCapillaryInjector(first);
+    Set(*tap, 472, 0, ParamValue::Byte(2), kFirstPc, 3, 3);
+    EXPECT_EQ(first->GetMode(3, 0), 2);
+    EXPECT_EQ(first->GetMode(0, 0), 0);
+    EXPECT_EQ(Get(*tap, 472, 0, kFirstPc, 3), "2");
+}
+
 TEST_F(TapParamsTest, SwitchingFieldsAreReadByTheValvesLayout) {
     CTap* tap = AddTap();
     tap->SetSwitchingsCount(0, 2);

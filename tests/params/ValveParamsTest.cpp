@@ -177,6 +177,29 @@ TEST_F(ValveParamsTest, RegulatorByBoardAndChannelIsTakenFromItsOwner) {
     }
 }
 
+TEST_F(ValveParamsTest, ModeIsWrittenIntoTheWorkingSlotWhoeverWrites) {
+    CRegulator* regulator = AddRegulator(0, 0);
+    FeedCapillaryInjector(regulator);
+    valve->SetRegulator(0, regulator);
+    regulator->SetMode(2, 0, 1);
+
+    Set(*valve, 472, 0, ParamValue::Byte(2), kFirstPc, 2, 2);
+    EXPECT_EQ(regulator->GetMode(0, 0), 2);
+    EXPECT_EQ(regulator->GetMode(2, 0), 1);
+    EXPECT_EQ(Get(*valve, 472, 0, kFirstPc, 2), "1");  // read in the connection's own slot
+    EXPECT_EQ(Get(*valve, 472, 0, kFirstPc, 0), "2");
+}
+
+TEST_F(ValveParamsTest, ProgrammeRowsReachTheRegulatorsGasChannel) {
+    CRegulator* regulator = AddRegulator(0, 0);
+    valve->SetRegulator(0, regulator);
+    SetText(*valve, 466, "3", 0, kPanelSource, 4);
+    EXPECT_EQ(regulator->GetGasChannel(0).GetProgramPointCount(4), 3);
+    EXPECT_EQ(Get(*valve, 466, 0, kPanelSource, 4), "3");
+    SetText(*valve, kIsoBar, "2.5", 4, kPanelSource, 4);  // step 1's time
+    EXPECT_EQ(Get(*valve, kIsoBar, 4, kFirstPc, 4), "2.5");
+}
+
 TEST_F(ValveParamsTest, ReadOnlyRows) {
     valve->SetCounter(12);
     valve->SetPhysicalNumber(3);
