@@ -9,6 +9,8 @@
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
 #include "model/ModelRig.h"
 #include "model/Tap.h"
 #include "platform/sim/CaptureConsole.h"
@@ -211,6 +213,31 @@ TEST_F(ManualExtDevParamsTest, CycleRunsWithTimesSetThroughTheRows) {
     panel.ExtDevChannelProcessing(running, 112);
     EXPECT_EQ(valve->GetCurrentPosition(), 0);
     EXPECT_EQ(running.GetSeries(), 0);
+}
+
+TEST_F(ManualExtDevParamsTest, PassesToTheRegulatorAndItsGasChannel) {
+    CRegulator* regulator = AddRegulator(0, 0);
+    regulator->GetGasChannel(0).SetKind(1);  // flow-controlling, so that modes can be set
+    device->SetRegulator(0, regulator);
+    auto* inPort = Make<CInPort>(TYPE_INPORT, 1);
+    chrom.AddInPort(inPort);
+    inPort->SetRegulator(0, regulator);
+    auto* injector = Make<CInjector>(TYPE_INJ, 1);  // capillary: the mode follows its regulator
+    chrom.AddInjector(injector);
+    injector->SetInPort(inPort);
+
+    // The device's regulator runs the working values, whoever writes.
+    Set(472, ParamValue::Byte(2), 2, METHOD_SLOT_COMP2);
+    EXPECT_EQ(regulator->GetMode(METHOD_SLOT_WORK, 0), 2);
+    EXPECT_EQ(regulator->GetMode(METHOD_SLOT_COMP2, 0), 0);
+    EXPECT_EQ(Get(472), "2");
+
+    // The gas channel's programme rows keep the call's slot.
+    Set(466, ParamValue::Text("4"), 1, METHOD_SLOT_COMP1);
+    EXPECT_EQ(regulator->GetGasChannel(0).GetProgramPointCount(METHOD_SLOT_COMP1), 4);
+    EXPECT_NE(regulator->GetGasChannel(0).GetProgramPointCount(METHOD_SLOT_WORK), 4);
+    std::string out;
+    EXPECT_EQ(panel.GetElementParametr(chrom, 1, device->GetUniqueNumber(), 466, 0, out, 1, METHOD_SLOT_COMP1), "4");
 }
 
 }  // namespace
