@@ -17,6 +17,8 @@
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
 
+// A namespace of its own: the unity build compiles this file with the other parameter tests.
+namespace detector_params_test {
 namespace {
 
 using panel_rig::Drain;
@@ -39,8 +41,7 @@ constexpr uint32_t kVersion = 365;
 constexpr uint32_t kProgram = 751;
 constexpr uint32_t kProgramFromUpload = 758;
 
-// Detectors over the panel rig's one-channel model: the element number is 500 + position, the board
-// unique number 0x7000 + position.
+// Detectors over the panel rig's one-channel model, each on a board of unique number 0x7000 + position.
 class DetectorParamsTest : public panel_rig::PanelRig {
 protected:
     template <typename T = CDetector>
@@ -50,7 +51,6 @@ protected:
         const uint16_t position = chrom.GetDetectorsCount();
         detector->SetDetectorNumber(number);
         detector->SetUniqueNumber(0x7000u + position);
-        static_cast<CElement*>(detector)->SetUniqueNumber(500u + position);
         chrom.AddDetector(detector);
         return dynamic_cast<T&>(*detector);
     }
@@ -258,7 +258,7 @@ TEST_F(DetectorParamsTest, NameIsStoredWithoutControlBytesAndReadOnlyWhenShort) 
     Set(d, kName, ParamValue::Text(std::string(49, 'n')));
     EXPECT_EQ(Get(d, kName), std::string(49, 'n'));
     Set(d, kName, ParamValue::Text("Front\r\n[SECTION]\tdet"));
-    EXPECT_EQ(d.GetDetectorName(), "Front[SECTION]det");
+    EXPECT_EQ(d.GetDetectorName(), "Front  [SECTION] det");  // each control byte became a space
 }
 
 TEST_F(DetectorParamsTest, BoardRowsReadTheCarryingBoardAndNothingWithoutIt) {
@@ -296,14 +296,16 @@ protected:
         std::unique_ptr<CDetector> made = CreateDetector(DET_FID);
         CDetector* detector = made.release();
         detector->SetUniqueNumber(kUnique);
-        static_cast<CElement*>(detector)->SetUniqueNumber(600);
         chrom.AddDetector(detector);
+        detectorUid = static_cast<CElement*>(detector)->GetUniqueNumber();
         return *detector;
     }
     void Set(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub) {
         std::lock_guard<platform::Mutex> hold(mainMutex);
         panel.SetParametr(addrClass, number, param, sub, ParamValue::Byte(0), kPc);
     }
+
+    uint32_t detectorUid = 0;
 };
 
 TEST_F(DetectorFirmwareTest, PrgWithMode2WritesTheVerifiedUpload) {
@@ -311,7 +313,7 @@ TEST_F(DetectorFirmwareTest, PrgWithMode2WritesTheVerifiedUpload) {
     Detector();
     firmware_rig::Upload(panel, firmware_rig::BoardImage(100, kBoardAmplifier, 0, kHardVersion));
     panel.SetCommandResult(9);
-    Set(METHOD_SLOT_WORK, 600, kProgram, 2);
+    Set(METHOD_SLOT_WORK, detectorUid, kProgram, 2);
     EXPECT_EQ(sim.LoaderBlocks(), 3);
     EXPECT_EQ(panel.GetCommandResult(), 1);
     EXPECT_EQ(panel.GetRecvBuffer(), nullptr);
@@ -322,7 +324,7 @@ TEST_F(DetectorFirmwareTest, PrgPcWithoutTheBoardStillEndsTheUpload) {
     firmware_rig::Upload(panel, firmware_rig::BoardImage(100, kBoardAmplifier, 0, kHardVersion));
     ASSERT_NE(panel.GetRecvBuffer(), nullptr);
     panel.SetCommandResult(9);
-    Set(METHOD_SLOT_WORK, 600, kProgramFromUpload, 0);
+    Set(METHOD_SLOT_WORK, detectorUid, kProgramFromUpload, 0);
     EXPECT_EQ(panel.GetRecvBuffer(), nullptr);
     EXPECT_EQ(panel.GetCommandResult(), 9);
 }
@@ -338,7 +340,7 @@ TEST_F(DetectorFirmwareTest, PrgWithAnotherModeLeavesTheInstrumentAsItWas) {
         uint32_t addrClass;
         uint32_t number;
     };
-    for (const Road road : {Road{METHOD_SLOT_WORK, 600}, Road{TYPE_GM, 2}}) {
+    for (const Road road : {Road{METHOD_SLOT_WORK, detectorUid}, Road{TYPE_GM, 2}}) {
         for (uint32_t mode : {1u, 255u, 256u + 1u}) {
             Channel(0).SetStage(STAGE_READY);
             panel.StartWork();
@@ -357,3 +359,4 @@ TEST_F(DetectorFirmwareTest, PrgWithAnotherModeLeavesTheInstrumentAsItWas) {
 }
 
 }  // namespace
+}  // namespace detector_params_test

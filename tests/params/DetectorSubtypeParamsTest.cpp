@@ -14,6 +14,8 @@
 #include "regulation/Pid.h"
 #include "regulation/Regulator.h"
 
+// A namespace of its own: the unity build compiles this file with the other parameter tests.
+namespace detector_subtype_params_test {
 namespace {
 
 constexpr ParamSource kPcSource = 1;
@@ -46,7 +48,6 @@ protected:
         CDetector* detector = made.release();
         const uint16_t position = chrom.GetDetectorsCount();
         detector->SetUniqueNumber(0x7100u + position);
-        static_cast<CElement*>(detector)->SetUniqueNumber(700u + position);
         chrom.AddDetector(detector);
         return dynamic_cast<T&>(*detector);
     }
@@ -286,3 +287,4 @@ TEST_F(DetectorSubtypeParamsTest, LampPositionForAPcAndForThePanel) {
 }
 
 }  // namespace
+}  // namespace detector_subtype_params_test
