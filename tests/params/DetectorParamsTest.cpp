@@ -13,6 +13,7 @@
 #include "files/LangStrings.h"
 #include "regulation/Detector.h"
 #include "regulation/Dtp.h"
+#include "regulation/GasChannel.h"
 #include "regulation/Pid.h"
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
@@ -236,6 +237,26 @@ TEST_F(DetectorParamsTest, RegulatorByNumberKeepsToTheDetectorsGasBoardGeneratio
         EXPECT_EQ(d.GetRegulator(0), nullptr) << text;
     }
     EXPECT_EQ(Get(d, kRegulatorFirstByNumber), "0");
+}
+
+// The gas rows are the rows of the gas channel that serves their gas index; without one they do nothing.
+TEST_F(DetectorParamsTest, GasRowsPassToTheGasChannelOfTheirIndex) {
+    CDetector& fid = AddDetector(DET_FID, 0);
+    EXPECT_EQ(Get(fid, 461), "0");
+    Set(fid, 461, ParamValue::Text("12.5"));  // "BurningGasSecond="
+    CRegulator& regulator = AddRegulator(0, 0, true);
+    regulator.SetChannelCount(3);
+    fid.SetRegulator(0, &regulator);
+    const float firstCooling = regulator.GetGasChannel(0).GetCoolingGas();
+    Set(fid, 460, ParamValue::Text("30.5"));  // "BurningGas="
+    Set(fid, 461, ParamValue::Text("12.5"));
+    Set(fid, 459, ParamValue::Text("7.5"));   // "CoolingGasThird="
+    EXPECT_FLOAT_EQ(regulator.GetGasChannel(0).GetBurningGas(), 30.5f);
+    EXPECT_FLOAT_EQ(regulator.GetGasChannel(1).GetBurningGas(), 12.5f);
+    EXPECT_FLOAT_EQ(regulator.GetGasChannel(2).GetCoolingGas(), 7.5f);
+    EXPECT_FLOAT_EQ(regulator.GetGasChannel(0).GetCoolingGas(), firstCooling);
+    EXPECT_EQ(Get(fid, 461), "12.5");
+    EXPECT_EQ(Get(fid, 169), "1");  // "GCA=": the gas channel's number + 1
 }
 
 TEST_F(DetectorParamsTest, ThermostatByHeaterNumber) {
