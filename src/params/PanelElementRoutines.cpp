@@ -34,10 +34,6 @@ constexpr uint32_t kEventBelowMinDestTemp = 1537; // "ErrorMTLessDestMin"
 constexpr int16_t kKoefsHeatingType0[] = {25, 30, 40};
 constexpr int16_t kKoefsOtherHeating[] = {5, 3, 50};
 
-constexpr uint8_t kThermSubTypeColumn = 0;
-constexpr uint8_t kThermSubTypeDetector = 1;
-constexpr uint8_t kThermSubTypeVaporizer = 2;
-
 uint32_t RoutineUid(const CElement& element) { return element.GetUniqueNumber(); }
 
 uint32_t RoutineNowSeconds(const CPanel& panel) {
@@ -448,11 +444,11 @@ float CPanel::GetThermMaxTempLimit(CChromatograph& chromatograph, CThermostat& t
 int8_t CPanel::GetThermCoefIndex(const CThermostat& thermostat) {
     const uint32_t number = thermostat.GetEqualNumber();
     switch (thermostat.GetSubType()) {
-        case kThermSubTypeColumn:
+        case CThermostat::kSubTypeColumn:
             return 0;
-        case kThermSubTypeDetector:
+        case CThermostat::kSubTypeDetector:
             return number <= 2 ? static_cast<int8_t>(2 * number + 2) : -1;
-        case kThermSubTypeVaporizer:
+        case CThermostat::kSubTypeVaporizer:
             return number <= 2 ? static_cast<int8_t>(2 * number + 1) : -1;
         default:
             return -1;

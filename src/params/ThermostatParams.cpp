@@ -35,8 +35,6 @@ constexpr uint32_t kThermParamMaxTemp = 503;
 constexpr uint32_t kThermParamLimitTemp = 641;
 constexpr uint32_t kThermParamCryoTimefault = 645;
 constexpr uint32_t kThermParamInPortType = 280;  // "InPortType="
-constexpr uint16_t kThermSubTypeVaporizer = 2;
-constexpr uint16_t kThermSubTypeWide = 4;
 constexpr uint8_t kThermInPortHeated = 2;
 constexpr uint8_t kThermInPortPlain = 1;
 constexpr uint32_t kCryoTimeoutCap = 720000;    // 120 minutes in hundredths of a second
@@ -130,9 +128,9 @@ void SetBlowingTemp(CThermostat& t, const Request&, const ParamValue& v) {
 }
 
 void SetHeatingType(CThermostat& t, const Request& r, const ParamValue& v) {
-    const uint8_t limit = t.GetSubType() == kThermSubTypeWide ? 5 : 2;
+    const uint8_t limit = t.GetSubType() == CThermostat::kSubTypeWideTolerance ? 5 : 2;
     t.SetHeatingType(v.GetByte() < limit ? v.GetByte() : 1);
-    if (t.GetSubType() == kThermSubTypeVaporizer) {
+    if (t.GetSubType() == CThermostat::kSubTypeVaporizer) {
         r.panel.SetHeaterKoefDefaults(t);
         auto* vaporizer = dynamic_cast<CVaporizer*>(r.chromatograph.GetElementByThermostat(ThermUid(t)));
         CInPort* inPort = vaporizer != nullptr ? r.chromatograph.GetInPortByVaporizer(vaporizer) : nullptr;
@@ -145,7 +143,7 @@ void SetHeatingType(CThermostat& t, const Request& r, const ParamValue& v) {
             r.panel.ApplyInPortType(*inPort, ThermNoticeClass(r), r.sub, r.source);
             ThermNotify(r, ThermUid(*inPort), kThermParamInPortType, r.sub);
         }
-    } else if (t.GetSubType() == kThermSubTypeWide) {
+    } else if (t.GetSubType() == CThermostat::kSubTypeWideTolerance) {
         t.SetMaxTemp(kWideHeaterMaxTemps[t.GetHeatingType()]);
         ThermNotify(r, ThermUid(t), kThermParamMaxTemp);
     }

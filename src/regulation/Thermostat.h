@@ -18,8 +18,10 @@ public:
     static constexpr size_t kQueueCapacity = 64;
     static constexpr uint8_t kTraceValues = 7;
     static constexpr uint8_t kCoolTableSize = 100;
-    // Subtypes with readiness rules of their own.
+    // Subtypes: what the thermostat heats (column, detector, vaporizer), and the one with readiness rules of its own.
     static constexpr uint16_t kSubTypeColumn = 0;
+    static constexpr uint16_t kSubTypeDetector = 1;
+    static constexpr uint16_t kSubTypeVaporizer = 2;
     static constexpr uint16_t kSubTypeWideTolerance = 4;
     // Raw board code to sensor resistance in milliohms.
     static constexpr double kCodeToMilliohms = 0.953674216;

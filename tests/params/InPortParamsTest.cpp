@@ -16,7 +16,8 @@
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
 
-namespace {
+// Named, not anonymous: the unity build joins the test sources, whose helpers share names.
+namespace inport_params_test {
 
 using inlet_rig::InletParamsTest;
 using inlet_rig::kFirstPc;
@@ -303,4 +304,4 @@ TEST_F(InPortParamsTest, MethodFileKeepsTheInPortsSampleSettings) {
     EXPECT_EQ(Get(*inPort, kParamSolventType), "7");
 }
 
-}  // namespace
+}  // namespace inport_params_test

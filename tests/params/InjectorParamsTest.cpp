@@ -12,7 +12,8 @@
 #include "params/InletParamsRig.h"
 #include "regulation/Detector.h"
 
-namespace {
+// Named, not anonymous: the unity build joins the test sources, whose helpers share names.
+namespace injector_params_test {
 
 using inlet_rig::InletParamsTest;
 using inlet_rig::kFirstPc;
@@ -322,4 +323,4 @@ TEST_F(CapillaryInjectorTest, SplitModeOfTheInPortDecidesWhetherTheDivisionIsKep
     EXPECT_NEAR(split->GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue(), 30.0f, 0.01f);
 }
 
-}  // namespace
+}  // namespace injector_params_test

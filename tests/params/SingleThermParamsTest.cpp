@@ -7,7 +7,8 @@
 #include "params/RegulatedElementRig.h"
 #include "regulation/SingleTherm.h"
 
-namespace {
+// Named, not anonymous: the unity build joins the test sources, whose helpers share names.
+namespace single_therm_params_test {
 
 using regulated_rig::kFirstPc;
 using regulated_rig::kPanelSource;
@@ -146,9 +147,6 @@ TEST_F(SingleThermParamsTest, RegulatorRowsAreShared) {
     EXPECT_EQ(single->GetRegulator(0), nullptr);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(SingleThermParamsTest, ModeReachesTheWorkingSlotOfAnIndicatorAndTheAskedSlotOfASingleThermostat) {
     CRegulator* forIndicator = AddRegulator(0, 0);
@@ -180,4 +178,4 @@ TEST_F(SingleThermParamsTest, CoolingGasIsTheSingleThermostatsOnly) {
     EXPECT_EQ(Get(*indicator, 457), "0");
 }
 
-}  // namespace
+}  // namespace single_therm_params_test

@@ -6,7 +6,8 @@
 #include "model/Tap.h"
 #include "params/RegulatedElementRig.h"
 
-namespace {
+// Named, not anonymous: the unity build joins the test sources, whose helpers share names.
+namespace tap_params_test {
 
 using regulated_rig::kFirstPc;
 using regulated_rig::kPanelSource;
@@ -224,4 +225,4 @@ TEST_F(TapParamsTest, ReadOnlyRows) {
     EXPECT_EQ(Get(*tap, kTapThermostatNumber, 0, kPanelSource), "0");
 }
 
-}  // namespace
+}  // namespace tap_params_test

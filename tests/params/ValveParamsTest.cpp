@@ -9,7 +9,8 @@
 #include "params/RegulatedElementRig.h"
 #include "regulation/TempControl.h"
 
-namespace {
+// Named, not anonymous: the unity build joins the test sources, whose helpers share names.
+namespace valve_params_test {
 
 using regulated_rig::kFirstPc;
 using regulated_rig::kPanelSource;
@@ -253,4 +254,4 @@ TEST_F(DoorParamsTest, GainsLiveInThePowerModule) {
     EXPECT_EQ(Get(*door, 630), "-0.005000");
 }
 
-}  // namespace
+}  // namespace valve_params_test
