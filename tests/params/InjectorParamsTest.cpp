@@ -18,6 +18,7 @@ namespace injector_params_test {
 using inlet_rig::InletParamsTest;
 using inlet_rig::kFirstPc;
 using inlet_rig::kPanel;
+using inlet_rig::Point;
 using model_rig::Make;
 
 constexpr uint32_t kParamGasType = 137;
@@ -321,6 +322,243 @@ TEST_F(CapillaryInjectorTest, SplitModeOfTheInPortDecidesWhetherTheDivisionIsKep
     Set(*injector, kParamDivision, "15", kPanel);
     EXPECT_EQ(injector->GetDivision(METHOD_SLOT_WORK), 15.0f);
     EXPECT_NEAR(split->GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue(), 30.0f, 0.01f);
+}
+
+// Every row whose change alters the column recomputes the split line of all six slots from the carrier and
+// tells each PC of its own carrier copy; the gas type and the length also derive the dead time again. The
+// in-port's gas type is the same carrier's.
+TEST_F(CapillaryInjectorTest, ColumnRowsRunTheCarrierFollowUpWithOrWithoutTheDeadTime) {
+    struct Case {
+        bool onInPort;
+        uint32_t param;
+        ParamValue value;
+        bool deadTime;
+    };
+    const Case cases[] = {
+        {false, kParamGasType, ParamValue::Byte(2), true},
+        {false, kParamColumnLength, ParamValue::Text("60"), true},
+        {false, 255, ParamValue::Text("0.32"), false},  // "ColumnDiametr="
+        {false, 262, ParamValue::Byte(1), false},       // "ColumnOut="
+        {false, 263, ParamValue::Text("50"), false},    // "PressureInOut="
+        {false, 273, ParamValue::Byte(1), false},       // "HeliumEconomy="
+        {true, kParamGasType, ParamValue::Byte(3), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.param << (c.onInPort ? " on the in-port" : ""));
+        // The working slot gives linear speed, so a dead time can be derived from it.
+        carrier->SetMode(METHOD_SLOT_WORK, 1);
+        SetProgram(*carrier, METHOD_SLOT_WORK, {{20.0f, 0, 0.0f}});
+        for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
+            SetProgram(*split, slot, {{-1.0f, 0, 0.0f}});
+        }
+        injector->SetDeadTime(9.99f);
+        for (uint8_t source = 1; source <= 3; ++source) {
+            Drain(source);
+        }
+
+        Set(c.onInPort ? static_cast<const CElement&>(*inPort) : *injector, c.param, c.value);
+
+        for (uint8_t slot = 1; slot < kMethodSlotCount; ++slot) {
+            EXPECT_NEAR(split->GetProgramPoint(slot, 0).GetValue(), 20.0f, 0.01f) << "slot " << int{slot};
+        }
+        const float expected = c.deadTime ? injector->GetColumnLength() / 20.0f * 5.0f / 3.0f : 9.99f;
+        EXPECT_NEAR(injector->GetDeadTime(), expected, 0.006f);
+        for (uint8_t source = 1; source <= 3; ++source) {
+            SCOPED_TRACE(int{source});
+            const std::vector<ParamAddress> changes = Drain(source);
+            EXPECT_EQ(CountOfParam(changes, Uid(*carrier), kParamIsoPress), 1u);
+            EXPECT_EQ(CountOf(changes, {source, Uid(*carrier), kParamIsoPress, 0}), 1u);
+        }
+    }
+}
+
+// The carrier's programme rows write the carrier; a first value on a capillary column sets the split line
+// from the division, and every write derives the dead time again. Only the quantity the slot's programme
+// gives is written, the rest read as conversions.
+TEST_F(CapillaryInjectorTest, CarrierProgrammeRowsPassToTheCarrierAndSetTheSplitLine) {
+    struct Case {
+        uint32_t param;
+        uint32_t sub;
+        const char* text;
+        Point carrierPoint;
+        float splitValue;
+    };
+    const Case cases[] = {
+        {469, 0, "3", {3.0f, 0, 0.0f}, 30.0f},     // "IsoBar~" first value
+        {492, 0, "4", {4.0f, 0, 0.0f}, 40.0f},     // "IsoFlow~": the slot gives flow
+        {490, 0, "5", {2.0f, 0, 0.0f}, 20.0f},     // "IsoPress~": not what the slot gives, still recomputed
+        {469, 2, "1.5", {2.0f, 0, 1.5f}, -1.0f},   // a rate leaves the split line alone
+        {492, 1, "0.5", {2.0f, 3000, 0.0f}, -1.0f},  // a time too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.param << " sub " << c.sub);
+        SetProgram(*carrier, METHOD_SLOT_WORK, {{2.0f, 0, 0.0f}});
+        SetProgram(*split, METHOD_SLOT_WORK, {{-1.0f, 0, 0.0f}});
+        Set(*injector, c.param, c.text, kPanel, c.sub);
+        EXPECT_EQ(Program(*carrier, METHOD_SLOT_WORK), std::vector<Point>{c.carrierPoint});
+        EXPECT_NEAR(split->GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue(), c.splitValue, 0.01f);
+    }
+    Set(*injector, 469, "3");
+    EXPECT_EQ(Get(*injector, 469), "3.0");
+    EXPECT_EQ(Get(*injector, 492, kPanel), "3.0");
+    EXPECT_EQ(Get(*injector, 469, kPanel, 1), "0.5");  // the time written above, in minutes
+
+    // A speed programme derives the dead time: 30 m at 25 cm/s.
+    carrier->SetMode(METHOD_SLOT_WORK, 1);
+    Set(*injector, 491, "25");  // "IsoSpeed~"
+    EXPECT_EQ(Get(*injector, kParamDeadTime), "2.00");
+
+    // A packed column keeps its split line.
+    injector->SetColumnType(0);
+    SetProgram(*split, METHOD_SLOT_WORK, {{-1.0f, 0, 0.0f}});
+    Set(*injector, 469, "7");
+    EXPECT_FLOAT_EQ(carrier->GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue(), 7.0f);
+    EXPECT_FLOAT_EQ(split->GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue(), -1.0f);
+}
+
+// The split line's first value gives the division back on a capillary column, even where the split line's own
+// rows would not (the injector outside a channel); a packed column keeps its division then.
+TEST_F(CapillaryInjectorTest, SplitLineFirstValueGivesTheDivisionBack) {
+    chrom.GetChannel(0).RemoveElement(injector);
+    ASSERT_EQ(chrom.GetChannelByElement(Uid(*injector)), nullptr);
+
+    Set(*injector, 470, "30");  // "IsoBarSecond~"
+    EXPECT_FLOAT_EQ(split->GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue(), 30.0f);
+    EXPECT_NEAR(injector->GetDivision(METHOD_SLOT_WORK), 15.0f, 0.001f);
+    EXPECT_EQ(Get(*injector, 470), "30.0");
+
+    // Its rate, or any value on a packed column, leaves the division.
+    Set(*injector, 470, "2", kPanel, 2);
+    EXPECT_FLOAT_EQ(split->GetProgramPoint(METHOD_SLOT_WORK, 0).GetRate(), 2.0f);
+    EXPECT_NEAR(injector->GetDivision(METHOD_SLOT_WORK), 15.0f, 0.001f);
+    injector->SetColumnType(0);
+    Set(*injector, 470, "50");
+    EXPECT_FLOAT_EQ(split->GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue(), 50.0f);
+    EXPECT_NEAR(injector->GetDivision(METHOD_SLOT_WORK), 15.0f, 0.001f);
+}
+
+// "Mode~" is the carrier regulator's: it holds for the capillary injectors it carries for, in the slot of the
+// caller.
+TEST_F(CapillaryInjectorTest, ModePassesToTheCarrierRegulator) {
+    Set(*injector, 472, ParamValue::Byte(1), kFirstPc, 0, kFirstPc);
+    EXPECT_EQ(regulator->GetMode(METHOD_SLOT_COMP1, 0), 1);
+    EXPECT_EQ(regulator->GetMode(METHOD_SLOT_WORK, 0), 2);
+    EXPECT_EQ(Get(*injector, 472, kFirstPc, 0, kFirstPc), "1");
+    EXPECT_EQ(Get(*injector, 472, kPanel), "2");
+
+    injector->SetColumnType(0);
+    Set(*injector, 472, ParamValue::Byte(0));
+    EXPECT_EQ(regulator->GetMode(METHOD_SLOT_WORK, 0), 2);
+
+    inPort->ClearRegulator(0);
+    Set(*injector, 472, ParamValue::Byte(0));
+    EXPECT_EQ(Get(*injector, 472), "0");
+    EXPECT_EQ(regulator->GetMode(METHOD_SLOT_WORK, 0), 2);
+}
+
+// An injector created as the front panel does, with the carrier programme the unit's test method writes,
+// shows that programme through its rows; a PC writes its own copy through them.
+TEST_F(InjectorParamsTest, FrontPanelInjectorReadsItsCarrierProgrammeThroughItsRows) {
+    CInjector* injector = panel.CreateVirtualInjector();
+    ASSERT_NE(injector, nullptr);
+    ASSERT_NE(injector->GetInPort(), nullptr);
+    CRegulator* regulator = AddRegulator(0, 0);
+    injector->GetInPort()->SetRegulator(0, regulator);
+    CGasChannel& carrier = regulator->GetGasChannel(0);
+    for (uint8_t slot : {uint8_t{METHOD_SLOT_WORK}, uint8_t{METHOD_SLOT_COMP1}}) {
+        SetProgram(carrier, slot, {{100.0f, 1000, 60.0f}, {120.0f, 2000, 0.0f}});
+    }
+
+    struct Read {
+        uint32_t param;
+        uint32_t sub;
+        ParamSource source;
+        const char* text;
+    };
+    const Read reads[] = {
+        {466, 0, kPanel, "2"},             // "CountIsoBar~"
+        {469, 0, kPanel, "100.0"},         // "IsoBar~": value, time in minutes, rate of each step
+        {469, 1, kPanel, "0.166667"},
+        {469, 2, kPanel, "60.0"},
+        {469, 3, kPanel, "120.0"},
+        {469, 4, kPanel, "0.333333"},
+        {469, 0, kFirstPc, "100.0000"},
+        {490, 3, kFirstPc, "120.0000"},    // "IsoPress~"
+        {472, 0, kPanel, "3"},             // "Mode~": a line without flow control holds pressure only
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(testing::Message() << r.param << " sub " << r.sub << " source " << int{r.source});
+        EXPECT_EQ(Get(*injector, r.param, r.source, r.sub, r.source), r.text);
+    }
+
+    Set(*injector, 469, "125", kFirstPc, 3, kFirstPc);
+    EXPECT_EQ(Get(*injector, 469, kFirstPc, 3, kFirstPc), "125.0000");
+    EXPECT_EQ(Get(*injector, 469, kPanel, 3), "120.0");
+}
+
+// The stage flows and step counts of the carrier and the split line are the gas channels' own rows, reached
+// through the injector; with a one-channel regulator in each of the in-port's first two slots the split line
+// is the second slot's.
+TEST_F(InjectorParamsTest, GasRowsPassToTheCarrierOrTheSplitLine) {
+    CInPort* inPort = AddInPort(0);
+    inPort->SetRegulator(0, AddRegulator(0, 0));
+    inPort->SetRegulator(1, AddRegulator(0, 1));
+    CInjector* injector = AddInjector(inPort);
+    CGasChannel* carrier = injector->GetGasChannel(INJ_GAS_CARRIER);
+    CGasChannel* split = injector->GetGasChannel(INJ_GAS_SECOND);
+    ASSERT_NE(split, nullptr);
+    ASSERT_NE(split, carrier);
+    SetProgram(*carrier, METHOD_SLOT_WORK, {{1.0f, 0, 0.0f}});
+    SetProgram(*split, METHOD_SLOT_WORK, {{1.0f, 0, 0.0f}});
+
+    using Field = float (*)(const CGasChannel&);
+    const Field cooling = [](const CGasChannel& g) { return g.GetCoolingGas(); };
+    const Field economy = [](const CGasChannel& g) { return g.GetEconomyGas(); };
+    const Field steps = [](const CGasChannel& g) {
+        return static_cast<float>(g.GetProgramPointCount(METHOD_SLOT_WORK));
+    };
+    struct Case {
+        uint32_t param;
+        const char* text;
+        bool onSplit;
+        Field field;
+        float stored;
+        const char* read;
+    };
+    const Case cases[] = {
+        {457, "12.5", false, cooling, 12.5f, "12.5"},  // "CoolingGas="
+        {474, "7.5", false, economy, 7.5f, "7.5"},     // "EconomyGas="
+        {466, "3", false, steps, 3.0f, "3"},           // "CountIsoBar~"
+        {458, "4.5", true, cooling, 4.5f, "4.5"},      // "CoolingGasSecond="
+        {467, "2", true, steps, 2.0f, "2"},            // "CountIsoBarSecond~"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        const CGasChannel& other = c.onSplit ? *carrier : *split;
+        const float otherBefore = c.field(other);
+        Set(*injector, c.param, c.text);
+        EXPECT_FLOAT_EQ(c.field(c.onSplit ? *split : *carrier), c.stored);
+        EXPECT_FLOAT_EQ(c.field(other), otherBefore);
+        EXPECT_EQ(Get(*injector, c.param), c.read);
+    }
+
+    // A two-channel regulator in the first slot gives the split line itself.
+    CRegulator* pair = AddRegulator(0, 2, 2);
+    inPort->SetRegulator(0, pair);
+    Set(*injector, 458, "6.5");
+    EXPECT_FLOAT_EQ(pair->GetGasChannel(1).GetCoolingGas(), 6.5f);
+    EXPECT_FLOAT_EQ(split->GetCoolingGas(), 4.5f);
+
+    // Without a line there is nothing to pass to: the rows change nothing and read "0".
+    inPort->ClearRegulator(0);
+    inPort->ClearRegulator(1);
+    for (uint32_t param : {457u, 458u, 466u, 467u, 474u}) {
+        SCOPED_TRACE(param);
+        Set(*injector, param, "9");
+        EXPECT_EQ(Get(*injector, param), "0");
+    }
+    EXPECT_FLOAT_EQ(carrier->GetCoolingGas(), 12.5f);
+    EXPECT_FLOAT_EQ(pair->GetGasChannel(1).GetCoolingGas(), 6.5f);
 }
 
 }  // namespace injector_params_test
