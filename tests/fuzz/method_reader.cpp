@@ -3,6 +3,7 @@
 // slot, for the values a method carries for the running instrument); an accessory load changes only its own
 // slot; what the slots hold afterwards reads back as clean lines. Each input is one file's text; its length
 // picks the slot and the port.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -107,12 +108,38 @@ struct ReaderInstrument {
     PanelMethodParams params{panel};
 };
 
+// The keys a method file writes from the working values whatever slot it saves: every slot's text shows them.
+constexpr std::string_view kWorkKeys[] = {"EquilibrTime=", "SeptumPurge=", "SampleVolume=", "SolventType=", "Mode="};
+
+// A slot's text without the lines of the working values, when those may have changed.
+std::string WithoutWorkLines(const std::string& text, bool workLoaded) {
+    if (!workLoaded) {
+        return text;
+    }
+    std::string kept;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line(text.data() + at, end - at);
+        bool work = false;
+        for (const std::string_view key : kWorkKeys) {
+            work = work || line.substr(0, key.size()) == key;
+        }
+        if (!work) {
+            kept.append(line).push_back('\n');
+        }
+        at = end + 1;
+    }
+    return kept;
+}
+
 // Every slot but the loaded ones holds what it held.
 void CheckSlotsKept(const std::string (&before)[kMethodSlotCount], const std::string (&after)[kMethodSlotCount],
                     uint8_t loaded, uint8_t alsoLoaded) {
+    const bool workLoaded = loaded == METHOD_SLOT_WORK || alsoLoaded == METHOD_SLOT_WORK;
     for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
         if (slot != loaded && slot != alsoLoaded) {
-            FUZZ_CHECK(before[slot] == after[slot]);
+            FUZZ_CHECK(WithoutWorkLines(before[slot], workLoaded) == WithoutWorkLines(after[slot], workLoaded));
         }
     }
     // Whatever a file held, the slots read back as one line per key.
