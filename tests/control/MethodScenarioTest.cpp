@@ -67,7 +67,7 @@ protected:
         std::string out;
         return Panel().GetParametr(addrClass, v.element(Chrom())->GetUniqueNumber(), v.param, v.sub, out, kFirstPc);
     }
-    static uint32_t ClassOf(const MethodValue& v, uint32_t pcSlot) { return v.work ? METHOD_SLOT_WORK : pcSlot; }
+    static uint32_t ClassOf(const MethodValue& v, uint32_t pcSlot) { return v.work ? uint32_t{METHOD_SLOT_WORK} : pcSlot; }
     // Every value changed, in both the working values and the PC's copy.
     void ChangeAll() {
         for (const MethodValue& v : ScenarioValues()) {
