@@ -106,7 +106,6 @@ void GetMethodNumber(const Request& r, const std::string& name, bool trace, std:
     }
 }
 
-
 // The ignition of a flame detector belongs to the normal work mode only.
 void SetWorkMode(CChromatograph& c, const Request&, const ParamValue& v) {
     c.SetWorkMode(SwitchOf(v));
