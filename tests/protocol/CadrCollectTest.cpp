@@ -143,6 +143,7 @@ TEST_F(CadrCollectTest, GasChannelParameterGoesOutUnderEveryElementItFeeds) {
 
 TEST_F(CadrCollectTest, ThermostatParameterGoesOutOnlyUnderEnabledElements) {
     auto* thermostat = Make<CThermostat>(TYPE_THERM);
+    thermostat->SetMaxTemp(210.0f);
     chrom.AddThermostat(thermostat);
     CTap& enabled = AddTap();
     enabled.SetThermostat(thermostat);
@@ -154,7 +155,7 @@ TEST_F(CadrCollectTest, ThermostatParameterGoesOutOnlyUnderEnabledElements) {
                                 static_cast<CElement&>(*thermostat).GetUniqueNumber(), kMaxTemp, kPc, 1));
 
     ASSERT_EQ(table.CadrCount(), 1);
-    EXPECT_EQ(EntryAt(table, 0), (Entry{Name(TYPE_TAP), enabled.GetCompNumber(), "THRMaxTemp=", "f", {"0"}}));
+    EXPECT_EQ(EntryAt(table, 0), (Entry{Name(TYPE_TAP), enabled.GetCompNumber(), "THRMaxTemp=", "f", {"210.0"}}));
 }
 
 TEST_F(CadrCollectTest, FrontPanelSlotsAndOtherClassesAreNotExpanded) {

@@ -40,6 +40,7 @@ protected:
 
 TEST_F(ModifiedCadrsTest, AThermostatParameterGoesOutForEachEnabledElementItHeats) {
     auto* thermostat = Make<CThermostat>(TYPE_THERM);
+    thermostat->SetMaxTemp(210.0f);
     chrom.AddThermostat(thermostat);
     auto* tap = Make<CTap>(TYPE_TAP);
     tap->SetThermostat(thermostat);
@@ -53,7 +54,7 @@ TEST_F(ModifiedCadrsTest, AThermostatParameterGoesOutForEachEnabledElementItHeat
     chrom.AddTap(disabled);
 
     EXPECT_EQ(Collect({0, Uid(*thermostat), 503, 0}), 2);
-    EXPECT_EQ(TakeEntries(), (Entries{"RV/1/THRMaxTemp=/f=0", "I/0/THRMaxTemp=/f=0"}));
+    EXPECT_EQ(TakeEntries(), (Entries{"RV/1/THRMaxTemp=/f=210.0", "I/0/THRMaxTemp=/f=210.0"}));
 }
 
 TEST_F(ModifiedCadrsTest, AGasChannelParameterGoesOutForEachElementItFeeds) {

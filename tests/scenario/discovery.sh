@@ -5,14 +5,7 @@
 # own, on loopback and free ports only.
 source "$(dirname "$0")/unit.bash"
 
-read -r tcp udp answer < <(python3 - <<'PY'
-import socket
-held = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(3)]
-for s in held:
-    s.bind(("127.0.0.1", 0))
-print(*(s.getsockname()[1] for s in held))
-PY
-)
+read -r tcp udp answer < <(free_link_ports)
 unit_options=(--link-ports "$tcp:$udp:$answer" --eth0-address 10.20.30.40 --eth0-netmask 255.255.0.0)
 start_unit
 wait_for_line "BroadCastThreadProc: HELLO pid = "

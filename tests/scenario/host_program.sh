@@ -18,14 +18,7 @@ rc=$?
 [ "$(sed -n 2p "$out")" = "usage: $program --data-dir DIR" ] || fail "no usage after the error line:"
 [ -z "$(ls -A "$data")" ] || fail "a wrong option laid out the data directory:"
 
-read -r tcp udp answer < <(python3 - <<'PY'
-import socket
-held = [socket.socket(socket.AF_INET, kind) for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM, socket.SOCK_DGRAM)]
-for s in held:
-    s.bind(("127.0.0.1", 0))
-print(*(s.getsockname()[1] for s in held))
-PY
-)
+read -r tcp udp answer < <(free_link_ports)
 unit_options=(--link-ports "$tcp:$udp:$answer")
 start_unit
 wait_for_line "CountIntDev = 5"

@@ -25,6 +25,17 @@ wait_for_line() {
     fail "ended before \"$1\":"
 }
 
+# Three ports free on loopback, for --link-ports: TCP link, UDP discovery, UDP answer.
+free_link_ports() {
+    python3 - <<'PY'
+import socket
+held = [socket.socket(socket.AF_INET, kind) for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM, socket.SOCK_DGRAM)]
+for s in held:
+    s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in held))
+PY
+}
+
 start_unit() {
     (cd "$scratch/work" && HOME=$scratch/home TMPDIR=$scratch/tmp exec "$program" --data-dir "$data" \
         "${unit_options[@]}") >"$out" 2>&1 &
