@@ -39,11 +39,18 @@ struct MethodValue {
 };
 
 CElement* FirstChannel(CChromatograph& chrom) { return &chrom.GetChannel(0); }
+CElement* ColumnThermostat(CChromatograph& chrom) { return chrom.GetColumnSingleTherm()->GetThermostat(); }
 
-// The rows the unit answers so far. The column and carrier programmes, a valve's switchings and the detector
-// settings join here as their tables answer.
+// The rows the unit answers so far. The carrier programme, a valve's switchings and the detector settings
+// join here as their tables answer.
 const std::vector<MethodValue>& ScenarioValues() {
     static const std::vector<MethodValue> values = {
+        // The column programme: a step's value, time and rate at sub-index 3 x step + 0, 1, 2.
+        {"column start", ColumnThermostat, 505, 0, "60.00", "40.00"},
+        {"column hold", ColumnThermostat, 505, 1, "1", "2"},
+        {"column end", ColumnThermostat, 505, 3, "70.00", "45.00"},
+        {"column rate", ColumnThermostat, 505, 5, "30.0", "10.0"},
+        {"column steps", ColumnThermostat, 504, 0, "2", "3"},
         {"analysis time", FirstChannel, 203, 0, "12.5", "3"},
         {"waiting time", FirstChannel, 204, 0, "2.5", "1"},
         {"blowing", FirstChannel, 210, 0, "1", "0", true},
