@@ -3,17 +3,20 @@
 #include "base/NumberConversion.h"
 #include "platform/Console.h"
 
+namespace {
+
+// The pressures keep the low 16 bits of their tenths, as the sampler reads them back.
+uint16_t AvsPressureLowWord(float value) { return static_cast<uint16_t>(model::TruncToUint32(value * 10.0f) & 0xFFFF); }
+
+}  // namespace
+
 void AvsMethodRecord::SetProbeTemp(float degrees) { ProbeTemp = model::TruncToUint32(degrees * 10.0f); }
 
 void AvsMethodRecord::SetTapTemp(float degrees) { TapTemp = model::TruncToUint32(degrees * 10.0f); }
 
-void AvsMethodRecord::SetPressure1(float value) {
-    Pressure1 = static_cast<uint16_t>(model::TruncToUint32(value * 10.0f, 0xFFFF));
-}
+void AvsMethodRecord::SetPressure1(float value) { Pressure1 = AvsPressureLowWord(value); }
 
-void AvsMethodRecord::SetPressure2(float value) {
-    Pressure2 = static_cast<uint16_t>(model::TruncToUint32(value * 10.0f, 0xFFFF));
-}
+void AvsMethodRecord::SetPressure2(float value) { Pressure2 = AvsPressureLowWord(value); }
 
 void CAVS::CopyMethod(uint8_t destination, uint8_t source) { SetMethod(destination, GetMethod(source)); }
 

@@ -12,7 +12,8 @@ class AvsMethodRecord : public ExtMethodRecord {
 public:
     uint16_t GetInjectionsCount() const { return InjectionsCount; }
     void SetInjectionsCount(uint16_t count) { InjectionsCount = count; }
-    // Degrees and pressures are kept in tenths, the fraction of a tenth dropped.
+    // Degrees and pressures are kept in tenths, the fraction of a tenth dropped; a pressure keeps the low 16
+    // bits of its tenths.
     float GetProbeTemp() const { return static_cast<float>(ProbeTemp / 10.0); }
     void SetProbeTemp(float degrees);
     float GetTapTemp() const { return static_cast<float>(TapTemp / 10.0); }

@@ -1,12 +1,119 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "accessories/ExtDev.h"
+#include "accessories/ExtMethodSlots.h"
+#include "base/NumberConversion.h"
+#include "model/TimeValue.h"
 
-// The thermal desorber: the stage and state flags it reports, and whether it is the automatic model.
+// A temperature of the desorber's method, kept in tenths of a degree in 16 bits (`Stored` is uint16_t or
+// int16_t). The setter takes degrees and drops the fraction of a tenth; an unsigned field goes through an
+// unsigned 32-bit word, a signed one through a signed word, and keeps the low 16 bits, as the desorber's own
+// firmware stores it.
+template <typename Stored>
+class TDesorberTenths {
+public:
+    void Set(float degrees) {
+        const float product = degrees * 10.0f;
+        const uint32_t word = std::is_signed_v<Stored> ? static_cast<uint32_t>(model::TruncToInt32(product))
+                                                       : model::TruncToUint32(product);
+        tenths = static_cast<Stored>(word & 0xFFFF);
+    }
+    float Get() const { return static_cast<float>(tenths / 10.0); }
+    // Whole degrees, the fraction dropped toward zero.
+    int32_t GetWhole() const { return tenths / 10; }
+    Stored Raw() const { return tenths; }
+
+private:
+    Stored tenths = 0;
+};
+using TDesorberTemp = TDesorberTenths<uint16_t>;
+using TDesorberSignedTemp = TDesorberTenths<int16_t>;
+
+// One method slot of the thermal desorber. A new record is all zero.
+class TDesorberMethodRecord : public ExtMethodRecord {
+public:
+    uint8_t GetMethodNumber() const { return MethodNumber; }
+    void SetMethodNumber(uint8_t value) { MethodNumber = value; }
+    uint8_t GetAnalysisCount() const { return AnalysisCount; }
+    void SetAnalysisCount(uint8_t value) { AnalysisCount = value; }
+    TDesorberTemp& TapTemp() { return tapTemp; }
+    TDesorberTemp& TransLineTemp() { return transLineTemp; }
+    uint8_t GetGasType() const { return GasType; }
+    void SetGasType(uint8_t value) { GasType = value; }
+    uint8_t GetBlowingGas() const { return BlowingGas; }
+    void SetBlowingGas(uint8_t value) { BlowingGas = value; }
+    uint8_t GetWaitingDesorbtion() const { return WaitingDesorbtion; }
+    void SetWaitingDesorbtion(uint8_t value) { WaitingDesorbtion = value; }
+    uint8_t GetWaitingReady() const { return WaitingReady; }
+    void SetWaitingReady(uint8_t value) { WaitingReady = value; }
+    uint8_t GetLeakless() const { return Leakless; }
+    void SetLeakless(uint8_t value) { Leakless = value; }
+    uint8_t GetBuzzer() const { return Buzzer; }
+    void SetBuzzer(uint8_t value) { Buzzer = value; }
+    uint8_t GetConfigSaving() const { return ConfigSaving; }
+    void SetConfigSaving(uint8_t value) { ConfigSaving = value; }
+    TDesorberTemp& TubeTempPreparing() { return tubeTempPreparing; }
+    TDesorberSignedTemp& TrapTempLow() { return trapTempLow; }
+    uint16_t GetPressureGN() const { return PressureGN; }
+    void SetPressureGN(uint16_t value) { PressureGN = value; }
+    TimeValue& GetStabTime() { return StabTime; }
+    TDesorberTemp& TubeTempDesorbtion() { return tubeTempDesorbtion; }
+    uint8_t GetFlowDesorbtion() const { return FlowDesorbtion; }
+    void SetFlowDesorbtion(uint8_t value) { FlowDesorbtion = value; }
+    TimeValue& GetDesorbtionTime() { return DesorbtionTime; }
+    TDesorberTemp& TrapTempHigh() { return trapTempHigh; }
+    uint8_t GetHeatingSpeed() const { return HeatingSpeed; }
+    void SetHeatingSpeed(uint8_t value) { HeatingSpeed = value; }
+    TimeValue& GetHeatingTime() { return HeatingTime; }
+    TDesorberTemp& TubeTempCleaning() { return tubeTempCleaning; }
+    uint8_t GetCleaningFlow() const { return CleaningFlow; }
+    void SetCleaningFlow(uint8_t value) { CleaningFlow = value; }
+    TimeValue& GetCleaningTime() { return CleaningTime; }
+    TimeValue& GetWaitingTime() { return WaitingTime; }
+
+    void Reset() { *this = TDesorberMethodRecord(); }
+
+private:
+    uint8_t MethodNumber = 0;
+    uint8_t AnalysisCount = 0;
+    TDesorberTemp tapTemp;
+    TDesorberTemp transLineTemp;
+    uint8_t GasType = 0;
+    uint8_t BlowingGas = 0;
+    uint8_t WaitingDesorbtion = 0;
+    uint8_t WaitingReady = 0;
+    uint8_t Leakless = 0;
+    uint8_t Buzzer = 0;
+    uint8_t ConfigSaving = 0;
+    TDesorberTemp tubeTempPreparing;
+    TDesorberSignedTemp trapTempLow;
+    uint16_t PressureGN = 0;
+    TimeValue StabTime;
+    TDesorberTemp tubeTempDesorbtion;
+    uint8_t FlowDesorbtion = 0;
+    TimeValue DesorbtionTime;
+    TDesorberTemp trapTempHigh;
+    uint8_t HeatingSpeed = 0;
+    TimeValue HeatingTime;
+    TDesorberTemp tubeTempCleaning;
+    uint8_t CleaningFlow = 0;
+    TimeValue CleaningTime;
+    TimeValue WaitingTime;
+};
+
+// The thermal desorber: its method slots, the stage and state flags it reports, and whether it is the
+// automatic model.
 class CTDesorber : public CExtDev {
 public:
+    void CopyMethod(uint8_t destination, uint8_t source) override;
+    // Also forgets the reported stage and flags, whatever the slot: the desorber reports them afresh.
+    void ResetMethod(uint8_t slot) override;
+    void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
+    TDesorberMethodRecord* GetMethod(uint8_t slot) override;
+
     uint8_t GetStage() const { return Stage; }
     void SetStage(uint8_t stage) { Stage = stage; }
     // The flag word as the desorber sent it; not 0 means busy or faulty.
@@ -16,6 +123,7 @@ public:
     void SetAuto() { Auto = 1; }
 
 private:
+    ExtMethodSlots<TDesorberMethodRecord> records;
     uint8_t Stage = 0;
     uint16_t StateFlags = 0;
     uint8_t Auto = 0;

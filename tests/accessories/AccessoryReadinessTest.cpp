@@ -97,8 +97,9 @@ TEST(AccessoryReadiness, SetPointsStoreTenthsWithoutRounding) {
     ags.SetTapTemp(-5.0f);
     EXPECT_EQ(ags.GetTapTempRaw(), 0u);
     AvsMethodRecord avs;
+    // A pressure keeps the low 16 bits of its tenths, as the sampler reads the field back.
     avs.SetPressure1(7000.0f);
-    EXPECT_EQ(avs.GetPressure1Raw(), 65535);
+    EXPECT_EQ(avs.GetPressure1Raw(), 70000 & 0xFFFF);
     avs.SetPressure2(1.25f);
     EXPECT_EQ(avs.GetPressure2Raw(), 12);
 }

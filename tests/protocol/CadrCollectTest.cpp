@@ -137,8 +137,8 @@ TEST_F(CadrCollectTest, GasChannelParameterGoesOutUnderEveryElementItFeeds) {
     EXPECT_TRUE(AddElementParam(panel, table, "S", 9, METHOD_SLOT_WORK, kGasChannelNumber, kEconomyGas, kPc, 1));
 
     ASSERT_EQ(table.CadrCount(), 2);
-    EXPECT_EQ(EntryAt(table, 0), (Entry{Name(TYPE_TAP), tap.GetCompNumber(), "GCAEconomyGas=", "f", {"0"}}));
-    EXPECT_EQ(EntryAt(table, 1), (Entry{"FID", detector.GetCompNumber(), "GCCEconomyGas=", "f", {"0"}}));
+    EXPECT_EQ(EntryAt(table, 0), (Entry{Name(TYPE_TAP), tap.GetCompNumber(), "GCAEconomyGas=", "f", {"0.0"}}));
+    EXPECT_EQ(EntryAt(table, 1), (Entry{"FID", detector.GetCompNumber(), "GCCEconomyGas=", "f", {"0.0"}}));
 }
 
 TEST_F(CadrCollectTest, ThermostatParameterGoesOutOnlyUnderEnabledElements) {
@@ -165,7 +165,7 @@ TEST_F(CadrCollectTest, FrontPanelSlotsAndOtherClassesAreNotExpanded) {
         ClearTextCadr(table);
         EXPECT_TRUE(AddElementParam(panel, table, "S", 9, addrClass, kGasChannelNumber, kEconomyGas, kPc, 1));
         ASSERT_EQ(table.CadrCount(), 1) << addrClass;
-        EXPECT_EQ(EntryAt(table, 0), (Entry{"S", 9, "EconomyGas=", "f", {"0"}}));
+        EXPECT_EQ(EntryAt(table, 0), (Entry{"S", 9, "EconomyGas=", "f", {"0.0"}}));
     }
 }
 

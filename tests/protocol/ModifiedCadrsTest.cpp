@@ -69,10 +69,11 @@ TEST_F(ModifiedCadrsTest, AGasChannelParameterGoesOutForEachElementItFeeds) {
     thermal->SetRegulator(0, regulator);
     chrom.AddDetector(thermal);
     const uint32_t second = Uid(regulator->GetGasChannel(1));
+    regulator->GetGasChannel(1).FindProgramPoint(METHOD_SLOT_WORK, 0)->SetValue(12.5f);
 
-    // "CountIsoBar~" reads 0 here: the entries go out without values, not with 65535 reads.
+    // One step: its value and time, the last rate left out.
     EXPECT_EQ(Collect({0, second, 469, 0}), 2);
-    EXPECT_EQ(TakeEntries(), (Entries{"FID/1/GCBIsoBar~/f=", "TCD/2/GCBIsoBar~/f="}));
+    EXPECT_EQ(TakeEntries(), (Entries{"FID/1/GCBIsoBar~/f=12.5000,0", "TCD/2/GCBIsoBar~/f=12.5000,0"}));
 }
 
 TEST_F(ModifiedCadrsTest, ValueCountsOfMultiValuedParameters) {
@@ -125,7 +126,7 @@ TEST_F(ModifiedCadrsTest, ARegulatorsCalibrationGoesOutTwice) {
     chrom.AddRegulator(regulator);
     EXPECT_EQ(Collect({0, Uid(*regulator), 686, 3}), 2);
     ASSERT_EQ(table.CadrCount(), 2);
-    EXPECT_EQ(Entry(0), "R/1/CalibrKoefExt=/f=0");
+    EXPECT_EQ(Entry(0), "R/1/CalibrKoefExt=/f=0.000");
     EXPECT_EQ(table.Cadr(1).ParamName, "CalibrKoefExt=");
     EXPECT_EQ(table.Cadr(1).ValuesCount, 40u);
 }

@@ -1,0 +1,39 @@
+#include "params/GasProgramFields.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "model/ProgramSteps.h"
+
+namespace gasfields {
+
+std::optional<float> ScaledFloat(const ParamValue& value, double scale) {
+    const std::optional<double> real = value.GetReal();
+    if (!real) {
+        return std::nullopt;
+    }
+    constexpr double kFloatMax = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(*real * scale, -kFloatMax, kFloatMax));
+}
+
+uint16_t StepCount(const ParamValue& value) {
+    return static_cast<uint16_t>(std::clamp<int32_t>(value.GetInt(), 0, 0xFFFF));
+}
+
+void WriteStepField(IsoBar& step, uint32_t field, const ParamValue& value, double scale) {
+    if (field == kFieldTime) {
+        SetTimeInMinutes(step.GetTime(), value);
+        return;
+    }
+    const std::optional<float> v = ScaledFloat(value, scale);
+    if (!v) {
+        return;
+    }
+    if (field == kFieldValue) {
+        step.SetValue(*v);
+    } else {
+        step.SetRate(*v);
+    }
+}
+
+}  // namespace gasfields
