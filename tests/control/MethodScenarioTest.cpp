@@ -40,9 +40,10 @@ struct MethodValue {
 
 CElement* FirstChannel(CChromatograph& chrom) { return &chrom.GetChannel(0); }
 CElement* ColumnThermostat(CChromatograph& chrom) { return chrom.GetColumnSingleTherm()->GetThermostat(); }
+CElement* CarrierRegulator(CChromatograph& chrom) { return chrom.GetRegByPhysNumberWithBoard(0, 0); }
 
-// The rows the unit answers so far. The carrier programme, a valve's switchings and the detector settings
-// join here as their tables answer.
+// The rows the unit answers so far. A valve's switchings and the detector settings join here as their tables
+// answer. The programmes come before the channel's times, which they may lengthen.
 const std::vector<MethodValue>& ScenarioValues() {
     static const std::vector<MethodValue> values = {
         // The column programme: a step's value, time and rate at sub-index 3 x step + 0, 1, 2.
@@ -51,6 +52,12 @@ const std::vector<MethodValue>& ScenarioValues() {
         {"column end", ColumnThermostat, 505, 3, "70.00", "45.00"},
         {"column rate", ColumnThermostat, 505, 5, "30.0", "10.0"},
         {"column steps", ColumnThermostat, 504, 0, "2", "3"},
+        // The carrier's pressure programme on the regulator's first gas channel, laid out the same way.
+        {"carrier start", CarrierRegulator, 469, 0, "100.0", "80.0"},
+        {"carrier hold", CarrierRegulator, 469, 1, "1", "2"},
+        {"carrier end", CarrierRegulator, 469, 3, "120.0", "90.0"},
+        {"carrier rate", CarrierRegulator, 469, 5, "60.0", "20.0"},
+        {"carrier steps", CarrierRegulator, 466, 0, "2", "3"},
         {"analysis time", FirstChannel, 203, 0, "12.5", "3"},
         {"waiting time", FirstChannel, 204, 0, "2.5", "1"},
         {"blowing", FirstChannel, 210, 0, "1", "0", true},
