@@ -41,9 +41,10 @@ struct MethodValue {
 CElement* FirstChannel(CChromatograph& chrom) { return &chrom.GetChannel(0); }
 CElement* ColumnThermostat(CChromatograph& chrom) { return chrom.GetColumnSingleTherm()->GetThermostat(); }
 CElement* CarrierRegulator(CChromatograph& chrom) { return chrom.GetRegByPhysNumberWithBoard(0, 0); }
+CElement* SecondValve(CChromatograph& chrom) { return chrom.GetClapanByPhysNumber(2); }
 
-// The rows the unit answers so far. A valve's switchings and the detector settings join here as their tables
-// answer. The programmes come before the channel's times, which they may lengthen.
+// The rows the unit answers so far. The detector settings join here as their table answers. The programmes
+// come before the channel's times, which they may lengthen.
 const std::vector<MethodValue>& ScenarioValues() {
     static const std::vector<MethodValue> values = {
         // The column programme: a step's value, time and rate at sub-index 3 x step + 0, 1, 2.
@@ -58,6 +59,12 @@ const std::vector<MethodValue>& ScenarioValues() {
         {"carrier end", CarrierRegulator, 469, 3, "120.0", "90.0"},
         {"carrier rate", CarrierRegulator, 469, 5, "60.0", "20.0"},
         {"carrier steps", CarrierRegulator, 466, 0, "2", "3"},
+        // A valve's switchings: whether a step switches at sub-index 2 x step, its time at 2 x step + 1.
+        {"valve first on", SecondValve, 134, 0, "1", "0"},
+        {"valve first time", SecondValve, 134, 1, "0.5", "0.2"},
+        {"valve second on", SecondValve, 134, 2, "1", "0"},
+        {"valve second time", SecondValve, 134, 3, "1.5", "0.7"},
+        {"valve steps", SecondValve, 165, 0, "2", "3"},
         {"analysis time", FirstChannel, 203, 0, "12.5", "3"},
         {"waiting time", FirstChannel, 204, 0, "2.5", "1"},
         {"blowing", FirstChannel, 210, 0, "1", "0", true},
