@@ -366,14 +366,21 @@ void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fi
         PrintOpenError("5");
         return;
     }
-    ResetExtDevMethods(chromatograph);
+    // Only the device being loaded starts afresh: the others keep their working methods, which this file need
+    // not name. A load for every port (a manual device being added) resets none; no port beyond a byte wraps
+    // onto a device.
+    CExtDev* device =
+        port > UINT8_MAX ? nullptr : chromatograph.GetExtDevByPortNumber(static_cast<uint8_t>(port));
+    if (device != nullptr) {
+        device->ResetMethod(METHOD_SLOT_WORK);
+    }
     std::string content;
     if (!ReadMethodText(files, fileName, content)) {
         platform::Con().Print("ReadPeriferyMethod: Finished false\n");
         return;
     }
     ReadPeriferyMethodFromFile(content, chromatograph, params, METHOD_SLOT_WORK, port);
-    if (CExtDev* device = chromatograph.GetExtDevByPortNumber(static_cast<uint8_t>(port)); device != nullptr) {
+    if (device != nullptr) {
         for (uint8_t slot : {METHOD_SLOT_COMP1, METHOD_SLOT_COMP2, METHOD_SLOT_COMP3}) {
             device->CopyMethod(slot, METHOD_SLOT_WORK);
         }

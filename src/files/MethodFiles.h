@@ -52,7 +52,8 @@ void ReadMethod(const platform::FileSystem& files, const std::string& fileName, 
 void ReadMethodByIndex(const platform::FileSystem& files, uint8_t index, CChromatograph& chromatograph,
                        CPanel& panel, MethodParams& params, uint8_t slot);
 // Loads the external-device sections of a method file for the device on `port` (every device for 0xFFFF)
-// into slot 0, after slot 0 of every external device was reset; that device's slots 1-3 then copy slot 0.
+// into slot 0, after that device's slot 0 was reset; its slots 1-3 then copy slot 0. For 0xFFFF no device is
+// reset and none copies.
 void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,
                         CChromatograph& chromatograph, MethodParams& params, uint16_t port);
 

@@ -10,9 +10,11 @@
 #include "bus/GasModule.h"
 #include "instrument/Panel.h"
 #include "files/LangStrings.h"
+#include "files/MethodFiles.h"
 #include "model/ChannelParts.h"
 #include "model/Chromatograph.h"
 #include "params/ChromatographRows.h"
+#include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
 #include "files/LangStringNumbers.h"
@@ -35,11 +37,73 @@ uint8_t LowByte(const ParamValue& value) { return static_cast<uint8_t>(value.Get
 // A sub-index names a COM port; one beyond a byte still reaches the port check as out of range.
 uint8_t PortOf(const Request& request) { return static_cast<uint8_t>(std::min<uint32_t>(request.sub, UINT8_MAX)); }
 
-// The text of a method name as the front panel shows it: the name, or "no method" when there is none.
-void GetMethodDisplayName(const std::string& name, std::string& out) {
-    const std::string text = name.empty() ? GetLangString(kLangNone, 0) : name;
+// A method's text for whoever reads it: the front panel gets it in its display code page, a PC in UTF-8.
+void GetDisplayText(const Request& r, const std::string& text, std::string& out) {
+    if (CPanel::IsCompClass(r.source)) {
+        out = text;
+        return;
+    }
     Utf8ToDisplayString(out, text.c_str());
     out.pop_back();  // the zero the conversion appends; the string keeps its own
+}
+
+// The text of a method name as the front panel shows it: the name, or "no method" when there is none.
+void GetMethodDisplayName(const Request& r, const std::string& name, std::string& out) {
+    GetDisplayText(r, name.empty() ? GetLangString(kLangNone, 0) : name, out);
+}
+
+// The method files of the card, numbered from 1 in listing order; a unit without its card has none.
+uint8_t ListedMethodCount(const Request& r) {
+    const platform::FileSystem* files = r.panel.GetFileSystem();
+    return files != nullptr ? MethodCount(*files) : 0;
+}
+std::string ListedMethodName(const Request& r, uint8_t index) {
+    const platform::FileSystem* files = r.panel.GetFileSystem();
+    return files != nullptr ? MethodName(*files, index) : std::string();
+}
+
+// The settings file keeps the file of the method, which holds while the method is renamed in it; "no method"
+// when none is chosen. File texts stay UTF-8.
+void GetMethodFile(const Request& r, const std::string& name, std::string& out) {
+    const platform::FileSystem* files = r.panel.GetFileSystem();
+    if (name.empty()) {
+        out = GetLangString(kLangNone, 0);
+    } else {
+        out = files != nullptr ? MethodFileOfName(*files, name) : std::string();
+    }
+}
+
+// A method chosen by its number in the listing (0: none): a PC sends the number as the value's byte, the
+// front panel as the sub-index. A number beyond the listing is refused, so the choice never wraps onto
+// another method.
+void SetMethodByNumber(const Request& r, const ParamValue& v, void (CChromatograph::*set)(const std::string&)) {
+    const uint32_t k = CPanel::IsCompClass(r.source) ? v.GetByte() : r.sub;
+    if (k == 0) {
+        (r.chromatograph.*set)(std::string());
+        return;
+    }
+    if (k > ListedMethodCount(r)) {
+        return;
+    }
+    (r.chromatograph.*set)(ListedMethodName(r, static_cast<uint8_t>(k - 1)));
+}
+
+// The number of the chosen method, "0" (left in the buffer) when it is no file's method.
+void GetMethodNumber(const Request& r, const std::string& name, bool trace, std::string& out) {
+    const uint8_t count = ListedMethodCount(r);
+    for (uint8_t i = 0; i < count; ++i) {
+        const std::string listed = ListedMethodName(r, i);
+        if (trace) {
+            platform::Con().Print(listed + " " + name + "\n");
+        }
+        if (listed == name) {
+            if (trace) {
+                platform::Con().Printf("strcmp %d\n", i + 1);
+            }
+            FormatParam(out, "%d", i + 1);
+            return;
+        }
+    }
 }
 
 // The ignition of a flame detector belongs to the normal work mode only.
@@ -176,8 +240,22 @@ void SetMethodName(CChromatograph& c, const Request& r, const ParamValue& v) { c
 void GetMethodName(CChromatograph& c, const Request& r, std::string& out) { out = c.GetMethodName(r.slot); }
 
 void SetAutoLoadName(CChromatograph& c, const Request&, const ParamValue& v) { c.SetAutoLoadMethodName(WithoutControlBytes(v.GetText())); }
-void GetAutoLoadName(CChromatograph& c, const Request&, std::string& out) { GetMethodDisplayName(c.GetAutoLoadMethodName(), out); }
-void GetBlowingName(CChromatograph& c, const Request&, std::string& out) { GetMethodDisplayName(c.GetBlowingMethodName(), out); }
+void GetAutoLoadName(CChromatograph& c, const Request& r, std::string& out) { GetMethodDisplayName(r, c.GetAutoLoadMethodName(), out); }
+void GetBlowingName(CChromatograph& c, const Request& r, std::string& out) { GetMethodDisplayName(r, c.GetBlowingMethodName(), out); }
+void GetAutoLoadFile(CChromatograph& c, const Request& r, std::string& out) { GetMethodFile(r, c.GetAutoLoadMethodName(), out); }
+void GetBlowingFile(CChromatograph& c, const Request& r, std::string& out) { GetMethodFile(r, c.GetBlowingMethodName(), out); }
+void SetAutoLoadNumber(CChromatograph&, const Request& r, const ParamValue& v) { SetMethodByNumber(r, v, &CChromatograph::SetAutoLoadMethodName); }
+void GetAutoLoadNumber(CChromatograph& c, const Request& r, std::string& out) { GetMethodNumber(r, c.GetAutoLoadMethodName(), true, out); }
+void SetBlowingNumber(CChromatograph&, const Request& r, const ParamValue& v) { SetMethodByNumber(r, v, &CChromatograph::SetBlowingMethodName); }
+void GetBlowingNumber(CChromatograph& c, const Request& r, std::string& out) { GetMethodNumber(r, c.GetBlowingMethodName(), false, out); }
+// The choices a PC offers: "no method", then the methods by number; UTF-8 as the files hold them.
+void GetMethodChoices(CChromatograph&, const Request& r, std::string& out) {
+    if (r.sub == 0) {
+        out = GetLangString(kLangNone, 0);
+    } else if (r.sub <= ListedMethodCount(r)) {
+        out = ListedMethodName(r, static_cast<uint8_t>(r.sub - 1));
+    }
+}
 
 void GetFreeMemory(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetFreeMemory()); }
 void GetProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.GetProgProgress())); }
@@ -229,6 +307,12 @@ constexpr ChromatographRow kChromatographRows[] = {
     {81,   SetMethodName,         GetMethodName},          // "MethodName~"
     {61,   SetAutoLoadName,       GetAutoLoadName},
     {101,  nullptr,               GetBlowingName},
+    {102,  nullptr,               GetAutoLoadFile},
+    {103,  nullptr,               GetBlowingFile},
+    {62,   SetAutoLoadNumber,     GetAutoLoadNumber},      // "AutoLoadMethodName="
+    {99,   SetBlowingNumber,      GetBlowingNumber},       // "BlowingMethodNumber="
+    {90,   nullptr,               GetMethodChoices},       // "AutoLoadMethodName#"
+    {100,  nullptr,               GetMethodChoices},       // "BlowingMethodNumber#"
     {73,   nullptr,               GetFreeMemory},          // "FM"
     {74,   nullptr,               GetProgProgress},        // "SPP"
     {106,  nullptr,               GetExtProgProgress},     // "EPW"

@@ -1,6 +1,7 @@
 // The instrument as a whole (class 10): the method flags the commands read, the new method's name, the
 // results of the last command, the PC write permission and the confirmation of the configuration.
 #include "base/TextUtils.h"
+#include "files/MethodFiles.h"
 #include "instrument/Panel.h"
 #include "params/DeviceParams.h"
 #include "platform/Console.h"
@@ -24,6 +25,15 @@ void GetApplyMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%
 void SetNewMethodName(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.SetNewMethodName(WithoutControlBytes(v.GetText())); }
 void GetNewMethodName(CPanel& p, uint32_t, std::string& out) { out = p.GetNewMethodName(); }
 void GetCommandResult(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.GetCommandResult()); }
+
+// The methods a PC may load or delete, by their position in the listing; "0" past the last one or without a
+// card. The name stays UTF-8, as the PCs take it.
+void GetListedMethodName(CPanel& p, uint32_t sub, std::string& out) {
+    const platform::FileSystem* files = p.GetFileSystem();
+    if (files != nullptr && sub < MethodCount(*files)) {
+        out = MethodName(*files, static_cast<uint8_t>(sub));
+    }
+}
 
 void SetMainUser(CPanel& p, uint32_t, const ParamValue&, ParamSource source) { p.SetMainUser(static_cast<uint8_t>(source)); }
 void SetConfigSignature(CPanel& p, uint32_t, const ParamValue& v, ParamSource source) { p.TakeConfigSignature(source, v.GetText().c_str()); }
@@ -70,6 +80,8 @@ constexpr InstrumentRow kInstrumentRows[] = {
     {23,   nullptr,            GetCommandResult},          // "MB"
     {37,   nullptr,            GetCommandResult},
     {43,   nullptr,            GetCommandResult},
+    {32,   nullptr,            GetListedMethodName},       // "LM#"
+    {33,   nullptr,            GetListedMethodName},       // "DM#"
     {36,   nullptr,            nullptr},                   // "N"
     {46,   SetMainUser,        nullptr},                   // "MainUser="
     {49,   SetConfigSignature, GetConfigSignature},        // "MH~"

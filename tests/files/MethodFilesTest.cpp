@@ -376,7 +376,7 @@ TEST_F(MethodLoadTest, DetectedAccessoryTakesOnlyItsOwnSection) {
     ASSERT_EQ(params.writes.size(), 1u);
     EXPECT_EQ(params.writes[0].address.Number, detected->GetUniqueNumber());
     EXPECT_EQ(params.writes[0].text, "6");
-    EXPECT_EQ(other->calls, std::vector<std::string>{"reset 0"});
+    EXPECT_TRUE(other->calls.empty());  // the other accessory keeps its working method
     EXPECT_EQ(detected->calls, (std::vector<std::string>{"reset 0", "copy 1<0", "copy 2<0", "copy 3<0"}));
 
     ReadPeriferyMethod(*files, "9", chrom, params, 3);

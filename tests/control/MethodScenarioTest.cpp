@@ -1,0 +1,167 @@
+// The whole unit on the simulated default instrument: a PC sets up a method through parameters, saves it,
+// changes the values, and loads the method back by its position, once into the working values and once into
+// its own copy. Everything saved comes back, and the method lists name the method.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/SimUnitRig.h"
+#include "files/MethodFiles.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+
+namespace {
+
+constexpr uint32_t kInstrumentClass = 10;
+constexpr uint32_t kSaveMethod = 38;
+constexpr uint32_t kLoadMethod = 20;
+constexpr uint32_t kListedMethod = 32;  // "LM#"
+constexpr uint32_t kMethodName = 81;    // "MethodName~"
+constexpr uint32_t kAutoLoadNumber = 62;
+constexpr uint32_t kAutoLoadFile = 102;
+constexpr ParamSource kFirstPc = 1;
+constexpr const char* kScenarioMethod = "Scenario";
+
+// One method value as the PC sets it up: the element, the parameter with its sub-index, the value saved and
+// the value it is changed to before the load. The value travels in byte form where the setter reads one
+// byte; a work value is one the method file keeps for the running instrument, saved from and loaded into the
+// working values whatever copy the PC uses.
+struct MethodValue {
+    const char* what;
+    CElement* (*element)(CChromatograph&);
+    uint32_t param;
+    uint32_t sub;
+    const char* saved;
+    const char* changed;
+    bool byte = false;
+    bool work = false;
+};
+
+CElement* FirstChannel(CChromatograph& chrom) { return &chrom.GetChannel(0); }
+CElement* ColumnThermostat(CChromatograph& chrom) { return chrom.GetColumnSingleTherm()->GetThermostat(); }
+CElement* CarrierRegulator(CChromatograph& chrom) { return chrom.GetRegByPhysNumberWithBoard(0, 0); }
+CElement* SecondValve(CChromatograph& chrom) { return chrom.GetClapanByPhysNumber(2); }
+
+// The rows the unit answers so far. The detector settings join here as their table answers. The programmes
+// come before the channel's times, which they may lengthen.
+const std::vector<MethodValue>& ScenarioValues() {
+    static const std::vector<MethodValue> values = {
+        // The column programme: a step's value, time and rate at sub-index 3 x step + 0, 1, 2.
+        {"column start", ColumnThermostat, 505, 0, "60.00", "40.00"},
+        {"column hold", ColumnThermostat, 505, 1, "1", "2"},
+        {"column end", ColumnThermostat, 505, 3, "70.00", "45.00"},
+        {"column rate", ColumnThermostat, 505, 5, "30.0", "10.0"},
+        {"column steps", ColumnThermostat, 504, 0, "2", "3"},
+        // The carrier's pressure programme on the regulator's first gas channel, laid out the same way.
+        {"carrier start", CarrierRegulator, 469, 0, "100.0", "80.0"},
+        {"carrier hold", CarrierRegulator, 469, 1, "1", "2"},
+        {"carrier end", CarrierRegulator, 469, 3, "120.0", "90.0"},
+        {"carrier rate", CarrierRegulator, 469, 5, "60.0", "20.0"},
+        {"carrier steps", CarrierRegulator, 466, 0, "2", "3"},
+        // A valve's switchings: whether a step switches at sub-index 2 x step, its time at 2 x step + 1.
+        {"valve first on", SecondValve, 134, 0, "1", "0"},
+        {"valve first time", SecondValve, 134, 1, "0.5", "0.2"},
+        {"valve second on", SecondValve, 134, 2, "1", "0"},
+        {"valve second time", SecondValve, 134, 3, "1.5", "0.7"},
+        {"valve steps", SecondValve, 165, 0, "2", "3"},
+        {"analysis time", FirstChannel, 203, 0, "12.5", "3"},
+        {"waiting time", FirstChannel, 204, 0, "2.5", "1"},
+        {"blowing", FirstChannel, 210, 0, "1", "0", true},
+        {"equilibration time", FirstChannel, 214, 0, "1.5", "0.5", false, true},
+    };
+    return values;
+}
+
+class MethodScenario : public ::testing::Test {
+protected:
+    CChromatograph& Chrom() { return unit.Unit().chrom; }
+    CPanel& Panel() { return unit.Unit().panel; }
+
+    // As the first PC's handler passes a value: into its own copy, or the working values for a work value.
+    void SetFromPc(const MethodValue& v, const char* text, uint32_t addrClass) {
+        const ParamValue value =
+            v.byte ? ParamValue::Byte(static_cast<uint8_t>(std::stoi(text))) : ParamValue::Text(text);
+        Panel().SetParametr(addrClass, v.element(Chrom())->GetUniqueNumber(), v.param, v.sub, value, kFirstPc);
+    }
+    std::string Read(const MethodValue& v, uint32_t addrClass) {
+        std::string out;
+        return Panel().GetParametr(addrClass, v.element(Chrom())->GetUniqueNumber(), v.param, v.sub, out, kFirstPc);
+    }
+    static uint32_t ClassOf(const MethodValue& v, uint32_t pcSlot) { return v.work ? uint32_t{METHOD_SLOT_WORK} : pcSlot; }
+    // Every value changed, in both the working values and the PC's copy.
+    void ChangeAll() {
+        for (const MethodValue& v : ScenarioValues()) {
+            SetFromPc(v, v.changed, METHOD_SLOT_WORK);
+            SetFromPc(v, v.changed, METHOD_SLOT_COMP1);
+        }
+    }
+    void ExpectSaved(uint32_t addrClass) {
+        for (const MethodValue& v : ScenarioValues()) {
+            EXPECT_EQ(Read(v, ClassOf(v, addrClass)), v.saved) << v.what << " in slot " << addrClass;
+        }
+    }
+    std::string Instrument(uint32_t param, uint32_t sub) {
+        std::string out;
+        return Panel().GetParametr(kInstrumentClass, 0, param, sub, out, kFirstPc);
+    }
+    std::string ChromRow(uint32_t param) {
+        std::string out;
+        return Panel().GetParametr(METHOD_SLOT_WORK, Chrom().GetUniqueNumber(), param, 0, out, kFirstPc);
+    }
+
+    simunit::SimUnitRig unit;
+};
+
+}  // namespace
+
+TEST_F(MethodScenario, APcsMethodIsSavedAndLoadedBackByItsPosition) {
+    ASSERT_TRUE(unit.Start());
+    ASSERT_TRUE(unit.DriveUntil("RUN: RemoveElements() ", 120));
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        Panel().SetParametr(METHOD_SLOT_COMP1, Chrom().GetUniqueNumber(), kMethodName, 0,
+                            ParamValue::Text(kScenarioMethod), kFirstPc);
+        for (const MethodValue& v : ScenarioValues()) {
+            SetFromPc(v, v.saved, ClassOf(v, METHOD_SLOT_COMP1));
+        }
+        Panel().RunCommand(kInstrumentClass, 0, kSaveMethod, 0, kFirstPc);
+        ASSERT_EQ(Panel().GetCommandResult(), 1);
+        ChangeAll();
+    }
+    unit.StepMillis(1000);
+
+    const platform::FileSystem& files = unit.Platform().GetFiles();
+    uint32_t index = 0;
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        // The PC finds the method in its list.
+        while (index < kMaxMethodFiles && Instrument(kListedMethod, index) != kScenarioMethod) {
+            ++index;
+        }
+        ASSERT_LT(index, kMaxMethodFiles) << "the saved method is not listed";
+
+        // The front panel's load by position fills the working values.
+        Panel().RunCommand(kInstrumentClass, 0, kLoadMethod, static_cast<uint16_t>(index), kSourceUnit);
+        ExpectSaved(METHOD_SLOT_WORK);
+
+        // The PC's own load fills its copy.
+        ChangeAll();
+        Panel().RunCommand(kInstrumentClass, 0, kLoadMethod, static_cast<uint16_t>(index), kFirstPc);
+        ExpectSaved(METHOD_SLOT_COMP1);
+
+        // Chosen as the auto-load method by its number, it reads back that number and its file.
+        Panel().SetParametr(METHOD_SLOT_WORK, Chrom().GetUniqueNumber(), kAutoLoadNumber, 0,
+                            ParamValue::Byte(static_cast<uint8_t>(index + 1)), kFirstPc);
+        EXPECT_EQ(Chrom().GetAutoLoadMethodName(), kScenarioMethod);
+        EXPECT_EQ(ChromRow(kAutoLoadNumber), std::to_string(index + 1));
+        const std::string file = MethodFileOfName(files, kScenarioMethod);
+        EXPECT_FALSE(file.empty());
+        EXPECT_EQ(ChromRow(kAutoLoadFile), file);
+    }
+    // The unit goes on with the loaded method.
+    unit.StepMillis(2000);
+    EXPECT_FALSE(unit.Ended());
+}
