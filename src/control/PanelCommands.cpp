@@ -88,7 +88,6 @@ constexpr uint32_t kNoticeMethodSaved = 1423;
 constexpr uint32_t kMsgWithoutTherm = 1543;
 constexpr uint32_t kMsgColumnSettings = 1560;
 
-constexpr uint16_t kInjectorCapillary = 1;
 constexpr uint8_t kGasIndexCount = 3;
 constexpr uint8_t kFirstPoint = 0;
 constexpr uint8_t kLastPoint = 1;
@@ -285,7 +284,7 @@ void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
     for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
         CInjector* injector = channel.GetInjector(i);
         CInPort* inPort = injector->GetInPort();
-        if (injector->GetSubType() != kInjectorCapillary || inPort == nullptr) {
+        if (injector->GetSubType() != CInjector::kSubTypeCapillary || inPort == nullptr) {
             continue;
         }
         // The carrier starts from the programme's first value, the split and purge flows from their last.
@@ -325,7 +324,7 @@ bool CPanel::CheckChannelBeforeRun(CChannel& channel) {
     }
     for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
         CInjector* injector = channel.GetInjector(i);
-        if (injector->GetSubType() == kInjectorCapillary &&
+        if (injector->GetSubType() == CInjector::kSubTypeCapillary &&
             (injector->GetColumnDiametrRaw() == 0 || injector->GetColumnLengthRaw() == 0)) {
             PostPanelMessage(0, injector->GetUniqueNumber(), kMsgColumnSettings);
             ok = false;

@@ -20,7 +20,6 @@ constexpr float kNoTempLimit = 1000.0f;
 constexpr uint32_t kParamSingleThermPrelaunch = 302;  // "Prelnch="
 constexpr uint32_t kParamGasPrelaunch = 191;          // "Prelaunch~"
 constexpr uint32_t kParamPressureMode = 30;           // the instrument's regulation-mode notice
-constexpr uint16_t kSubTypeCapillary = 1;
 constexpr uint8_t kPressureModeFlow = 0;
 constexpr uint8_t kPressureModePressure = 1;
 constexpr uint8_t kGasKindPressure = 0;
@@ -85,7 +84,7 @@ void CPanel::SyncChannelPrelaunch(CChannel& channel) {
     }
     for (uint16_t n = 0; n < channel.GetInjectorsCount(); ++n) {
         CInjector* injector = channel.GetInjector(n);
-        if (injector->GetSubType() != kSubTypeCapillary) {
+        if (injector->GetSubType() != CInjector::kSubTypeCapillary) {
             continue;
         }
         // Switching prelaunch on only: one the method left on stays as it is.

@@ -34,7 +34,6 @@ constexpr const char* kConfigFile = "/mnt/mmc/CONFIGS/1.ini";
 constexpr const char* kMethodNameKey = "Name";
 constexpr const char* kFileNotOpened = "int file_handle: File not opened";
 // The split mode of an in-port that splits through its valve.
-constexpr uint8_t kSplitModeValve = 2;
 
 std::string MethodPath(const std::string& fileName) { return std::string(kMethodsDir) + fileName; }
 
@@ -404,7 +403,7 @@ void ResetMethodSlot(CChromatograph& chrom, uint8_t slot) {
         uint8_t split = 0;
         for (uint16_t k = 0; k < chrom.GetInPortsCount(); ++k) {
             const CInPort* inPort = chrom.GetInPort(k);
-            if (inPort->GetSplitMode(slot) == kSplitModeValve && inPort->GetValve() == valve) {
+            if (inPort->GetSplitMode(slot) == CInPort::kSplitModeValve && inPort->GetValve() == valve) {
                 split = 1;
             }
         }

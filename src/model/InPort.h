@@ -43,6 +43,9 @@ public:
     float GetDivision(uint8_t slot) const;
     void SetGasSaver(uint8_t slot, uint8_t v) { WriteAt(GasSaver, slot, v); }
     uint8_t GetGasSaver(uint8_t slot) const { return ReadAt(GasSaver, slot); }
+    // Split modes with rules of their own (0 is the plain split); in mode 2 the split valve follows the split line.
+    static constexpr uint8_t kSplitModeSplitless = 1;
+    static constexpr uint8_t kSplitModeValve = 2;
     void SetSplitMode(uint8_t slot, uint8_t v) { WriteAt(SplitMode, slot, v); }
     uint8_t GetSplitMode(uint8_t slot) const { return ReadAt(SplitMode, slot); }
     void SetSeptumPurge(uint8_t slot, float v) { WriteAt(SeptumPurge, slot, v); }

@@ -92,7 +92,8 @@ public:
     // The carrier's gas type.
     void SetGasType(uint8_t gasType);
     uint8_t GetGasType() const;
-    // 0 packed, 1 capillary; a capillary carrier keeps only the pressure, speed and flow modes.
+    // 0 packed, 1 capillary (the subtype); a capillary carrier keeps only the pressure, speed and flow modes.
+    static constexpr uint16_t kSubTypeCapillary = 1;
     void SetColumnType(uint8_t type);
     uint8_t GetColumnType() const { return GetSubType() != 0 ? 1 : 0; }
     // The gas the column calculations take: with helium economy, a carrier run by speed or flow counts as 2.

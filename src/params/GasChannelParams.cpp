@@ -32,9 +32,6 @@ constexpr uint32_t kGcParamBurningGas = 460;     // "BurningGas="
 constexpr uint32_t kGcParamIsoBar = 469;         // "IsoBar~"
 constexpr uint32_t kGcParamEconomyGas = 474;     // "EconomyGas="
 constexpr uint32_t kGcParamIsoPress = 490;       // "IsoPress~"
-constexpr uint16_t kGcCapillaryInjector = 1;
-constexpr uint8_t kGcSplitModeSplitless = 1;
-constexpr uint8_t kGcSplitModePulsed = 2;
 constexpr uint8_t kGcModePressure = 0;
 
 // Pressure units 1: the PCs and the panel speak psi, the channel keeps kPa.
@@ -137,9 +134,9 @@ uint32_t PcStepCount(const GasUser& user, const CGasChannel& gas, uint8_t slot, 
         }
     } else if (inPort->GetGasChannel(1) == &gas) {
         const uint8_t splitMode = inPort->GetSplitMode(slot);
-        if (splitMode == kGcSplitModePulsed && count <= 2) {
+        if (splitMode == CInPort::kSplitModeValve && count <= 2) {
             count = 3;
-        } else if (splitMode == kGcSplitModeSplitless && count <= 1) {
+        } else if (splitMode == CInPort::kSplitModeSplitless && count <= 1) {
             count = 2;
         }
     }
@@ -151,7 +148,7 @@ uint32_t PcStepCount(const GasUser& user, const CGasChannel& gas, uint8_t slot, 
 void FollowSplitTime(const Request& r, CGasChannel& gas, const TimeValue& time) {
     for (uint16_t i = 0; i < r.chromatograph.GetInPortsCount(); ++i) {
         CInPort* inPort = r.chromatograph.GetInPort(i);
-        if (inPort == nullptr || inPort->GetSplitMode(r.slot) != kGcSplitModePulsed) {
+        if (inPort == nullptr || inPort->GetSplitMode(r.slot) != CInPort::kSplitModeValve) {
             continue;
         }
         uint8_t other = 0;
@@ -203,7 +200,7 @@ void SetIsoBar(CGasChannel& g, const Request& r, const ParamValue& v) {
             r.panel.RecalcInjectorGasProgram(r.chromatograph, GcUid(*injector), 1, r.slot);
         }
         if (user.gasIndex == INJ_GAS_SECOND && r.chromatograph.GetChannelByElement(GcUid(*injector)) != nullptr) {
-            if (inPort->GetSplitMode(r.slot) == kGcSplitModePulsed) {
+            if (inPort->GetSplitMode(r.slot) == CInPort::kSplitModeValve) {
                 point->SetValue(0.0f);
             }
             r.panel.RecalcInjectorGasProgram(r.chromatograph, GcUid(*injector), inPort->GetPressureSplit() != 0 ? 1 : 0,
@@ -292,7 +289,7 @@ void SetMode(CGasChannel& g, const Request& r, const ParamValue& v) {
     const uint8_t oldMode = g.GetMode(r.slot);
     const GasUser user = UserOf(r, g);
     const CInjector* injector = user.Injector();
-    if (injector != nullptr && user.gasIndex == INJ_GAS_CARRIER && injector->GetSubType() == kGcCapillaryInjector) {
+    if (injector != nullptr && user.gasIndex == INJ_GAS_CARRIER && injector->GetSubType() == CInjector::kSubTypeCapillary) {
         g.SetMode(r.slot, v.GetByte());
     }
     const uint8_t newMode = g.GetMode(r.slot);

@@ -44,7 +44,6 @@ constexpr uint8_t kPortTypeOutOfRange = 1;
 constexpr uint8_t kPortTypeHeatedBlock = 2;  // its vaporizer's heater is driven as heating type 1
 constexpr uint8_t kPortMaxGasType = 4;
 constexpr uint8_t kPortMaxSplitMode = 2;
-constexpr uint8_t kPortSplitModeValve = 2;
 constexpr uint8_t kPortMaxSolventType = 20;
 constexpr size_t kPortMaxLabelLength = 49;
 constexpr uint8_t kPortAllConnections = 0;
@@ -162,7 +161,7 @@ void GetColumnType(CInPort& p, const Request& r, std::string& out) {
 
 // With the valve doing the splitting (split mode 2) there is no division to keep.
 void SetDivision(CInPort& p, const Request& r, const ParamValue& v) {
-    const bool valveOnly = p.GetSplitMode(r.slot) == kPortSplitModeValve;
+    const bool valveOnly = p.GetSplitMode(r.slot) == CInPort::kSplitModeValve;
     const std::optional<float> real = PortReal(v);
     if (!valveOnly && !real) {
         return;
@@ -255,7 +254,7 @@ void SetSplitMode(CInPort& p, const Request& r, const ParamValue& v) {
         }
     }
     CClapan* valve = p.GetValve();
-    if (split == nullptr || valve == nullptr || mode != kPortSplitModeValve) {
+    if (split == nullptr || valve == nullptr || mode != CInPort::kSplitModeValve) {
         return;
     }
     SetValvePrelaunch(*valve, r);
@@ -445,7 +444,7 @@ void SetValve(CInPort& p, const Request& r, const ParamValue& v) {
     }
     r.chromatograph.UnlinkValve(valve);
     p.SetValve(valve);
-    if (p.GetSplitMode(r.slot) == kPortSplitModeValve) {
+    if (p.GetSplitMode(r.slot) == CInPort::kSplitModeValve) {
         SetValvePrelaunch(*valve, r);
     }
     for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {

@@ -37,10 +37,8 @@ constexpr uint32_t kInjParamInPortType = 280;    // "InPortType="
 constexpr uint32_t kInjParamIsoPress = 490;      // "IsoPress~"
 constexpr uint8_t kInjRegulatorSelectorAll = 2;
 constexpr uint8_t kInjRegulatorSelectorCarrier = 1;
-constexpr uint8_t kInjSplitModeValveOnly = 2;
 constexpr uint8_t kInjMaxGasType = 4;
 constexpr uint8_t kInjMaxColumnOut = 4;
-constexpr uint8_t kInjCapillary = 1;
 constexpr uint8_t kInjSplitLineMode = 3;  // a second line's regulator holds its flow, whatever the method says
 constexpr size_t kInjMaxNameLength = 49;
 constexpr uint8_t kInjAllConnections = 0;
@@ -120,7 +118,7 @@ void GetDeadTime(CInjector& j, const Request&, std::string& out) {
 // With the valve doing the splitting (split mode 2) there is no division to keep.
 void SetDivision(CInjector& j, const Request& r, const ParamValue& v) {
     const CInPort* inPort = j.GetInPort();
-    const bool valveOnly = inPort != nullptr && inPort->GetSplitMode(r.slot) == kInjSplitModeValveOnly;
+    const bool valveOnly = inPort != nullptr && inPort->GetSplitMode(r.slot) == CInPort::kSplitModeValve;
     const std::optional<double> real = v.GetReal();
     if (!valveOnly && !real) {
         return;
@@ -367,7 +365,7 @@ void SetSplitProgramPass(CInjector& j, const Request& r, const ParamValue& v) {
         return;
     }
     SetGasChannelParam(PassedRequest(r, *j.GetGasChannel(INJ_GAS_SECOND)), v);
-    if (r.sub == 0 && j.GetColumnType() == kInjCapillary) {
+    if (r.sub == 0 && j.GetColumnType() == CInjector::kSubTypeCapillary) {
         r.panel.RecalcInjectorGasProgram(r.chromatograph, InjUid(j), 0, r.slot);
     }
 }
@@ -378,7 +376,7 @@ void SetCarrierProgramPass(CInjector& j, const Request& r, const ParamValue& v) 
         return;
     }
     SetGasChannelParam(PassedRequest(r, *j.GetGasChannel(INJ_GAS_CARRIER)), v);
-    if (r.sub == 0 && j.GetColumnType() == kInjCapillary) {
+    if (r.sub == 0 && j.GetColumnType() == CInjector::kSubTypeCapillary) {
         r.panel.RecalcInjectorGasProgram(r.chromatograph, InjUid(j), 1, r.slot);
     }
     r.panel.UpdateInjectorDeadTime(j, r.slot);
@@ -474,7 +472,7 @@ CRegulator* FindInletRegulator(CChromatograph& chromatograph, const ParamValue& 
 
 void RunInjectorCarrierFollowUp(CPanel& panel, CChromatograph& chromatograph, CInjector& injector, uint8_t callSlot,
                                 bool deadTime) {
-    if (injector.GetColumnType() != injector_rows::kInjCapillary) {
+    if (injector.GetColumnType() != CInjector::kSubTypeCapillary) {
         return;
     }
     for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {

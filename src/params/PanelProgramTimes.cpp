@@ -25,7 +25,6 @@ constexpr uint32_t kTimesParamDeadTime = 268;      // "DeadTime"
 constexpr uint32_t kTimesParamGasProgram = 469;
 constexpr uint32_t kTimesParamCarrierPrograms[] = {490, 491, 492};
 constexpr uint32_t kTimesParamIsoTherm = 505;
-constexpr uint16_t kTimesInjectorCapillary = 1;
 constexpr uint8_t kTimesGasKindCount = 4;
 constexpr uint8_t kTimesOnlyOne = 1;
 constexpr uint8_t kTimesModeSpeed = 1;
@@ -141,7 +140,7 @@ void CPanel::FitProgramsToAnalysisTime(CChromatograph& chromatograph, CChannel& 
             }
             CGasChannel& gas = *injector->GetGasChannel(kind);
             TrimGasProgramToTime(seconds, chromatograph.GetNotifyClass(), gas, kind, slot, injector->GetSubType());
-            if (kind == INJ_GAS_CARRIER && injector->GetSubType() == kTimesInjectorCapillary) {
+            if (kind == INJ_GAS_CARRIER && injector->GetSubType() == CInjector::kSubTypeCapillary) {
                 for (uint32_t param : kTimesParamCarrierPrograms) {
                     NotifyChanged(slotClass, TimesUid(gas), param, 0, 0, 0);
                 }
@@ -177,7 +176,7 @@ void CPanel::TrimGasProgramToTime(uint32_t seconds, uint8_t noticeClass, CGasCha
         [&](uint16_t i) { return gas.FindProgramPoint(slot, i); }, GasRamp,
         [&](uint16_t count) {
             gas.SetProgramPointCount(slot, count);
-            if (kind == INJ_GAS_CARRIER && injectorSubType == kTimesInjectorCapillary) {
+            if (kind == INJ_GAS_CARRIER && injectorSubType == CInjector::kSubTypeCapillary) {
                 for (uint32_t param : kTimesParamCarrierPrograms) {
                     NotifyChanged(noticeClass, TimesUid(gas), param, 0, 0, 0);
                 }
@@ -239,7 +238,7 @@ void CPanel::RecalcInjectorPrograms(CChromatograph& chromatograph, uint8_t slot)
     const uint8_t slotClass = GetCompSlotOfClass(slot);
     for (uint16_t i = 0; i < chromatograph.GetInjectorsCount(); ++i) {
         CInjector* injector = chromatograph.GetInjector(i);
-        if (injector == nullptr || injector->GetSubType() != kTimesInjectorCapillary) {
+        if (injector == nullptr || injector->GetSubType() != CInjector::kSubTypeCapillary) {
             continue;
         }
         RecalcInjectorGasProgram(chromatograph, TimesUid(*injector), 1, slot);
@@ -261,7 +260,7 @@ void CPanel::CheckInjectorGasPrograms(CChromatograph& chromatograph, const CGasC
             injector->GetGasChannel(INJ_GAS_CARRIER) != &gas) {
             continue;
         }
-        if (sub == 0 && injector->GetSubType() == kTimesInjectorCapillary) {
+        if (sub == 0 && injector->GetSubType() == CInjector::kSubTypeCapillary) {
             RecalcInjectorGasProgram(chromatograph, TimesUid(*injector), 1, slot);
         }
         UpdateInjectorDeadTime(*injector, slot);
@@ -334,7 +333,7 @@ void CPanel::RecalcInjectorGasProgram(CChromatograph& chromatograph, uint32_t in
 }
 
 void CPanel::UpdateInjectorDeadTime(CInjector& injector, uint8_t slot) {
-    if (injector.GetSubType() != kTimesInjectorCapillary || !injector.HasGasChannel(INJ_GAS_CARRIER) || chrom == nullptr) {
+    if (injector.GetSubType() != CInjector::kSubTypeCapillary || !injector.HasGasChannel(INJ_GAS_CARRIER) || chrom == nullptr) {
         return;
     }
     const CGasChannel& carrier = *injector.GetGasChannel(INJ_GAS_CARRIER);

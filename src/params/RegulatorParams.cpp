@@ -25,7 +25,6 @@ struct RegulatorRow {
 
 constexpr uint32_t kRegParamIsoBar = 469;        // "IsoBar~"
 constexpr uint32_t kRegParamIsoBarSecond = 470;  // "IsoBarSecond~"
-constexpr uint16_t kRegCapillaryInjector = 1;
 constexpr uint8_t kRegFirstConnection = 0;
 constexpr uint32_t kRegCalibrRows = CGasChannel::kCalibrPointCount;
 
@@ -63,7 +62,7 @@ void GetStepCount(CRegulator& reg, uint8_t c, const Request& r, std::string& out
 void RecalcFedInjectors(CRegulator& reg, const Request& r) {
     for (uint16_t i = 0; i < r.chromatograph.GetInjectorsCount(); ++i) {
         CInjector* injector = r.chromatograph.GetInjector(i);
-        if (injector == nullptr || injector->GetSubType() != kRegCapillaryInjector) {
+        if (injector == nullptr || injector->GetSubType() != CInjector::kSubTypeCapillary) {
             continue;
         }
         const bool feedsCarrier = injector->GetInPortRegulator(0) == &reg;
@@ -125,7 +124,7 @@ void GetIsoBar(CRegulator& reg, uint8_t c, const Request& r, std::string& out) {
 void SetMode(CRegulator& reg, uint8_t, const Request& r, const ParamValue& v) {
     for (uint16_t i = 0; i < r.chromatograph.GetInjectorsCount(); ++i) {
         CInjector* injector = r.chromatograph.GetInjector(i);
-        if (injector != nullptr && injector->GetSubType() == kRegCapillaryInjector &&
+        if (injector != nullptr && injector->GetSubType() == CInjector::kSubTypeCapillary &&
             injector->GetInPortRegulator(0) == &reg) {
             reg.SetMode(r.slot, 0, v.GetByte());
         }

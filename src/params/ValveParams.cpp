@@ -30,12 +30,11 @@ struct ValveRow {
 
 constexpr uint32_t kValveParamIsoBar = 469;  // "IsoBar~"
 constexpr uint8_t kValveGasBoardHighest = 4;
-constexpr uint8_t kSplitModeFollowsValve = 2;
 
 // The in-port whose split the valve makes, when that split follows the valve in the slot.
 CInPort* SplittingInPort(CClapan& valve, const Request& r) {
     CInPort* inPort = r.chromatograph.GetInPortByValve(&valve);
-    return inPort != nullptr && inPort->GetSplitMode(r.slot) == kSplitModeFollowsValve ? inPort : nullptr;
+    return inPort != nullptr && inPort->GetSplitMode(r.slot) == CInPort::kSplitModeValve ? inPort : nullptr;
 }
 
 void SetValveStartPosition(CClapan& v, const Request& r, const ParamValue& value) {

@@ -42,7 +42,6 @@ constexpr int32_t kInstrumentNumber = 1;
 constexpr uint8_t kLostAtStartUp = 0;
 // Power boards from this hardware version on report an oven lock-out.
 constexpr uint16_t kLockOutHardVersion = 5;
-constexpr uint16_t kColumnTypeCapillary = 1;
 // States of an accessory's firmware loading up to the end of its transfer report "EPW".
 constexpr uint8_t kLastTransferState = 3;
 
@@ -126,7 +125,7 @@ void AddChannelErrors(CPanel& panel, TextCadrTable& table, CChannel& channel) {
     const std::string columnSettings = ParamName(panel, kErrorColumnSettings);
     for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
         CInjector* injector = channel.GetInjector(i);
-        if (injector->GetSubType() == kColumnTypeCapillary &&
+        if (injector->GetSubType() == CInjector::kSubTypeCapillary &&
             (injector->GetColumnDiametrRaw() == 0 || injector->GetColumnLengthRaw() == 0)) {
             AddIntEntry(table, KeyStrings::kJ, columnSettings, injector->GetCompNumber(), kSet);
         }
