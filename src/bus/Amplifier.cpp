@@ -58,26 +58,30 @@ struct DetectorRow {
     int subType;  // -1: any
     uint16_t detectorSubtype;
     DetectorNumbering numbering;
-    uint16_t langString;
     TcdType tcdType;
 };
 
 // clang-format off
 constexpr DetectorRow kDetectorRows[] = {
-    {kBoardAmplifier,   0, DET_FID,   DetectorNumbering::DevNumber,          kLangDetectorFid, TcdType::NotSet},
-    {kBoardAmplifier,   1, DET_FPD,   DetectorNumbering::DevNumber,          kLangDetectorFpd, TcdType::NotSet},
-    {kBoardAmplifier,   2, DET_ECD,   DetectorNumbering::DevNumber,          kLangDetectorEcd, TcdType::NotSet},
-    {kBoardAmplifier,   3, DET_TCD,   DetectorNumbering::FirstFreeOfSubtype, kLangDetectorTcd, TcdType::Zero},
-    {kBoardAmplifier,   4, DET_ADC,   DetectorNumbering::DevNumber,          kLangDetectorAdc, TcdType::NotSet},
-    {kBoardAmplifier,   5, DET_HID,   DetectorNumbering::DevNumber,          kLangDetectorHid, TcdType::NotSet},
-    {kBoardAmplifier,   6, DET_CCD,   DetectorNumbering::FirstFreeOfSubtype, kLangDetectorCcd, TcdType::Zero},
-    {kBoardAmplifier,   7, DET_PDD,   DetectorNumbering::DevNumber,          kLangDetectorPdd, TcdType::NotSet},
-    {kBoardAmplifier,   8, DET_AAD,   DetectorNumbering::DevNumber,          kLangDetectorAad, TcdType::NotSet},
-    {kBoardAmplifier,   9, DET_OTHER, DetectorNumbering::DevNumber,          kLangDetectorOther, TcdType::NotSet},
-    {kBoardAmplifier5, -1, DET_TCD,   DetectorNumbering::FirstFreeOfSubtype, kLangDetectorTcd, TcdType::BoardSubtype},
-    {kBoardAmplifier6, -1, DET_CCD,   DetectorNumbering::FirstFreeOfSubtype, kLangDetectorCcd, TcdType::BoardSubtype},
+    {kBoardAmplifier,   0, DET_FID,   DetectorNumbering::DevNumber,          TcdType::NotSet},
+    {kBoardAmplifier,   1, DET_FPD,   DetectorNumbering::DevNumber,          TcdType::NotSet},
+    {kBoardAmplifier,   2, DET_ECD,   DetectorNumbering::DevNumber,          TcdType::NotSet},
+    {kBoardAmplifier,   3, DET_TCD,   DetectorNumbering::FirstFreeOfSubtype, TcdType::Zero},
+    {kBoardAmplifier,   4, DET_ADC,   DetectorNumbering::DevNumber,          TcdType::NotSet},
+    {kBoardAmplifier,   5, DET_HID,   DetectorNumbering::DevNumber,          TcdType::NotSet},
+    {kBoardAmplifier,   6, DET_CCD,   DetectorNumbering::FirstFreeOfSubtype, TcdType::Zero},
+    {kBoardAmplifier,   7, DET_PDD,   DetectorNumbering::DevNumber,          TcdType::NotSet},
+    {kBoardAmplifier,   8, DET_AAD,   DetectorNumbering::DevNumber,          TcdType::NotSet},
+    {kBoardAmplifier,   9, DET_OTHER, DetectorNumbering::DevNumber,          TcdType::NotSet},
+    {kBoardAmplifier5, -1, DET_TCD,   DetectorNumbering::FirstFreeOfSubtype, TcdType::BoardSubtype},
+    {kBoardAmplifier6, -1, DET_CCD,   DetectorNumbering::FirstFreeOfSubtype, TcdType::BoardSubtype},
 };
 // clang-format on
+
+// The name of the detector kind from the shared table; the board's unnamed kind is called a plain detector.
+constexpr uint16_t DetectorNameString(uint16_t detectorSubtype) {
+    return detectorSubtype == DET_OTHER ? kLangDetectorOther : DetectorLangString(detectorSubtype);
+}
 
 bool Matches(uint16_t kind, int subType, uint16_t boardKind, uint16_t boardSubType) {
     return kind == boardKind && (subType < 0 || subType == boardSubType);
@@ -409,7 +413,7 @@ void CAmplifier::Run() {
         // The combined-bridge board names its detector by the bridge number it is sent, none yet.
         const int shown = kind == kBoardAmplifier && subType == 6 ? DTPNumber + 1 : number + 1;
         char name[128];
-        std::snprintf(name, sizeof name, "%s-%d", GetLangString(row->langString, 0).c_str(), shown);
+        std::snprintf(name, sizeof name, "%s-%d", GetLangString(DetectorNameString(row->detectorSubtype), 0).c_str(), shown);
         detector->SetName(name);
         detector->SetPanelName(name);
         if (row->tcdType == TcdType::Zero) {

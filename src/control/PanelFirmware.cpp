@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr uint8_t kModeVerifiedUpload = 2;
+constexpr uint8_t kModeVerifiedUpload = kImageSourceUpload;
 constexpr uint32_t kNoticeNoVerifying = 44;
 constexpr uint32_t kNoticeSelfProgramming = 1428;
 constexpr uint32_t kMsgImageWritten = 760;
@@ -108,6 +108,12 @@ uint8_t CPanel::RunBoardTransfer(const std::function<uint8_t(std::unique_lock<pl
 void CPanel::IntModuleProgramming(CDevice* board, uint8_t mode) {
     platform::Con().Print("Run : CPanel::IntModuleProgramming");
     if (board == nullptr) {
+        return;
+    }
+    // The loader knows only the board's own file and the verified upload; any other mode is refused before
+    // the transfer resets the channels' stages, stops work and takes the bus away.
+    if (mode != kImageSourceRoot && mode != kImageSourceUpload) {
+        commandResult = 0;
         return;
     }
     if (transfers.IsTransferRunning() || bus == nullptr || deviceList == nullptr) {

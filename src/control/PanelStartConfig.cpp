@@ -14,22 +14,6 @@
 
 namespace {
 
-// Language string of a detector's name by its subtype 0-10; another subtype takes the name of no kind.
-constexpr uint16_t kDetectorLangStrings[] = {
-    kLangDetectorFid,  // 0
-    kLangDetectorNpd,  // 1
-    kLangDetectorPid,  // 2
-    kLangDetectorFpd,  // 3
-    kLangDetectorEcd,  // 4
-    kLangDetectorTcd,  // 5
-    kLangDetectorAdc,  // 6
-    kLangDetectorHid,  // 7
-    kLangDetectorPdd,  // 8
-    kLangDetectorCcd,  // 9
-    kLangDetectorAad,  // 10
-};
-constexpr uint16_t kOtherDetectorLangString = kLangElement;
-
 // Thermostats of this subtype heat the valve ovens of the taps.
 constexpr uint8_t kValveOvenSubType = 3;
 
@@ -43,10 +27,6 @@ constexpr const char* kEth0Address = "192.168.55.99";
 constexpr const char* kEth0Netmask = "255.255.255.0";
 constexpr const char* kUsb0Address = "192.168.10.5";
 constexpr const char* kUsb0Netmask = "255.255.255.0";
-
-uint16_t DetectorLangString(uint16_t subType) {
-    return subType < std::size(kDetectorLangStrings) ? kDetectorLangStrings[subType] : kOtherDetectorLangString;
-}
 
 }  // namespace
 

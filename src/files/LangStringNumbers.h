@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 // The numbers of the language strings the unit's code asks for, in one place, so that the language files
 // shipped with the unit can be held against them. Each number is named after what its text is used for;
@@ -47,6 +48,25 @@ constexpr uint16_t kLangDetectorCcd = 64;
 constexpr uint16_t kLangDetectorPdd = 527;
 constexpr uint16_t kLangDetectorAad = 569;
 
+// The one table of a detector's name by its subtype 0-10, for every place that names a detector by its kind;
+// another subtype takes the name of no kind.
+constexpr uint16_t kDetectorLangStrings[] = {
+    kLangDetectorFid,  // 0
+    kLangDetectorNpd,  // 1
+    kLangDetectorPid,  // 2
+    kLangDetectorFpd,  // 3
+    kLangDetectorEcd,  // 4
+    kLangDetectorTcd,  // 5
+    kLangDetectorAdc,  // 6
+    kLangDetectorHid,  // 7
+    kLangDetectorPdd,  // 8
+    kLangDetectorCcd,  // 9
+    kLangDetectorAad,  // 10
+};
+constexpr uint16_t DetectorLangString(uint16_t subType) {
+    return subType < std::size(kDetectorLangStrings) ? kDetectorLangStrings[subType] : kLangElement;
+}
+
 // Front panel and parameter texts.
 constexpr uint16_t kLangMenuTitle = 39;
 constexpr uint16_t kLangNone = 123;            // no method, nothing chosen
@@ -60,6 +80,9 @@ constexpr uint16_t kLangClapanClosed = 9;
 constexpr uint16_t kLangTapPositionA = 441;    // a tap's two positions and the one between them
 constexpr uint16_t kLangTapPositionB = 442;
 constexpr uint16_t kLangTapPositionMiddle = 538;
+constexpr uint16_t kLangLampOn = kLangClapanOpen;     // a lamp's position on the panel
+constexpr uint16_t kLangLampOff = kLangClapanClosed;
+constexpr uint16_t kLangSourceTypes = 395;     // list: a detector's source by the type its board reports, 0-6
 
 // Every number above with the entries its users read (1 for a plain string).
 struct LangStringUse {
@@ -79,4 +102,5 @@ constexpr LangStringUse kLangStringsInUse[] = {
     {kLangMenuTitle, 1},      {kLangNone, 1},           {kLangNoVersion, 1},       {kLangProgressTitle, 1},
     {kLangProgressWriting, 1}, {kLangProgressWait, 1},  {kLangStageNames, 10},     {kLangClapanOpen, 1},
     {kLangClapanClosed, 1},   {kLangTapPositionA, 1},   {kLangTapPositionB, 1},    {kLangTapPositionMiddle, 1},
+    {kLangSourceTypes, 7},
 };

@@ -33,19 +33,19 @@ struct ExtDevKindEntry {
 // source of its own beside this one.
 // clang-format off
 constexpr ExtDevKindEntry kExtDevKinds[] = {
-    {EXT_DEV_AS,  &kAlsParamTable,       false, true,  false, kAlsEvents},
-    {EXT_DEV_HSS, &kAvsParamTable,       false, true,  false, kAvsEvents},
-    {EXT_DEV_GAS, &kAgsParamTable,       false, true,  false, kAgsEvents},
-    {EXT_DEV_CND, nullptr,               true,  true,  false, kConditionerEvents},
-    {EXT_DEV_TDS, &kTDesorberParamTable, false, true,  false, kTDesorberEvents},
-    {EXT_DEV_PYR, nullptr,               false, false, false, kPlainExtEvents},
-    {EXT_DEV_ASD, &kAlsParamTable,       false, true,  false, kAlsEvents},
-    {EXT_DEV_BON, nullptr,               false, false, false, kPlainExtEvents},
-    {EXT_DEV_PRL, nullptr,               false, false, false, kPlainExtEvents},
-    {EXT_DEV_DES, nullptr,               false, true,  true,  kPlainExtEvents},
-    {EXT_DEV_HS,  nullptr,               false, true,  true,  kPlainExtEvents},
-    {EXT_DEV_CHB, nullptr,               false, true,  true,  kPlainExtEvents},
-    {EXT_DEV_ED,  nullptr,               false, false, false, {}},
+    {EXT_DEV_AS,  &kAlsParamTable,          false, true,  false, kAlsEvents},
+    {EXT_DEV_HSS, &kAvsParamTable,          false, true,  false, kAvsEvents},
+    {EXT_DEV_GAS, &kAgsParamTable,          false, true,  false, kAgsEvents},
+    {EXT_DEV_CND, &kConditionerParamTable,  true,  true,  false, kConditionerEvents},
+    {EXT_DEV_TDS, &kTDesorberParamTable,    false, true,  false, kTDesorberEvents},
+    {EXT_DEV_PYR, &kPyrolysisParamTable,    false, false, false, kPlainExtEvents},
+    {EXT_DEV_ASD, &kAlsParamTable,          false, true,  false, kAlsEvents},
+    {EXT_DEV_BON, &kBonParamTable,          false, false, false, kPlainExtEvents},
+    {EXT_DEV_PRL, &kPyrolysisPbParamTable,  false, false, false, kPlainExtEvents},
+    {EXT_DEV_DES, &kDesorberPbParamTable,   false, true,  true,  kPlainExtEvents},
+    {EXT_DEV_HS,  &kHydroSensorParamTable,  false, true,  true,  kPlainExtEvents},
+    {EXT_DEV_CHB, &kCryoHubParamTable,      false, true,  true,  kPlainExtEvents},
+    {EXT_DEV_ED,  &kManualExtDevParamTable, false, false, false, {}},
 };
 // clang-format on
 

@@ -54,6 +54,14 @@ extern const ExtDevTable kAlsParamTable;        // AS and ASD: CALS
 extern const ExtDevTable kAvsParamTable;        // HSS: CAVS
 extern const ExtDevTable kAgsParamTable;        // GAS: CAGS
 extern const ExtDevTable kTDesorberParamTable;  // TDS: CTDesorber
+extern const ExtDevTable kConditionerParamTable;  // CND: CConditioner
+extern const ExtDevTable kPyrolysisParamTable;    // PYR: CPyrolysis
+extern const ExtDevTable kBonParamTable;          // BON: CBON
+extern const ExtDevTable kPyrolysisPbParamTable;  // PRL: CPyrolysisPB
+extern const ExtDevTable kDesorberPbParamTable;   // DES: CDesorberPB
+extern const ExtDevTable kHydroSensorParamTable;  // HS: CHydroSensor
+extern const ExtDevTable kCryoHubParamTable;      // CHB: CCryoHub
+extern const ExtDevTable kManualExtDevParamTable;  // ED: CManualExtDev
 
 // Value forms ------------------------------------------------------------------------------------------------
 

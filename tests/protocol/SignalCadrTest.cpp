@@ -92,7 +92,7 @@ TEST_F(SignalCadrTest, AtMostAHundredSamplesPerDetectorAndCall) {
     // The filtered stream still announces itself, but the budget is spent: its "S" stays empty.
     const std::vector<std::string> entries = TakeEntries();
     ASSERT_EQ(entries.size(), 5u);
-    EXPECT_EQ(entries[2], "FID/4/Frequency=/i=0");
+    EXPECT_EQ(entries[2], "FID/4/Frequency=/i=1");  // the detector's frequency code
     EXPECT_EQ(entries[3], "FID/4/S+/i=0");
     EXPECT_EQ(entries[4], "FID/4/S/F=");
     EXPECT_EQ(detector->GetFilteredSampleCount(kConnection), 300u);
@@ -160,7 +160,7 @@ TEST_F(SignalCadrTest, ADetectorStreamsUnderItsOwnNumberPlusOneAndFiltersUnderPl
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[0], "TCD/2/S+/i=0");
     EXPECT_EQ(entries[1], "TCD/2/S/F=40000000");
-    EXPECT_EQ(entries[2], "TCD/5/Frequency=/i=0");
+    EXPECT_EQ(entries[2], "TCD/5/Frequency=/i=1");
     EXPECT_EQ(entries[3], "TCD/5/S+/i=0");
     EXPECT_EQ(entries[4].rfind("TCD/5/S/F=", 0), 0u);
     EXPECT_EQ(detector->GetFilteredSampleCount(kConnection), 0u);  // the filtered stream keeps no window

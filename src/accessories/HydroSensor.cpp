@@ -1,0 +1,7 @@
+#include "accessories/HydroSensor.h"
+
+void CHydroSensor::ClearComputerData(uint8_t) {
+    for (auto& queues : measured) {
+        queues.ClearAll();
+    }
+}
