@@ -2,9 +2,10 @@
 // over an instrument with an element of every kind a parameter table serves: thermostats of several kinds
 // (with a power module among the boards), regulators of one, two and three gas channels, valves, a door, taps
 // of every kind, a gas indicator, single thermostats, detectors, vaporizers and in-ports of each type feeding
-// injectors of both column types, and an accessory of every kind. Reads always answer a short text without
-// NUL; nothing reads past a value or writes outside a slot; no stored time exceeds 100000 minutes and no
-// stored programme value, flow, set point or calibration point is NaN or infinite.
+// injectors of both column types, and an accessory of every kind (also as a plain accessory of the kind).
+// Reads always answer a short text without NUL; nothing reads past a value or writes outside a slot; no
+// stored time exceeds 100000 minutes and no stored programme value, flow, set point or calibration point is
+// NaN or infinite.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,7 +16,15 @@
 #include "accessories/AGS.h"
 #include "accessories/ALS.h"
 #include "accessories/AVS.h"
+#include "accessories/BON.h"
+#include "accessories/Conditioner.h"
+#include "accessories/CryoHub.h"
+#include "accessories/DesorberPB.h"
 #include "accessories/ExtDev.h"
+#include "accessories/HydroSensor.h"
+#include "accessories/ManualExtDev.h"
+#include "accessories/Pyrolysis.h"
+#include "accessories/PyrolysisPB.h"
 #include "accessories/TDesorber.h"
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
@@ -83,6 +92,17 @@ constexpr uint32_t kParams[] = {
     1102, 1103, 1104, 1105, 1400, 1401, 1700, 1701, 1702, 1703, 1704, 1705, 1706, 1707, 1708, 1709, 1710, 1711, 1712,
     1713, 1714, 1715, 1716, 1717, 1718, 1719, 1720, 1721, 1722, 1723, 1724, 1725, 1726, 1727, 1728, 1729, 1730, 1731,
     1732, 1733, 1734, 1735, 1736, 1737, 1738, 1739, 1740, 1741, 1742, 1743, 1744, 1745, 1746, 1747, 1748, 1749, 1800,
+    // Valves, doors, taps, gas indicators and single thermostats
+    171, 172, 181, 190, 301, 302, 303, 353, 364, 366, 367, 401, 402, 403, 404, 421, 422, 1520, 1521, 1522,
+    // Detectors
+    72, 121, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 135, 136, 146, 147, 148, 149, 150, 151, 152, 153, 154,
+    159, 164, 168, 173, 176, 177, 178, 179, 180, 182, 183, 184, 185, 187, 188, 751, 752, 753, 755, 756, 758, 1500,
+    1501, 1540, 1541, 1542,
+    // The other accessories
+    1032, 1034, 1035, 1036, 1037, 1038, 1101, 1108, 1109, 1110, 1111, 1112, 1113, 1114, 1115, 1117, 1118, 1119, 1120,
+    1121, 1130, 1131, 1132, 1133, 1136, 1137, 1142, 1143, 1145, 1146, 1147, 1148, 1149, 1150, 1158, 1159, 1160, 1161,
+    1162, 1165, 1170, 1171, 1172, 1173, 1174, 1175, 1176, 1177, 1179, 1180, 1181, 1182, 1183, 1184, 1185, 1186, 1187,
+    1208, 1209, 1210, 1211, 1220, 1221, 1222, 1223, 1224, 1225, 1226, 1227, 1228, 1229,
 };
 // clang-format on
 
@@ -190,7 +210,8 @@ struct Instrument {
         AddInjector(0, onColumn, oneGas, twoGas);
         AddInjector(1, plain, threeGas, oneGas);
 
-        // Accessories: one of every kind, the thermal desorber automatic and not, and a kind no table knows.
+        // Accessories: one of every kind, the thermal desorber automatic and not, a kind no table knows, and
+        // devices of the kinds without a table of their own class made as plain accessories.
         AddExtDev(Make<CALS>(TYPE_ED, EXT_DEV_AS));
         AddExtDev(Make<CAVS>(TYPE_ED, EXT_DEV_HSS));
         AddExtDev(Make<CAGS>(TYPE_ED, EXT_DEV_GAS));
@@ -204,6 +225,17 @@ struct Instrument {
         for (const uint16_t kind : kPlainKinds) {
             AddExtDev(Make<CExtDev>(TYPE_ED, kind));
         }
+        // The same kinds in their own classes, after the plain ones so the seeds' numbers stay.
+        AddExtDev(Make<CConditioner>(TYPE_ED, EXT_DEV_CND));
+        AddExtDev(Make<CPyrolysis>(TYPE_ED, EXT_DEV_PYR));
+        AddExtDev(Make<CBON>(TYPE_ED, EXT_DEV_BON));
+        AddExtDev(Make<CPyrolysisPB>(TYPE_ED, EXT_DEV_PRL));
+        AddExtDev(Make<CDesorberPB>(TYPE_ED, EXT_DEV_DES));
+        AddExtDev(Make<CHydroSensor>(TYPE_ED, EXT_DEV_HS));
+        AddExtDev(Make<CCryoHub>(TYPE_ED, EXT_DEV_CHB));
+        auto* manual = Make<CManualExtDev>(TYPE_ED, EXT_DEV_ED);
+        manual->SetRegulator(0, oneGas);
+        AddExtDev(manual);
     }
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
