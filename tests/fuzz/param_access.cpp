@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -110,6 +109,8 @@ constexpr uint32_t kParams[] = {
 constexpr uint32_t kMaxTimeCount = 600000000u;
 // A programme's steps are counted in 16 bits.
 constexpr size_t kMaxSteps = 0xFFFF;
+// The programme steps of the whole instrument beyond which it is built again.
+constexpr size_t kRebuildSteps = 4096;
 
 struct Instrument {
     Instrument() {
@@ -292,10 +293,13 @@ bool Finite(float v) { return std::isfinite(v); }
 
 void CheckTime(const TimeValue& time) { FUZZ_CHECK(time.Get() <= kMaxTimeCount); }
 
-void CheckThermostat(const CThermostat& thermostat) {
+// Each check answers the number of programme steps it went through.
+size_t CheckThermostat(const CThermostat& thermostat) {
+    size_t steps = 0;
     for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
         const TempProgram& program = thermostat.GetProgram(slot);
         FUZZ_CHECK(program.size() <= kMaxSteps);
+        steps += program.size();
         for (const IsoTherm& step : program) {
             CheckTime(step.GetTime());
         }
@@ -304,12 +308,15 @@ void CheckThermostat(const CThermostat& thermostat) {
     CheckTime(thermostat.GetCryoTimefault());
     FUZZ_CHECK(Finite(thermostat.GetLimitTemp()) && Finite(thermostat.GetMinTemp()) &&
                Finite(thermostat.GetCritTemp()));
+    return steps;
 }
 
-void CheckGasChannel(const CGasChannel& gas) {
+size_t CheckGasChannel(const CGasChannel& gas) {
+    size_t steps = 0;
     for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
         const IsoBarProgram& program = gas.GetProgram(slot);
         FUZZ_CHECK(program.size() <= kMaxSteps);
+        steps += program.size();
         for (const IsoBar& point : program) {
             FUZZ_CHECK(Finite(point.GetValue()));
             CheckTime(point.GetTime());
@@ -322,9 +329,11 @@ void CheckGasChannel(const CGasChannel& gas) {
         FUZZ_CHECK(Finite(gas.GetCalibrPointA(i)) && Finite(gas.GetCalibrPointB(i)));
     }
     FUZZ_CHECK(Finite(gas.GetCalibrKoefPress()) && Finite(gas.GetZeroKoefPress()) && Finite(gas.GetMultiplier()));
+    return steps;
 }
 
-void CheckModel(CChromatograph& chrom) {
+size_t CheckModel(CChromatograph& chrom) {
+    size_t steps = 0;
     for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
         CChannel& channel = chrom.GetChannel(i);
         CheckTime(channel.GetEconomyTime());
@@ -337,12 +346,12 @@ void CheckModel(CChromatograph& chrom) {
         }
     }
     for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
-        CheckThermostat(*chrom.GetThermostat(i));
+        steps += CheckThermostat(*chrom.GetThermostat(i));
     }
     for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
         const CRegulator& regulator = *chrom.GetRegulator(i);
         for (uint8_t c = 0; c < CBasePress::kGasChannelCount; ++c) {
-            CheckGasChannel(regulator.GetGasChannel(c));
+            steps += CheckGasChannel(regulator.GetGasChannel(c));
         }
     }
     for (uint16_t i = 0; i < chrom.GetInPortsCount(); ++i) {
@@ -355,33 +364,12 @@ void CheckModel(CChromatograph& chrom) {
     for (uint16_t i = 0; i < chrom.GetInjectorsCount(); ++i) {
         FUZZ_CHECK(Finite(chrom.GetInjector(i)->GetCompensationTotal()));
     }
+    return steps;
 }
 
-// Whether a write to the address could change the instrument: one to an element the model holds, or to the
-// instrument's own settings or a board's. A write to a number no element has changes nothing but the change
-// notices, which no check reads.
-bool MayChange(Instrument& instrument, uint32_t addrClass, uint32_t number) {
-    const std::optional<uint32_t> mapped = instrument.panel.GetMappedClass(addrClass);
-    if (!mapped) {
-        return false;
-    }
-    if (*mapped < kMethodSlotCount) {
-        return instrument.chrom.GetElementByUniqueNumber(number) != nullptr;
-    }
-    switch (*mapped) {
-        case TYPE_NULL:
-        case TYPE_PM:
-        case TYPE_GM:
-        case TYPE_FR:
-        case TYPE_AUX:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Building the instrument costs several times what an input does, so it is kept from one input to the next and
-// built again only after an input that could have changed it: every input starts on the instrument as built.
+// Building the instrument costs tens of inputs, so it is built once and kept: what the inputs leave in it is
+// what PCs and the panel leave in a running unit, and every check holds whatever came before. It is built
+// again only when the programmes have grown so long that checking them would slow every input down.
 std::unique_ptr<Instrument>& KeptInstrument() {
     static std::unique_ptr<Instrument> kept;
     return kept;
@@ -411,7 +399,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ParamValue value = (data[6] & 1) != 0 ? ParamValue::Byte(text.empty() ? 0 : static_cast<uint8_t>(text[0]))
                                                 : ParamValue::Text(text);
 
-    const bool changes = MayChange(instrument, addrClass, number);
     panel.SetParametr(addrClass, number, param, sub, value, source);
     std::string out;
     for (uint32_t readClass = 0; readClass <= 6; ++readClass) {
@@ -419,8 +406,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(out.size() < 256);
         FUZZ_CHECK(std::memchr(out.data(), 0, out.size()) == nullptr);
     }
-    CheckModel(instrument.chrom);
-    if (changes) {
+    if (CheckModel(instrument.chrom) > kRebuildSteps) {
         kept.reset();  // the next input builds it again
     }
     return 0;
