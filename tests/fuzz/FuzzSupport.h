@@ -23,6 +23,15 @@ inline void Silence() { static platform::SilentConsole console; }
         }                                                                         \
     } while (0)
 
+// An element of the type and subtype, as the configuration reader makes one; the model it is added to owns it.
+template <typename T>
+T* Make(uint16_t type, uint16_t subType = 0) {
+    auto* element = new T();
+    element->SetType(type);
+    element->SetSubType(subType);
+    return element;
+}
+
 // Read sizes from 1 to maxRead drawn from a generator seeded by the input, so a run is repeatable.
 inline std::vector<size_t> ReadSizes(const uint8_t* data, size_t size, size_t maxRead) {
     std::minstd_rand rng(size > 0 ? data[0] + 1u : 1u);

@@ -77,14 +77,6 @@ void EmptyDataRoot() {
     }
 }
 
-template <typename T>
-T* Make(uint16_t type, uint16_t subType = 0) {
-    auto* element = new T();
-    element->SetType(type);
-    element->SetSubType(subType);
-    return element;
-}
-
 // Two channels; a tap fed by a two-channel regulator and heated by a thermostat; a flame and a thermal
 // conductivity detector on their amplifier boards; an injector fed by a vaporizer through an in-port; a
 // valve; one board of every other kind.
@@ -103,18 +95,18 @@ struct Instrument {
         panel.SetFileSystem(files);
         panel.SetChannelCount(2);
 
-        auto* thermostat = Make<CThermostat>(TYPE_THERM);
+        auto* thermostat = fuzzsupport::Make<CThermostat>(TYPE_THERM);
         chrom.AddThermostat(thermostat);
-        auto* regulator = Make<CRegulator>(TYPE_REG, REG_TYPE_DET);
+        auto* regulator = fuzzsupport::Make<CRegulator>(TYPE_REG, REG_TYPE_DET);
         regulator->SetChannelCount(2);
         chrom.AddRegulator(regulator);
         regulator->GetGasChannel(0).SetUniqueNumber(900);
         regulator->GetGasChannel(1).SetUniqueNumber(901);
-        auto* tap = Make<CTap>(TYPE_TAP);
+        auto* tap = fuzzsupport::Make<CTap>(TYPE_TAP);
         tap->SetRegulator(0, regulator);
         tap->SetThermostat(thermostat);
         chrom.AddTap(tap);
-        chrom.AddClapan(Make<CClapan>(TYPE_CLAPAN));
+        chrom.AddClapan(fuzzsupport::Make<CClapan>(TYPE_CLAPAN));
 
         AddBoard(std::make_unique<CAmplifier>(bus, 0, busMutex, &hub), kBoardAmplifier, 71, 0);
         CDetector* fid = CreateDetector(DET_FID).release();
@@ -127,12 +119,12 @@ struct Instrument {
         tcd->SetRegulator(2, regulator);
         chrom.AddDetector(tcd);
 
-        auto* vaporizer = Make<CVaporizer>(TYPE_VAP);
+        auto* vaporizer = fuzzsupport::Make<CVaporizer>(TYPE_VAP);
         chrom.AddVaporizer(vaporizer);
-        auto* inPort = Make<CInPort>(TYPE_INPORT);
+        auto* inPort = fuzzsupport::Make<CInPort>(TYPE_INPORT);
         inPort->SetVaporizer(vaporizer);
         chrom.AddInPort(inPort);
-        auto* injector = Make<CInjector>(TYPE_INJ, 1);
+        auto* injector = fuzzsupport::Make<CInjector>(TYPE_INJ, 1);
         injector->SetInPort(inPort);
         chrom.AddInjector(injector);
 

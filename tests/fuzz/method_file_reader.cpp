@@ -41,14 +41,6 @@ public:
     std::vector<Write> writes;
 };
 
-template <typename T>
-T* MakeMethodElement(uint16_t type, uint16_t subType = 0) {
-    auto* element = new T();
-    element->SetType(type);
-    element->SetSubType(subType);
-    return element;
-}
-
 // One channel with an element of every kind a method file has a section for, and one external device of
 // each of four kinds on ports 1-4.
 struct MethodModel {
@@ -58,41 +50,41 @@ struct MethodModel {
         channel.SetStartNumber(1);
         chrom.AddChannel(channel);
 
-        auto* thermostat = MakeMethodElement<CThermostat>(TYPE_THERM);
+        auto* thermostat = fuzzsupport::Make<CThermostat>(TYPE_THERM);
         thermostat->SetBoardNumber(1);
         thermostat->SetHeaterNumber(2);
         chrom.AddThermostat(thermostat);
-        auto* regulator = MakeMethodElement<CRegulator>(TYPE_REG);
+        auto* regulator = fuzzsupport::Make<CRegulator>(TYPE_REG);
         regulator->SetBoardNumber(1);
         regulator->SetNumberOnBoard(1);
         regulator->SetChannelCount(3);
         chrom.AddRegulator(regulator);
-        auto* tap = MakeMethodElement<CTap>(TYPE_TAP);
+        auto* tap = fuzzsupport::Make<CTap>(TYPE_TAP);
         tap->SetPhysicalNumber(3);
         tap->SetRegulator(0, regulator);
         tap->SetThermostat(thermostat);
         chrom.AddTap(tap);
-        auto* valve = MakeMethodElement<CClapan>(TYPE_CLAPAN);
+        auto* valve = fuzzsupport::Make<CClapan>(TYPE_CLAPAN);
         valve->SetPhysicalNumber(5);
         chrom.AddClapan(valve);
-        chrom.AddSingleTherm(MakeMethodElement<CSingleTherm>(TYPE_ST, CSingleTherm::kSubTypeColumn));
+        chrom.AddSingleTherm(fuzzsupport::Make<CSingleTherm>(TYPE_ST, CSingleTherm::kSubTypeColumn));
 
         CDetector* detector = CreateDetector(DET_FID).release();
         detector->SetThermostat(thermostat);
         chrom.AddDetector(detector);
-        auto* vaporizer = MakeMethodElement<CVaporizer>(TYPE_VAP);
+        auto* vaporizer = fuzzsupport::Make<CVaporizer>(TYPE_VAP);
         chrom.AddVaporizer(vaporizer);
-        auto* inPort = MakeMethodElement<CInPort>(TYPE_INPORT);
+        auto* inPort = fuzzsupport::Make<CInPort>(TYPE_INPORT);
         inPort->SetVaporizer(vaporizer);
         chrom.AddInPort(inPort);
-        auto* injector = MakeMethodElement<CInjector>(TYPE_INJ, 1);
+        auto* injector = fuzzsupport::Make<CInjector>(TYPE_INJ, 1);
         injector->SetInPort(inPort);
         chrom.AddInjector(injector);
 
         const uint16_t kinds[] = {EXT_DEV_AS, EXT_DEV_HSS, EXT_DEV_GAS, EXT_DEV_CND};
         uint8_t port = 1;
         for (uint16_t kind : kinds) {
-            auto* device = MakeMethodElement<CExtDev>(TYPE_ED, kind);
+            auto* device = fuzzsupport::Make<CExtDev>(TYPE_ED, kind);
             device->SetPortNumber(port++);
             chrom.AddExtDev(device);
         }
