@@ -30,14 +30,6 @@
 
 namespace {
 
-template <typename T>
-T* MakeReaderElement(uint16_t type, uint16_t subType = 0) {
-    auto* element = new T();
-    element->SetType(type);
-    element->SetSubType(subType);
-    return element;
-}
-
 // Two channels, an element of every kind a method file has a section for, and accessories of four kinds on
 // ports 1-3 and a manual one.
 struct ReaderInstrument {
@@ -49,50 +41,50 @@ struct ReaderInstrument {
             channel.SetStartNumber(start);
             chrom.AddChannel(channel);
         }
-        auto* thermostat = MakeReaderElement<CThermostat>(TYPE_THERM);
+        auto* thermostat = fuzzsupport::Make<CThermostat>(TYPE_THERM);
         thermostat->SetBoardNumber(1);
         thermostat->SetHeaterNumber(2);
         chrom.AddThermostat(thermostat);
-        auto* regulator = MakeReaderElement<CRegulator>(TYPE_REG);
+        auto* regulator = fuzzsupport::Make<CRegulator>(TYPE_REG);
         regulator->SetBoardNumber(1);
         regulator->SetNumberOnBoard(1);
         regulator->SetChannelCount(3);
         chrom.AddRegulator(regulator);
-        auto* tap = MakeReaderElement<CTap>(TYPE_TAP);
+        auto* tap = fuzzsupport::Make<CTap>(TYPE_TAP);
         tap->SetPhysicalNumber(3);
         tap->SetRegulator(0, regulator);
         tap->SetThermostat(thermostat);
         chrom.AddTap(tap);
-        auto* valve = MakeReaderElement<CClapan>(TYPE_CLAPAN);
+        auto* valve = fuzzsupport::Make<CClapan>(TYPE_CLAPAN);
         valve->SetPhysicalNumber(5);
         chrom.AddClapan(valve);
-        auto* column = MakeReaderElement<CSingleTherm>(TYPE_ST, CSingleTherm::kSubTypeColumn);
+        auto* column = fuzzsupport::Make<CSingleTherm>(TYPE_ST, CSingleTherm::kSubTypeColumn);
         column->SetThermostat(thermostat);
         chrom.AddSingleTherm(column);
 
         CDetector* detector = CreateDetector(DET_FID).release();
         detector->SetThermostat(thermostat);
         chrom.AddDetector(detector);
-        auto* vaporizer = MakeReaderElement<CVaporizer>(TYPE_VAP);
+        auto* vaporizer = fuzzsupport::Make<CVaporizer>(TYPE_VAP);
         chrom.AddVaporizer(vaporizer);
-        auto* inPort = MakeReaderElement<CInPort>(TYPE_INPORT);
+        auto* inPort = fuzzsupport::Make<CInPort>(TYPE_INPORT);
         inPort->SetVaporizer(vaporizer);
         inPort->SetValve(valve);
         chrom.AddInPort(inPort);
-        auto* injector = MakeReaderElement<CInjector>(TYPE_INJ, 1);
+        auto* injector = fuzzsupport::Make<CInjector>(TYPE_INJ, 1);
         injector->SetInPort(inPort);
         chrom.AddInjector(injector);
 
-        auto* sampler = MakeReaderElement<CAVS>(TYPE_ED, EXT_DEV_HSS);
+        auto* sampler = fuzzsupport::Make<CAVS>(TYPE_ED, EXT_DEV_HSS);
         sampler->SetPortNumber(1);
         chrom.AddExtDev(sampler);
-        auto* gas = MakeReaderElement<CAGS>(TYPE_ED, EXT_DEV_GAS);
+        auto* gas = fuzzsupport::Make<CAGS>(TYPE_ED, EXT_DEV_GAS);
         gas->SetPortNumber(2);
         chrom.AddExtDev(gas);
-        auto* desorber = MakeReaderElement<CTDesorber>(TYPE_ED, EXT_DEV_TDS);
+        auto* desorber = fuzzsupport::Make<CTDesorber>(TYPE_ED, EXT_DEV_TDS);
         desorber->SetPortNumber(3);
         chrom.AddExtDev(desorber);
-        auto* manual = MakeReaderElement<CManualExtDev>(TYPE_ED, EXT_DEV_ED);
+        auto* manual = fuzzsupport::Make<CManualExtDev>(TYPE_ED, EXT_DEV_ED);
         manual->SetTap(tap);
         manual->SetValve(valve);
         chrom.AddExtDev(manual);
