@@ -9,22 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzMethodElements.h"
 #include "FuzzSupport.h"
 #include "accessories/ExtDev.h"
 #include "files/MethodFormat.h"
 #include "files/MethodParams.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
-#include "model/Clapan.h"
 #include "model/Element.h"
-#include "model/InPort.h"
-#include "model/Injector.h"
-#include "model/Tap.h"
-#include "model/Vaporizer.h"
-#include "regulation/Detector.h"
-#include "regulation/Regulator.h"
-#include "regulation/SingleTherm.h"
-#include "regulation/Thermostat.h"
 
 namespace {
 
@@ -50,36 +42,7 @@ struct MethodModel {
         channel.SetStartNumber(1);
         chrom.AddChannel(channel);
 
-        auto* thermostat = fuzzsupport::Make<CThermostat>(TYPE_THERM);
-        thermostat->SetBoardNumber(1);
-        thermostat->SetHeaterNumber(2);
-        chrom.AddThermostat(thermostat);
-        auto* regulator = fuzzsupport::Make<CRegulator>(TYPE_REG);
-        regulator->SetBoardNumber(1);
-        regulator->SetNumberOnBoard(1);
-        regulator->SetChannelCount(3);
-        chrom.AddRegulator(regulator);
-        auto* tap = fuzzsupport::Make<CTap>(TYPE_TAP);
-        tap->SetPhysicalNumber(3);
-        tap->SetRegulator(0, regulator);
-        tap->SetThermostat(thermostat);
-        chrom.AddTap(tap);
-        auto* valve = fuzzsupport::Make<CClapan>(TYPE_CLAPAN);
-        valve->SetPhysicalNumber(5);
-        chrom.AddClapan(valve);
-        chrom.AddSingleTherm(fuzzsupport::Make<CSingleTherm>(TYPE_ST, CSingleTherm::kSubTypeColumn));
-
-        CDetector* detector = CreateDetector(DET_FID).release();
-        detector->SetThermostat(thermostat);
-        chrom.AddDetector(detector);
-        auto* vaporizer = fuzzsupport::Make<CVaporizer>(TYPE_VAP);
-        chrom.AddVaporizer(vaporizer);
-        auto* inPort = fuzzsupport::Make<CInPort>(TYPE_INPORT);
-        inPort->SetVaporizer(vaporizer);
-        chrom.AddInPort(inPort);
-        auto* injector = fuzzsupport::Make<CInjector>(TYPE_INJ, 1);
-        injector->SetInPort(inPort);
-        chrom.AddInjector(injector);
+        fuzzsupport::AddMethodElements(chrom);
 
         const uint16_t kinds[] = {EXT_DEV_AS, EXT_DEV_HSS, EXT_DEV_GAS, EXT_DEV_CND};
         uint8_t port = 1;

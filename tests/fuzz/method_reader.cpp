@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzMethodElements.h"
 #include "FuzzSupport.h"
 #include "accessories/AGS.h"
 #include "accessories/AVS.h"
@@ -18,15 +19,6 @@
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
-#include "model/Clapan.h"
-#include "model/InPort.h"
-#include "model/Injector.h"
-#include "model/Tap.h"
-#include "model/Vaporizer.h"
-#include "regulation/Detector.h"
-#include "regulation/Regulator.h"
-#include "regulation/SingleTherm.h"
-#include "regulation/Thermostat.h"
 
 namespace {
 
@@ -41,39 +33,7 @@ struct ReaderInstrument {
             channel.SetStartNumber(start);
             chrom.AddChannel(channel);
         }
-        auto* thermostat = fuzzsupport::Make<CThermostat>(TYPE_THERM);
-        thermostat->SetBoardNumber(1);
-        thermostat->SetHeaterNumber(2);
-        chrom.AddThermostat(thermostat);
-        auto* regulator = fuzzsupport::Make<CRegulator>(TYPE_REG);
-        regulator->SetBoardNumber(1);
-        regulator->SetNumberOnBoard(1);
-        regulator->SetChannelCount(3);
-        chrom.AddRegulator(regulator);
-        auto* tap = fuzzsupport::Make<CTap>(TYPE_TAP);
-        tap->SetPhysicalNumber(3);
-        tap->SetRegulator(0, regulator);
-        tap->SetThermostat(thermostat);
-        chrom.AddTap(tap);
-        auto* valve = fuzzsupport::Make<CClapan>(TYPE_CLAPAN);
-        valve->SetPhysicalNumber(5);
-        chrom.AddClapan(valve);
-        auto* column = fuzzsupport::Make<CSingleTherm>(TYPE_ST, CSingleTherm::kSubTypeColumn);
-        column->SetThermostat(thermostat);
-        chrom.AddSingleTherm(column);
-
-        CDetector* detector = CreateDetector(DET_FID).release();
-        detector->SetThermostat(thermostat);
-        chrom.AddDetector(detector);
-        auto* vaporizer = fuzzsupport::Make<CVaporizer>(TYPE_VAP);
-        chrom.AddVaporizer(vaporizer);
-        auto* inPort = fuzzsupport::Make<CInPort>(TYPE_INPORT);
-        inPort->SetVaporizer(vaporizer);
-        inPort->SetValve(valve);
-        chrom.AddInPort(inPort);
-        auto* injector = fuzzsupport::Make<CInjector>(TYPE_INJ, 1);
-        injector->SetInPort(inPort);
-        chrom.AddInjector(injector);
+        const fuzzsupport::MethodElements elements = fuzzsupport::AddMethodElements(chrom);
 
         auto* sampler = fuzzsupport::Make<CAVS>(TYPE_ED, EXT_DEV_HSS);
         sampler->SetPortNumber(1);
@@ -85,8 +45,8 @@ struct ReaderInstrument {
         desorber->SetPortNumber(3);
         chrom.AddExtDev(desorber);
         auto* manual = fuzzsupport::Make<CManualExtDev>(TYPE_ED, EXT_DEV_ED);
-        manual->SetTap(tap);
-        manual->SetValve(valve);
+        manual->SetTap(elements.tap);
+        manual->SetValve(elements.valve);
         chrom.AddExtDev(manual);
     }
     // What every slot holds, as a save would write it.
