@@ -64,6 +64,9 @@ public:
     uint64_t Deadline() const { return deadline_; }
     // False when the stop token is set.
     bool Wait(const StopToken& stop);
+    // The deadline already planned stays; the ones after it are a period of `periodMicros` apart.
+    void SetPeriod(uint64_t periodMicros) { period_ = periodMicros; }
+    uint64_t Period() const { return period_; }
 
 private:
     Clock& clock_;
