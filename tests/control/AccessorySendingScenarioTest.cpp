@@ -218,7 +218,7 @@ TEST_F(AccessorySendingScenarioTest, WatchdogsCountSecondsAcrossTheMinuteAlsoAtT
     }
     const size_t before = accessory->FramesOfType(1).size();
     Run(2200000);
-    // The planned second passes first, then ten passes a second; the watchdogs still count seconds.
+    // From the pass that sees the load on, ten passes a second; the watchdogs still count seconds.
     EXPECT_GE(accessory->FramesOfType(1).size() - before, 11u);
     EXPECT_EQ(link->GetNoStateSec(kScenarioPort), 6);
     EXPECT_EQ(link->GetNoParamSec(kScenarioPort), 6);

@@ -259,7 +259,7 @@ TEST_F(AccessorySendingTest, AConditionerIsToldItsMethodAgainWhenTheColumnSetPoi
     EXPECT_FALSE(conditioner->IsMethodChanged());
 }
 
-TEST(PeriodicPeriodTest, ANewPeriodTakesOverAfterTheDeadlineAlreadyPlanned) {
+TEST(PeriodicPeriodTest, ANewPeriodCountsFromTheLastDeadline) {
     platform::sim::ManualClock clock;
     platform::StopToken never;
     platform::Periodic pace(clock, 1000);
@@ -267,14 +267,17 @@ TEST(PeriodicPeriodTest, ANewPeriodTakesOverAfterTheDeadlineAlreadyPlanned) {
     ASSERT_TRUE(pace.Wait(never));
     EXPECT_EQ(pace.Deadline(), 2000u);
     pace.SetPeriod(100);
-    EXPECT_EQ(pace.Deadline(), 2000u);
-    clock.Advance(1000);
-    ASSERT_TRUE(pace.Wait(never));
-    EXPECT_EQ(pace.Deadline(), 2100u);
-    pace.SetPeriod(1000);
+    EXPECT_EQ(pace.Deadline(), 1100u);
     clock.Advance(100);
     ASSERT_TRUE(pace.Wait(never));
-    EXPECT_EQ(pace.Deadline(), 3100u);
+    EXPECT_EQ(pace.Deadline(), 1200u);
+    pace.SetPeriod(1000);
+    EXPECT_EQ(pace.Deadline(), 2100u);
+    // A late pass with a shorter period runs at once and starts afresh from then.
+    clock.Advance(1500);  // 2600
+    pace.SetPeriod(100);
+    ASSERT_TRUE(pace.Wait(never));
+    EXPECT_EQ(pace.Deadline(), 2700u);
 }
 
 }  // namespace
