@@ -23,7 +23,6 @@ const char* const CExtPanel::kPortNames[kSerialPortCount] = {
 
 namespace {
 constexpr uint64_t kStageCadrPassMicros = 100000;
-constexpr uint64_t kPeriferyPassMicros = 1000000;
 }  // namespace
 
 CExtPanel::CExtPanel()
@@ -32,6 +31,8 @@ CExtPanel::CExtPanel()
     flRsConnected = 0;
     flRsReConnect = 1;
     deviceMutex = std::make_unique<platform::Mutex>(platform::Mutex::Rank::Other, "deviceMutex");
+    outboxMutex = std::make_unique<platform::Mutex>(platform::Mutex::Rank::Other, "outboxMutex");
+    flushMutex = std::make_unique<platform::Mutex>(platform::Mutex::Rank::Other, "flushMutex");
     compCadrs = std::make_unique<TextCadrTable>();
     infoCadrs = std::make_unique<TextCadrTable>();
     for (auto& carry : compCarry) {
@@ -319,8 +320,16 @@ void CExtPanel::StageCadrSendingProc() {
 }
 
 void CExtPanel::StageCadrPeriferySendingProc() {
+    platform::Con().Printf("CExtPanel: StageCadrPeriferySendingProc: HELLO pid = %d\n", static_cast<int>(::getpid()));
+    ResetPeriferySendingState();
     platform::Periodic pace(*clock, kPeriferyPassMicros);
     while (pace.Wait(stop)) {
-        StageCadrPeriferySendingPass();
+        try {
+            // A firmware load quickens the pace from the next deadline on; the deadlines stay absolute.
+            pace.SetPeriod(StageCadrPeriferySendingPass());
+        } catch (...) {
+            // The pass's lock guard has already let the main mutex go; the next pass keeps the pace.
+            platform::Con().Print("StageCadrPeriferySendingProc catch\n");
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,46 @@ public:
     bool WritePortRaw(uint8_t port, PeripheralCadr cadr);
     // The same for bytes of any sender (PC frames).
     bool WritePort(uint8_t port, const uint8_t* bytes, size_t n);
+    // Accessory frames are framed and queued under the main mutex and written by FlushPeripheralPorts once
+    // it is free, so a stalled accessory line never holds the model. A port holds at most
+    // kPeripheralOutboxFrames unwritten frames; a frame beyond them is dropped with a console line.
+    static constexpr size_t kPeripheralOutboxFrames = 64;
+    void QueuePeripheralFrame(uint8_t port, const PeripheralCadr& cadr);
+    // Writes every queued accessory frame in order; the caller does not hold the main mutex.
+    void FlushPeripheralPorts();
+    size_t GetQueuedPeripheralFrames(uint8_t port) const;
+
+    // Sending to accessories. The waits for an acknowledgement, per port: command, method, data, configuration.
+    static constexpr uint8_t kAckCommand = 0;
+    static constexpr uint8_t kAckMethod = 1;
+    static constexpr uint8_t kAckData = 2;
+    static constexpr uint8_t kAckConfig = 3;
+    uint8_t GetAckWait(uint8_t port, uint8_t kind) const {
+        return port < kPortCount && kind < 4 ? ackWait[port][kind] : 0;
+    }
+    void SetAckWait(uint8_t port, uint8_t kind, uint8_t value) {
+        if (port < kPortCount && kind < 4) {
+            ackWait[port][kind] = value;
+        }
+    }
+    // The method frame of the accessory on the port; the method wait counts up whether a frame went or not.
+    void SendMetodica(uint8_t port);
+    // The configuration frame of a BON accessory or a hydrogen sensor; the wait counts up for every kind.
+    void SendConfig(uint8_t port);
+    // The command queue of a port: a command stays queued, and is sent again, until it is acknowledged.
+    void AddCommand(uint8_t port, uint8_t command);
+    bool HasCommands(uint8_t port) const { return port < kPortCount && !cmdQueue[port].empty(); }
+    size_t GetCommandCount(uint8_t port) const { return port < kPortCount ? cmdQueue[port].size() : 0; }
+    void SendCommandFrame(uint8_t port);
+    void RemoveFirstCommand(uint8_t port);
+    // The acknowledged data frame leaves the accessory's queue (samplers and the desorber).
+    void RemoveFirstDataCadr(uint8_t port);
+    // The accessory sending thread's pace: a second, 100 ms while accessory firmware is loaded.
+    static constexpr uint64_t kPeriferyPassMicros = 1000000;
+    static constexpr uint64_t kPeriferyLoadingPassMicros = 100000;
+    // One pass of the accessory sending thread over ports 0-3; answers the pace of the passes after it.
+    uint64_t StageCadrPeriferySendingPass();
+    uint8_t GetLastSec(uint8_t port) const { return ReadAt(lastSec, port); }
 
     // Port predicates.
     bool IsCompConnected(uint8_t port) const;
@@ -254,8 +295,15 @@ private:
     bool IsRouteRequest(const uint8_t* bytes, size_t n) const;
     void StageCadrSendingProc();
     void StageCadrPeriferySendingProc();
-    // The pass of the accessory sending thread; its sender fills it in.
-    void StageCadrPeriferySendingPass() {}
+    // One accessory's channel-state frame, the conditioner's set-point tracking and the watchdog counters.
+    void SendChannelState(uint8_t port);
+    void CountAckWait(uint8_t port, uint8_t kind);
+    // Hooks of the accessory sending thread that the valve polling and the accessory firmware loading fill:
+    // their state is reset when the thread starts, the loading takes one step per pass while port 0's
+    // request is set, and each of ports 0-2 is polled for valves once a pass.
+    void ResetPeriferySendingState() {}
+    void ExtDevProgrammingStep() {}
+    void PeriferyValvePoll(uint8_t /*port*/) {}
     void ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model);
     // Whether the PC on `port` has taken everything queued for it; a TCP PC whose writes failed, or that has
     // taken nothing for kCompFullLimitMicros, is closed.
@@ -295,7 +343,12 @@ private:
     // One carry per PC port (2, 4, 5), so two PCs' bytes never join into one frame.
     std::array<std::unique_ptr<CompCarry>, 3> compCarry;
     std::array<std::array<uint8_t, 4>, kPortCount> ackWait{};
-    std::array<std::queue<PeripheralCadr>, kPortCount> cmdQueue;
+    std::array<std::deque<uint8_t>, kPortCount> cmdQueue;
+    // Framed accessory frames waiting for their port, under outboxMutex; flushMutex keeps two flushers from
+    // interleaving them.
+    std::array<std::deque<std::vector<uint8_t>>, kSerialPortCount> peripheralOutbox;
+    std::unique_ptr<platform::Mutex> outboxMutex;
+    std::unique_ptr<platform::Mutex> flushMutex;
     std::array<uint8_t, kPortCount> lastSec{};
     std::array<uint8_t, kPortCount> noStateSec{};
     std::array<uint8_t, kPortCount> noParamSec{};

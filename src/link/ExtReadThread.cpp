@@ -115,6 +115,8 @@ void CExtPanel::ExtReadSteps(int waitMillis) {
             ReadPort(port);
         }
     }
+    // What the handlers queued for accessories (a method after a detection) goes out now, without the model.
+    FlushPeripheralPorts();
     Panel->LogEvent("ExtRead 6");
 }
 

@@ -64,6 +64,13 @@ public:
     uint64_t Deadline() const { return deadline_; }
     // False when the stop token is set.
     bool Wait(const StopToken& stop);
+    // A new period from the last deadline on: the next wait ends a new period after it (at once when that
+    // has passed), and the deadlines stay absolute.
+    void SetPeriod(uint64_t periodMicros) {
+        deadline_ = deadline_ - period_ + periodMicros;
+        period_ = periodMicros;
+    }
+    uint64_t Period() const { return period_; }
 
 private:
     Clock& clock_;

@@ -638,4 +638,10 @@ bool SimOperator::Execute(const std::string& line) {
     return false;
 }
 
+SimAccessory& SimPlatform::PlaceAccessory(const std::string& device) {
+    accessories_.push_back(std::make_unique<SimAccessory>(serialPorts_, device, clock_));
+    accessories_.back()->Start();
+    return *accessories_.back();
+}
+
 }  // namespace platform::sim

@@ -9,6 +9,7 @@
 
 #include "platform/Platform.h"
 #include "platform/SigwaitStopSignals.h"
+#include "platform/sim/SimAccessory.h"
 #include "platform/sim/SimAmplifierBoard.h"
 #include "platform/sim/SimAuxBoard.h"
 #include "platform/sim/SimBus.h"
@@ -202,6 +203,9 @@ public:
     // board of the options not yet on the bus is put on). False when no board has that unique number.
     bool UnplugBoard(uint32_t uniqueNumber);
     bool PlugBoard(uint32_t uniqueNumber);
+    // A simulated accessory on the far end of a serial device, its thread running on the platform's clock
+    // until the platform ends.
+    SimAccessory& PlaceAccessory(const std::string& device);
 
 private:
     Clock& clock_;
@@ -221,6 +225,8 @@ private:
     SimFlashPartition flash_;
     SimMounts mounts_;
     std::vector<SimOptions::BusBoard> boardRows_;
+    // Last: they stop before the serial devices they listen on go.
+    std::vector<std::unique_ptr<SimAccessory>> accessories_;
 };
 
 // An operator's commands to the simulated instrument, one a line: "power" presses the power button for a
