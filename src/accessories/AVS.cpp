@@ -18,6 +18,16 @@ void AvsMethodRecord::SetPressure1(float value) { Pressure1 = AvsPressureLowWord
 
 void AvsMethodRecord::SetPressure2(float value) { Pressure2 = AvsPressureLowWord(value); }
 
+void AvsMethodRecord::Assign(const AvsMethodRecord& other) {
+    SetInjectionsCount(other.GetInjectionsCount());
+    SetProbeTemp(other.GetProbeTemp());
+    SetTapTemp(other.GetTapTemp());
+    BlowingTime.Set(other.BlowingTime.Get());
+    SamplingTime.Set(other.SamplingTime.Get());
+    SetPressure1(other.GetPressure1());
+    SetPressure2(other.GetPressure2());
+}
+
 void CAVS::CopyMethod(uint8_t destination, uint8_t source) { SetMethod(destination, GetMethod(source)); }
 
 void CAVS::ResetMethod(uint8_t slot) {

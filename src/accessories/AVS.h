@@ -29,6 +29,9 @@ public:
     TimeValue& GetBlowingTime() { return BlowingTime; }
     TimeValue& GetSamplingTime() { return SamplingTime; }
     void Reset() { *this = AvsMethodRecord(); }
+    // Every field of another record through the accessors: the temperatures and pressures pass through their
+    // degree form, the times as their counts. The configuration frame the sampler sends is taken in this way.
+    void Assign(const AvsMethodRecord& other);
 
 private:
     uint16_t InjectionsCount = 0;

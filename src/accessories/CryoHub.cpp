@@ -57,7 +57,7 @@ void CCryoHub::SetMethodParam(uint8_t index, uint16_t value) {
         accepted = value != 0 && VolumeCoversCharge(volume, Charge, ComputeSW(MethodParam[kPart], value));
         break;
     case kPart:
-        accepted = value != 100 && VolumeCoversCharge(volume, Charge, ComputeSW(value, MethodParam[kSpeed]));
+        accepted = value < kPartLimit && VolumeCoversCharge(volume, Charge, ComputeSW(value, MethodParam[kSpeed]));
         break;
     default:
         break;

@@ -19,6 +19,7 @@ public:
     static constexpr uint16_t kMaxVolume = 800;
     static constexpr uint16_t kMinCharge = 150;
     static constexpr uint16_t kMaxCharge = 450;
+    static constexpr uint16_t kPartLimit = 100;
 
     // The hub keeps one method, so copying a slot has nothing to copy.
     void CopyMethod(uint8_t destination, uint8_t source) override;
@@ -29,8 +30,9 @@ public:
         return index < kMethodParamCount ? static_cast<uint16_t>(MethodParam[index]) : 0;
     }
     // Applies the hub's limits: volume, speed and part must leave the volume above what the charge takes
-    // (volume x 60 > charge x SW). A refused value leaves the old one without a report; an index above 7
-    // is ignored.
+    // (volume x 60 > charge x SW); a speed of 0 and a part of 100 or more are refused, since SW needs a speed
+    // and 100 - part above zero. A refused value leaves the old one without a report; an index above 7 is
+    // ignored.
     void SetMethodParam(uint8_t index, uint16_t value);
     uint16_t GetCharge() const { return Charge; }
     // Kept within 150..450, and only when the volume stays above what the charge takes.

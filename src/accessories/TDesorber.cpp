@@ -12,6 +12,25 @@ void CTDesorber::ResetMethod(uint8_t slot) {
     StateFlags = 0;
 }
 
+void CTDesorber::ClearComputerData(uint8_t connection) {
+    for (auto& queues : data) {
+        queues.Clear(connection);
+    }
+}
+
+void CTDesorber::AddData(uint8_t kind, uint16_t word) {
+    if (kind >= kDataKindCount) {
+        return;
+    }
+    // "RT" may lie below zero; the other values are unsigned words.
+    const int32_t tenths = kind == kDataRT ? static_cast<int16_t>(word) : static_cast<int32_t>(word);
+    data[kind].Push(tenths);
+}
+
+float CTDesorber::PopData(uint8_t kind, uint8_t connection) {
+    return kind < kDataKindCount ? static_cast<float>(data[kind].Pop(connection) / 10.0) : 0.0f;
+}
+
 void CTDesorber::SetMethod(uint8_t slot, const ExtMethodRecord* record) { records.Set(slot, record); }
 
 TDesorberMethodRecord* CTDesorber::GetMethod(uint8_t slot) {

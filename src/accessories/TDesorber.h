@@ -5,6 +5,7 @@
 
 #include "accessories/ExtDev.h"
 #include "accessories/ExtMethodSlots.h"
+#include "accessories/ReadingQueues.h"
 #include "base/NumberConversion.h"
 #include "model/TimeValue.h"
 
@@ -108,22 +109,47 @@ private:
 // automatic model.
 class CTDesorber : public CExtDev {
 public:
+    // The measured values the desorber reports, in the order of its parameters frame.
+    enum DataKind : uint8_t { kDataTT = 0, kDataBT = 1, kDataRT = 2, kDataLT = 3, kDataFT = 4, kDataPT = 5 };
+    static constexpr uint8_t kDataKindCount = 6;
+
     void CopyMethod(uint8_t destination, uint8_t source) override;
     // Also forgets the reported stage and flags, whatever the slot: the desorber reports them afresh.
     void ResetMethod(uint8_t slot) override;
+    // Empties the six queues of that PC connection only.
+    void ClearComputerData(uint8_t connection) override;
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
     TDesorberMethodRecord* GetMethod(uint8_t slot) override;
+
+    // A reported value of kind k in tenths, as the 16-bit word of the frame ("RT" is signed), queued for every
+    // PC; a kind above 5 is ignored.
+    void AddData(uint8_t kind, uint16_t word);
+    // The oldest value of kind k for connection c in degrees, removed; 0.0 when none or out of range.
+    float PopData(uint8_t kind, uint8_t connection);
+    size_t GetDataCount(uint8_t kind, uint8_t connection) const {
+        return kind < kDataKindCount ? data[kind].Count(connection) : 0;
+    }
 
     uint8_t GetStage() const { return Stage; }
     void SetStage(uint8_t stage) { Stage = stage; }
     // The flag word as the desorber sent it; not 0 means busy or faulty.
     uint16_t GetStateFlags() const { return StateFlags; }
     void SetStateFlags(uint16_t flags) { StateFlags = flags; }
+    // Bits 0..5 of the flag word, one by one, as the status frame publishes them.
+    uint8_t GetStateFlag0() const { return StateFlagBit(0); }
+    uint8_t GetStateFlag1() const { return StateFlagBit(1); }
+    uint8_t GetStateFlag2() const { return StateFlagBit(2); }
+    uint8_t GetStateFlag3() const { return StateFlagBit(3); }
+    uint8_t GetStateFlag4() const { return StateFlagBit(4); }
+    uint8_t GetStateFlag5() const { return StateFlagBit(5); }
     bool IsAuto() const { return Auto != 0; }
     void SetAuto() { Auto = 1; }
 
 private:
+    uint8_t StateFlagBit(uint8_t bit) const { return static_cast<uint8_t>((StateFlags >> bit) & 0x01); }
+
     ExtMethodSlots<TDesorberMethodRecord> records;
+    ReadingQueues<int32_t> data[kDataKindCount];
     uint8_t Stage = 0;
     uint16_t StateFlags = 0;
     uint8_t Auto = 0;

@@ -5,7 +5,7 @@
 #include "accessories/DesorberPB.h"
 #include "accessories/Pyrolysis.h"
 #include "accessories/PyrolysisPB.h"
-#include "base/NumberConversion.h"
+#include "accessories/TenthsField.h"
 #include "params/ExtDevRows.h"
 
 namespace {
@@ -106,13 +106,15 @@ void GetProgStep(CExtDev& d, const Request& r, std::string& out) {
     }
 }
 
-// Tenths of the programme devices' 16-bit fields, taken in single precision; the field keeps the low 16 bits.
-std::optional<int64_t> ProgTenthsOf(const ParamValue& v) {
+// Tenths of the programme devices' 16-bit fields, taken in single precision; a value beyond the field holds at
+// its end.
+template <typename Field>
+std::optional<Field> ProgTenthsOf(const ParamValue& v) {
     const std::optional<float> number = ExtSingleForm(v);
     if (!number) {
         return std::nullopt;
     }
-    return model::TruncToInt64(*number * 10.0f);
+    return ClampedTenths<Field>(*number);
 }
 template <typename Raw>
 std::string& FormatProgTenths(std::string& out, Raw tenths) {
@@ -173,8 +175,8 @@ CPyrolysisPB& PrlOf(CExtDev& device) { return static_cast<CPyrolysisPB&>(device)
 void SetPrlBakingTime(CExtDev& d, const Request&, const ParamValue& v) { SetTimeInSeconds(PrlOf(d).GetBakingTime(), v); }
 void GetPrlBakingTime(CExtDev& d, const Request&, std::string& out) { FormatTimeInSeconds(out, PrlOf(d).GetBakingTime()); }
 void SetPrlBakingTemp(CExtDev& d, const Request&, const ParamValue& v) {
-    if (const std::optional<int64_t> tenths = ProgTenthsOf(v)) {
-        PrlOf(d).SetBakingTemp(static_cast<uint16_t>(*tenths));
+    if (const std::optional<uint16_t> tenths = ProgTenthsOf<uint16_t>(v)) {
+        PrlOf(d).SetBakingTemp(*tenths);
     }
 }
 void GetPrlBakingTemp(CExtDev& d, const Request&, std::string& out) { FormatProgTenths(out, PrlOf(d).GetBakingTemp()); }
@@ -217,8 +219,8 @@ using DesFields = DesorberPBMethodRecord;
 
 template <void (DesFields::*Set)(uint16_t)>
 void SetDesTenths(CExtDev& d, const Request& r, const ParamValue& v) {
-    if (const std::optional<int64_t> tenths = ProgTenthsOf(v)) {
-        (DesRecord(d, r).*Set)(static_cast<uint16_t>(*tenths));
+    if (const std::optional<uint16_t> tenths = ProgTenthsOf<uint16_t>(v)) {
+        (DesRecord(d, r).*Set)(*tenths);
     }
 }
 template <uint16_t (DesFields::*Get)() const>
@@ -226,8 +228,8 @@ void GetDesTenths(CExtDev& d, const Request& r, std::string& out) {
     FormatProgTenths(out, (DesRecord(d, r).*Get)());
 }
 void SetDesCoolingTemp(CExtDev& d, const Request& r, const ParamValue& v) {
-    if (const std::optional<int64_t> tenths = ProgTenthsOf(v)) {
-        DesRecord(d, r).SetCoolingTemp(static_cast<int16_t>(*tenths));
+    if (const std::optional<int16_t> tenths = ProgTenthsOf<int16_t>(v)) {
+        DesRecord(d, r).SetCoolingTemp(*tenths);
     }
 }
 void GetDesCoolingTemp(CExtDev& d, const Request& r, std::string& out) {
