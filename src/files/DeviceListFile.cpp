@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +24,14 @@ bool ReadDeviceListFile(const platform::FileSystem& files, std::vector<uint32_t>
     std::string content;
     errno = 0;
     if (!ReadUnitFile(files, kDeviceListPath, content)) {
-        const int error = errno != 0 ? errno : ENOENT;
-        panel.SetSDCardError();
+        // A card that has never held the list (a fresh one) is no faulty card: its writes must still count.
+        const std::optional<std::string> host = files.Resolve(kDeviceListPath);
+        std::error_code ignored;
+        const bool absent = host && !std::filesystem::exists(*host, ignored);
+        const int error = absent ? ENOENT : (errno != 0 ? errno : EIO);
+        if (!absent) {
+            panel.SetSDCardError();
+        }
         platform::Con().Printf("%s Don't opened\n%s\n", kDeviceListPath, std::strerror(error));
         return false;
     }

@@ -80,11 +80,11 @@ TEST_F(DeviceListFileTest, ReadingTakesOnlyTheListSection) {
     EXPECT_EQ(panel.IsSDCardError(), 0);
 }
 
-TEST_F(DeviceListFileTest, MissingFileMarksTheCard) {
+TEST_F(DeviceListFileTest, MissingFileOnAFreshCardIsNoCardError) {
     std::vector<uint32_t> numbers{1, 2};
     EXPECT_FALSE(ReadInternalDeviceList(*files, numbers, panel));
     EXPECT_TRUE(numbers.empty());
-    EXPECT_EQ(panel.IsSDCardError(), 1);
+    EXPECT_EQ(panel.IsSDCardError(), 0);
     EXPECT_TRUE(console.Contains("/mnt/mmc/config.ini Don't opened\n"));
 }
 
