@@ -10,6 +10,7 @@
 #include "bus/Adapter.h"
 #include "bus/Addressing.h"
 #include "bus/BusAccess.h"
+#include "files/StartupFiles.h"
 #include "instrument/Panel.h"
 #include "platform/PathUtils.h"
 #include "platform/BusDevice.h"
@@ -412,7 +413,7 @@ bool ScanUsbFirmware(const platform::FileSystem& files, const CDevice& board,
 
 uint16_t CountUsbFirmwareFiles(const platform::FileSystem& files, platform::Mounts& mounts, const CDevice& board,
                                std::vector<std::string>& list) {
-    if (mounts.Mount(kUsbMountPoint) != 0) {
+    if (MountUSB(mounts) != 0) {
         return 0;
     }
     uint16_t count = 0;

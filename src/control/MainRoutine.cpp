@@ -275,7 +275,7 @@ bool MainRoutine::StartSignalsClockAndSaver() {
     unit_.clock.SetBase(kClockBase);
     unit_.clock.Start();
     con.Print("Чтение конфигурации...\n");
-    ReadInternalDeviceList(platform_.GetFiles(), storedDevices_);
+    ReadInternalDeviceList(platform_.GetFiles(), storedDevices_, unit_.panel);
     // The two locks exist from the start (they are plain members of the locks' owner).
     con.Printf("Мьютекс шины создан... %p\n", static_cast<void*>(&locks_.busMutex));
     con.Printf("Главный мьютекс создан... %p\n", static_cast<void*>(&locks_.mainMutex));

@@ -13,6 +13,7 @@
 #include "bus/PowerModule.h"
 #include "instrument/Panel.h"
 #include "files/SchemeFile.h"
+#include "files/StartupFiles.h"
 #include "model/Chromatograph.h"
 #include "platform/BusDevice.h"
 #include "platform/Clock.h"
@@ -188,7 +189,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
         }
         length = transfers.GetRecvSize();
     } else {
-        if (mounts == nullptr || mounts->Mount(kUsbMountPoint) != 0) {
+        if (mounts == nullptr || MountUSB(*mounts) != 0) {
             return 0;
         }
         con.Print("USB Flash Drive mounted\n");

@@ -1,12 +1,16 @@
+#include "files/CountersFile.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 
 // The state files are not written yet: each writer reports that nothing was written.
 bool CPanel::SaveSettings() { return false; }
 bool CPanel::WriteDhcpConfig() { return false; }
-// The counters are due at every analysis end and power-off; until their file exists the call is said.
+// Due at every analysis end and power-off. A unit without its card writes nothing.
 bool CPanel::SaveCounters() {
-    platform::Con().Print("SaveCounters: counters file not written\n");
-    return false;
+    if (fileSystem == nullptr) {
+        platform::Con().Print("SaveCounters don't saved: no card\n");
+        return false;
+    }
+    return SaveCountersFile(*fileSystem, *this);
 }
 bool CPanel::SaveExistElements() { return false; }

@@ -1,5 +1,10 @@
 #include "files/StartupFiles.h"
 
+#include <cerrno>
+
+#include "files/ArchitectureFile.h"
+#include "files/CountersFile.h"
+#include "files/DeviceListFile.h"
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "platform/Console.h"
@@ -13,24 +18,35 @@ constexpr const char* kReplacedFileDirs[] = {
     "/mnt/mmc/", "/mnt/mmc/CONFIGS/", "/mnt/mmc/SETTINGS/", "/mnt/mmc/Archs/", "/mnt/mmc/Scheme/", kMethodsDir,
 };
 
+// The nodes a USB stick may get, in the order they are tried.
+constexpr const char* kUsbStickDevices[] = {"/dev/sda1", "/dev/sdb1", "/dev/sda", "/dev/sdb", "/dev/sda4", "/dev/sdb4"};
+constexpr const char* kUsbStickPoint = "/mnt/usb";
+
 }  // namespace
 
-bool ReadArchitecture(const platform::FileSystem&, CChromatograph&, CPanel&, uint32_t) { return false; }
+bool ReadArchitecture(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel,
+                      uint32_t board) {
+    return ReadArchitectureFile(files, chromatograph, panel, board);
+}
 
 bool ReadConfig(const platform::FileSystem&, CChromatograph&, CPanel&, uint32_t, uint8_t) { return false; }
 
-bool ReadCounters(const platform::FileSystem&, CChromatograph&, CPanel&) { return false; }
+bool ReadCounters(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel) {
+    ReadCountersFile(files, chromatograph, panel);
+    return true;
+}
 
 bool ReadExistElements(const platform::FileSystem&, CChromatograph&, CPanel&) { return false; }
 
 bool ReadSettings(const platform::FileSystem&, CPanel&, uint8_t) { return false; }
 
-bool ReadInternalDeviceList(const platform::FileSystem&, std::vector<uint32_t>& numbers) {
-    numbers.clear();
-    return false;
+bool ReadInternalDeviceList(const platform::FileSystem& files, std::vector<uint32_t>& numbers, CPanel& panel) {
+    return ReadDeviceListFile(files, numbers, panel);
 }
 
-bool WriteConfig(const platform::FileSystem&, const DeviceList&) { return false; }
+bool WriteConfig(const platform::FileSystem& files, const DeviceList& devices) {
+    return WriteDeviceListFile(files, devices);
+}
 
 bool SetLanguage(const platform::FileSystem& files, const std::string& name) {
     // A missing file keeps the texts loaded before; the caller goes on either way.
@@ -46,4 +62,15 @@ void RemoveStaleTemporaryFiles(const platform::FileSystem& files) {
     }
 }
 
-int MountUSB(platform::Mounts& mounts) { return mounts.Mount("/mnt/usb"); }
+int MountUSB(platform::Mounts& mounts) {
+    mounts.Unmount(kUsbStickPoint);
+    int error = ENODEV;
+    for (const char* device : kUsbStickDevices) {
+        error = mounts.MountDevice(device, kUsbStickPoint);
+        if (error == 0) {
+            return 0;
+        }
+        platform::Con().Printf("Cannot mount %s\n", device);
+    }
+    return error;
+}

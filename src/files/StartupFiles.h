@@ -26,13 +26,15 @@ bool ReadCounters(const platform::FileSystem& files, CChromatograph& chromatogra
 bool ReadExistElements(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel);
 // The settings file of the card (source 0) or of the USB stick (source 1).
 bool ReadSettings(const platform::FileSystem& files, CPanel& panel, uint8_t source);
-// The unique numbers of the internal-device list "/mnt/mmc/config.ini".
-bool ReadInternalDeviceList(const platform::FileSystem& files, std::vector<uint32_t>& numbers);
+// The unique numbers of the internal-device list "/mnt/mmc/config.ini" (at most 64); a file that cannot be
+// read sets the panel's SD-card error flag.
+bool ReadInternalDeviceList(const platform::FileSystem& files, std::vector<uint32_t>& numbers, CPanel& panel);
 // Rewrites the internal-device list from the boards found.
 bool WriteConfig(const platform::FileSystem& files, const DeviceList& devices);
 // Loads a language file of "/root/Langs/"; true also when there is no such file (the texts stay).
 bool SetLanguage(const platform::FileSystem& files, const std::string& name);
 // Removes the temporary files that a power cut during a save left beside the card's state files and methods.
 void RemoveStaleTemporaryFiles(const platform::FileSystem& files);
-// Mounts the USB stick; 0 or the error number.
+// Mounts the USB stick on "/mnt/usb", trying each node it may have and saying each that fails; 0 or the
+// error number of the last try.
 int MountUSB(platform::Mounts& mounts);

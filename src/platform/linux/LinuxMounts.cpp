@@ -10,16 +10,17 @@ namespace platform {
 
 namespace {
 
-// One row per mount point: the devices tried in order and the file system.
+// One row per mount point: the file system, the devices Mount tries in order and the flags. The stick has
+// no devices here: the unit tries its nodes itself through MountDevice.
 struct MountRow {
     std::string_view point;
     const char* fileSystem;
-    const char* devices[6];
+    const char* devices[2];
     unsigned long flags = 0;
 };
 
 const MountRow kMountRows[] = {
-    {"/mnt/usb", "vfat", {"/dev/sda1", "/dev/sdb1", "/dev/sda", "/dev/sdb", "/dev/sda4", "/dev/sdb4"}},
+    {"/mnt/usb", "msdos", {nullptr, nullptr}, MS_MGC_VAL},
     {"/mnt/mmc", "msdos", {"/dev/mmcblk0p1", "/dev/mmcblk0"}, MS_SYNCHRONOUS},
 };
 
@@ -51,6 +52,16 @@ int LinuxMounts::DoMount(std::string_view point) {
         error = errno;
     }
     return error;
+}
+
+int LinuxMounts::DoMountDevice(std::string_view device, std::string_view point) {
+    const MountRow* row = RowOf(point);
+    if (row == nullptr) {
+        return ENOENT;
+    }
+    const std::string source(device);
+    const std::string target(point);
+    return ::mount(source.c_str(), target.c_str(), row->fileSystem, row->flags, "") == 0 ? 0 : errno;
 }
 
 int LinuxMounts::DoUnmount(std::string_view point) {

@@ -4,10 +4,12 @@
 
 namespace platform {
 
-// Removable media through the mount system call; the USB stick is tried on each of its usual device nodes.
+// Removable media through the mount system call. The SD card is tried on its device nodes here; the USB
+// stick's nodes are tried one by one by the unit itself (MountDevice), which says each failure.
 class LinuxMounts : public Mounts {
 protected:
     int DoMount(std::string_view point) override;
+    int DoMountDevice(std::string_view device, std::string_view point) override;
     int DoUnmount(std::string_view point) override;
     bool DoIsMounted(std::string_view point) const override;
 };

@@ -34,6 +34,16 @@ int SimMounts::DoMount(std::string_view point) {
     return 0;
 }
 
+int SimMounts::DoMountDevice(std::string_view device, std::string_view point) {
+    if (point != kUsbPoint) {
+        return point == kSdCardPoint ? DoMount(point) : ENOENT;
+    }
+    if (!usbStickPresent_ || device != usbStickDevice_) {
+        return ENODEV;
+    }
+    return DoMount(point);
+}
+
 int SimMounts::DoUnmount(std::string_view point) {
     mounted_.erase(std::string(point));
     return 0;

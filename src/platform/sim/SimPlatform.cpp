@@ -47,7 +47,8 @@ void Usage(const char* program) {
                  "  --eth0-address A.B.C.D and --eth0-netmask A.B.C.D set eth0; --eth0-down leaves it down.\n"
                  "  --link-ports TCP:UDP:ANSWER gives the loopback ports that stand for 2010, 2011 and 2012.\n"
                  "  --no-serial DEVICE leaves a serial device missing (repeatable).\n"
-                 "  --usb-stick puts the USB stick in (its files: DIR/mnt/usb).\n"
+                 "  --usb-stick puts the USB stick in (its files: DIR/mnt/usb); --usb-stick-device DEVICE names\n"
+                 "  the one device node it mounts from (default /dev/sda1).\n"
                  "  --i2c-fault missing|shortread: the front panel's I2C bus is missing, or key reads come short.\n"
                  "  --panel draws the front panel in the terminal and takes its keys there.\n"
                  "  --sd-card-fault makes the SD card refuse to mount (its files stay in DIR/mnt/mmc).\n"
@@ -368,7 +369,7 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
         static const char* const kValueOptions[] = {
             "--data-dir", "--board",     "--peak",         "--flame",      "--tto",        "--ambient",
             "--gas-module", "--func-regulator", "--rtc-start", "--net-fault", "--eth0-address", "--eth0-netmask",
-            "--link-ports", "--no-serial", "--instrument", "--i2c-fault",
+            "--link-ports", "--no-serial", "--instrument", "--i2c-fault", "--usb-stick-device",
         };
         if (std::find(std::begin(kValueOptions), std::end(kValueOptions), option) == std::end(kValueOptions)) {
             return wrong("unknown option: " + option);
@@ -427,6 +428,8 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
             options.link.answerPort = static_cast<uint16_t>(ports[2]);
         } else if (option == "--no-serial") {
             options.link.missingSerial.push_back(value);
+        } else if (option == "--usb-stick-device") {
+            options.usbStickDevice = value;
         } else if (option == "--instrument") {
             if (value == "full") {
                 AddFullInstrument(options);
@@ -496,6 +499,7 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
       mounts_(files_) {
     boardRows_ = options.busBoards;
     mounts_.SetUsbStickPresent(options.usbStick);
+    mounts_.SetUsbStickDevice(options.usbStickDevice);
     mounts_.SetSdCardFails(options.sdCardFails);
     signals_.SetOpenFails(options.signalsBoard.missing);
     i2c_.SetMissing(options.i2c.missing);

@@ -123,6 +123,8 @@ struct SimOptions {
     Link link = {};
     // "--usb-stick" puts the USB stick in ("/mnt/usb" under the data directory then mounts).
     bool usbStick = false;
+    // The device node the stick answers on ("--usb-stick-device DEVICE"); every other node fails to mount.
+    std::string usbStickDevice = "/dev/sda1";
     // "--sd-card-fault": the SD card refuses to mount.
     bool sdCardFails = false;
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+class FileSystem;
+}
+class CChromatograph;
+class CPanel;
+
+// The architecture file "/mnt/mmc/Archs/1.ini" (what the unit knows of its own boards and heaters, kept apart
+// from the configuration) and its switch file "2.ini" (whether the architecture and configuration files are
+// read at start-up).
+
+// Writes "1.ini"; false when nothing could be written or the card reported an error.
+bool SaveArchitecture(const platform::FileSystem& files, CPanel& panel);
+// Writes "2.ini"; a card that cannot take it is left as it is, silently.
+void SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& panel);
+// Reads "2.ini" and, while its switch allows, the sections of "1.ini" that belong to the board with unique
+// number `board` (0: every board, and the instrument's own [CHROM]). False when the switch is off or "1.ini"
+// cannot be read.
+bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel,
+                          uint32_t board);
