@@ -1,6 +1,7 @@
 #include "control/CommandFiles.h"
 
 #include "instrument/Panel.h"
+#include "files/ConfigFile.h"
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "files/MethodParams.h"
@@ -58,7 +59,10 @@ void DeleteConfigAndMethods(const platform::FileSystem* files) {
 
 void ResetMethodSlotOfAll(CChromatograph& chromatograph, uint8_t slot) { ResetMethodSlot(chromatograph, slot); }
 
-uint8_t SaveConfigFile(CPanel&) { return 0; }
+uint8_t SaveConfigFile(CPanel& panel) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    return files != nullptr && SaveConfig(*files, panel.GetChrom(), panel) ? 1 : 0;
+}
 uint8_t SaveArchitectureFile(CPanel&) { return 0; }
 std::string LanguageFileNameOfIndex(const platform::FileSystem* files, uint16_t index) {
     return files == nullptr ? std::string() : ReadLangFileName(*files, index);

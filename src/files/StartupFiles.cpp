@@ -1,5 +1,6 @@
 #include "files/StartupFiles.h"
 
+#include "files/ConfigFile.h"
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "platform/Console.h"
@@ -17,7 +18,10 @@ constexpr const char* kReplacedFileDirs[] = {
 
 bool ReadArchitecture(const platform::FileSystem&, CChromatograph&, CPanel&, uint32_t) { return false; }
 
-bool ReadConfig(const platform::FileSystem&, CChromatograph&, CPanel&, uint32_t, uint8_t) { return false; }
+bool ReadConfig(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel, uint32_t board,
+                uint8_t startUp) {
+    return ReadConfigFile(files, chromatograph, panel, board, startUp);
+}
 
 bool ReadCounters(const platform::FileSystem&, CChromatograph&, CPanel&) { return false; }
 
