@@ -472,9 +472,10 @@ public:
     }
 
 private:
-    // Manual devices take the port numbers from 255 downward, one per virtual number.
+    // Manual devices take the port numbers from 255 downward, one per virtual number. The number is the first
+    // free among all manual devices, whatever virtual type the file gives, so no two share a port.
     void CreateManualDevice(uint8_t virtualType) {
-        const uint8_t number = panel_.GetFirstFreeManualEDVirtualNumber(virtualType);
+        const uint8_t number = panel_.GetFirstFreeManualEDVirtualNumber(EXT_DEV_ED);
         if (number == CPanel::kNoNumber) {
             return;
         }
