@@ -1,6 +1,7 @@
 // The configuration file's writer: every element of the model, kind after kind, each key as its table says.
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "accessories/ExtDev.h"
 #include "files/ConfigConditions.h"

@@ -291,6 +291,16 @@ TEST_F(ConfigFileTest, ManualDevicesComeBackOnPortsFromTheTopWithBlankNumberedNa
     EXPECT_EQ(unit.Get(*second, 122), "1");
 }
 
+TEST_F(ConfigFileTest, ManualDevicesOfOddVirtualTypesStillTakePortsOfTheirOwn) {
+    // A damaged file: the virtual types differ from the manual device's kind, and still no two share a port.
+    unit.Apply("[PERIFERY]\nVirtualType=5\n\n[PERIFERY]\nVirtualType=244\n\n[PERIFERY]\nVirtualType=12\n\n");
+    ASSERT_EQ(unit.chrom.GetExtDevsCount(), 3);
+    EXPECT_EQ(unit.chrom.GetExtDev(0)->GetPortNumber(), 255);
+    EXPECT_EQ(unit.chrom.GetExtDev(1)->GetPortNumber(), 254);
+    EXPECT_EQ(unit.chrom.GetExtDev(2)->GetPortNumber(), 253);
+    EXPECT_EQ(unit.chrom.GetExtDev(1)->GetVirtualType(), 244);
+}
+
 TEST_F(ConfigFileTest, AnAccessorySectionWaitsForItsDeviceOnItsPort) {
     const std::string text = "[PERIFERY]\nPortNumber=3\nType=82\nBakingTemp=300\n\n";
     unit.Apply(text);  // not detected yet: nothing to apply to
