@@ -4,7 +4,6 @@
 // whatever was read, the model writes back as clean lines. Each input is one file's text; its length picks the
 // board and the numbers the re-reads ask for.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +19,12 @@
 #include "model/GasIndicator.h"
 
 namespace {
+
+// What the instrument is built with of the kinds a read may make: one tap, in-port and injector, the pyrolyser.
+constexpr uint16_t kBuiltTaps = 1;
+constexpr uint16_t kBuiltInPorts = 1;
+constexpr uint16_t kBuiltInjectors = 1;
+constexpr uint16_t kBuiltExtDevs = 1;
 
 // The boards the one-board read may name: none, the thermostat's and the regulator's, one that is missing.
 constexpr uint32_t kReadBoards[] = {0x200, 0x300, 0x0ACD, 0xDEAD};
@@ -40,10 +45,28 @@ struct ConfigInstrument {
         pyrolyser->SetPortNumber(3);
         chrom.AddExtDev(pyrolyser);
     }
-    // How many elements the reads may make.
+    // How many elements the reads may have made.
     uint32_t Made() const {
         return chrom.GetTapsCount() + chrom.GetGasIndicatorsCount() + chrom.GetInPortsCount() +
                chrom.GetInjectorsCount() + chrom.GetExtDevsCount();
+    }
+    // The elements beyond those it was built with leave the model.
+    void RemoveMade() {
+        while (chrom.GetInjectorsCount() > kBuiltInjectors) {
+            chrom.RemoveInjector(chrom.GetInjector(static_cast<uint16_t>(chrom.GetInjectorsCount() - 1)));
+        }
+        while (chrom.GetInPortsCount() > kBuiltInPorts) {
+            chrom.RemoveInPort(chrom.GetInPort(static_cast<uint16_t>(chrom.GetInPortsCount() - 1)));
+        }
+        while (chrom.GetTapsCount() > kBuiltTaps) {
+            chrom.RemoveTap(chrom.GetTap(static_cast<uint16_t>(chrom.GetTapsCount() - 1)));
+        }
+        while (chrom.GetGasIndicatorsCount() > 0) {
+            chrom.RemoveGasIndicator(chrom.GetGasIndicator(static_cast<uint16_t>(chrom.GetGasIndicatorsCount() - 1)));
+        }
+        while (chrom.GetExtDevsCount() > kBuiltExtDevs) {
+            chrom.RemoveExtDev(chrom.GetExtDev(static_cast<uint16_t>(chrom.GetExtDevsCount() - 1)));
+        }
     }
     CChromatograph chrom;
     CPanel panel;
@@ -77,11 +100,9 @@ void CheckDistinctNumbers(uint16_t count, Get get) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::Silence();
-    // Built again once the reads have made many elements, so an input costs about the same throughout.
-    static std::unique_ptr<ConfigInstrument> unit;
-    if (!unit || unit->Made() > 64) {
-        unit = std::make_unique<ConfigInstrument>();
-    }
+    // Built once; the elements an input's reads make leave with the input, so each input starts from the same
+    // instrument and leaves no memory behind for the leak check to scan.
+    static ConfigInstrument* unit = new ConfigInstrument();  // lives as long as the process
     CChromatograph& chrom = unit->chrom;
     CPanel& panel = unit->panel;
     const std::string_view content(reinterpret_cast<const char*>(data), size);
@@ -102,5 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     CheckDistinctNumbers(chrom.GetExtDevsCount(), [&](uint16_t i) { return chrom.GetExtDev(i)->GetPortNumber(); });
     CheckWrittenText(ConfigFileText(chrom, panel));
+    unit->RemoveMade();
+    FUZZ_CHECK(unit->Made() == before);
     return 0;
 }
