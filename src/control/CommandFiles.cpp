@@ -2,6 +2,7 @@
 
 #include "instrument/Panel.h"
 #include "files/ArchitectureFile.h"
+#include "files/ConfigFile.h"
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "files/MethodParams.h"
@@ -59,7 +60,10 @@ void DeleteConfigAndMethods(const platform::FileSystem* files) {
 
 void ResetMethodSlotOfAll(CChromatograph& chromatograph, uint8_t slot) { ResetMethodSlot(chromatograph, slot); }
 
-uint8_t SaveConfigFile(CPanel&) { return 0; }
+uint8_t SaveConfigFile(CPanel& panel) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    return files != nullptr && SaveConfig(*files, panel.GetChrom(), panel) ? 1 : 0;
+}
 uint8_t SaveArchitectureFile(CPanel& panel) {
     const platform::FileSystem* files = panel.GetFileSystem();
     return files != nullptr && SaveArchitecture(*files, panel) ? 1 : 0;

@@ -28,6 +28,7 @@ constexpr uint16_t kLangExtraColumn = 446;
 constexpr uint16_t kLangGasIndicator3 = 458;
 constexpr uint16_t kLangGasIndicator4 = 460;
 constexpr uint16_t kLangGasIndicator4Panel = 461;
+constexpr uint16_t kLangManualExtDev = 476;   // a manual external device
 constexpr uint16_t kLangHeaterKind9 = 490;
 constexpr uint16_t kLangSerialValve = 522;
 constexpr uint16_t kLangValveWithId = 529;
@@ -94,7 +95,7 @@ constexpr LangStringUse kLangStringsInUse[] = {
     {kLangTap, 1},            {kLangVaporizer, 1},      {kLangZone, 1},            {kLangVaporizerPanel, 1},
     {kLangColumnPanel, 1},    {kLangColumn, 1},         {kLangLine, 1},            {kLangLinePanel, 1},
     {kLangDoor, 1},           {kLangThermKinds, 10},    {kLangVirtualTap, 1},      {kLangExtraColumn, 1},
-    {kLangGasIndicator3, 1},  {kLangGasIndicator4, 1},  {kLangGasIndicator4Panel, 1}, {kLangHeaterKind9, 1},
+    {kLangGasIndicator3, 1},  {kLangGasIndicator4, 1},  {kLangGasIndicator4Panel, 1}, {kLangManualExtDev, 1}, {kLangHeaterKind9, 1},
     {kLangSerialValve, 1},    {kLangValveWithId, 1},    {kLangInPort, 1},          {kLangInPortPanel, 1},
     {kLangDetectorFid, 1},    {kLangDetectorFpd, 1},    {kLangDetectorOther, 1},   {kLangDetectorNpd, 1},
     {kLangDetectorPid, 1},    {kLangDetectorEcd, 1},    {kLangDetectorTcd, 1},     {kLangDetectorAdc, 1},

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "files/ArchitectureFile.h"
+#include "files/ConfigFile.h"
 #include "files/CountersFile.h"
 #include "files/DeviceListFile.h"
 #include "files/LangStrings.h"
@@ -29,7 +30,10 @@ bool ReadArchitecture(const platform::FileSystem& files, CChromatograph& chromat
     return ReadArchitectureFile(files, chromatograph, panel, board);
 }
 
-bool ReadConfig(const platform::FileSystem&, CChromatograph&, CPanel&, uint32_t, uint8_t) { return false; }
+bool ReadConfig(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel, uint32_t board,
+                uint8_t startUp) {
+    return ReadConfigFile(files, chromatograph, panel, board, startUp);
+}
 
 bool ReadCounters(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel) {
     ReadCountersFile(files, chromatograph, panel);

@@ -5,6 +5,7 @@
 
 #include "control/ElementNames.h"
 #include "instrument/Panel.h"
+#include "files/ConfigFile.h"
 #include "files/IniText.h"
 #include "link/ExtPanel.h"
 #include "model/Chromatograph.h"
@@ -37,10 +38,15 @@ long LineNumber(const PeripheralCadr& line) {
     return IniParseKeyValue(text, key, value) ? IniNumber(value) : 0;
 }
 
-// The valve is fully known: the PCs read it again.
+// The valve's saved section of the configuration file is applied to it.
+void ApplySavedTapConfig(CPanel& panel, CMultiPosValve& valve) {
+    ReadTapConfig(*panel.GetChrom(), panel, valve.GetPhysicalNumber());
+}
+
+// The valve is fully known: it gets its saved configuration and the PCs read it again.
 void ValveKnown(CPanel& panel, CMultiPosValve& valve) {
     valve.SetPosCountKnown();
-    // The valve keeps its configuration until the configuration file can be read for one tap.
+    ApplySavedTapConfig(panel, valve);
     panel.NotifyChanged(0, valve.GetUniqueNumber(), kParamElementNotice, 0, 0, 0);
 }
 
@@ -125,6 +131,7 @@ uint8_t ValveAnswerProcessing(CExtPanel& link, uint8_t port, PeripheralCadr line
         } else {
             valve->SetDate(LineText(line));
             link.SetVrAnswerStep(port, 0);
+            ApplySavedTapConfig(panel, *valve);
         }
     }
     return 1;

@@ -1,0 +1,229 @@
+// The configuration file's writer: every element of the model, kind after kind, each key as its table says.
+#include <functional>
+#include <string>
+#include <type_traits>
+
+#include "accessories/ExtDev.h"
+#include "files/ConfigConditions.h"
+#include "files/ConfigFile.h"
+#include "files/ConfigKeys.h"
+#include "files/IniWriter.h"
+#include "instrument/Panel.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/Door.h"
+#include "model/GasIndicator.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
+#include "model/RegulatorOwner.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
+#include "platform/Console.h"
+#include "regulation/Detector.h"
+#include "regulation/Regulator.h"
+#include "regulation/SingleTherm.h"
+#include "regulation/Thermostat.h"
+
+using namespace configkeys;
+
+namespace {
+
+constexpr const char* kConfigFileName = "1.ini";
+
+// The value of an own key ("%d" of a number of the element, or a name), asked by key name.
+using OwnValue = std::function<std::string(std::string_view key)>;
+
+uint32_t UniqueOf(const CElement& element) { return element.GetUniqueNumber(); }
+
+std::string HasRegulatorText(const CRegulatorOwner& owner, uint8_t slot) {
+    return std::to_string(owner.HasRegulator(slot) ? 1 : 0);
+}
+
+class ConfigWriter : public IniWriter {
+public:
+    ConfigWriter(CChromatograph& chrom, CPanel& panel) : chrom_(chrom), panel_(panel) {}
+
+    std::string Param(uint32_t number, uint32_t param, uint32_t sub = 0) {
+        std::string text;
+        return panel_.GetParametr(0, number, param, sub, text, kSourceUnit);
+    }
+
+    // The rows of `keys` whose writing condition the element meets.
+    void Keys(std::span<const configkeys::Key> keys, CElement& element, const OwnValue& own = {}) {
+        const uint32_t conditions = ConfigConditions(chrom_, element);
+        for (const configkeys::Key& row : keys) {
+            if ((conditions & row.writeWhen) != row.writeWhen) {
+                continue;
+            }
+            switch (row.written) {
+                case Written::Own:
+                    Key(row.key, own(row.key));
+                    break;
+                case Written::Entries:
+                    for (uint32_t i = 0; i < kCalibrationEntries; ++i) {
+                        Key(std::string(row.key) + std::to_string(i), Param(UniqueOf(element), row.param, i));
+                    }
+                    break;
+                case Written::Param: {
+                    CThermostat* thermostat = row.toThermostat ? ConfigThermostatOf(element) : nullptr;
+                    const uint32_t number = thermostat != nullptr ? UniqueOf(*thermostat) : UniqueOf(element);
+                    Key(row.key, Param(number, row.param));
+                    break;
+                }
+            }
+        }
+    }
+
+    void Detector(CDetector& detector) {
+        const uint16_t subType = detector.GetSubType();
+        Section("DETECTOR");
+        Keys(DetectorHead(), detector, [&](std::string_view) {
+            return GetDevTextName(*panel_.GetNameDictionary(), detector.GetType(), subType) +
+                   std::to_string(detector.GetCompNumber());
+        });
+        for (const DetectorKey& row : DetectorSubtypeKeys()) {
+            if (row.subType == subType) {
+                Key(row.key, Param(UniqueOf(detector), row.param));
+            }
+        }
+        Keys(DetectorTail(), detector);
+        End();
+    }
+
+    // A vaporizer's or single thermostat's own keys: its component number, its thermostat's heater number,
+    // its subtype and whether regulator slot 0 is filled.
+    template <typename Element>
+    OwnValue HeatedOwn(Element& element) {
+        return [&element](std::string_view key) -> std::string {
+            if (key == "PhysicalNumber") {
+                return std::to_string(element.GetThermostat()->GetHeaterNumber());
+            }
+            if (key == "SubType") {
+                return std::to_string(element.GetSubType());
+            }
+            if constexpr (std::is_base_of_v<CRegulatorOwner, Element>) {
+                if (key == "RegulatorFirstExist") {
+                    return HasRegulatorText(element, 0);
+                }
+            }
+            return std::to_string(element.GetCompNumber());
+        };
+    }
+
+    void Perifery(CExtDev& device) {
+        Section("PERIFERY");
+        Keys(configkeys::Perifery(), device, [&device](std::string_view key) -> std::string {
+            if (key == "VirtualType") {
+                return std::to_string(device.GetVirtualType());
+            }
+            if (key == "ExtType") {
+                return std::to_string(device.GetExtType());
+            }
+            if (key == "ExtPort") {
+                return std::to_string(device.GetExtPort());
+            }
+            if (key == "PortNumber") {
+                return std::to_string(device.GetPortNumber());
+            }
+            if (key == "Type") {
+                return std::to_string(device.GetType());
+            }
+            const auto* owner = dynamic_cast<const CRegulatorOwner*>(&device);
+            return owner != nullptr ? HasRegulatorText(*owner, 0) : std::string("0");
+        });
+        End();
+    }
+
+private:
+    CChromatograph& chrom_;
+    CPanel& panel_;
+};
+
+}  // namespace
+
+std::string ConfigFileText(CChromatograph& chrom, CPanel& panel) {
+    ConfigWriter w(chrom, panel);
+    w.Section("CONFIG");
+    w.Key("Name", kConfigFileName);
+    w.End();
+
+    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+        CChannel& channel = chrom.GetChannel(i);
+        w.Section("CHANNEL");
+        w.Keys(Channel(), channel, [&](std::string_view) { return std::to_string(channel.GetStartNumber()); });
+        w.End();
+    }
+    for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
+        CTap& tap = *chrom.GetTap(i);
+        w.Section("TAP");
+        w.Keys(Tap(), tap, [&](std::string_view key) {
+            return key == "VirtualType" ? std::to_string(tap.GetVirtualType()) : HasRegulatorText(tap, 1);
+        });
+        w.End();
+    }
+    for (uint16_t i = 0; i < chrom.GetClapansCount(); ++i) {
+        w.Section("VALVE");
+        w.Keys(Valve(), *chrom.GetClapan(i));
+        w.End();
+    }
+    for (uint16_t i = 0; i < chrom.GetDetectorsCount(); ++i) {
+        w.Detector(*chrom.GetDetector(i));
+    }
+    for (uint16_t i = 0; i < chrom.GetVaporizersCount(); ++i) {
+        CVaporizer& vaporizer = *chrom.GetVaporizer(i);
+        w.Section("VAPORIZER");
+        w.Keys(Vaporizer(), vaporizer, w.HeatedOwn(vaporizer));
+        w.End();
+    }
+    for (uint16_t i = 0; i < chrom.GetSingleThermsCount(); ++i) {
+        CSingleTherm& single = *chrom.GetSingleTherm(i);
+        w.Section(SingleThermSection(single.GetSubType()));
+        w.Keys(SingleTherm(), single, w.HeatedOwn(single));
+        w.End();
+    }
+    for (uint16_t i = 0; i < chrom.GetDoorsCount(); ++i) {
+        w.Section("DOOR");
+        w.Keys(Door(), *chrom.GetDoor(i));
+        w.End();
+    }
+    for (uint16_t i = 0; i < chrom.GetGasIndicatorsCount(); ++i) {
+        CGasIndicator& indicator = *chrom.GetGasIndicator(i);
+        w.Section("GASINDICATOR");
+        w.Keys(GasIndicator(), indicator, [&](std::string_view) { return std::to_string(indicator.GetVirtualType()); });
+        w.End();
+    }
+    for (uint16_t i = 0; i < chrom.GetInPortsCount(); ++i) {
+        CInPort& inPort = *chrom.GetInPort(i);
+        w.Section("INPORT");
+        w.Keys(InPort(), inPort, [&](std::string_view) { return std::to_string(inPort.GetVirtualType()); });
+        w.End();
+    }
+    for (uint16_t i = 0; i < chrom.GetInjectorsCount(); ++i) {
+        CInjector& injector = *chrom.GetInjector(i);
+        w.Section("INJECTOR");
+        w.Keys(Injector(), injector, [&](std::string_view key) {
+            // The compensation is printed as a signed number, and the reader takes it back bit for bit.
+            return key == "VirtualType" ? std::to_string(injector.GetVirtualType())
+                                        : std::to_string(static_cast<int32_t>(injector.GetCompensation()));
+        });
+        w.End();
+    }
+    for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
+        platform::Con().Printf("Therm-%d\n", i);
+        w.Section("THERMOSTAT");
+        w.Keys(Thermostat(), *chrom.GetThermostat(i));
+        w.End();
+    }
+    platform::Con().Print("7\n");
+    for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
+        platform::Con().Printf("Reg-%d\n", i);
+        w.Section("REGULATOR");
+        w.Keys(Regulator(), *chrom.GetRegulator(i));
+        w.End();
+    }
+    for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
+        w.Perifery(*chrom.GetExtDev(i));
+    }
+    return w.Text();
+}
