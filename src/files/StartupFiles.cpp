@@ -2,6 +2,7 @@
 
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
+#include "files/SettingsFile.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
@@ -23,7 +24,10 @@ bool ReadCounters(const platform::FileSystem&, CChromatograph&, CPanel&) { retur
 
 bool ReadExistElements(const platform::FileSystem&, CChromatograph&, CPanel&) { return false; }
 
-bool ReadSettings(const platform::FileSystem&, CPanel&, uint8_t) { return false; }
+bool ReadSettings(const platform::FileSystem& files, CPanel& panel, uint8_t source) {
+    const std::string dir = source != 0 ? kUsbSettingsDir : kSettingsDir;
+    return ReadSettingsFromFile(files, panel, dir + kSettingsFileName);
+}
 
 bool ReadInternalDeviceList(const platform::FileSystem&, std::vector<uint32_t>& numbers) {
     numbers.clear();
