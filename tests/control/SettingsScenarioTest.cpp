@@ -2,6 +2,7 @@
 // restart that keeps it, and the settings a USB stick brings at start-up.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +24,8 @@ std::string ReadHostFile(const std::string& path) {
     return text.str();
 }
 
+std::string DebugTail(const std::string& text) { return text.size() > 4000 ? text.substr(text.size() - 4000) : text; }
+
 }  // namespace
 
 TEST(SettingsScenarioTest, APcsNewAddressChangesEth0ClosesTcpAndOutlivesARestart) {
@@ -32,7 +35,6 @@ TEST(SettingsScenarioTest, APcsNewAddressChangesEth0ClosesTcpAndOutlivesARestart
         ASSERT_TRUE(rig.Start());
         pcclient::StreamClient pc = rig.ConnectTcpPc(120);
         ASSERT_TRUE(pc.Connected());
-        rig.SetStepHook([&] { pc.Drain(); });
         int number = 0;
         {
             const auto model = rig.TakeModel();
@@ -40,13 +42,19 @@ TEST(SettingsScenarioTest, APcsNewAddressChangesEth0ClosesTcpAndOutlivesARestart
             number = rig.Unit().chrom.GetCompNumber();
         }
         ASSERT_TRUE(pc.SendEntries({{"C", number, "IPAddr=", 's', {"192.168.55.77"}}}));
+        // The reading thread takes a new client into its wait only when a wait of real time ends, which the
+        // stepped clock does not shorten: the unit is stepped while the PC waits on its socket for a slice.
         platform::sim::SimNetwork& network = rig.Platform().SimulatedNetwork();
-        EXPECT_TRUE(rig.RunUntil(
-            [&] {
-                return network.GetInterface("eth0").address == kNewEth0 && rig.Unit().link.IsSocketConnected(0) == 0;
-            },
-            60));
-        rig.SetStepHook({});
+        const auto wallEnd = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        bool changed = false;
+        while (!changed && std::chrono::steady_clock::now() < wallEnd) {
+            pc.ReceiveBody(5);
+            rig.Step(simunit::SimUnitRig::kStepMicros);
+            const auto model = rig.TakeModel();
+            changed = model.owns_lock() && network.GetInterface("eth0").address == kNewEth0 &&
+                      rig.Unit().link.IsSocketConnected(0) == 0;
+        }
+        EXPECT_TRUE(changed) << DebugTail(rig.TakeConsole());
         EXPECT_TRUE(std::filesystem::exists(rig.DataPath("/mnt/mmc/SETTINGS/dhcp.cf")));
         settings = ReadHostFile(rig.DataPath(kCardSettingsFile));
         EXPECT_NE(settings.find("\nIPAddress=192.168.55.77\n"), std::string::npos) << settings;
