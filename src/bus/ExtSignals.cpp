@@ -5,6 +5,8 @@
 
 #include "base/Bcd.h"
 #include "base/ByteOrder.h"
+#include "base/TextUtils.h"
+#include "instrument/Panel.h"
 #include "platform/Console.h"
 
 namespace {
@@ -13,6 +15,27 @@ constexpr uint8_t kAlarmMask = 0x80;
 constexpr uint8_t kControlAlarm1Interrupt = 0x02;
 constexpr uint8_t kControlInterruptControl = 0x04;
 constexpr uint32_t kDacMask = 0x3FFFF;
+constexpr uint8_t kMaxHours = 23;
+constexpr uint8_t kMaxMinutes = 59;
+constexpr char kPasswordFill = '0';
+
+// A number of a date or time text as a byte: the decimal number at the start of the text, modulo 256.
+uint8_t TextByte(std::string_view text) { return static_cast<uint8_t>(LeadingNumber(text)); }
+
+// A time part limited to `most`; a negative number counts as too large, so the chip never gets a
+// register value that is no time.
+uint8_t LimitedTimePart(std::string_view text, uint8_t most) {
+    const int n = LeadingNumber(text);
+    return n < 0 || n > most ? most : static_cast<uint8_t>(n);
+}
+
+// Hours and minutes of "hh:mm", or of "mm" alone with hours 0.
+void ParseClockTime(std::string_view text, uint8_t& hours, uint8_t& minutes, bool& withHours) {
+    const size_t colon = text.find(':');
+    withHours = colon != std::string_view::npos;
+    hours = withHours ? LimitedTimePart(text.substr(0, colon), kMaxHours) : 0;
+    minutes = LimitedTimePart(withHours ? text.substr(colon + 1) : text, kMaxMinutes);
+}
 }  // namespace
 
 CExtSignals::CExtSignals(platform::SignalsDevice& device, platform::SystemClock& systemClock)
@@ -111,7 +134,129 @@ void CExtSignals::WriteEepromWord(uint8_t word, uint16_t data) {
     device_.Request(platform::signals_request::kEepromWrite, command, sizeof command);
 }
 
+void CExtSignals::PauseAfterEepromWrite() {
+    static platform::SteadyClock steady;
+    static const platform::StopToken never;
+    platform::Clock& clock = pauseClock_ != nullptr ? *pauseClock_ : steady;
+    const platform::StopToken& stop = pauseStop_ != nullptr ? *pauseStop_ : never;
+    clock.SleepUntil(clock.Now() + kEepromWritePauseMicros, stop);
+}
+
+std::string CExtSignals::GetSerialNumber() {
+    std::string text;
+    for (uint8_t i = 0; i < kSerialNumberLength / 2; ++i) {
+        const uint16_t word = ReadEepromWord(static_cast<uint8_t>(kEepromSerialNumber + i));
+        text.push_back(static_cast<char>(word >> 8));
+        text.push_back(static_cast<char>(word & 0xFF));
+    }
+    return text;
+}
+
+void CExtSignals::SetSerialNumber(std::string_view text) {
+    auto at = [&](size_t i) { return i < text.size() ? static_cast<uint8_t>(text[i]) : uint8_t{0}; };
+    for (uint8_t i = 0; i < kSerialNumberLength / 2; ++i) {
+        const uint16_t word = static_cast<uint16_t>((at(2u * i) << 8) | at(2u * i + 1));
+        WriteEepromWord(static_cast<uint8_t>(kEepromSerialNumber + i), word);
+        PauseAfterEepromWrite();
+    }
+}
+
+bool CExtSignals::CheckEepromChecksum() {
+    uint16_t sum = 0;
+    for (uint8_t word = 0; word < kEepromChecksum; ++word) {
+        sum = static_cast<uint16_t>(sum ^ ReadEepromWord(word));
+    }
+    return sum == ReadEepromWord(kEepromChecksum);
+}
+
+std::string CExtSignals::PasswordCharacters(std::string_view text) {
+    std::string characters(text.substr(0, kPasswordLength));
+    characters.resize(kPasswordLength, kPasswordFill);
+    return characters;
+}
+
+void CExtSignals::StorePassword(std::string_view text) {
+    const std::string characters = PasswordCharacters(text);
+    PauseAfterEepromWrite();
+    for (uint8_t i = 0; i < kPasswordLength / 2; ++i) {
+        const auto low = static_cast<uint8_t>(characters[2u * i]);
+        const auto high = static_cast<uint8_t>(characters[2u * i + 1]);
+        WriteEepromWord(static_cast<uint8_t>(kEepromPassword + i), static_cast<uint16_t>(low | (high << 8)));
+        PauseAfterEepromWrite();
+    }
+}
+
+bool CExtSignals::CheckPassword(std::string_view typed) {
+    const std::string characters = PasswordCharacters(typed);
+    bool same = true;
+    for (uint8_t i = 0; i < kPasswordLength / 2; ++i) {
+        const uint16_t word = ReadEepromWord(static_cast<uint8_t>(kEepromPassword + i));
+        same = (static_cast<uint8_t>(characters[2u * i]) == (word & 0xFF)) && same;
+        same = (static_cast<uint8_t>(characters[2u * i + 1]) == (word >> 8)) && same;
+    }
+    return same;
+}
+
 // ---- real-time clock ----
+
+uint8_t CExtSignals::BcdValue(uint8_t reg) { return BcdToByte(static_cast<uint8_t>(reg & ~kAlarmMask)); }
+
+void CExtSignals::SetAlarm1(uint8_t hours, uint8_t minutes) {
+    WriteRtcRegister(kRtcAlarm1Seconds, 0x00);
+    WriteRtcRegister(kRtcAlarm1Day, kAlarmMask);
+    WriteBcdRegister(kRtcAlarm1Hours, hours);
+    WriteBcdRegister(kRtcAlarm1Minutes, minutes);
+}
+
+void CExtSignals::SetDate(std::string_view text) {
+    size_t slashes[2] = {0, 0};
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '/') {
+            if (count < 2) {
+                slashes[count] = i;
+            }
+            ++count;
+        }
+    }
+    if (count > 2) {
+        return;
+    }
+    uint8_t day = TextByte(text);
+    uint8_t month = count >= 1 ? TextByte(text.substr(slashes[0] + 1)) : GetRtcMonth();
+    uint8_t year = count == 2 ? TextByte(text.substr(slashes[1] + 1)) : GetRtcYear();
+    ClampDate(day, month, year);
+    SetRtcDay(day);
+    if (count >= 1) {
+        SetRtcMonth(month);
+    }
+    if (count == 2) {
+        SetRtcYear(year);
+    }
+}
+
+void CExtSignals::SetTime(std::string_view text) {
+    uint8_t hours = 0;
+    uint8_t minutes = 0;
+    bool withHours = false;
+    ParseClockTime(text, hours, minutes, withHours);
+    if (!withHours) {
+        SetRtcMinutes(minutes);
+        SetRtcHours(0);
+        SetRtcMinutes(minutes);
+        return;
+    }
+    SetRtcHours(hours);
+    SetRtcMinutes(minutes);
+}
+
+void CExtSignals::SetAlarmTime(std::string_view text) {
+    uint8_t hours = 0;
+    uint8_t minutes = 0;
+    bool withHours = false;
+    ParseClockTime(text, hours, minutes, withHours);
+    SetAlarm1(hours, minutes);
+}
 
 uint8_t CExtSignals::ReadRtcRegister(uint8_t reg) {
     uint8_t buffer[2] = {static_cast<uint8_t>(reg & ~kRtcWrite), 0};

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "model/Element.h"
+#include "platform/Clock.h"
 #include "platform/SignalsDevice.h"
+#include "platform/Stop.h"
 #include "platform/SystemClock.h"
 
 // The unit's only access to the external-signals board: start and ready lines of the rear connector, the
@@ -34,6 +38,19 @@ public:
     static constexpr uint8_t kRtcAlarm1Day = 0x0E;
     static constexpr uint8_t kRtcControl = 0x0F;
     static constexpr uint8_t kRtcTrickle = 0x11;
+
+    // EEPROM words: the only ones the unit reads or writes.
+    static constexpr uint8_t kEepromSerialNumber = 0;     // words 0-3: 8 characters, first of a pair high
+    static constexpr uint8_t kSerialNumberLength = 8;
+    static constexpr uint8_t kEepromPasswordSwitch = 15;  // bit 4 set: the front panel starts locked
+    static constexpr uint16_t kPasswordSwitchBit = 0x10;
+    static constexpr uint8_t kEepromPassword = 16;        // words 16-20: 10 characters, first of a pair low
+    static constexpr uint8_t kPasswordLength = 10;
+    static constexpr uint8_t kEepromConnectionMode = 27;  // bit 0
+    static constexpr uint8_t kEepromChecksum = 64;        // XOR of words 0-63
+    static constexpr uint8_t kEepromRunNewest = 65;       // nonzero: the start-up runs the newest method
+    // The chip takes a written word in this time; multi-word writers pause after each word.
+    static constexpr uint64_t kEepromWritePauseMicros = 10000;
 
     // Opens the driver and says so when it cannot; a driver that did not open fails every request.
     CExtSignals(platform::SignalsDevice& device, platform::SystemClock& systemClock);
@@ -76,6 +93,29 @@ public:
     // 0 while the DataFlash-writing flag is set.
     uint16_t ReadEepromWord(uint8_t word);
     void WriteEepromWord(uint8_t word, uint16_t data);
+    // The clock the pauses after EEPROM words sleep on, and the stop that ends them early. Until wired
+    // they run on the system's monotonic clock.
+    void SetPauseClock(platform::Clock& clock, const platform::StopToken& stop) {
+        pauseClock_ = &clock;
+        pauseStop_ = &stop;
+    }
+    // Exactly 8 characters from words 0-3; zero bytes stay in the text.
+    std::string GetSerialNumber();
+    // The first 8 characters into words 0-3, a missing one as 0, with a pause after each word.
+    void SetSerialNumber(std::string_view text);
+    void ClearConnectionModeFlag() { WriteEepromWord(kEepromConnectionMode, 0); }
+    // Whether word 64 is the XOR of words 0-63.
+    bool CheckEepromChecksum();
+    // The password switch of word 15: on stores bit 4, off clears the word.
+    void SetPasswordSwitch(bool on) { WriteEepromWord(kEepromPasswordSwitch, on ? kPasswordSwitchBit : 0); }
+    bool IsPasswordSwitchOn() { return (ReadEepromWord(kEepromPasswordSwitch) & kPasswordSwitchBit) != 0; }
+    // The user password into words 16-20 as its 10 characters (PasswordCharacters), with a pause before
+    // the first word and after each. Nothing of it is printed.
+    void StorePassword(std::string_view text);
+    // Whether the typed text's 10 characters equal the stored ones; every position is compared.
+    bool CheckPassword(std::string_view typed);
+    // A password as it is stored and checked: its first 10 characters, a shorter one padded with '0'.
+    static std::string PasswordCharacters(std::string_view text);
 
     // ---- real-time clock ----
     uint8_t GetRtcSeconds() { return ReadBcdRegister(kRtcSeconds); }
@@ -91,6 +131,19 @@ public:
     void SetRtcDay(uint8_t n) { WriteBcdRegister(kRtcDay, n); }
     void SetRtcMonth(uint8_t n) { WriteBcdRegister(kRtcMonth, n); }
     void SetRtcYear(uint8_t n) { WriteBcdRegister(kRtcYear, n); }
+
+    // The alarm's time without the registers' mask bit (which AlarmToWakeUp sets).
+    uint8_t GetAlarmHours() { return BcdValue(ReadRtcRegister(kRtcAlarm1Hours)); }
+    uint8_t GetAlarmMinutes() { return BcdValue(ReadRtcRegister(kRtcAlarm1Minutes)); }
+    // Alarm 1 fires daily at hh:mm:00.
+    void SetAlarm1(uint8_t hours, uint8_t minutes);
+    // "dd", "dd/mm" or "dd/mm/yy": the parts not given keep the clock's; the date is brought into range
+    // first. Three or more '/' write nothing.
+    void SetDate(std::string_view text);
+    // "hh:mm" (hours up to 23, minutes up to 59) or "mm" alone (hours 0); seconds are kept.
+    void SetTime(std::string_view text);
+    // The same form, for the daily alarm.
+    void SetAlarmTime(std::string_view text);
 
     uint8_t GetContolReg() { return ReadRtcRegister(kRtcControl); }
     void SetContolReg(uint8_t value) { WriteRtcRegister(kRtcControl, value); }
@@ -113,6 +166,9 @@ private:
     uint8_t ReadRtcRegister(uint8_t reg);
     void WriteRtcRegister(uint8_t reg, uint8_t value);
     uint8_t ReadBcdRegister(uint8_t reg);
+    static uint8_t BcdValue(uint8_t reg);
+    // Sleeps for the chip's word write time on the wired clock.
+    void PauseAfterEepromWrite();
     void WriteBcdRegister(uint8_t reg, uint8_t n);
     // Puts `bits` into register 7 under `mask`, keeping the rest of the byte.
     void UpdateWakeUpByte(uint8_t mask, uint8_t bits);
@@ -127,4 +183,6 @@ private:
     uint8_t inputsFailReported = 0;
     uint8_t buttonsFailReported = 0;
     uint8_t powerButtonFailReported = 0;
+    platform::Clock* pauseClock_ = nullptr;
+    const platform::StopToken* pauseStop_ = nullptr;
 };

@@ -48,7 +48,6 @@ constexpr const char* kSdCardPoint = "/mnt/mmc";
 constexpr const char* kUsbPoint = "/mnt/usb";
 constexpr const char* kGateway = "192.168.55.254";
 constexpr size_t kMenuTitleBuffer = 21;
-constexpr uint16_t kPasswordSwitchBit = 0x10;
 constexpr uint8_t kHwPositionConfirmed = 2;
 
 // The log whose activity code the signal handler prints; lock-free, as a handler needs.
@@ -263,6 +262,9 @@ bool MainRoutine::StartUp() {
 bool MainRoutine::StartSignalsClockAndSaver() {
     platform::Console& con = platform::Con();
     extSignals_ = std::make_unique<CExtSignals>(platform_.GetSignals(), platform_.GetSystemClock());
+    extSignals_->SetPauseClock(platform_.GetClock(), stop_);
+    // A word spoilt outside the unit shows here; the unit works on with what the words hold.
+    extSignals_->CheckEepromChecksum();
     unit_.log.SetExtSignals(extSignals_.get());
     unit_.log.SetFileSystem(platform_.GetFiles());
     unit_.log.OpenLogFiles();
@@ -405,7 +407,7 @@ void MainRoutine::ReadFilesAndNumber() {
     panel.RemoveDuplicateRegulators();
     panel.NumberRegulators();
     // The access flags follow the password switch, so a set password stays on across a start.
-    const bool password = (extSignals_->ReadEepromWord(kEepromPassword) & kPasswordSwitchBit) != 0;
+    const bool password = extSignals_->IsPasswordSwitchOn();
     panel.SetAccessFlag(password ? 1 : 0);
     panel.SetFullEditFlag(password ? 0 : 1);
     chrom.PrintElements();
@@ -453,9 +455,9 @@ void MainRoutine::RunStartupMethod() {
             platform::Con().Print("AutoLoaded Method not found\n");
         }
     }
-    if (extSignals_->ReadEepromWord(kEepromRunNewest) != 0) {
+    if (extSignals_->ReadEepromWord(CExtSignals::kEepromRunNewest) != 0) {
         // Cleared first, so the next start does not load it again.
-        extSignals_->WriteEepromWord(kEepromRunNewest, 0);
+        extSignals_->WriteEepromWord(CExtSignals::kEepromRunNewest, 0);
         const std::string newest = NewestMethodFile(files);
         if (!newest.empty()) {
             LoadMethodFile(&files, panel, newest);

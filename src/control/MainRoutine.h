@@ -56,8 +56,6 @@ public:
     static constexpr uint64_t kConfigPollMicros = 100000;
     static constexpr uint32_t kClockBase = 2000;  // the instrument's clock begins at 20 s
     static constexpr uint8_t kBusWaitingAddress = 63;
-    static constexpr uint8_t kEepromPassword = 15;
-    static constexpr uint8_t kEepromRunNewest = 65;
 
     MainRoutine(platform::Platform& platform, const UnitObjects& unit, UnitLocks& locks);
     ~MainRoutine();

@@ -92,7 +92,6 @@ constexpr uint8_t kGasIndexCount = 3;
 constexpr uint8_t kFirstPoint = 0;
 constexpr uint8_t kLastPoint = 1;
 constexpr uint16_t kColumnHeaterNumber = 13;
-constexpr uint8_t kPasswordWord = 15;
 constexpr const char* kLastMethodName = "LastMethod";
 
 // The factory heater map of the power module, channels 0-11: kind and number among heaters of that kind.
@@ -461,7 +460,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             RequestShutdown();
             break;
         case TYPE_NULL_RESET_PASSWORD:
-            extSignals->WriteEepromWord(kPasswordWord, 0);
+            extSignals->SetPasswordSwitch(false);
             break;
         case TYPE_NULL_COMMAND_REBOOT:
             platform::Con().Print("TYPE_NULL_COMMAND_REBOOT");

@@ -26,12 +26,12 @@ void IniWriter::Unsigned(std::string_view key, unsigned long value) { Key(key, s
 void IniWriter::End() { text_.append("\n"); }
 
 bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::string_view unitDir,
-                  std::string_view unitPath, std::string_view text, const char* failMessage) {
+                  std::string_view unitPath, std::string_view text, const char* failMessage, unsigned mode) {
     if (!unitDir.empty() && !files.MakeDirectories(unitDir)) {
         platform::Con().Print("DIR not created\n");
         return false;
     }
-    if (!files.ReplaceFile(unitPath, text)) {
+    if (!files.ReplaceFile(unitPath, text, static_cast<mode_t>(mode))) {
         platform::Con().Printf("%s\n", failMessage);
         return false;
     }

@@ -42,5 +42,7 @@ std::string IniWrittenValue(std::string_view key, std::string_view value);
 // when it cannot be made), replaces the file with `text` (the writer's `failMessage` and false when that
 // fails: the old file is then left as it was). After a complete write the answer is still false while the
 // panel's SD-card error flag is set, so a save on a card that reported an error is published as failed.
+// `mode`: the file's permission bits.
 bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::string_view unitDir,
-                  std::string_view unitPath, std::string_view text, const char* failMessage);
+                  std::string_view unitPath, std::string_view text, const char* failMessage,
+                  unsigned mode = 0664);

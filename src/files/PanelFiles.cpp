@@ -1,10 +1,11 @@
 #include "files/CountersFile.h"
+#include "files/SettingsFile.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 
-// The state files are not written yet: each writer reports that nothing was written.
-bool CPanel::SaveSettings() { return false; }
-bool CPanel::WriteDhcpConfig() { return false; }
+bool CPanel::SaveSettings() { return fileSystem != nullptr && ::SaveSettings(*fileSystem, chrom, *this); }
+bool CPanel::WriteDhcpConfig() { return fileSystem != nullptr && ::WriteDhcpConfig(*fileSystem, *this); }
+
 // Due at every analysis end and power-off. A unit without its card writes nothing.
 bool CPanel::SaveCounters() {
     if (fileSystem == nullptr) {

@@ -8,6 +8,7 @@
 #include "files/DeviceListFile.h"
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
+#include "files/SettingsFile.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
@@ -42,7 +43,10 @@ bool ReadCounters(const platform::FileSystem& files, CChromatograph& chromatogra
 
 bool ReadExistElements(const platform::FileSystem&, CChromatograph&, CPanel&) { return false; }
 
-bool ReadSettings(const platform::FileSystem&, CPanel&, uint8_t) { return false; }
+bool ReadSettings(const platform::FileSystem& files, CPanel& panel, uint8_t source) {
+    const std::string dir = source != 0 ? kUsbSettingsDir : kSettingsDir;
+    return ReadSettingsFromFile(files, panel, dir + kSettingsFileName);
+}
 
 bool ReadInternalDeviceList(const platform::FileSystem& files, std::vector<uint32_t>& numbers, CPanel& panel) {
     return ReadDeviceListFile(files, numbers, panel);

@@ -92,7 +92,7 @@ bool FileSystem::MakeDirectories(std::string_view unitPath) const {
     return ::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content) const {
+bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content, mode_t mode) const {
     std::optional<std::string> path = Resolve(unitPath);
     if (!path) {
         return false;
@@ -102,10 +102,13 @@ bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content
         return false;
     }
     const std::string temporary = TemporaryPathOf(*path);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd == -1) {
         return false;
     }
+    // A temporary file left by a power cut keeps its old mode through O_CREAT: the mode is set before any
+    // byte goes in. A medium without modes (the card's FAT) refuses, which changes nothing there.
+    (void)::fchmod(fd, mode);
     size_t written = 0;
     while (written < content.size()) {
         const ssize_t n = ::write(fd, content.data() + written, content.size() - written);

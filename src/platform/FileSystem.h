@@ -28,12 +28,12 @@ public:
     // Creates a directory and its parents (mode 0775). False on failure.
     bool MakeDirectories(std::string_view unitPath) const;
 
-    // Replaces a state file whole: the content goes to a temporary file in the same directory (mode 0664)
+    // Replaces a state file whole: the content goes to a temporary file in the same directory (with `mode`)
     // named so that IsTemporaryFileName knows it, is flushed to the medium and renamed over the old file, and
     // the directory is synced, so a power cut leaves the old or the new file, never half of one, and a
     // replacement reported done stays done. False on any failure: the old file is then untouched, except
     // when only the sync of the directory failed (the new file is in place but may not outlive a power cut).
-    bool ReplaceFile(std::string_view unitPath, std::string_view content) const;
+    bool ReplaceFile(std::string_view unitPath, std::string_view content, mode_t mode = 0664) const;
 
     // Removes the temporary files a power cut left in a unit directory (plain files only); the number removed.
     int RemoveTemporaryFiles(std::string_view unitDir) const;

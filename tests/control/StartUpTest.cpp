@@ -124,12 +124,12 @@ TEST_F(StartUpTest, ACardThatDoesNotMountIsSaidAndTheStartUpGoesOn) {
 TEST_F(StartUpTest, TheRunNewestFlagIsClearedAtTheStart) {
     beforeRun = [](platform::sim::SimPlatform& platform) {
         CExtSignals signals(platform.GetSignals(), platform.GetSystemClock());
-        signals.WriteEepromWord(MainRoutine::kEepromRunNewest, 1);
-        ASSERT_EQ(signals.ReadEepromWord(MainRoutine::kEepromRunNewest), 1);
+        signals.WriteEepromWord(CExtSignals::kEepromRunNewest, 1);
+        ASSERT_EQ(signals.ReadEepromWord(CExtSignals::kEepromRunNewest), 1);
     };
     Start();
     ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
-    EXPECT_EQ(unit->Platform().SimulatedSignals().EepromWord(MainRoutine::kEepromRunNewest), 0);
+    EXPECT_EQ(unit->Platform().SimulatedSignals().EepromWord(CExtSignals::kEepromRunNewest), 0);
 }
 
 // Temporary files that a power cut inside a save left on the card (and those of earlier firmware) are gone
@@ -162,7 +162,7 @@ TEST_F(StartUpTest, TemporaryFilesLeftByAPowerCutAreRemovedAtTheStart) {
 TEST_F(StartUpTest, APasswordSetInTheEepromKeepsTheAccessFlagOn) {
     beforeRun = [](platform::sim::SimPlatform& platform) {
         CExtSignals signals(platform.GetSignals(), platform.GetSystemClock());
-        signals.WriteEepromWord(MainRoutine::kEepromPassword, 0x10);
+        signals.WriteEepromWord(CExtSignals::kEepromPasswordSwitch, 0x10);
     };
     Start();
     ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));

@@ -40,9 +40,10 @@ TEST_F(ChromatographNetworkParamsTest, InterfaceAddressesAndTheGateway) {
     for (const auto& [sub, text] : cases) {
         EXPECT_EQ(Get(kIPAddr, sub), text) << sub;
     }
-    // Reading never sets anything.
+    // Reading sets nothing; a PC's new address is applied to the interface itself.
+    EXPECT_EQ(network.GetInterface("eth0").address, 0xC0A83763u);
     panel.SetParametr(METHOD_SLOT_WORK, chrom.GetUniqueNumber(), kIPAddr, 0, ParamValue::Text("10.0.0.1"), 1);
-    EXPECT_EQ(Get(kIPAddr, 0), "192.168.55.99");
+    EXPECT_EQ(Get(kIPAddr, 0), "10.0.0.1");
 }
 
 TEST_F(ChromatographNetworkParamsTest, ClientAddressesBySlot) {
