@@ -164,7 +164,7 @@ void AddGasChannelDataStream(CPanel&, TextCadrTable& table, uint8_t connection, 
     AddIntEntry(table, devName, name + "+", devNumber, FormatStreamInt(gasChannel.GetSetPointCodeCount()));
     AddFannedStream(table, {{std::string(devName), devNumber, name}}, kGasOneEntryHighest, "i", [&](TextCadr& cadr) {
         for (uint32_t i = 0; i < kGasBlockValues && gasChannel.GetDataCount(connection) > 0; ++i) {
-            AddTextCadrValue(cadr, FormatStreamInt(static_cast<int32_t>(gasChannel.PopSetPointCode(connection))));
+            AddTextCadrValue(cadr, FormatStreamInt(gasChannel.PopSetPointCode(connection)));
         }
     });
 }

@@ -146,7 +146,9 @@ TEST_F(CurrentValuesCadrTest, HeaterTraceGoesUnderTheThermostatOrItsFirstElement
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), portName + "/" + portNumber + "/THRD/1");
     EXPECT_EQ(table.Cadr(table.CadrCount() - 1u).Values[0], "1234.500");
-    EXPECT_NE(std::find(names.begin(), names.end(), vaporizerName + "/1/THRD+/1"), names.end());
+    const std::string vaporizerNumber = std::to_string(static_cast<CElement&>(*vaporizer).GetCompNumber());
+    EXPECT_NE(std::find(names.begin(), names.end(), vaporizerName + "/" + vaporizerNumber + "/THRD+/1"),
+              names.end());
 }
 
 TEST_F(CurrentValuesCadrTest, DoorAndAmbientTemperature) {
@@ -168,7 +170,11 @@ TEST_F(CurrentValuesCadrTest, PowerModuleChannelsFanAndLockOutOncePerConnection)
     const std::string n = std::to_string(static_cast<CElement&>(board).GetCompNumber());
     board.PushAnalogValue(2, 524288);  // 5.0
     board.PushBackPanelValue(1200);
-    EXPECT_EQ(CollectAndClear(), (Names{"PM/" + n + "/UF/1", "PM/" + n + "/BF/1"}));
+    // Each connection takes every value once.
+    const Names values{"PM/" + n + "/UF/1", "PM/" + n + "/BF/1"};
+    EXPECT_EQ(CollectAndClear(0), values);
+    EXPECT_EQ(CollectAndClear(1), values);
+    EXPECT_EQ(CollectAndClear(0), Names{});
 
     board.SetOvenLockOut(1);
     for (uint8_t connection : {0, 1}) {

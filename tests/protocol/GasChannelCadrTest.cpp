@@ -173,7 +173,7 @@ TEST_F(GasChannelCadrTest, RegulationDataOfTheSecondChannelGoOutAsDS) {
     const std::string d = "FID/" + std::to_string(Number(detector));
     const std::string g = "G/" + std::to_string(Number(gas));
     const Names names = Collect();
-    EXPECT_EQ(With(names, "/D"), (Names{d + "/GCBDS+/1", d + "/GCBDS/2"}));
+    EXPECT_EQ(With(names, "GCBD"), (Names{d + "/GCBDS+/1", d + "/GCBDS/2"}));
     EXPECT_EQ(With(names, "Adj"), (Names{g + "/Adj/1"}));
     EXPECT_EQ(ValueOf("Adj"), "1.0000");
     EXPECT_EQ(ValueOf("GCBDS+"), "2");
