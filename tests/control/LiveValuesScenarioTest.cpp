@@ -18,6 +18,7 @@
 #include "pcclient/PcClient.h"
 #include "platform/sim/SimPowerBoard.h"
 #include "protocol/CadrCollect.h"
+#include "regulation/Detector.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
@@ -141,8 +142,17 @@ TEST_F(LiveValuesScenario, TwoPcsGetTheZoneTemperaturesAndGasReadingsUnderTheirE
         }
     });
     ASSERT_TRUE(StepUntil([&] { return pcs[0].uploaded && pcs[1].uploaded; }, kLiveUploadSeconds));
-    for (PcLog& log : pcs) {
-        log.frames.clear();
+    {
+        // The gas module's first regulator feeds the first detector, as a configuration would have it.
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        CChromatograph& chrom = unit.Unit().chrom;
+        ASSERT_GT(chrom.GetRegulatorsCount(), 0);
+        ASSERT_GT(chrom.GetDetectorsCount(), 0);
+        chrom.GetDetector(0)->SetRegulator(0, chrom.GetRegulator(0));
+        for (PcLog& log : pcs) {
+            log.frames.clear();
+        }
     }
     unit.Step(kLiveWatchedPasses * kLiveStep);
     unit.SetStepHook({});
