@@ -1,7 +1,10 @@
 #include "link/CompFrameBuilders.h"
 
+#include "protocol/CurrentValuesCadr.h"
+#include "protocol/GasChannelCadr.h"
 #include "protocol/LinkFrames.h"
 #include "protocol/SignalCadr.h"
+#include "protocol/SignalValuesCadr.h"
 #include "protocol/StatusCadr.h"
 #include "protocol/TextCadr.h"
 
@@ -13,17 +16,23 @@ void Signal(CompBuildContext& c) { CollectSignalCadr(c.panel, c.table, c.connect
 void Ident(CompBuildContext& c) { CollectIdentCadr(c.panel, c.table, c.slot); }
 void Errors(CompBuildContext& c) { CollectErrorsCadr(c.panel, c.table); }
 void ConfigEnd(CompBuildContext& c) { CollectConfigEndCadr(c.panel, c.table); }
+// The resend flag of the live values is the first pass after a full upload.
+void CurrentValues(CompBuildContext& c) {
+    CollectCurrentValuesCadr(c.panel, c.table, c.connection, c.slot, c.justSentAll);
+}
+void GasChannels(CompBuildContext& c) { CollectGasChannelCadr(c.panel, c.table, c.connection, c.slot); }
+void SignalValues(CompBuildContext& c) { CollectSignalValuesCadr(c.panel, c.table, c.slot); }
 
 }  // namespace
 
 const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::ChannelStage, "CollectChannelStageCadr", BuildChannelStage},
-    {CompBuilder::CurrentValues, "CollectCurrentValuesCadr", nullptr},
-    {CompBuilder::GasChannel, "CollectGasChannelCadr", nullptr},
+    {CompBuilder::CurrentValues, "CollectCurrentValuesCadr", CurrentValues},
+    {CompBuilder::GasChannel, "CollectGasChannelCadr", GasChannels},
     {CompBuilder::DateTime, "CollectDateTimeCadr", nullptr},
     {CompBuilder::Status, "CollectStatusCadr", Status},
     {CompBuilder::Signal, "CollectSignalCadr", Signal},
-    {CompBuilder::SignalValues, "CollectSignalValuesCadr", nullptr},
+    {CompBuilder::SignalValues, "CollectSignalValuesCadr", SignalValues},
     {CompBuilder::RestoreData, "CollectRestoreDataCadr", nullptr},
     {CompBuilder::FilePart, "CollectFilePartCadr", nullptr},
     {CompBuilder::ExtDevStatus, "CollectExtDevStatusCadr", nullptr},
