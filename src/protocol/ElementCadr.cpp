@@ -22,8 +22,11 @@ void ElementCadr::Header(std::string_view name) { Fixed(name, ElementCadrKeys::k
 void ElementCadr::Param(uint32_t paramId, uint32_t count) { ParamAt(addrClass_, paramId, count); }
 
 void ElementCadr::ParamAt(uint32_t addrClass, uint32_t paramId, uint32_t count) {
-    AddElementParam(panel_, table_, devName_, devNumber_, addrClass, element_.GetUniqueNumber(), paramId,
-                    connection_, count);
+    LinkedParam(addrClass, element_.GetUniqueNumber(), paramId, count);
+}
+
+void ElementCadr::LinkedParam(uint32_t addrClass, uint32_t addrNumber, uint32_t paramId, uint32_t count) {
+    AddElementParam(panel_, table_, devName_, devNumber_, addrClass, addrNumber, paramId, connection_, count);
     ++count_;
 }
 

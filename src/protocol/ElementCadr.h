@@ -34,6 +34,9 @@ public:
     // One parameter of the element read at the frame's address class, or at `addrClass`.
     void Param(uint32_t paramId, uint32_t count = 1);
     void ParamAt(uint32_t addrClass, uint32_t paramId, uint32_t count = 1);
+    // A parameter read at another element's address (a gas channel's or thermostat's, which the adder sends
+    // under each element it serves), counted once however many entries it made.
+    void LinkedParam(uint32_t addrClass, uint32_t addrNumber, uint32_t paramId, uint32_t count = 1);
     // A fixed entry, letter "i".
     void Fixed(std::string_view name, std::string_view value);
     // A nested builder's frame went into the same table; its count adds to this one.

@@ -11,6 +11,7 @@
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
 #include "protocol/CadrCollect.h"
+#include "protocol/ElementCadr.h"
 #include "protocol/ElementCadrs.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
@@ -333,6 +334,27 @@ TEST_F(ElementFramesTest, AFullTableKeepsWhatWentInAndTheCount) {
     EXPECT_EQ(CollectTapConfigCadr(panel, table, tap, kFramePc), whole);
     EXPECT_EQ(table.CadrCount(), kTextCadrCapacity);
     EXPECT_EQ(table.Cadr(kTextCadrCapacity - 1).ParamName, "ThermType=");
+}
+
+TEST_F(ElementFramesTest, ALinkedParameterGoesOutUnderEachElementServedAndCountsOnce) {
+    CThermostat& thermostat = AddThermostat(2);
+    for (uint8_t number : {1, 2}) {
+        auto* vaporizer = Make<CVaporizer>(TYPE_VAP);
+        vaporizer->SetNumber(number);
+        vaporizer->SetThermostat(&thermostat);
+        chrom.AddVaporizer(vaporizer);
+    }
+    ElementCadr frame(panel, table, *chrom.GetVaporizer(0), kFramePc, 0);
+    frame.Header(ElementCadrKeys::kMethodHeader);
+    frame.LinkedParam(0, thermostat.GetUniqueNumber(), 503);  // "MaxTemp="
+    frame.Nested(4);
+    EXPECT_EQ(frame.Count(), 6);
+    const std::vector<Entry> entries = Entries(table);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].devNumber, 1);
+    EXPECT_EQ(entries[1].paramName, "THRMaxTemp=");
+    EXPECT_EQ(entries[2].devNumber, 2);
+    EXPECT_EQ(entries[2].paramName, "THRMaxTemp=");
 }
 
 // --- vaporizers and single thermostats ---
