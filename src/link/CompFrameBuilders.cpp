@@ -1,9 +1,13 @@
 #include "link/CompFrameBuilders.h"
 
 #include "protocol/LinkFrames.h"
+#include "protocol/RegulatorCadrs.h"
 #include "protocol/SignalCadr.h"
 #include "protocol/StatusCadr.h"
 #include "protocol/TextCadr.h"
+#include "protocol/ThermostatCadrs.h"
+#include "regulation/Regulator.h"
+#include "regulation/Thermostat.h"
 
 namespace {
 
@@ -13,6 +17,28 @@ void Signal(CompBuildContext& c) { CollectSignalCadr(c.panel, c.table, c.connect
 void Ident(CompBuildContext& c) { CollectIdentCadr(c.panel, c.table, c.slot); }
 void Errors(CompBuildContext& c) { CollectErrorsCadr(c.panel, c.table); }
 void ConfigEnd(CompBuildContext& c) { CollectConfigEndCadr(c.panel, c.table); }
+
+// Thermostats and regulators: the upload and the change records ask for the working values (method slot 0).
+void ThermostatConfig(CompBuildContext& c) {
+    if (auto* thermostat = dynamic_cast<CThermostat*>(c.element)) {
+        CollectThermostatConfigCadr(c.panel, c.table, *thermostat, c.slot);
+    }
+}
+void ThermostatMethod(CompBuildContext& c) {
+    if (auto* thermostat = dynamic_cast<CThermostat*>(c.element)) {
+        CollectThermostatMethodCadr(c.panel, c.table, *thermostat, c.slot, METHOD_SLOT_WORK);
+    }
+}
+void RegulatorConfig(CompBuildContext& c) {
+    if (auto* regulator = dynamic_cast<CRegulator*>(c.element)) {
+        CollectRegulatorConfigCadr(c.panel, c.table, *regulator, c.slot);
+    }
+}
+void RegulatorMethod(CompBuildContext& c) {
+    if (auto* regulator = dynamic_cast<CRegulator*>(c.element)) {
+        CollectRegulatorMethodCadr(c.panel, c.table, *regulator, c.slot, METHOD_SLOT_WORK);
+    }
+}
 
 }  // namespace
 
@@ -28,10 +54,10 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::FilePart, "CollectFilePartCadr", nullptr},
     {CompBuilder::ExtDevStatus, "CollectExtDevStatusCadr", nullptr},
     {CompBuilder::RegulatorLinks, "CollectRegulatorLinksCadr", nullptr},
-    {CompBuilder::RegulatorMethod, "regulator method builder", nullptr},
-    {CompBuilder::RegulatorConfig, "regulator configuration builder", nullptr},
-    {CompBuilder::ThermostatConfig, "thermostat configuration builder", nullptr},
-    {CompBuilder::ThermostatMethod, "thermostat method builder", nullptr},
+    {CompBuilder::RegulatorMethod, "CollectRegulatorMethodCadr", RegulatorMethod},
+    {CompBuilder::RegulatorConfig, "CollectRegulatorConfigCadr", RegulatorConfig},
+    {CompBuilder::ThermostatConfig, "CollectThermostatConfigCadr", ThermostatConfig},
+    {CompBuilder::ThermostatMethod, "CollectThermostatMethodCadr", ThermostatMethod},
     {CompBuilder::InPortConfig, "in-port configuration builder", nullptr},
     {CompBuilder::InPortMethod, "in-port method builder", nullptr},
     {CompBuilder::ElementCadrs, "CollectElementCadrs", nullptr},
