@@ -1,5 +1,10 @@
 #include "link/CompFrameBuilders.h"
 
+#include "model/Channel.h"
+#include "model/Clapan.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
+#include "protocol/ElementCadrs.h"
 #include "protocol/LinkFrames.h"
 #include "protocol/RegulatorCadrs.h"
 #include "protocol/SignalCadr.h"
@@ -7,6 +12,7 @@
 #include "protocol/TextCadr.h"
 #include "protocol/ThermostatCadrs.h"
 #include "regulation/Regulator.h"
+#include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
 
 namespace {
@@ -18,25 +24,71 @@ void Ident(CompBuildContext& c) { CollectIdentCadr(c.panel, c.table, c.slot); }
 void Errors(CompBuildContext& c) { CollectErrorsCadr(c.panel, c.table); }
 void ConfigEnd(CompBuildContext& c) { CollectConfigEndCadr(c.panel, c.table); }
 
-// Thermostats and regulators: the upload and the change records ask for the working values (method slot 0).
-void ThermostatConfig(CompBuildContext& c) {
-    if (auto* thermostat = dynamic_cast<CThermostat*>(c.element)) {
-        CollectThermostatConfigCadr(c.panel, c.table, *thermostat, c.slot);
+// The upload and the change records send element method frames with the working values (slot 0).
+constexpr uint16_t kSentMethodSlot = 0;
+
+void BuildChannelConfig(CompBuildContext& c) {
+    if (auto* channel = dynamic_cast<CChannel*>(c.element)) {
+        CollectChannelConfigCadr(c.panel, c.table, *channel, c.slot);
     }
 }
-void ThermostatMethod(CompBuildContext& c) {
-    if (auto* thermostat = dynamic_cast<CThermostat*>(c.element)) {
-        CollectThermostatMethodCadr(c.panel, c.table, *thermostat, c.slot, METHOD_SLOT_WORK);
+void BuildChannelMethod(CompBuildContext& c) {
+    if (auto* channel = dynamic_cast<CChannel*>(c.element)) {
+        CollectChannelMethodCadr(c.panel, c.table, *channel, c.slot, kSentMethodSlot);
     }
 }
-void RegulatorConfig(CompBuildContext& c) {
-    if (auto* regulator = dynamic_cast<CRegulator*>(c.element)) {
-        CollectRegulatorConfigCadr(c.panel, c.table, *regulator, c.slot);
+
+// One element kind's frame pair; the element is cast to the kind's class, and one of another class (which
+// the type code should exclude) gets no frame rather than a wrong one.
+template <typename Kind, uint16_t (*Config)(CPanel&, TextCadrTable&, Kind&, uint16_t)>
+void KindConfig(CompBuildContext& c) {
+    if (auto* element = dynamic_cast<Kind*>(c.element)) {
+        Config(c.panel, c.table, *element, c.slot);
     }
 }
-void RegulatorMethod(CompBuildContext& c) {
-    if (auto* regulator = dynamic_cast<CRegulator*>(c.element)) {
-        CollectRegulatorMethodCadr(c.panel, c.table, *regulator, c.slot, METHOD_SLOT_WORK);
+template <typename Kind, uint16_t (*Method)(CPanel&, TextCadrTable&, Kind&, uint16_t, uint16_t)>
+void KindMethod(CompBuildContext& c) {
+    if (auto* element = dynamic_cast<Kind*>(c.element)) {
+        Method(c.panel, c.table, *element, c.slot, kSentMethodSlot);
+    }
+}
+
+struct ElementFrameKind {
+    uint16_t type;
+    CompFrameBuilder config;
+    CompFrameBuilder method;
+};
+
+// The element kinds whose frames the ElementConfig and ElementMethod rows build, by ElementType.
+constexpr ElementFrameKind kElementFrameKinds[] = {
+    {TYPE_TAP, KindConfig<CTap, CollectTapConfigCadr>, KindMethod<CTap, CollectTapMethodCadr>},
+    {TYPE_CLAPAN, KindConfig<CClapan, CollectClapanConfigCadr>, KindMethod<CClapan, CollectClapanMethodCadr>},
+    {TYPE_VAP, KindConfig<CVaporizer, CollectVaporizerConfigCadr>,
+     KindMethod<CVaporizer, CollectVaporizerMethodCadr>},
+    {TYPE_ST, KindConfig<CSingleTherm, CollectSingleThermConfigCadr>,
+     KindMethod<CSingleTherm, CollectSingleThermMethodCadr>},
+};
+
+const ElementFrameKind* FindElementFrameKind(const CElement* element) {
+    if (element == nullptr) {
+        return nullptr;
+    }
+    for (const ElementFrameKind& kind : kElementFrameKinds) {
+        if (kind.type == element->GetType()) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+void BuildElementConfig(CompBuildContext& c) {
+    if (const ElementFrameKind* kind = FindElementFrameKind(c.element)) {
+        kind->config(c);
+    }
+}
+void BuildElementMethod(CompBuildContext& c) {
+    if (const ElementFrameKind* kind = FindElementFrameKind(c.element)) {
+        kind->method(c);
     }
 }
 
@@ -54,21 +106,25 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::FilePart, "CollectFilePartCadr", nullptr},
     {CompBuilder::ExtDevStatus, "CollectExtDevStatusCadr", nullptr},
     {CompBuilder::RegulatorLinks, "CollectRegulatorLinksCadr", nullptr},
-    {CompBuilder::RegulatorMethod, "CollectRegulatorMethodCadr", RegulatorMethod},
-    {CompBuilder::RegulatorConfig, "CollectRegulatorConfigCadr", RegulatorConfig},
-    {CompBuilder::ThermostatConfig, "CollectThermostatConfigCadr", ThermostatConfig},
-    {CompBuilder::ThermostatMethod, "CollectThermostatMethodCadr", ThermostatMethod},
+    {CompBuilder::RegulatorMethod, "CollectRegulatorMethodCadr",
+     KindMethod<CRegulator, CollectRegulatorMethodCadr>},
+    {CompBuilder::RegulatorConfig, "CollectRegulatorConfigCadr",
+     KindConfig<CRegulator, CollectRegulatorConfigCadr>},
+    {CompBuilder::ThermostatConfig, "CollectThermostatConfigCadr",
+     KindConfig<CThermostat, CollectThermostatConfigCadr>},
+    {CompBuilder::ThermostatMethod, "CollectThermostatMethodCadr",
+     KindMethod<CThermostat, CollectThermostatMethodCadr>},
     {CompBuilder::InPortConfig, "in-port configuration builder", nullptr},
     {CompBuilder::InPortMethod, "in-port method builder", nullptr},
     {CompBuilder::ElementCadrs, "CollectElementCadrs", nullptr},
     {CompBuilder::Ident, "CollectIdentCadr", Ident},
-    {CompBuilder::ChannelConfig, "CollectChannelConfigCadr", nullptr},
-    {CompBuilder::ChannelMethod, "CollectChannelMethodCadr", nullptr},
+    {CompBuilder::ChannelConfig, "CollectChannelConfigCadr", BuildChannelConfig},
+    {CompBuilder::ChannelMethod, "CollectChannelMethodCadr", BuildChannelMethod},
     {CompBuilder::Settings, "CollectSettingsCadr", nullptr},
     {CompBuilder::Boards, "CollectBoardsCadr", nullptr},
     {CompBuilder::Lists, "CollectListsCadr", nullptr},
-    {CompBuilder::ElementConfig, "CollectConfigCadr", nullptr},
-    {CompBuilder::ElementMethod, "CollectMethodCadr", nullptr},
+    {CompBuilder::ElementConfig, "CollectConfigCadr", BuildElementConfig},
+    {CompBuilder::ElementMethod, "CollectMethodCadr", BuildElementMethod},
     {CompBuilder::InjectorConfig, "injector configuration builder", nullptr},
     {CompBuilder::InjectorMethod, "injector method builder", nullptr},
     {CompBuilder::ExtDevConfig, "accessory configuration builder", nullptr},

@@ -49,7 +49,8 @@ protected:
     std::vector<std::string> UnderDetector(const std::vector<std::string>& rows) {
         std::vector<std::string> out;
         for (const std::string& row : rows) {
-            out.push_back(row[0] == '/' ? "T/3" + row : "FID/" + std::to_string(detector->GetCompNumber()) + "/THR" + row);
+            const std::string heated = "FID/" + std::to_string(detector->GetCompNumber()) + "/THR";
+            out.push_back(row[0] == '/' ? "T/3" + row : heated + row);
         }
         return out;
     }
@@ -110,7 +111,8 @@ TEST_F(ThermostatCadrsTest, EqualNumberIsTheHeatersThermostatNumberOnThePowerMod
         ClearTextCadr(table);
         CollectThermostatConfigCadr(panel, table, *thermostat, kThermPc);
         ASSERT_EQ(table.Cadr(8).ParamName, "EqualNumber=");
-        EXPECT_EQ(collect_rig::EntryAt(table, 8), (collect_rig::Entry{"T", c.heater + 1, "EqualNumber=", "i", {c.value}}))
+        EXPECT_EQ(collect_rig::EntryAt(table, 8),
+                  (collect_rig::Entry{"T", c.heater + 1, "EqualNumber=", "i", {c.value}}))
             << int(c.heater) << " " << c.powerModule;
     }
 }
