@@ -8,11 +8,15 @@
 #include "protocol/ElementCadrs.h"
 #include "protocol/GasChannelCadr.h"
 #include "protocol/LinkFrames.h"
+#include "protocol/RegulatorCadrs.h"
 #include "protocol/SignalCadr.h"
 #include "protocol/SignalValuesCadr.h"
 #include "protocol/StatusCadr.h"
 #include "protocol/TextCadr.h"
+#include "protocol/ThermostatCadrs.h"
+#include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
+#include "regulation/Thermostat.h"
 
 namespace {
 
@@ -111,10 +115,11 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::FilePart, "CollectFilePartCadr", nullptr},
     {CompBuilder::ExtDevStatus, "CollectExtDevStatusCadr", nullptr},
     {CompBuilder::RegulatorLinks, "CollectRegulatorLinksCadr", nullptr},
-    {CompBuilder::RegulatorMethod, "regulator method builder", nullptr},
-    {CompBuilder::RegulatorConfig, "regulator configuration builder", nullptr},
-    {CompBuilder::ThermostatConfig, "thermostat configuration builder", nullptr},
-    {CompBuilder::ThermostatMethod, "thermostat method builder", nullptr},
+    // Built and tested, not yet placed: with them the stage frames after a PC's upload fell behind their 200 ms.
+    {CompBuilder::RegulatorMethod, "CollectRegulatorMethodCadr", nullptr},
+    {CompBuilder::RegulatorConfig, "CollectRegulatorConfigCadr", nullptr},
+    {CompBuilder::ThermostatConfig, "CollectThermostatConfigCadr", nullptr},
+    {CompBuilder::ThermostatMethod, "CollectThermostatMethodCadr", nullptr},
     {CompBuilder::InPortConfig, "in-port configuration builder", nullptr},
     {CompBuilder::InPortMethod, "in-port method builder", nullptr},
     {CompBuilder::ElementCadrs, "CollectElementCadrs", nullptr},
