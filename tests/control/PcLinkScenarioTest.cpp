@@ -264,6 +264,8 @@ TEST_F(PcLinkScenarioTest, APcConnectsGetsTheUploadStageFramesAndChangesItsSetti
     // The serial PC line: DSR raised on port 2 makes it a PC connection of its own.
     pcclient::StreamClient serial = SerialPc();
     ASSERT_TRUE(stepping.Receive(serial, "C", "VersionDate", kUploadLimit, &pc).has_value());
+    // The serial line takes the whole upload first, at its own pace.
+    ASSERT_TRUE(stepping.Receive(serial, "N", "CF", kUploadLimit, &pc).has_value());
     ExpectStageFrames(serial, stepping, 3, &pc);
 
     EXPECT_EQ(StopUnit(), 0);
@@ -279,6 +281,7 @@ TEST_F(PcLinkScenarioTest, NoiseFromAPcKeepsTheStageFramesComingAndLeavesTheLink
     ASSERT_TRUE(ident.has_value());
     pcclient::StreamClient serial = SerialPc();
     ASSERT_TRUE(stepping.Receive(serial, "C", "VersionDate", kUploadLimit, &pc).has_value());
+    ASSERT_TRUE(stepping.Receive(serial, "N", "CF", kUploadLimit, &pc).has_value());
 
     std::mt19937 rng(36);
     const pcclient::Bytes good = pcclient::EncodeFrame(pcclient::EncodeEntries({{"C", 1, "Model=", 'i', {"5"}}}));
