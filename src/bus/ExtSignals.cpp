@@ -12,11 +12,9 @@
 namespace {
 constexpr uint8_t kRtcWrite = 0x80;
 constexpr uint8_t kAlarmMask = 0x80;
-constexpr uint8_t kControlAlarm1Interrupt = 0x02;
-constexpr uint8_t kControlInterruptControl = 0x04;
 constexpr uint32_t kDacMask = 0x3FFFF;
-constexpr uint8_t kMaxHours = 23;
-constexpr uint8_t kMaxMinutes = 59;
+constexpr uint8_t kClockMaxHours = 23;
+constexpr uint8_t kClockMaxMinutes = 59;
 constexpr char kPasswordFill = '0';
 
 // A number of a date or time text as a byte: the decimal number at the start of the text, modulo 256.
@@ -33,8 +31,8 @@ uint8_t LimitedTimePart(std::string_view text, uint8_t most) {
 void ParseClockTime(std::string_view text, uint8_t& hours, uint8_t& minutes, bool& withHours) {
     const size_t colon = text.find(':');
     withHours = colon != std::string_view::npos;
-    hours = withHours ? LimitedTimePart(text.substr(0, colon), kMaxHours) : 0;
-    minutes = LimitedTimePart(withHours ? text.substr(colon + 1) : text, kMaxMinutes);
+    hours = withHours ? LimitedTimePart(text.substr(0, colon), kClockMaxHours) : 0;
+    minutes = LimitedTimePart(withHours ? text.substr(colon + 1) : text, kClockMaxMinutes);
 }
 }  // namespace
 

@@ -18,6 +18,9 @@
 class CExtSignals : public CElement {
 public:
     // Input word bits (GetInputLines).
+    // Control register of the clock chip: alarm 1 raises the interrupt line.
+    static constexpr uint8_t kControlAlarm1Interrupt = 0x02;
+    static constexpr uint8_t kControlInterruptControl = 0x04;
     static constexpr uint32_t kStartInput1 = 0x01;
     static constexpr uint32_t kReadyInput1 = 0x02;
     static constexpr uint32_t kStartInput2 = 0x04;

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
+#include "model/Element.h"
+
 class CChromatograph;
-class CElement;
 class CThermostat;
 
 // Which of the configuration keys' conditions (configkeys::Condition) an element meets: the writer and the
@@ -12,3 +13,7 @@ uint32_t ConfigConditions(CChromatograph& chromatograph, CElement& element);
 
 // The element's thermostat, for the elements that have one; null otherwise.
 CThermostat* ConfigThermostatOf(CElement& element);
+
+// The element's number in the model, through the base class: detectors and regulators hide it with their
+// board's number.
+inline uint32_t ConfigElementNumber(const CElement& element) { return element.GetUniqueNumber(); }

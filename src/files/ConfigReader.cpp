@@ -39,7 +39,6 @@ constexpr uint16_t kNoRememberedType = 0xFFFF;
 
 uint8_t LowByte(std::string_view value) { return static_cast<uint8_t>(IniNumber(value)); }
 uint16_t Word(std::string_view value) { return static_cast<uint16_t>(IniNumber(value)); }
-uint32_t Uid(const CElement& element) { return element.GetUniqueNumber(); }
 
 // The text of language string `id` and the shown number, joined by `format`.
 std::string TextWithNumber(const char* format, uint16_t id, int shown) {
@@ -54,13 +53,13 @@ void ApplyValue(CPanel& panel, uint32_t number, uint32_t param, uint32_t sub, Fo
 
 // A row of the key tables to the selected element (or to its thermostat, for the rows that say so).
 void ApplyRow(CPanel& panel, CElement& element, const Key& row, std::string_view value) {
-    uint32_t number = Uid(element);
+    uint32_t number = ConfigElementNumber(element);
     if (row.toThermostat) {
         CThermostat* thermostat = ConfigThermostatOf(element);
         if (thermostat == nullptr) {
             return;
         }
-        number = Uid(*thermostat);
+        number = ConfigElementNumber(*thermostat);
     }
     ApplyValue(panel, number, row.param, 0, row.form, value);
 }
@@ -204,7 +203,7 @@ private:
     void Select(CElement* element, uint32_t board) {
         Selected() = element;
         if (element != nullptr) {
-            currentNumber_ = Uid(*element);
+            currentNumber_ = ConfigElementNumber(*element);
             currentBoard_ = board;
         }
     }
@@ -254,7 +253,7 @@ private:
             return;
         }
         Selected() = channel;
-        currentNumber_ = Uid(*channel);
+        currentNumber_ = ConfigElementNumber(*channel);
         platform::Con().Printf("Channel finded (number = %d) tempNumber = %u\n", number, currentNumber_);
     }
 
@@ -301,7 +300,7 @@ private:
         CTap* added = chrom_.GetTap(chrom_.AddTap(tap));
         Selected() = added;
         if (added != nullptr) {
-            currentNumber_ = Uid(*added);
+            currentNumber_ = ConfigElementNumber(*added);
         }
     }
 
@@ -369,7 +368,7 @@ private:
         CGasIndicator* added = chrom_.GetGasIndicator(chrom_.AddGasIndicator(indicator));
         Selected() = added;
         if (added != nullptr) {
-            currentNumber_ = Uid(*added);
+            currentNumber_ = ConfigElementNumber(*added);
         }
     }
 
@@ -387,7 +386,7 @@ private:
         CElement* made = create();
         Selected() = made;
         if (made != nullptr) {
-            currentNumber_ = Uid(*made);
+            currentNumber_ = ConfigElementNumber(*made);
         }
     }
 
@@ -462,7 +461,7 @@ public:
         }
         if (key == "StartNumber") {
             if (device_->GetType() == type_) {
-                ApplyValue(panel_, Uid(*device_), kParamChannel, 0, Form::Byte, value);
+                ApplyValue(panel_, ConfigElementNumber(*device_), kParamChannel, 0, Form::Byte, value);
             }
             return;
         }

@@ -34,8 +34,6 @@ constexpr const char* kConfigFileName = "1.ini";
 // The value of an own key ("%d" of a number of the element, or a name), asked by key name.
 using OwnValue = std::function<std::string(std::string_view key)>;
 
-uint32_t UniqueOf(const CElement& element) { return element.GetUniqueNumber(); }
-
 std::string HasRegulatorText(const CRegulatorOwner& owner, uint8_t slot) {
     return std::to_string(owner.HasRegulator(slot) ? 1 : 0);
 }
@@ -62,12 +60,12 @@ public:
                     break;
                 case Written::Entries:
                     for (uint32_t i = 0; i < kCalibrationEntries; ++i) {
-                        Key(std::string(row.key) + std::to_string(i), Param(UniqueOf(element), row.param, i));
+                        Key(std::string(row.key) + std::to_string(i), Param(ConfigElementNumber(element), row.param, i));
                     }
                     break;
                 case Written::Param: {
                     CThermostat* thermostat = row.toThermostat ? ConfigThermostatOf(element) : nullptr;
-                    const uint32_t number = thermostat != nullptr ? UniqueOf(*thermostat) : UniqueOf(element);
+                    const uint32_t number = thermostat != nullptr ? ConfigElementNumber(*thermostat) : ConfigElementNumber(element);
                     Key(row.key, Param(number, row.param));
                     break;
                 }
@@ -84,7 +82,7 @@ public:
         });
         for (const DetectorKey& row : DetectorSubtypeKeys()) {
             if (row.subType == subType) {
-                Key(row.key, Param(UniqueOf(detector), row.param));
+                Key(row.key, Param(ConfigElementNumber(detector), row.param));
             }
         }
         Keys(DetectorTail(), detector);

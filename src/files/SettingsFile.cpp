@@ -23,7 +23,7 @@ constexpr const char* kSettingsSection = "SETTINGS";
 constexpr const char* kCommonSection = "COMMON";
 constexpr const char* kLanguageKey = "Language";
 constexpr uint32_t kParamGateway = 94;
-constexpr uint32_t kParamSerialNumber = 72;
+constexpr uint32_t kSettingsSerialNumberParam = 72;
 constexpr uint32_t kParamInterface = 75;
 
 // How a key of [COMMON] is written and read.
@@ -55,7 +55,7 @@ constexpr SettingsKey kSettingsKeys[] = {
     {kLanguageKey,         SettingsKeyKind::Language,       0,   0, true},
     {"MethodLoadMode",     SettingsKeyKind::Byte,           115, 0, true},
     // Set through the settings file (a stick's too), never written into it.
-    {"SerialNumber",       SettingsKeyKind::Text,           kParamSerialNumber, 0, false},
+    {"SerialNumber",       SettingsKeyKind::Text,           kSettingsSerialNumberParam, 0, false},
 };
 // clang-format on
 

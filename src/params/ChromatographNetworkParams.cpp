@@ -17,9 +17,7 @@ using Request = ElementParamRequest;
 // Sub-index of "IPAddr=": each interface's address and mask; any larger one reads the gateway.
 enum InterfaceText : uint32_t { ETH0_ADDRESS, ETH0_NETMASK, USB0_ADDRESS, USB0_NETMASK };
 
-constexpr uint32_t kNoticeSettingsSaved = 1420;  // "SSC"
-constexpr uint8_t kControlAlarm1Interrupt = 0x02;
-constexpr uint8_t kControlInterruptControl = 0x04;
+constexpr uint32_t kNoticeSettingsFileSaved = 1420;  // "SSC"
 constexpr uint8_t kWakeUpModeCount = 3;
 
 CExtSignals* Signals(const Request& r) { return r.panel.GetExtSignals(); }
@@ -58,12 +56,12 @@ void SetSleepMode(CChromatograph&, const Request& r, const ParamValue& v) {
         return;
     }
     const uint8_t control = s->GetContolReg();
-    s->SetContolReg(v.GetInt() == 0 ? static_cast<uint8_t>(control & ~kControlAlarm1Interrupt)
-                                    : static_cast<uint8_t>(control | kControlAlarm1Interrupt | kControlInterruptControl));
+    s->SetContolReg(v.GetInt() == 0 ? static_cast<uint8_t>(control & ~CExtSignals::kControlAlarm1Interrupt)
+                                    : static_cast<uint8_t>(control | CExtSignals::kControlAlarm1Interrupt | CExtSignals::kControlInterruptControl));
 }
 void GetSleepMode(CChromatograph&, const Request& r, std::string& out) {
     if (CExtSignals* s = Signals(r)) {
-        FormatParam(out, "%d", (s->GetContolReg() & kControlAlarm1Interrupt) != 0 ? 1 : 0);
+        FormatParam(out, "%d", (s->GetContolReg() & CExtSignals::kControlAlarm1Interrupt) != 0 ? 1 : 0);
     }
 }
 
@@ -132,7 +130,7 @@ void SetInterfaceText(CChromatograph&, const Request& r, const ParamValue& v) {
     r.panel.WriteDhcpConfig();
     const uint8_t saved = r.panel.SaveSettings() ? 1 : 0;
     r.panel.SetCommandResult(saved);
-    r.panel.NotifyChanged(TYPE_NULL, 0, kNoticeSettingsSaved, saved, 0, 0);
+    r.panel.NotifyChanged(TYPE_NULL, 0, kNoticeSettingsFileSaved, saved, 0, 0);
     if (index == ETH0_ADDRESS) {
         r.panel.SetDefaultGateway(r.panel.GetGateway(), 1);
     }

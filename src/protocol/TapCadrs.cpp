@@ -53,7 +53,7 @@ ValveCadrFacts ClapanFacts(CPanel& panel, CClapan& clapan, uint16_t connection) 
     return f;
 }
 
-using ValveRow = ElementCadrRow<ValveCadrFacts>;
+using ValveCadrRow = ElementCadrRow<ValveCadrFacts>;
 
 bool ValveEnabled(const ValveCadrFacts& f) { return f.enabled; }
 bool ValveEnabledNew(const ValveCadrFacts& f) { return f.enabled && f.isNew; }
@@ -69,7 +69,7 @@ uint32_t ValveThermCount(const ValveCadrFacts& f) { return f.thermostats3; }
 uint32_t ValveRegCount(const ValveCadrFacts& f) { return f.regulatorsGM; }
 uint32_t ValveSwitchCount(const ValveCadrFacts& f) { return f.switchValues; }
 
-constexpr ValveRow kTapConfigCadrRows[] = {
+constexpr ValveCadrRow kTapConfigCadrRows[] = {
     {.name = ElementCadrKeys::kConfigHeader, .paramId = 0, .fixedValue = ElementCadrKeys::kHeaderValue},
     {.name = "New", .paramId = 1546, .when = ValveEnabledNew},
     {.name = "Channel=", .paramId = 122, .when = ValveEnabled},
@@ -93,14 +93,14 @@ constexpr ValveRow kTapConfigCadrRows[] = {
     {.name = "Name=", .paramId = 186, .when = TapEnabledMultipos},
 };
 
-constexpr ValveRow kTapMethodCadrRows[] = {
+constexpr ValveCadrRow kTapMethodCadrRows[] = {
     {.name = ElementCadrKeys::kMethodHeader, .paramId = 0, .fixedValue = ElementCadrKeys::kHeaderValue},
     {.name = "Prelaunch~", .paramId = 191, .when = ValveEnabledPrelaunch},
     {.name = "SwitchingsCount~", .paramId = 165, .when = TapHasProgram},
     {.name = "Switch~", .paramId = 134, .when = TapHasProgram, .count = ValveSwitchCount},
 };
 
-constexpr ValveRow kClapanConfigCadrRows[] = {
+constexpr ValveCadrRow kClapanConfigCadrRows[] = {
     {.name = ElementCadrKeys::kConfigHeader, .paramId = 0, .fixedValue = ElementCadrKeys::kHeaderValue},
     {.name = "New", .paramId = 1546, .when = ValveEnabledNew},
     {.name = "Channel=", .paramId = 122, .when = ValveEnabled},
@@ -112,7 +112,7 @@ constexpr ValveRow kClapanConfigCadrRows[] = {
     {.name = "GasType=", .paramId = 137, .when = ValveEnabled},
 };
 
-constexpr ValveRow kClapanMethodCadrRows[] = {
+constexpr ValveCadrRow kClapanMethodCadrRows[] = {
     {.name = ElementCadrKeys::kMethodHeader, .paramId = 0, .fixedValue = ElementCadrKeys::kHeaderValue},
     {.name = "Prelaunch~", .paramId = 191, .when = ValveEnabledPrelaunch},
     {.name = "SwitchingsCount~", .paramId = 165, .when = ValveEnabled},

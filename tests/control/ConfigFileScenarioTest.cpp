@@ -17,6 +17,8 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 
+namespace config_file_scenario_test {
+
 namespace {
 
 using test_method::kFid;
@@ -147,3 +149,5 @@ TEST_F(ConfigFileScenario, SavedConfigurationComesBackAfterARestartAndForALateBo
     EXPECT_EQ(Read(second, ScenarioValues()[1]), saved[1]);
     EXPECT_EQ(std::stod(Read(second, columnMaximum)), 300.0);
 }
+
+}  // namespace config_file_scenario_test

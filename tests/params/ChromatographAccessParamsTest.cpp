@@ -23,6 +23,8 @@
 #include "platform/sim/SimSystemClock.h"
 #include "platform/sim/SteppingClock.h"
 
+namespace chromatograph_access_params_test {
+
 namespace {
 
 constexpr uint32_t kChromNumber = 900;
@@ -283,3 +285,5 @@ TEST_F(ChromatographAccessParamsTest, APasswordWrittenOnAnotherThreadPausesAfter
 }
 
 }  // namespace
+
+}  // namespace chromatograph_access_params_test

@@ -18,6 +18,8 @@
 #include "regulation/Detector.h"
 #include "regulation/Thermostat.h"
 
+namespace current_values_cadr_test {
+
 namespace {
 
 using collect_rig::Entry;
@@ -240,3 +242,5 @@ TEST_F(CurrentValuesCadrTest, AtMostTwentyLoggedFramesACall) {
 }
 
 }  // namespace
+
+}  // namespace current_values_cadr_test

@@ -19,6 +19,8 @@
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
 
+namespace gas_channel_cadr_test {
+
 namespace {
 
 using frame_rig::Make;
@@ -248,3 +250,5 @@ TEST_F(GasChannelCadrTest, EveryGasBoardSendsItsPressure) {
 }
 
 }  // namespace
+
+}  // namespace gas_channel_cadr_test

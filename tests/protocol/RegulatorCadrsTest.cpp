@@ -13,6 +13,8 @@
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
 
+namespace regulator_cadrs_test {
+
 namespace {
 
 using collect_rig::Entry;
@@ -186,3 +188,5 @@ TEST_F(RegulatorCadrsTest, AFullTableKeepsTheCount) {
 }
 
 }  // namespace
+
+}  // namespace regulator_cadrs_test
