@@ -65,6 +65,52 @@ constexpr uint64_t kMicrosPerSecond = 1000000;
 
 int PortIndex(int port) { return port == 1 ? 0 : port == 2 ? 1 : -1; }
 
+// The chip's calendar in seconds since 1970, kept in 64 bits: a 32-bit time_t (the ARM build) ends in 2038,
+// and the chip's years run to 2099. Days from and to a proleptic Gregorian date, months counted from March.
+int64_t ChipDaysFromDate(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+std::tm ChipDateOfSeconds(int64_t seconds) {
+    int64_t days = seconds / 86400;
+    int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    std::tm t{};
+    t.tm_sec = static_cast<int>(rest % 60);
+    t.tm_min = static_cast<int>(rest / 60 % 60);
+    t.tm_hour = static_cast<int>(rest / 3600);
+    t.tm_mday = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    t.tm_mon = static_cast<int>(month - 1);
+    t.tm_year = static_cast<int>(year - 1900);
+    return t;
+}
+
+// As timegm: fields beyond their range carry into the next larger one.
+int64_t ChipSecondsOfDate(const std::tm& t) {
+    int64_t year = 1900 + static_cast<int64_t>(t.tm_year);
+    int64_t month = t.tm_mon;
+    year += month >= 0 ? month / 12 : -((11 - month) / 12);
+    month -= (month >= 0 ? month / 12 : -((11 - month) / 12)) * 12;
+    const int64_t days = ChipDaysFromDate(year, month + 1, 1) + t.tm_mday - 1;
+    return days * 86400 + static_cast<int64_t>(t.tm_hour) * 3600 + static_cast<int64_t>(t.tm_min) * 60 + t.tm_sec;
+}
+
 }  // namespace
 
 SimSignalsBoard::SimSignalsBoard(Clock& clock, const FileSystem& files, int64_t rtcStart)
@@ -410,9 +456,7 @@ uint8_t SimSignalsBoard::ReadRegisterLocked(uint8_t reg, uint64_t now) const {
     if (reg > kRegYear || reg == kRegWeekDay) {
         return registers_[reg];
     }
-    const time_t seconds = static_cast<time_t>(CalendarLocked(now));
-    std::tm t{};
-    ::gmtime_r(&seconds, &t);
+    const std::tm t = ChipDateOfSeconds(CalendarLocked(now));
     switch (reg) {
         case kRegSeconds:
             return ByteToBcd(static_cast<uint8_t>(t.tm_sec));
@@ -432,9 +476,7 @@ uint8_t SimSignalsBoard::ReadRegisterLocked(uint8_t reg, uint64_t now) const {
 void SimSignalsBoard::WriteCalendarLocked(uint8_t reg, uint8_t value, uint64_t now) {
     const bool running = (registers_[kRegControl] & kControlOscillatorStop) == 0;
     uint64_t fraction = running ? (now - calendarMicros_) % kMicrosPerSecond : 0;
-    const time_t seconds = static_cast<time_t>(CalendarLocked(now));
-    std::tm t{};
-    ::gmtime_r(&seconds, &t);
+    std::tm t = ChipDateOfSeconds(CalendarLocked(now));
     const int n = BcdToByte(value);
     switch (reg) {
         case kRegSeconds:
@@ -457,7 +499,7 @@ void SimSignalsBoard::WriteCalendarLocked(uint8_t reg, uint8_t value, uint64_t n
             t.tm_year = 100 + n;
             break;
     }
-    calendar_ = static_cast<int64_t>(::timegm(&t));
+    calendar_ = ChipSecondsOfDate(t);
     calendarMicros_ = now - fraction;
 }
 
