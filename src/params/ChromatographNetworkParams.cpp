@@ -216,7 +216,7 @@ void SetPasswordEntry(CChromatograph&, const Request& r, const ParamValue& v) {
     }
     r.panel.SetCommandResult(0);
 }
-void GetPasswordEntry(CChromatograph&, const Request&, std::string& out) { out = " "; }
+void GetPasswordEntry(CChromatograph&, const Request&, std::string& out) { out.assign(1, ' '); }
 
 void SetClearUserHash(CChromatograph&, const Request& r, const ParamValue&) {
     if (CExtSignals* s = Signals(r)) {
