@@ -1,8 +1,10 @@
 // The full upload of the whole simulated unit to a PC over TCP, read by the test PC client: the channel
-// frames follow the identification, and every valve, vaporizer and heated zone of the default instrument
-// sends its configuration and method frame in the upload's order, each a frame of its own that parses.
+// frames follow the identification, and every valve, detector, vaporizer, heated zone, gas indicator,
+// injector, in-port and accessory of the default instrument sends its configuration and method frame in the
+// upload's order, each a frame of its own that parses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,9 +12,14 @@
 #include "control/SimUnitRig.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
+#include "accessories/ExtDev.h"
 #include "model/Clapan.h"
+#include "model/GasIndicator.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "regulation/Detector.h"
 #include "regulation/SingleTherm.h"
 #include "pcclient/PcClient.h"
 #include "protocol/CadrCollect.h"
@@ -81,6 +88,8 @@ TEST_F(ElementFramesScenarioTest, TheFullUploadCarriesTheFramesOfEveryChannelAnd
     // What the upload should hold, read from the model the unit built.
     std::vector<HeaderSeen> expected;
     std::vector<int> channelNumbers;
+    // Kinds whose frames are followed by the frames of their regulators (and thermostat) in the same body.
+    std::vector<std::string> nesting;
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
@@ -100,11 +109,33 @@ TEST_F(ElementFramesScenarioTest, TheFullUploadCarriesTheFramesOfEveryChannelAnd
         for (uint16_t i = 0; i < chrom.GetClapansCount(); ++i) {
             expect(chrom.GetClapan(i));
         }
+        for (uint16_t i = 0; i < chrom.GetDetectorsCount(); ++i) {
+            expect(chrom.GetDetector(i));
+        }
         for (uint16_t i = 0; i < chrom.GetVaporizersCount(); ++i) {
             expect(chrom.GetVaporizer(i));
         }
         for (uint16_t i = 0; i < chrom.GetSingleThermsCount(); ++i) {
             expect(chrom.GetSingleTherm(i));
+        }
+        for (uint16_t i = 0; i < chrom.GetGasIndicatorsCount(); ++i) {
+            expect(chrom.GetGasIndicator(i));
+        }
+        for (uint16_t i = 0; i < chrom.GetInjectorsCount(); ++i) {
+            expect(chrom.GetInjector(i));
+        }
+        for (uint16_t i = 0; i < chrom.GetInPortsCount(); ++i) {
+            expect(chrom.GetInPort(i));
+            nesting.push_back(GetElementTextName(panel, *chrom.GetInPort(i)));
+        }
+        for (uint16_t i = 0; i < chrom.GetInjectorsCount(); ++i) {
+            nesting.push_back(GetElementTextName(panel, *chrom.GetInjector(i)));
+        }
+        for (uint16_t i = 0; i < chrom.GetGasIndicatorsCount(); ++i) {
+            nesting.push_back(GetElementTextName(panel, *chrom.GetGasIndicator(i)));
+        }
+        for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
+            expect(chrom.GetExtDev(i));
         }
         // The default instrument has each kind: a test of nothing would pass.
         ASSERT_GT(chrom.GetTapsCount(), 0);
@@ -126,7 +157,11 @@ TEST_F(ElementFramesScenarioTest, TheFullUploadCarriesTheFramesOfEveryChannelAnd
             // A frame of its own: opened by its header, every entry under the one element.
             seen.push_back({entries[0].device, entries[0].number, entries[0].param});
             firstHeader = firstHeader < 0 ? i : firstHeader;
+            const bool nests = std::find(nesting.begin(), nesting.end(), entries[0].device) != nesting.end();
             for (const pcclient::Entry& entry : entries) {
+                if (nests && (entry.device != entries[0].device || entry.number != entries[0].number)) {
+                    break;  // the nested frames follow the element's own entries
+                }
                 EXPECT_EQ(entry.device, entries[0].device) << "body " << i << " " << entry.param;
                 EXPECT_EQ(entry.number, entries[0].number) << "body " << i << " " << entry.param;
             }
