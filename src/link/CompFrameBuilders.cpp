@@ -6,9 +6,11 @@
 #include "model/Vaporizer.h"
 #include "protocol/CurrentValuesCadr.h"
 #include "protocol/ElementCadrs.h"
+#include "protocol/FilePartCadr.h"
 #include "protocol/GasChannelCadr.h"
 #include "protocol/LinkFrames.h"
 #include "protocol/RegulatorCadrs.h"
+#include "protocol/RestoreDataCadr.h"
 #include "protocol/SignalCadr.h"
 #include "protocol/SignalValuesCadr.h"
 #include "protocol/StatusCadr.h"
@@ -101,6 +103,17 @@ void BuildElementMethod(CompBuildContext& c) {
     }
 }
 
+// The sender hands every channel, with an emptied table; only a requested restore reads.
+void RestoreData(CompBuildContext& c) {
+    if (auto* channel = dynamic_cast<CChannel*>(c.element)) {
+        if (channel->IsRestoreRequest() != 0) {
+            CollectRestoreDataCadr(c.panel, c.table, *channel);
+        }
+    }
+}
+// One scheme request sends the download's first part only.
+void FilePart(CompBuildContext& c) { CollectFilePartCadr(c.panel, c.table, 0); }
+
 }  // namespace
 
 const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
@@ -111,8 +124,8 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::Status, "CollectStatusCadr", Status},
     {CompBuilder::Signal, "CollectSignalCadr", Signal},
     {CompBuilder::SignalValues, "CollectSignalValuesCadr", SignalValues},
-    {CompBuilder::RestoreData, "CollectRestoreDataCadr", nullptr},
-    {CompBuilder::FilePart, "CollectFilePartCadr", nullptr},
+    {CompBuilder::RestoreData, "CollectRestoreDataCadr", RestoreData},
+    {CompBuilder::FilePart, "CollectFilePartCadr", FilePart},
     {CompBuilder::ExtDevStatus, "CollectExtDevStatusCadr", nullptr},
     {CompBuilder::RegulatorLinks, "CollectRegulatorLinksCadr", nullptr},
     {CompBuilder::RegulatorMethod, "CollectRegulatorMethodCadr",
