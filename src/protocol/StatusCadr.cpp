@@ -319,7 +319,9 @@ const StatusRow<DetectorView> kDetectorRows[] = {
     // The flame and the photomultiplier supply of a detector in no switched-on channel count as fine.
     ChangeRow<DetectorView>(
         kFlameKinds, "NF!", "i", false,
-        [](const DetectorView& v) -> uint32_t { return v.switchedOn && v.pid != nullptr && v.pid->IsFlameOut() ? 1 : 0; },
+        [](const DetectorView& v) -> uint32_t {
+            return v.switchedOn && v.pid != nullptr && v.pid->IsFlameOut() ? 1 : 0;
+        },
         [](const DetectorView& v) -> uint32_t { return v.pid != nullptr ? v.pid->GetSentFlameOut(v.index) : 0; },
         [](const DetectorView& v, uint32_t f) {
             if (v.pid != nullptr) {
@@ -383,10 +385,13 @@ const StatusRow<SingleThermView> kSingleThermRows[] = {
                                   t = FlagText(v.zone != nullptr && v.zone->IsHeatingOk() == 0 ? 1 : 0);
                                   return v.zone != nullptr;
                               }),
-    // Reported value: the power byte itself (1 = power reaches the zone); the entry tells its absence.
+    // Reported value: the power byte itself (1 = power reaches the zone); the entry tells its absence. Without
+    // a linked thermostat of subtype 0 the value stays as reported, so nothing goes out.
     ChangeRow<SingleThermView>(
         kEverySubtype, "BP!", "i", true,
-        [](const SingleThermView& v) -> uint32_t { return v.zone != nullptr ? v.single.GetPowerFlag() : v.single.GetSentPowerFlag(v.index); },
+        [](const SingleThermView& v) -> uint32_t {
+            return v.zone != nullptr ? v.single.GetPowerFlag() : v.single.GetSentPowerFlag(v.index);
+        },
         [](const SingleThermView& v) -> uint32_t { return v.single.GetSentPowerFlag(v.index); },
         [](const SingleThermView& v, uint32_t p) { v.single.SetSentPowerFlag(v.index, static_cast<uint8_t>(p)); },
         [](uint32_t p) { return std::string(p == 0 ? "1" : "0"); }),

@@ -199,7 +199,8 @@ TEST(RestoreSchemeScenario, SavedDataComeBackAfterRlaAndTheSchemeGoesToThePcThat
     unit.Step(3000000);
     ASSERT_EQ(first.Of("MSX").size(), 1u);
     EXPECT_EQ(first.Of("MSX")[0]->type, 'b');
-    EXPECT_EQ(first.Of("MSX")[0]->values, (std::vector<std::string>{std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A")}));
+    const std::string scheme("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A");
+    EXPECT_EQ(first.Of("MSX")[0]->values, std::vector<std::string>{scheme});
     EXPECT_TRUE(second.Of("MSX").empty());
     unit.SetStepHook({});
 }

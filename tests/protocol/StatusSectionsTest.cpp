@@ -11,6 +11,7 @@
 #include "accessories/TDesorber.h"
 #include "model/Clapan.h"
 #include "model/InPort.h"
+#include "model/ProgramSteps.h"
 #include "model/Injector.h"
 #include "model/Switcher.h"
 #include "model/Tap.h"
@@ -35,6 +36,13 @@ protected:
         FrameTest::SetUp();
         AddChannels(1);
         chrom.GetChannel(0).SetStage(STAGE_READY);
+        running.AdvanceHundredths(200000);  // waits count back from here
+    }
+    // Puts the element into the switched-on channel.
+    void Join(CElement& element) {
+        if (!chrom.GetChannel(0).HasElement(element.GetUniqueNumber())) {
+            chrom.GetChannel(0).AddElement(&element);
+        }
     }
     // The entries of connection index `index` whose parameter is one of `names`.
     Entries Frame(std::initializer_list<std::string> names, uint8_t index = 0) {
@@ -100,7 +108,7 @@ TEST_F(StatusSectionsTest, FlameWaitTable) {
         {"after a burning failure 5 minutes count, whatever the flags", 1, 0, 0, 210, "1.5"},
         {"no heat wait: no wait", 0, 0, 1, 0, "0"},
         {"not reached: no wait", 0, 1, 0, 0, "0"},
-        {"a wait long over reads 0", 0, 1, 1, 5000, "0"},
+        {"a wait long over reads 0", 0, 1, 1, 1500, "0"},
         {"just reached: 15 minutes", 0, 1, 1, 0, "15.0"},
     };
     for (const Case& c : cases) {
@@ -223,6 +231,7 @@ TEST_F(StatusSectionsTest, EachSubtypeGivesItsOwnEntries) {
 TEST_F(StatusSectionsTest, AColumnWithoutPowerIsToldOnceAndAgainWhenPowerReturns) {
     auto* column = Make<CSingleTherm>(TYPE_ST, CSingleTherm::kSubTypeColumn);
     chrom.AddSingleTherm(column);
+    Join(*column);
     CThermostat& zone = AddThermostat(0, CThermostat::kSubTypeColumn);
     column->SetThermostat(&zone);
     EXPECT_EQ(Frame({"DP!", "BP!"}), Entries{Of(*column, "DP!/i=0")});
@@ -241,6 +250,7 @@ TEST_F(StatusSectionsTest, AColumnWithoutPowerIsToldOnceAndAgainWhenPowerReturns
 TEST_F(StatusSectionsTest, AZoneWhoseThermostatIsNotOfSubtypeZeroHasNoPowerEntries) {
     auto* zone = Make<CSingleTherm>(TYPE_ST, 2);
     chrom.AddSingleTherm(zone);
+    Join(*zone);
     CThermostat& thermostat = AddThermostat(5, CThermostat::kSubTypeDetector);
     zone->SetThermostat(&thermostat);
     zone->ClearPowerFlag();
@@ -262,6 +272,10 @@ TEST_F(StatusSectionsTest, AThermostatNotReadyIsToldUnderEveryEnabledDetectorItH
     auto& second = AddDetector(DET_TCD);
     first.SetThermostat(&thermostat);
     second.SetThermostat(&thermostat);
+    // Cold, 150 degrees asked.
+    thermostat.AddIsoTherm(0, IsoTherm());
+    thermostat.FindIsoTherm(0, 0)->SetValue(150.0f);
+    thermostat.SetAnalysisMode();
     EXPECT_EQ(Frame({"THRT!"}), (Entries{Of(first, "THRT!/i=1"), Of(second, "THRT!/i=1")}));
     EXPECT_EQ(Frame({"THRT!"}), (Entries{Of(first, "THRT!/i=1"), Of(second, "THRT!/i=1")}));
 }
@@ -270,6 +284,7 @@ TEST_F(StatusSectionsTest, AThermostatOfAVaporizerIsNotInUseUnderTheVaporizer) {
     CThermostat& thermostat = AddThermostat(6, CThermostat::kSubTypeVaporizer);
     auto* vaporizer = Make<CVaporizer>(TYPE_VAP);
     chrom.AddVaporizer(vaporizer);
+    Join(*vaporizer);
     vaporizer->SetThermostat(&thermostat);
     thermostat.SetComputerFlag(0, 1);
     EXPECT_EQ(Frame({"NC!"}), (Entries{Of(*vaporizer, "NC!/i=0")}));
@@ -337,7 +352,7 @@ TEST_F(StatusSectionsTest, ARegulatorServingNothingIsNotInUseFirst) {
 TEST_F(StatusSectionsTest, ADesorberIsNamedByTheHighestStateBit) {
     auto* desorber = Make<CTDesorber>(TYPE_ED, EXT_DEV_TDS);
     chrom.AddExtDev(desorber);
-    chrom.GetChannel(0).AddElement(desorber);
+    Join(*desorber);
     struct Case {
         uint16_t flags;
         bool automatic;
@@ -368,8 +383,8 @@ TEST_F(StatusSectionsTest, AManualDeviceWaitsOnlyForItsOwnReadyInput) {
     auto* first = Make<CManualExtDev>(TYPE_ED, EXT_DEV_ED);
     first->SetExtPort(1);
     chrom.AddExtDev(first);
-    chrom.GetChannel(0).AddElement(second);
-    chrom.GetChannel(0).AddElement(first);
+    Join(*second);
+    Join(*first);
     chrom.SetExtReadyInput(0, 1);
     chrom.SetExtReadyInput(1, 0);
     EXPECT_EQ(Frame({"RDY!"}), Entries{Of(*second, "RDY!/i=1")});
