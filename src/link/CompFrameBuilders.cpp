@@ -10,9 +10,11 @@
 #include "model/Vaporizer.h"
 #include "protocol/CurrentValuesCadr.h"
 #include "protocol/ElementCadrs.h"
+#include "protocol/FilePartCadr.h"
 #include "protocol/GasChannelCadr.h"
 #include "protocol/LinkFrames.h"
 #include "protocol/RegulatorCadrs.h"
+#include "protocol/RestoreDataCadr.h"
 #include "protocol/SignalCadr.h"
 #include "protocol/SignalValuesCadr.h"
 #include "protocol/StatusCadr.h"
@@ -110,6 +112,16 @@ void BuildElementMethod(CompBuildContext& c) {
 }
 
 void RegulatorLinks(CompBuildContext& c) { CollectRegulatorLinksCadr(c.panel, c.table, c.slot); }
+// The sender hands every channel, with an emptied table; only a requested restore reads.
+void RestoreData(CompBuildContext& c) {
+    if (auto* channel = dynamic_cast<CChannel*>(c.element)) {
+        if (channel->IsRestoreRequest() != 0) {
+            CollectRestoreDataCadr(c.panel, c.table, *channel);
+        }
+    }
+}
+// One scheme request sends the download's first part only.
+void FilePart(CompBuildContext& c) { CollectFilePartCadr(c.panel, c.table, 0); }
 
 }  // namespace
 
@@ -121,8 +133,8 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::Status, "CollectStatusCadr", Status},
     {CompBuilder::Signal, "CollectSignalCadr", Signal},
     {CompBuilder::SignalValues, "CollectSignalValuesCadr", SignalValues},
-    {CompBuilder::RestoreData, "CollectRestoreDataCadr", nullptr},
-    {CompBuilder::FilePart, "CollectFilePartCadr", nullptr},
+    {CompBuilder::RestoreData, "CollectRestoreDataCadr", RestoreData},
+    {CompBuilder::FilePart, "CollectFilePartCadr", FilePart},
     {CompBuilder::ExtDevStatus, "CollectExtDevStatusCadr", nullptr},
     {CompBuilder::RegulatorLinks, "CollectRegulatorLinksCadr", RegulatorLinks},
     {CompBuilder::RegulatorMethod, "CollectRegulatorMethodCadr",

@@ -160,6 +160,13 @@ public:
             SentCryoError[connection] = value;
         }
     }
+    // The cryo valve state last told to each PC connection by the status frame.
+    uint8_t GetSentCryoOn(uint8_t connection) const { return connection < kComputerCount ? SentCryoOn[connection] : 0; }
+    void SetSentCryoOn(uint8_t connection, uint8_t value) {
+        if (connection < kComputerCount) {
+            SentCryoOn[connection] = value;
+        }
+    }
 
 private:
     void SetModes(uint8_t analysis, uint8_t cooling, uint8_t blowing);
@@ -204,4 +211,5 @@ private:
     uint8_t CryoTimeOff = 0;
     uint8_t CryoError = 0;
     std::array<uint8_t, kComputerCount> SentCryoError{};
+    std::array<uint8_t, kComputerCount> SentCryoOn{};
 };
