@@ -1,12 +1,15 @@
 #include "link/CompFrameBuilders.h"
 
+#include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Clapan.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
 #include "protocol/CurrentValuesCadr.h"
 #include "protocol/ElementCadrs.h"
+#include "protocol/ElementCadrsDispatch.h"
 #include "protocol/GasChannelCadr.h"
+#include "protocol/InstrumentCadrs.h"
 #include "protocol/LinkFrames.h"
 #include "protocol/RegulatorCadrs.h"
 #include "protocol/SignalCadr.h"
@@ -101,13 +104,26 @@ void BuildElementMethod(CompBuildContext& c) {
     }
 }
 
+// The instrument's own frames of the full upload and of the periodic send, and one element re-sent.
+void Settings(CompBuildContext& c) {
+    if (CChromatograph* chrom = c.panel.GetChrom()) {
+        CollectSettingsCadr(c.panel, c.table, *chrom, c.slot);
+    }
+}
+void Boards(CompBuildContext& c) { CollectBoardsCadr(c.panel, c.table, c.slot); }
+void Lists(CompBuildContext& c) { CollectListsCadr(c.panel, c.table, c.slot); }
+void DateTime(CompBuildContext& c) { CollectDateTimeCadr(c.panel, c.table, c.slot); }
+void ElementCadrs(CompBuildContext& c) {
+    CollectElementCadrs(c.panel, c.table, c.addrClass, c.addrNumber, c.slot);
+}
+
 }  // namespace
 
 const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::ChannelStage, "CollectChannelStageCadr", BuildChannelStage},
     {CompBuilder::CurrentValues, "CollectCurrentValuesCadr", CurrentValues},
     {CompBuilder::GasChannel, "CollectGasChannelCadr", GasChannels},
-    {CompBuilder::DateTime, "CollectDateTimeCadr", nullptr},
+    {CompBuilder::DateTime, "CollectDateTimeCadr", DateTime},
     {CompBuilder::Status, "CollectStatusCadr", Status},
     {CompBuilder::Signal, "CollectSignalCadr", Signal},
     {CompBuilder::SignalValues, "CollectSignalValuesCadr", SignalValues},
@@ -125,13 +141,13 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
      KindMethod<CThermostat, CollectThermostatMethodCadr>},
     {CompBuilder::InPortConfig, "in-port configuration builder", nullptr},
     {CompBuilder::InPortMethod, "in-port method builder", nullptr},
-    {CompBuilder::ElementCadrs, "CollectElementCadrs", nullptr},
+    {CompBuilder::ElementCadrs, "CollectElementCadrs", ElementCadrs},
     {CompBuilder::Ident, "CollectIdentCadr", Ident},
     {CompBuilder::ChannelConfig, "CollectChannelConfigCadr", BuildChannelConfig},
     {CompBuilder::ChannelMethod, "CollectChannelMethodCadr", BuildChannelMethod},
-    {CompBuilder::Settings, "CollectSettingsCadr", nullptr},
-    {CompBuilder::Boards, "CollectBoardsCadr", nullptr},
-    {CompBuilder::Lists, "CollectListsCadr", nullptr},
+    {CompBuilder::Settings, "CollectSettingsCadr", Settings},
+    {CompBuilder::Boards, "CollectBoardsCadr", Boards},
+    {CompBuilder::Lists, "CollectListsCadr", Lists},
     {CompBuilder::ElementConfig, "CollectConfigCadr", BuildElementConfig},
     {CompBuilder::ElementMethod, "CollectMethodCadr", BuildElementMethod},
     {CompBuilder::InjectorConfig, "injector configuration builder", nullptr},
