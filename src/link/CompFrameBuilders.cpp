@@ -1,8 +1,12 @@
 #include "link/CompFrameBuilders.h"
 
+#include "accessories/ExtDev.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Clapan.h"
+#include "model/GasIndicator.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
 #include "protocol/CurrentValuesCadr.h"
@@ -17,6 +21,7 @@
 #include "protocol/StatusCadr.h"
 #include "protocol/TextCadr.h"
 #include "protocol/ThermostatCadrs.h"
+#include "regulation/Detector.h"
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
@@ -79,6 +84,9 @@ constexpr ElementFrameKind kElementFrameKinds[] = {
      KindMethod<CVaporizer, CollectVaporizerMethodCadr>},
     {TYPE_ST, KindConfig<CSingleTherm, CollectSingleThermConfigCadr>,
      KindMethod<CSingleTherm, CollectSingleThermMethodCadr>},
+    {TYPE_DET, KindConfig<CDetector, CollectDetectorConfigCadr>, KindMethod<CDetector, CollectDetectorMethodCadr>},
+    {TYPE_GI, KindConfig<CGasIndicator, CollectGasIndicatorConfigCadr>,
+     KindMethod<CGasIndicator, CollectGasIndicatorMethodCadr>},
 };
 
 const ElementFrameKind* FindElementFrameKind(const CElement* element) {
@@ -103,6 +111,8 @@ void BuildElementMethod(CompBuildContext& c) {
         kind->method(c);
     }
 }
+
+void RegulatorLinks(CompBuildContext& c) { CollectRegulatorLinksCadr(c.panel, c.table, c.slot); }
 
 // The instrument's own frames of the full upload and of the periodic send, and one element re-sent.
 void Settings(CompBuildContext& c) {
@@ -130,7 +140,7 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::RestoreData, "CollectRestoreDataCadr", nullptr},
     {CompBuilder::FilePart, "CollectFilePartCadr", nullptr},
     {CompBuilder::ExtDevStatus, "CollectExtDevStatusCadr", nullptr},
-    {CompBuilder::RegulatorLinks, "CollectRegulatorLinksCadr", nullptr},
+    {CompBuilder::RegulatorLinks, "CollectRegulatorLinksCadr", RegulatorLinks},
     {CompBuilder::RegulatorMethod, "CollectRegulatorMethodCadr",
      KindMethod<CRegulator, CollectRegulatorMethodCadr>},
     {CompBuilder::RegulatorConfig, "CollectRegulatorConfigCadr",
@@ -139,8 +149,8 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
      KindConfig<CThermostat, CollectThermostatConfigCadr>},
     {CompBuilder::ThermostatMethod, "CollectThermostatMethodCadr",
      KindMethod<CThermostat, CollectThermostatMethodCadr>},
-    {CompBuilder::InPortConfig, "in-port configuration builder", nullptr},
-    {CompBuilder::InPortMethod, "in-port method builder", nullptr},
+    {CompBuilder::InPortConfig, "in-port configuration builder", KindConfig<CInPort, CollectInPortConfigCadr>},
+    {CompBuilder::InPortMethod, "in-port method builder", KindMethod<CInPort, CollectInPortMethodCadr>},
     {CompBuilder::ElementCadrs, "CollectElementCadrs", ElementCadrs},
     {CompBuilder::Ident, "CollectIdentCadr", Ident},
     {CompBuilder::ChannelConfig, "CollectChannelConfigCadr", BuildChannelConfig},
@@ -150,10 +160,10 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::Lists, "CollectListsCadr", Lists},
     {CompBuilder::ElementConfig, "CollectConfigCadr", BuildElementConfig},
     {CompBuilder::ElementMethod, "CollectMethodCadr", BuildElementMethod},
-    {CompBuilder::InjectorConfig, "injector configuration builder", nullptr},
-    {CompBuilder::InjectorMethod, "injector method builder", nullptr},
-    {CompBuilder::ExtDevConfig, "accessory configuration builder", nullptr},
-    {CompBuilder::ExtDevMethod, "accessory method builder", nullptr},
+    {CompBuilder::InjectorConfig, "injector configuration builder", KindConfig<CInjector, CollectInjectorConfigCadr>},
+    {CompBuilder::InjectorMethod, "injector method builder", KindMethod<CInjector, CollectInjectorMethodCadr>},
+    {CompBuilder::ExtDevConfig, "accessory configuration builder", KindConfig<CExtDev, CollectExtDevConfigCadr>},
+    {CompBuilder::ExtDevMethod, "accessory method builder", KindMethod<CExtDev, CollectExtDevMethodCadr>},
     {CompBuilder::Errors, "CollectErrorsCadr", Errors},
     {CompBuilder::ConfigEnd, "CollectConfigEndCadr", ConfigEnd},
 }};
