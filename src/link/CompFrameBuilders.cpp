@@ -1,6 +1,7 @@
 #include "link/CompFrameBuilders.h"
 
 #include "accessories/ExtDev.h"
+#include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Clapan.h"
 #include "model/GasIndicator.h"
@@ -10,8 +11,10 @@
 #include "model/Vaporizer.h"
 #include "protocol/CurrentValuesCadr.h"
 #include "protocol/ElementCadrs.h"
+#include "protocol/ElementCadrsDispatch.h"
 #include "protocol/FilePartCadr.h"
 #include "protocol/GasChannelCadr.h"
+#include "protocol/InstrumentCadrs.h"
 #include "protocol/LinkFrames.h"
 #include "protocol/RegulatorCadrs.h"
 #include "protocol/RestoreDataCadr.h"
@@ -123,13 +126,26 @@ void RestoreData(CompBuildContext& c) {
 // One scheme request sends the download's first part only.
 void FilePart(CompBuildContext& c) { CollectFilePartCadr(c.panel, c.table, 0); }
 
+// The instrument's own frames of the full upload and of the periodic send, and one element re-sent.
+void Settings(CompBuildContext& c) {
+    if (CChromatograph* chrom = c.panel.GetChrom()) {
+        CollectSettingsCadr(c.panel, c.table, *chrom, c.slot);
+    }
+}
+void Boards(CompBuildContext& c) { CollectBoardsCadr(c.panel, c.table, c.slot); }
+void Lists(CompBuildContext& c) { CollectListsCadr(c.panel, c.table, c.slot); }
+void DateTime(CompBuildContext& c) { CollectDateTimeCadr(c.panel, c.table, c.slot); }
+void ElementCadrs(CompBuildContext& c) {
+    CollectElementCadrs(c.panel, c.table, c.addrClass, c.addrNumber, c.slot);
+}
+
 }  // namespace
 
 const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::ChannelStage, "CollectChannelStageCadr", BuildChannelStage},
     {CompBuilder::CurrentValues, "CollectCurrentValuesCadr", CurrentValues},
     {CompBuilder::GasChannel, "CollectGasChannelCadr", GasChannels},
-    {CompBuilder::DateTime, "CollectDateTimeCadr", nullptr},
+    {CompBuilder::DateTime, "CollectDateTimeCadr", DateTime},
     {CompBuilder::Status, "CollectStatusCadr", Status},
     {CompBuilder::Signal, "CollectSignalCadr", Signal},
     {CompBuilder::SignalValues, "CollectSignalValuesCadr", SignalValues},
@@ -147,13 +163,13 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
      KindMethod<CThermostat, CollectThermostatMethodCadr>},
     {CompBuilder::InPortConfig, "in-port configuration builder", KindConfig<CInPort, CollectInPortConfigCadr>},
     {CompBuilder::InPortMethod, "in-port method builder", KindMethod<CInPort, CollectInPortMethodCadr>},
-    {CompBuilder::ElementCadrs, "CollectElementCadrs", nullptr},
+    {CompBuilder::ElementCadrs, "CollectElementCadrs", ElementCadrs},
     {CompBuilder::Ident, "CollectIdentCadr", Ident},
     {CompBuilder::ChannelConfig, "CollectChannelConfigCadr", BuildChannelConfig},
     {CompBuilder::ChannelMethod, "CollectChannelMethodCadr", BuildChannelMethod},
-    {CompBuilder::Settings, "CollectSettingsCadr", nullptr},
-    {CompBuilder::Boards, "CollectBoardsCadr", nullptr},
-    {CompBuilder::Lists, "CollectListsCadr", nullptr},
+    {CompBuilder::Settings, "CollectSettingsCadr", Settings},
+    {CompBuilder::Boards, "CollectBoardsCadr", Boards},
+    {CompBuilder::Lists, "CollectListsCadr", Lists},
     {CompBuilder::ElementConfig, "CollectConfigCadr", BuildElementConfig},
     {CompBuilder::ElementMethod, "CollectMethodCadr", BuildElementMethod},
     {CompBuilder::InjectorConfig, "injector configuration builder", KindConfig<CInjector, CollectInjectorConfigCadr>},

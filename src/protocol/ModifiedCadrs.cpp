@@ -5,11 +5,12 @@
 #include <cstdlib>
 
 #include "instrument/Panel.h"
-#include "files/MethodFiles.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
 #include "platform/Console.h"
 #include "protocol/CadrCollect.h"
+#include "protocol/ElementCadrsDispatch.h"
+#include "protocol/InstrumentCadrs.h"
 #include "protocol/KeyStrings.h"
 #include "protocol/TextCadr.h"
 
@@ -32,10 +33,12 @@ constexpr uint32_t kCadrParamIsoTherm = 505;
 constexpr uint32_t kCadrParamSwitch = 134;
 constexpr uint32_t kParamStart = 208;
 constexpr uint32_t kParamStop = 209;
-// Records that the element frames answer, served once those frames exist (as is 98, the method as a whole).
+// Records that re-send element frames: one element's methods, every configuration, every method (class 10),
+// and the method of a connection's own slot as a whole (98, on the instrument's element address).
 constexpr uint32_t kParamResendMethod = 5;
 constexpr uint32_t kParamConfigModified = 30;
 constexpr uint32_t kParamMethodsModified = 31;
+constexpr uint32_t kParamChromMethodModified = 98;
 
 // How many values the notice of a multi-valued parameter carries: factor times the value of the count
 // parameter, less one for the step lists whose last step has no rate; a fixed number without a count
@@ -86,11 +89,6 @@ const ValueCountRow* FindValueCountRow(uint32_t param) {
         }
     }
     return nullptr;
-}
-
-uint8_t MethodFileCount(const CPanel& panel) {
-    const platform::FileSystem* files = panel.GetFileSystem();
-    return files != nullptr ? MethodCount(*files) : 0;
 }
 
 std::string ReadValue(CPanel& panel, const ParamAddress& record, uint32_t param, uint32_t sub, uint16_t connection) {
@@ -221,27 +219,57 @@ void CollectLostBoards(CPanel& panel, TextCadrTable& table, uint16_t connection)
     }
 }
 
-// Step 6: a parameter of the instrument as a whole.
-uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const ParamAddress& record,
+// The method slot a connection's own method copy lives in: connections 1-3 their own, any other the working
+// values.
+uint16_t ConnectionMethodSlot(uint16_t connection) {
+    return connection >= METHOD_SLOT_COMP1 && connection <= METHOD_SLOT_COMP3 ? connection
+                                                                          : uint16_t{METHOD_SLOT_WORK};
+}
+
+// Every element's method frames of `slot`, between the two console lines that show the count before and
+// after.
+uint16_t CollectAllMethodsResent(CPanel& panel, TextCadrTable& table, uint16_t count, uint16_t connection,
+                                 uint16_t slot, const char* notice) {
+    platform::Con().Printf("%s %u\n", notice, static_cast<unsigned>(count));
+    count = static_cast<uint16_t>(count + CollectAllMethodCadrs(panel, table, connection, slot));
+    platform::Con().Printf("2 %s %u\n", notice, static_cast<unsigned>(count));
+    return count;
+}
+
+// Step 6: a parameter of the instrument as a whole. `count` is what the record's earlier steps counted, which
+// the console lines of the whole-instrument records show.
+uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const ParamAddress& record, uint16_t count,
                                  uint16_t connection) {
     const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_NULL, 0);
     switch (record.Param) {
-        case kParamResendMethod:
-        case kParamConfigModified:
+        case kParamResendMethod: {
+            CChromatograph* chrom = panel.GetChrom();
+            CElement* element = chrom != nullptr ? chrom->GetElementByUniqueNumber(record.Number) : nullptr;
+            return element != nullptr
+                       ? static_cast<uint16_t>(count + CollectElementMethodFamily(panel, table, *element, connection))
+                       : count;
+        }
+        case kParamConfigModified: {
+            platform::Con().Printf("TYPE_NULL_CONFIG_MODIFEID %u\n", static_cast<unsigned>(count));
+            count = static_cast<uint16_t>(count + CollectAllConfigCadrs(panel, table, connection));
+            platform::Con().Printf("2 TYPE_NULL_CONFIG_MODIFEID %u\n", static_cast<unsigned>(count));
+            return count;
+        }
         case kParamMethodsModified:
-            return 0;  // the element frames that answer these records are not built here
+            return CollectAllMethodsResent(panel, table, count, connection, METHOD_SLOT_WORK,
+                                           "TYPE_NULL_METHOD_MODIFEID");
         case kCadrParamMethodList:
         case kParamDeletedMethods: {
-            const uint8_t methods = MethodFileCount(panel);
+            const uint8_t methods = MethodFilesCount(panel);
             if (methods != 0) {
                 AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, record.Param, connection, methods);
             }
-            return 0;
+            return count;
         }
         case kParamVirtualDevs:
             AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, kParamVirtualDevs, connection,
                             panel.GetVirtualDevCount());
-            return 0;
+            return count;
         default: {
             // Read at the record's own sub-index: a notice such as "SMC" or "SPRGRes" carries its outcome there.
             std::string value;
@@ -249,7 +277,7 @@ uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const Para
             AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(params, record.Param), 1,
                           GetParamTypeLetter(params, record.Param),
                           panel.GetParametr(TYPE_NULL, 0, record.Param, record.Sub, value, connection));
-            return 1;
+            return static_cast<uint16_t>(count + 1);
         }
     }
 }
@@ -261,6 +289,10 @@ uint16_t CollectModifiedCadrs(CPanel& panel, TextCadrTable& table, const ParamAd
     if (record.Class == METHOD_SLOT_WORK ||
         (record.Class <= METHOD_SLOT_COMP3 && CPanel::IsClassOfComp(static_cast<uint8_t>(record.Class), connection))) {
         count += CollectElementChange(panel, table, record, connection);
+        if (record.Param == kParamChromMethodModified) {
+            count = CollectAllMethodsResent(panel, table, count, connection, ConnectionMethodSlot(connection),
+                                            "TYPE_CHROM_METHOD_MODIFEID");
+        }
     }
     switch (record.Class) {
         case TYPE_AMP:
@@ -279,7 +311,7 @@ uint16_t CollectModifiedCadrs(CPanel& panel, TextCadrTable& table, const ParamAd
             CollectLostBoards(panel, table, connection);
             break;
         case TYPE_NULL:
-            count += CollectInstrumentChange(panel, table, record, connection);
+            count = CollectInstrumentChange(panel, table, record, count, connection);
             break;
         default:
             break;
@@ -302,7 +334,7 @@ uint16_t AddModifiedParam(CPanel& panel, TextCadrTable& table, const ParamAddres
                 ? 0
                 : std::strtol(ReadValue(panel, record, row->CountParam, 0, connection).c_str(), nullptr, 10);
         // Only the method-name list needs the directory read.
-        const uint8_t methodFiles = record.Param == kParamAutoLoadMethodName ? MethodFileCount(panel) : 0;
+        const uint8_t methodFiles = record.Param == kParamAutoLoadMethodName ? MethodFilesCount(panel) : 0;
         AddModifiedParamValues(panel, cadr, record,
                                ModifiedValueCount(record.Param, count, element, methodFiles).value_or(1), connection);
     } else {

@@ -1,0 +1,31 @@
+#include <string>
+
+#include "files/MethodFiles.h"
+#include "instrument/Panel.h"
+#include "protocol/CadrCollect.h"
+#include "protocol/InstrumentCadrs.h"
+
+namespace {
+
+constexpr uint32_t kParamLoadMethods = 32;     // "LM#"
+constexpr uint32_t kParamDeleteMethods = 33;   // "DM#"
+constexpr uint32_t kParamVirtualDevices = 35;  // "RD#"
+
+}  // namespace
+
+uint8_t MethodFilesCount(const CPanel& panel) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    return files != nullptr ? MethodCount(*files) : 0;
+}
+
+void CollectListsCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
+    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_NULL, 0);
+    const uint8_t methods = MethodFilesCount(panel);
+    if (methods != 0) {
+        AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, kParamLoadMethods, connection, methods);
+        AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, kParamDeleteMethods, connection, methods);
+    }
+    // Sent even empty, so a PC clears a list whose last virtual device is gone.
+    AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, kParamVirtualDevices, connection,
+                    panel.GetVirtualDevCount());
+}
