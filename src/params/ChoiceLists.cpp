@@ -115,15 +115,20 @@ constexpr ChoiceText kNoOrSensor[] = {L(9), L(112)};
 
 constexpr ChoiceText kAddDeviceKinds[] = {L(123), L(415), L(476), L(459), L(461), L(72), L(565)};
 
+// Position n names virtual device n - 1; a position without a device, even past the count, shows "--".
 std::string VirtualDeviceChoice(const ChoiceAsk& ask) {
-    const uint32_t count = ask.panel.GetVirtualDevCount() + 1u;
-    return AnswerCounted(ask, count, [&](uint32_t n) {
-        if (n == 0) {
-            return RenderChoice(L(kLangNoChoice));
-        }
-        const std::string name = ask.panel.GetVirtualDevName(static_cast<uint8_t>(n - 1));
-        return name.empty() ? std::string("--") : DisplayText(name);
-    });
+    if (ask.Counting()) {
+        return CountText(ask.panel.GetVirtualDevCount() + 1u);
+    }
+    if (!ask.Texting()) {
+        return "0";
+    }
+    if (ask.choice == 0) {
+        return RenderChoice(L(kLangNoChoice));
+    }
+    const std::string name =
+        ask.choice <= UINT8_MAX ? ask.panel.GetVirtualDevName(static_cast<uint8_t>(ask.choice - 1)) : std::string();
+    return name.empty() ? std::string("--") : DisplayText(name);
 }
 
 constexpr ChoiceText kHeaterKinds[] = {L(72),  L(48),  L(32),        L(7),         L(75),  L(34),

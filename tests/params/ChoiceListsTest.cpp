@@ -58,7 +58,7 @@ protected:
     CDetector& AddDetector(uint32_t unique, uint16_t subType) {
         auto* detector = Make<CDetector>(TYPE_DET, subType);
         chrom.AddDetector(detector);
-        detector->SetUniqueNumber(unique);
+        static_cast<CElement&>(*detector).SetUniqueNumber(unique);  // not the board's number
         return *detector;
     }
     CThermostat& AddThermostat(uint32_t unique, uint16_t subType, uint32_t equal, const std::string& panelName) {
