@@ -93,6 +93,7 @@ TEST(VirtualDevicesScenario, AddedDevicesComeBackAfterARestartAndARemovedTapLeav
         const uint8_t count = panel.GetVirtualDevCount();
         ASSERT_EQ(ListName(panel, 0), "MV" + std::to_string(tap->GetCompNumber()));
         message = (uint32_t{tap->GetCompNumber()} << 16) + TAP_VIRTUAL;
+        panel.ClearChanges(kFirstPc);  // no PC reads this queue: room for what follows
         panel.SetParametr(kInstrumentClass, 0, kRD, 0, ParamValue::Text("0"), kFirstPc);
         EXPECT_EQ(VirtualTap(chrom), nullptr);
         EXPECT_EQ(device->GetTap(), nullptr);

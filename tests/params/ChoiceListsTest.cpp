@@ -129,7 +129,7 @@ TEST_F(ChoiceListsTest, FixedAndComputedListsOfTheTables) {
         {0, 500, 135, 0, 6, "500"},         // "Frequency="
         {0, 500, 137, 0, kCount, "5"},      // gases by subtype
         {0, 502, 137, 0, kCount, "3"},
-        {0, 502, 137, 0, 2, "Ar"},
+        {0, 502, 137, 0, 2, "H2"},
         {0, 501, 137, 0, 1, "Air"},
         {0, 503, 367, 0, 9, "10"},          // a tap's "NewID="
         {0, 503, 134, 1, kCount, "2"},      // a plain tap switches open or closed
