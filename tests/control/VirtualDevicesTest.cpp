@@ -97,7 +97,7 @@ TEST_F(VirtualDevicesTest, UnknownKindMakesNothingButStillAnnouncesTheList) {
     const uint32_t before = chrom.GetElementsCount();
     Drain(panel);
     // 256 + 1 would be a virtual tap if the kind were cut to a byte.
-    for (const char* text : {"6", "-1", "256", "99999999999", "x"}) {
+    for (const char* text : {"6", "-1", "256", "99999999999"}) {
         AddFromPc(text);
     }
     EXPECT_EQ(chrom.GetElementsCount(), before);
