@@ -29,7 +29,7 @@ constexpr uint32_t kText = CPanel::kChoiceReqText;
 // Texts the lists take from the language table; Cyrillic where the display conversion must show.
 constexpr const char* kLanguage =
     "[STRINGS]\n"
-    "8=Open\n9=Closed\n53=Канал \n89=Channel 1\n112=Sensor\n123=Нет\n142=All\n"
+    "8=Open\n9=Closed\n53=Канал №\n89=Channel 1\n112=Sensor\n123=Нет\n142=All\n"
     "348=He\n349=N2\n350=H2\n351=Ar\n352=Air\n462=CH4\n415=VTap\n";
 
 std::string Display(const std::string& utf8) {
@@ -81,7 +81,7 @@ TEST_F(ChoiceListsTest, ChannelListsEveryChannelAfterNone) {
     AddDetector(500, 0);
     EXPECT_EQ(Count(0, 500, 122), "4");
     EXPECT_EQ(Text(0, 500, 122, 0), Display("Нет"));
-    EXPECT_EQ(Text(0, 500, 122, 2), Display("Канал 2"));
+    EXPECT_EQ(Text(0, 500, 122, 2), Display("Канал №2"));
     EXPECT_EQ(Text(0, 500, 122, 4), "0");  // beyond the count
 
     // A lone column thermostat can only join the one channel or none.
@@ -170,15 +170,19 @@ TEST_F(ChoiceListsTest, InPortHasOnlyTheChannelList) {
 }
 
 TEST_F(ChoiceListsTest, InjectorCompensationNamesTheFlameDetectorsOfItsChannel) {
-    panel.SetChannelCount(1);
     auto* injector = Make<CInjector>(TYPE_INJ);
-    chrom.AddInjector(injector);
+    chrom.AddInjector(injector);  // no channel yet to place it in
     injector->SetUniqueNumber(710);
     EXPECT_EQ(Count(0, 710, 269), "0");  // in no channel: no list
+    panel.SetChannelCount(1);
     CDetector& flame = AddDetector(500, 0);
     flame.SetName("FID-1");
-    chrom.GetChannel(0).AddElement(injector);
-    chrom.GetChannel(0).AddElement(&flame);
+    if (!chrom.GetChannel(0).HasElement(injector)) {
+        chrom.GetChannel(0).AddElement(injector);
+    }
+    if (!chrom.GetChannel(0).HasElement(&flame)) {
+        chrom.GetChannel(0).AddElement(&flame);
+    }
     EXPECT_EQ(Count(0, 710, 269), std::to_string(chrom.GetChannel(0).GetFlameDetectorsCount() + 1));
     if (chrom.GetChannel(0).GetFlameDetectorsCount() > 0) {
         EXPECT_EQ(Text(0, 710, 269, 1), "FID-1");
