@@ -1,4 +1,5 @@
 #include "files/CountersFile.h"
+#include "files/ExistElementsFile.h"
 #include "files/SettingsFile.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
@@ -14,4 +15,14 @@ bool CPanel::SaveCounters() {
     }
     return SaveCountersFile(*fileSystem, *this);
 }
-bool CPanel::SaveExistElements() { return false; }
+
+// Due at the confirmation of the configuration and, once confirmed, at every power-off.
+bool CPanel::SaveExistElements() {
+    if (fileSystem == nullptr) {
+        platform::Console& con = platform::Con();
+        con.Print("SaveExistElements:RUN\n");
+        con.Print("SaveExistElements don't saved: no card\n");
+        return false;
+    }
+    return SaveExistElementsFile(*fileSystem, *this);
+}

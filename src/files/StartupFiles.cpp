@@ -6,6 +6,7 @@
 #include "files/ConfigFile.h"
 #include "files/CountersFile.h"
 #include "files/DeviceListFile.h"
+#include "files/ExistElementsFile.h"
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "files/SettingsFile.h"
@@ -41,7 +42,10 @@ bool ReadCounters(const platform::FileSystem& files, CChromatograph& chromatogra
     return true;
 }
 
-bool ReadExistElements(const platform::FileSystem&, CChromatograph&, CPanel&) { return false; }
+bool ReadExistElements(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel) {
+    ReadExistElementsFile(files, chromatograph, panel);
+    return true;
+}
 
 bool ReadSettings(const platform::FileSystem& files, CPanel& panel, uint8_t source) {
     const std::string dir = source != 0 ? kUsbSettingsDir : kSettingsDir;

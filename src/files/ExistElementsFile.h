@@ -1,0 +1,14 @@
+#pragma once
+
+namespace platform {
+class FileSystem;
+}
+class CChromatograph;
+class CPanel;
+
+// The existing-elements file "/mnt/mmc/Archs/4.ini": the board taps, valves, detectors, thermostats and
+// regulators the unit had when its configuration was last confirmed, each by kind and component number.
+// Reading it back marks those still present as existing and puts the missing ones on the lost list.
+
+bool SaveExistElementsFile(const platform::FileSystem& files, CPanel& panel);
+void ReadExistElementsFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel);
