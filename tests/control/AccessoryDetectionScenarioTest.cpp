@@ -34,7 +34,7 @@ TEST(AccessoryDetectionScenario, AccessoriesAnnounceThemselvesAndTakePartInTheUn
         ASSERT_NE(ags, nullptr);
         EXPECT_EQ(ags->IsConnected(), 1);
     }
-    EXPECT_FALSE(gas->FramesOfType(3).empty());
+    ASSERT_TRUE(unit.RunUntil([&] { return !gas->FramesOfType(3).empty(); }, 5));
     ASSERT_TRUE(unit.RunUntil([&] { return link.GetAckWait(1, CExtPanel::kAckMethod) == 0; }, 5));
     ASSERT_TRUE(unit.RunUntil([&] { return ags->GetComputerDataCount(0) > 0; }, 5));
     ASSERT_TRUE(unit.RunUntil([&] { return ags->IsTapTempReady(); }, 60));
