@@ -1,11 +1,13 @@
 #include "link/CompFrameBuilders.h"
 
+#include "accessories/ExtDev.h"
 #include "model/Channel.h"
 #include "model/Clapan.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
 #include "protocol/CurrentValuesCadr.h"
 #include "protocol/ElementCadrs.h"
+#include "protocol/ExtDevStatusCadr.h"
 #include "protocol/GasChannelCadr.h"
 #include "protocol/LinkFrames.h"
 #include "protocol/RegulatorCadrs.h"
@@ -101,6 +103,12 @@ void BuildElementMethod(CompBuildContext& c) {
     }
 }
 
+void BuildExtDevStatus(CompBuildContext& c) {
+    if (auto* device = dynamic_cast<CExtDev*>(c.element)) {
+        CollectExtDevStatusCadr(c.panel, c.table, *device, c.connection, c.slot);
+    }
+}
+
 }  // namespace
 
 const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
@@ -113,7 +121,7 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::SignalValues, "CollectSignalValuesCadr", SignalValues},
     {CompBuilder::RestoreData, "CollectRestoreDataCadr", nullptr},
     {CompBuilder::FilePart, "CollectFilePartCadr", nullptr},
-    {CompBuilder::ExtDevStatus, "CollectExtDevStatusCadr", nullptr},
+    {CompBuilder::ExtDevStatus, "CollectExtDevStatusCadr", BuildExtDevStatus},
     {CompBuilder::RegulatorLinks, "CollectRegulatorLinksCadr", nullptr},
     {CompBuilder::RegulatorMethod, "CollectRegulatorMethodCadr",
      KindMethod<CRegulator, CollectRegulatorMethodCadr>},

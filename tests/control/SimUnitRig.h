@@ -252,9 +252,9 @@ public:
 
 private:
     // How many threads sleep on the clock between passes: TimeProc, SaveDataProc and the routine; the bus
-    // thread once it runs; the link's two periodic senders once they run; the listen thread while a TCP PC
-    // is connected (the unit takes one unless its settings raise the limit, which no rig test does: it
-    // then retries each second on the clock instead of waiting on its socket).
+    // thread once it runs; the link's waiting thread and its two periodic senders once they run; the listen
+    // thread while a TCP PC is connected (the unit takes one unless its settings raise the limit, which no
+    // rig test does: it then retries each second on the clock instead of waiting on its socket).
     int Sleepers() {
         if (!busRunning_) {
             busRunning_ = console_.Contains("newBusSheduler = ");
@@ -262,8 +262,11 @@ private:
         if (!linkRunning_) {
             linkRunning_ = console_.Contains("StageCadrPeriferySendingProc created!!!\n");
         }
+        if (!waitRunning_) {
+            waitRunning_ = console_.Contains("WaitProcThread created!!!\n");
+        }
         const bool listenAsleep = unit_.link.IsSocketConnected(0) != 0 || unit_.link.IsSocketConnected(1) != 0;
-        return 3 + (busRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0) + (listenAsleep ? 1 : 0);
+        return 3 + (busRunning_ ? 1 : 0) + (waitRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0) + (listenAsleep ? 1 : 0);
     }
     // Waits for the threads to go back to sleep. A bus pass holds mainMutex through its address pauses on
     // this clock, and the routine and the link's threads may wait for mainMutex meanwhile: once the link
@@ -304,8 +307,8 @@ private:
     }
 
     static constexpr int kSettleRounds = 200;
-    // The routine, the link's two senders and its listen thread.
-    static constexpr int kMutexWaiters = 4;
+    // The routine, the link's waiting thread, its two senders and its listen thread.
+    static constexpr int kMutexWaiters = 5;
     static constexpr std::chrono::seconds kJoinGrace{10};
     static constexpr std::chrono::milliseconds kSettlePoll{5};
 
@@ -324,6 +327,7 @@ private:
     int result_ = -1;
     bool busRunning_ = false;
     bool linkRunning_ = false;
+    bool waitRunning_ = false;
     std::function<void()> stepHook_;
 };
 

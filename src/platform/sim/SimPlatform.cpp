@@ -648,4 +648,10 @@ SimAccessory& SimPlatform::PlaceAccessory(const std::string& device) {
     return *accessories_.back();
 }
 
+SimValve& SimPlatform::PlaceValve(const std::string& device, const SimValveSetup& setup) {
+    valves_.push_back(std::make_unique<SimValve>(serialPorts_, device, clock_, setup));
+    valves_.back()->Start();
+    return *valves_.back();
+}
+
 }  // namespace platform::sim

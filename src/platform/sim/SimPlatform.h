@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "platform/SigwaitStopSignals.h"
 #include "platform/sim/SimAccessory.h"
+#include "platform/sim/SimValve.h"
 #include "platform/sim/SimAmplifierBoard.h"
 #include "platform/sim/SimAuxBoard.h"
 #include "platform/sim/SimBus.h"
@@ -208,6 +209,8 @@ public:
     // A simulated accessory on the far end of a serial device, its thread running on the platform's clock
     // until the platform ends.
     SimAccessory& PlaceAccessory(const std::string& device);
+    // Simulated multi-position valves on the far end of a serial device, likewise.
+    SimValve& PlaceValve(const std::string& device, const SimValveSetup& setup);
 
 private:
     Clock& clock_;
@@ -229,6 +232,7 @@ private:
     std::vector<SimOptions::BusBoard> boardRows_;
     // Last: they stop before the serial devices they listen on go.
     std::vector<std::unique_ptr<SimAccessory>> accessories_;
+    std::vector<std::unique_ptr<SimValve>> valves_;
 };
 
 // An operator's commands to the simulated instrument, one a line: "power" presses the power button for a
