@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "link/ValveAnswers.h"
+#include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
+#include "platform/sim/SimPlatform.h"
 #include "platform/sim/SimSerialPorts.h"
 
 namespace sim_valve_test {
@@ -160,7 +162,42 @@ TEST(SimValvePortTest, OptionValuesAndTheirUsage) {
             EXPECT_EQ(parsed.setup.compact, c.compact) << c.value;
         }
     }
-    EXPECT_STREQ(platform::sim::SimValveDevice(1), "/dev/ttyS4");
+}
+
+TEST(SimValveOptionTest, HostProgramPlacesValvesAndTheOperatorSilencesThem) {
+    platform::sim::CaptureConsole console;
+    const char* const bad[] = {"chromunit", "--data-dir", "/tmp/simvalve-unused", "--valve", "1=9"};
+    EXPECT_EQ(platform::sim::ReadSimCommandLine(5, bad).exitStatus, 2);
+    EXPECT_TRUE(console.Contains("--valve: bad value: 1=9"));
+    EXPECT_TRUE(console.Contains("--valve PORT=MODE[,IDS][,STYLE]"));
+
+    const char* const good[] = {"chromunit", "--data-dir", "/tmp/simvalve-unused", "--valve", "1=2,35,compact"};
+    const auto options = platform::sim::ParseSimOptions(5, good);
+    ASSERT_TRUE(options.has_value());
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform unit(*options, clock, console);
+    platform::sim::SimValve* valves = unit.ValveOnPort(1);
+    ASSERT_NE(valves, nullptr);
+    // Its thread looks at the line once and sleeps on the clock, which the test leaves where it is.
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(valves->Device(), "/dev/ttyS4");
+    EXPECT_EQ(valves->ValveCount(), 2u);
+    EXPECT_EQ(unit.ValveOnPort(0), nullptr);
+    platform::sim::SimOperator operatorLines(unit);
+    EXPECT_TRUE(operatorLines.Execute("valve 1 silent on"));
+    EXPECT_FALSE(operatorLines.Execute("valve 1 silent maybe"));
+    EXPECT_FALSE(operatorLines.Execute("valve 0 silent on"));
+
+    const int near = unit.SimulatedSerialPorts().Open("/dev/ttyS4");
+    ASSERT_EQ(unit.SimulatedSerialPorts().Write(near, "3CP\r", 4), 4);
+    valves->Step();
+    char answer[16];
+    EXPECT_LT(::recv(near, answer, sizeof answer, MSG_DONTWAIT), 1);
+    EXPECT_TRUE(operatorLines.Execute("valve 1 silent off"));
+    ASSERT_EQ(unit.SimulatedSerialPorts().Write(near, "3CP\r", 4), 4);
+    valves->Step();
+    EXPECT_EQ(::recv(near, answer, sizeof answer, MSG_DONTWAIT), 5);
+    unit.SimulatedSerialPorts().Close(near);
 }
 
 }  // namespace sim_valve_test

@@ -64,11 +64,6 @@ bool ParseSimValvePort(const std::string& value, SimValvePort& out) {
     return true;
 }
 
-const char* SimValveDevice(uint8_t port) {
-    static const char* const kDevices[] = {"/dev/ttyS3", "/dev/ttyS4", "/dev/ttyS2"};
-    return port < 3 ? kDevices[port] : "";
-}
-
 SimValve::SimValve(SimSerialPorts& ports, std::string device, Clock& clock, const SimValveSetup& setup)
     : ports_(ports), device_(std::move(device)), clock_(clock), setup_(setup) {
     if (setup_.mode == 1) {

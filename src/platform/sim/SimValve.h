@@ -34,8 +34,6 @@ struct SimValvePort {
     SimValveSetup setup;
 };
 bool ParseSimValvePort(const std::string& value, SimValvePort& out);
-// The serial device of a valve port (0-2), as the unit numbers them.
-const char* SimValveDevice(uint8_t port);
 
 // Multi-position valves on the far end of a simulated serial device, speaking CR-ended text lines: "VR"
 // (version and date lines), "NP" (mode 1: "NP=n"), "CP" (the current position: "CP=p" in mode 1, A or B in
