@@ -1,12 +1,15 @@
-// Accessory supervision on the whole simulated unit: multi-position valves with IDs on a serial port found,
-// moved and dropped when silent, on a stepped clock.
+// Accessory supervision on the whole simulated unit, on a stepped clock: a detected gas sampler in a series,
+// its status frames to a PC and its removal when silent; multi-position valves with IDs on a serial port
+// found, moved and dropped when silent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "SimUnitRig.h"
+#include "accessories/AGS.h"
 #include "instrument/Panel.h"
 #include "link/ExtPanel.h"
 #include "model/Channel.h"
@@ -97,6 +100,87 @@ TEST_F(SupervisionScenarioTest, ValvesAreFoundMovedAndDroppedWhenSilentUntilThey
     }
     valves->SetSilent(2, false);
     ASSERT_TRUE(rig.RunUntil([this] { return Valve(3) != nullptr; }, 20));
+}
+
+// Whether a frame holds an entry of that device, number and parameter (with those values, when given).
+bool HasEntry(const std::vector<pcclient::Entry>& frame, const std::string& device, int number,
+              const std::string& param, const std::vector<std::string>* values = nullptr) {
+    for (const pcclient::Entry& entry : frame) {
+        if (entry.device == device && entry.number == number && entry.param == param &&
+            (values == nullptr || entry.values == *values)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(SupervisionGasSamplerScenario, DetectedSamplerTakesPartInASeriesReportsEveryPassAndLeavesWhenSilent) {
+    simunit::SimUnitRig unit({.args = {"--accessory", "0=GAS"}});
+    ASSERT_TRUE(unit.Start());
+    pcclient::StreamClient pc = unit.ConnectTcpPc(30);
+    ASSERT_TRUE(pc.Connected());
+    std::vector<std::vector<pcclient::Entry>> frames;
+    unit.SetStepHook([&] {
+        while (auto body = pc.ReceiveBody(0)) {
+            if (auto entries = pcclient::ParseEntries(*body)) {
+                frames.push_back(std::move(*entries));
+            }
+        }
+    });
+    ASSERT_TRUE(unit.DriveUntil("DETECT AGS ttyNum = 0\n", 30));
+    platform::sim::SimAccessory* sampler = unit.Platform().AccessoryOnPort(0);
+    ASSERT_NE(sampler, nullptr);
+    CChromatograph& chrom = unit.Unit().chrom;
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        CExtDev* gas = chrom.GetExtDevByPortNumber(0);
+        ASSERT_NE(gas, nullptr);
+        if (chrom.GetElementStartNumber(gas->GetUniqueNumber()) == chrom.GetNoChannelNumber()) {
+            chrom.GetChannel(0).AddElement(gas);
+        }
+        chrom.GetChannel(0).SetSeries(1);
+    }
+    // The series start goes to the sampler once as command 1.
+    const std::vector<uint8_t> seriesStart = {2, 1};
+    const auto heard = [&](const std::vector<uint8_t>& payload) {
+        const auto commands = sampler->FramesOfType(2);
+        return static_cast<size_t>(std::count(commands.begin(), commands.end(), payload));
+    };
+    ASSERT_TRUE(unit.RunUntil([&] { return heard(seriesStart) > 0; }, 5));
+    unit.Step(2000000);
+    EXPECT_EQ(heard(seriesStart), 1u);
+
+    // Its status frame reaches the PC on every pass of the PC sender, with the tap readings as they come.
+    frames.clear();
+    unit.Step(3000000);
+    size_t statusFrames = 0;
+    bool readings = false;
+    for (const auto& frame : frames) {
+        if (HasEntry(frame, "GAS", 1, "P*") && HasEntry(frame, "GAS", 1, "TT*") && HasEntry(frame, "GAS", 1, "P")) {
+            ++statusFrames;
+        }
+        readings = readings || HasEntry(frame, "GAS", 1, "TT");
+    }
+    EXPECT_GE(statusFrames, 20u);
+    EXPECT_TRUE(readings);
+
+    // Silent, it is removed after more than 21 s and the PC hears it is lost.
+    frames.clear();
+    sampler->SetSilent(true);
+    ASSERT_TRUE(unit.RunUntil([&] { return chrom.GetExtDevByPortNumber(0) == nullptr; }, 30));
+    EXPECT_NE(unit.TakeConsole().find("DeviceCadres don't received(((\n"), std::string::npos);
+    const std::vector<std::string> lost = {"1"};
+    bool heardLost = false;
+    for (int s = 0; s < 5 && !heardLost; ++s) {
+        unit.Step(1000000);
+        for (const auto& frame : frames) {
+            heardLost = heardLost || HasEntry(frame, "GAS", 1, "Lost", &lost);
+        }
+    }
+    EXPECT_TRUE(heardLost);
+    unit.SetStepHook({});
+    unit.Stop();
 }
 
 }  // namespace supervision_scenario_test
