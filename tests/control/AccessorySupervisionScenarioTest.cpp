@@ -10,6 +10,7 @@
 
 #include "SimUnitRig.h"
 #include "accessories/AGS.h"
+#include "control/TestMethod.h"
 #include "instrument/Panel.h"
 #include "link/ExtPanel.h"
 #include "model/Channel.h"
@@ -72,8 +73,14 @@ TEST_F(SupervisionScenarioTest, ValvesAreFoundMovedAndDroppedWhenSilentUntilThey
         EXPECT_EQ(Valve(2)->GetDate(), platform::sim::SimValve::kDate);
         EXPECT_EQ(Valve(0), nullptr);
         EXPECT_EQ(rig.Unit().link.GetPortDevType(kValveBusPort), CExtPanel::kValvesWithIdsDevice);
-        // The valve joins channel 0, whose switching turns it as its programme does.
         rig.Unit().chrom.GetChannel(0).AddElement(Valve(2));
+    }
+    // The valve's channel runs; its switching turns the valve as a programme step does.
+    ASSERT_TRUE(rig.ChannelCommandFromFirstPc(test_method::kRunMethod));
+    ASSERT_TRUE(rig.RunUntil([this] { return rig.Unit().chrom.GetChannel(0).GetStage() != STAGE_OFF; }, 5));
+    {
+        const auto model = rig.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
         Valve(2)->Rotate();
     }
     ASSERT_TRUE(rig.RunUntil([this] { return Heard("2GOB"); }, 5));

@@ -99,7 +99,8 @@ TEST_F(ExtPanelTest, InitWithoutOneDeviceOpensTheOthersBindsAndStartsItsThread) 
     EXPECT_TRUE(console.Contains("ReadThread created!!!\n"));
     EXPECT_TRUE(console.Contains("ListenProc created!!!\n"));
     EXPECT_TRUE(console.Contains("BroadCastProc created!!!\n"));
-    EXPECT_EQ(unit.SimulatedThreads().StartCount(), 3);
+    EXPECT_TRUE(console.Contains("WaitProcThread created!!!\n"));
+    EXPECT_EQ(unit.SimulatedThreads().StartCount(), 4);
     ASSERT_TRUE(console.WaitFor("ListenThreadProc: HELLO pid = "));
     ASSERT_TRUE(console.WaitFor("BroadCastThreadProc: HELLO pid = "));
     link->Stop();  // the listen thread waits for a client, the reading thread on the ports; the stop ends both

@@ -52,6 +52,10 @@ void Usage(const char* program) {
                  "  --i2c-fault missing|shortread: the front panel's I2C bus is missing, or key reads come short.\n"
                  "  --panel draws the front panel in the terminal and takes its keys there.\n"
                  "  --sd-card-fault makes the SD card refuse to mount (its files stay in DIR/mnt/mmc).\n"
+                 "  --valve PORT=MODE[,IDS][,STYLE] places simulated multi-position valves on serial port 0-2\n"
+                 "  (repeatable): MODE 1 one valve alone, MODE 2 valves sharing the line, IDS one digit per valve\n"
+                 "  ('-' for a valve without an ID), STYLE spaced or compact answers; \"valve PORT silent on|off\"\n"
+                 "  on stdin silences them.\n"
                  "  --instrument NAME puts a named set of boards on the bus: \"default\" or \"full\" (a power\n"
                  "  module with every heater, valve and tap output fitted, FID, TCD and ECD amplifiers, two gas\n"
                  "  modules, a functional regulator and an auxiliary board); board options add to it.\n"
@@ -64,11 +68,7 @@ void Usage(const char* program) {
                  "  --accessories adds a liquid sampler on port 0 and a hydrogen sensor on port 3.\n"
                  "  Accessory lines on stdin: \"accessory PORT error N\" (the state code it reports),\n"
                  "  \"accessory PORT silent on|off\", \"accessory PORT alarm on|off\" (hydrogen sensor) and\n"
-                 "  \"accessory PORT code N\" (it announces another type code).\n"
-                 "  --valve PORT=MODE[,IDS][,STYLE] places simulated multi-position valves on serial port 0-2\n"
-                 "  (repeatable): MODE 1 one valve alone, MODE 2 valves sharing the line, IDS one digit per valve\n"
-                 "  ('-' for a valve without an ID), STYLE spaced or compact answers. \"valve PORT silent on|off\"\n"
-                 "  on stdin silences them.\n",
+                 "  \"accessory PORT code N\" (it announces another type code).\n",
                  program);
 }
 
