@@ -12,6 +12,7 @@
 #include "protocol/CurrentValuesCadr.h"
 #include "protocol/ElementCadrs.h"
 #include "protocol/ElementCadrsDispatch.h"
+#include "protocol/ExtDevStatusCadr.h"
 #include "protocol/FilePartCadr.h"
 #include "protocol/GasChannelCadr.h"
 #include "protocol/InstrumentCadrs.h"
@@ -138,6 +139,11 @@ void DateTime(CompBuildContext& c) { CollectDateTimeCadr(c.panel, c.table, c.slo
 void ElementCadrs(CompBuildContext& c) {
     CollectElementCadrs(c.panel, c.table, c.addrClass, c.addrNumber, c.slot);
 }
+void BuildExtDevStatus(CompBuildContext& c) {
+    if (auto* device = dynamic_cast<CExtDev*>(c.element)) {
+        CollectExtDevStatusCadr(c.panel, c.table, *device, c.connection, c.slot);
+    }
+}
 
 }  // namespace
 
@@ -151,7 +157,7 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::SignalValues, "CollectSignalValuesCadr", SignalValues},
     {CompBuilder::RestoreData, "CollectRestoreDataCadr", RestoreData},
     {CompBuilder::FilePart, "CollectFilePartCadr", FilePart},
-    {CompBuilder::ExtDevStatus, "CollectExtDevStatusCadr", nullptr},
+    {CompBuilder::ExtDevStatus, "CollectExtDevStatusCadr", BuildExtDevStatus},
     {CompBuilder::RegulatorLinks, "CollectRegulatorLinksCadr", RegulatorLinks},
     {CompBuilder::RegulatorMethod, "CollectRegulatorMethodCadr",
      KindMethod<CRegulator, CollectRegulatorMethodCadr>},

@@ -116,7 +116,6 @@ void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
     } else {
         platform::Con().Print("ReadThread not created(((\n");
     }
-    // The waiting thread joins here with its sender.
     if (threads->Start(thListenProc, "ListenThreadProc", platform::Scheduling{}, [this] { ListenThreadProc(); })) {
         platform::Con().Print("ListenProc created!!!\n");
     } else {
@@ -127,6 +126,12 @@ void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
         platform::Con().Print("BroadCastProc created!!!\n");
     } else {
         platform::Con().Print("BroadCastProc not created(((\n");
+    }
+    if (threads->Start(thWaitProc, "WaitProc", platform::Scheduling{}, [this] { WaitProc(); })) {
+        platform::Con().Print("WaitProcThread created!!!\n");
+        flWaitthread = 1;
+    } else {
+        platform::Con().Print("WaitProcThread not created(((\n");
     }
     for (uint8_t port = 0; port < kPortCount; ++port) {
         platform::Con().Printf("9 CExtPanel::CExtPanel %u %u\n", port, portDevType[port]);

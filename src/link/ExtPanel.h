@@ -130,6 +130,16 @@ public:
     // One pass of the accessory sending thread over ports 0-3; answers the pace of the passes after it.
     uint64_t StageCadrPeriferySendingPass();
     uint8_t GetLastSec(uint8_t port) const { return ReadAt(lastSec, port); }
+    // The waiting thread's pace and one pass of it: series and analysis commands, the sends and their
+    // acknowledgement waits, the removal of silent accessories and valves, and the valves' move and ID
+    // commands. What a pass sends is written after it lets the main mutex go.
+    static constexpr uint64_t kWaitPassMicros = 100000;
+    void WaitPass();
+    bool IsWaitThreadStarted() const { return flWaitthread != 0; }
+    // The valve queries of the accessory sending thread for one port, by its COM port mode.
+    void PeriferyValvePoll(uint8_t port);
+    // Unframed bytes for a valve port, queued in order with the accessory frames.
+    void QueuePortRaw(uint8_t port, const PeripheralCadr& cadr);
 
     // Port predicates.
     bool IsCompConnected(uint8_t port) const;
@@ -296,6 +306,11 @@ private:
     bool IsRouteRequest(const uint8_t* bytes, size_t n) const;
     void StageCadrSendingProc();
     void StageCadrPeriferySendingProc();
+    void WaitProc();
+    void WaitSeriesAndAnalysis(uint8_t port);
+    void WaitSends(uint8_t port);
+    void WaitSilence(uint8_t port);
+    void WaitValvesWithIds(uint8_t port);
     // One accessory's channel-state frame, the conditioner's set-point tracking and the watchdog counters.
     void SendChannelState(uint8_t port);
     void CountAckWait(uint8_t port, uint8_t kind);
@@ -304,7 +319,6 @@ private:
     // request is set, and each of ports 0-2 is polled for valves once a pass.
     void ResetPeriferySendingState() {}
     void ExtDevProgrammingStep() {}
-    void PeriferyValvePoll(uint8_t /*port*/) {}
     void ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model);
     // Whether the PC on `port` has taken everything queued for it; a TCP PC whose writes failed, or that has
     // taken nothing for kCompFullLimitMicros, is closed.
@@ -333,6 +347,10 @@ private:
     uint8_t flSTGthread = 0;
     uint8_t flPeriferyThread = 0;
     uint8_t flWaitthread = 0;
+    // WaitProc's passes since eth0 was last checked without a TCP PC.
+    uint8_t waitPassCount = 0;
+    // The ID each mode-2 valve port asks next (10: a valve without an ID).
+    std::array<uint8_t, kSerialPortCount> valvePollIndex{};
     std::array<int, kPortCount> fdtty{};
     std::array<platform::SerialSettings, kSerialPortCount> portTermios{};
     std::vector<std::unique_ptr<platform::Mutex>> portMutex;

@@ -56,7 +56,7 @@ void BM_SendCompCadrsFullQueueThreeDetectors(benchmark::State& state) {
     const std::array<CDetector*, 3> detectors = benchrig::AddStreamingDetectors(chrom);
     auto link = std::make_unique<CExtPanel>();
     link->SetPlatform(unit);
-    unit.SimulatedThreads().FailNextStarts(4);  // no thread of the link: the benchmark takes the pass itself
+    unit.SimulatedThreads().FailNextStarts(5);  // no thread of the link: the benchmark takes the pass itself
     link->Init(&panel, nullptr);
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {

@@ -52,7 +52,7 @@ protected:
         clock.WaitForSleepers(1);
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
-        unit.SimulatedThreads().FailNextStarts(3);  // the reading, listen and discovery threads
+        unit.SimulatedThreads().FailNextStarts(4);  // the reading, listen, discovery and waiting threads
         link->Init(&panel, &mainMutex);
         // Stands in for the acknowledgement handler of the frame handlers.
         link->GetReadRoutes().frameHandlers[0] = [](CExtPanel& l, uint8_t port, const PeripheralCadr& frame) {

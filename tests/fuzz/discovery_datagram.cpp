@@ -48,7 +48,7 @@ struct DiscoveryUnit {
         chrom.AddChannel(CChannel(nullptr));
         panel.SetChrom(&chrom);
         link.SetPlatform(board);
-        board.threads.FailNextStarts(3);
+        board.threads.FailNextStarts(4);
         link.Init(&panel, &mainMutex);
     }
     DiscoveryPlatform board;

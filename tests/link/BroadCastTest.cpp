@@ -56,6 +56,7 @@ protected:
     // Init with the discovery thread running or not.
     void Init(bool discoveryThread) {
         unit.SimulatedThreads().FailNextStarts(discoveryThread ? 2 : 3);
+        unit.SimulatedThreads().FailStartsOf("WaitProc");
         link->Init(&panel, &mainMutex);
     }
     uint16_t DiscoveryPort() { return unit.GetSockets().LocalPort(link->GetBroadCastSocket()); }

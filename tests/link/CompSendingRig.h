@@ -55,8 +55,9 @@ protected:
         chrom.AddChannel(channel);
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
-        // Neither the reading nor the listen thread: the test takes the steps.
+        // Neither the reading nor the listen thread nor the waiting thread: the test takes the steps.
         unit.SimulatedThreads().FailNextStarts(2);
+        unit.SimulatedThreads().FailStartsOf("WaitProc");
         link->Init(&panel, &mainMutex);
     }
     ~CompSendingRig() override {

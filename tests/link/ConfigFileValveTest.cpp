@@ -46,7 +46,7 @@ protected:
         panel.SetFileSystem(*files);
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
-        unit.SimulatedThreads().FailNextStarts(3);  // the link's threads are not needed
+        unit.SimulatedThreads().FailNextStarts(4);  // the link's threads are not needed
         link->Init(&panel, &mainMutex);
     }
     ~ConfigFileValveTest() override {

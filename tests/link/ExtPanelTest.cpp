@@ -52,9 +52,9 @@ protected:
 
     SimSerialPorts& Serial() { return unit.SimulatedSerialPorts(); }
 
-    // Init without the reading, listen and discovery threads, whose steps the test then takes itself.
+    // Init without the reading, listen, discovery and waiting threads, whose steps the test then takes itself.
     void InitStepped() {
-        unit.SimulatedThreads().FailNextStarts(3);
+        unit.SimulatedThreads().FailNextStarts(4);
         link->Init(&panel, nullptr);
         link->StartListening();
     }
@@ -99,7 +99,8 @@ TEST_F(ExtPanelTest, InitWithoutOneDeviceOpensTheOthersBindsAndStartsItsThread) 
     EXPECT_TRUE(console.Contains("ReadThread created!!!\n"));
     EXPECT_TRUE(console.Contains("ListenProc created!!!\n"));
     EXPECT_TRUE(console.Contains("BroadCastProc created!!!\n"));
-    EXPECT_EQ(unit.SimulatedThreads().StartCount(), 3);
+    EXPECT_TRUE(console.Contains("WaitProcThread created!!!\n"));
+    EXPECT_EQ(unit.SimulatedThreads().StartCount(), 4);
     ASSERT_TRUE(console.WaitFor("ListenThreadProc: HELLO pid = "));
     ASSERT_TRUE(console.WaitFor("BroadCastThreadProc: HELLO pid = "));
     link->Stop();  // the listen thread waits for a client, the reading thread on the ports; the stop ends both
@@ -353,7 +354,7 @@ TEST_F(ExtPanelTest, AnAddressChangeClosesEveryTcpClientAtTheNextStep) {
 }
 
 TEST_F(ExtPanelTest, AFailedSendingThreadStartIsRetriedAlone) {
-    unit.SimulatedThreads().FailNextStarts(4);  // the reading, listen and discovery threads, the PC sending thread
+    unit.SimulatedThreads().FailNextStarts(5);  // the reading, listen, discovery and waiting threads, the PC sending thread
     link->Init(&panel, nullptr);
     link->PrepareConnection(0);
     EXPECT_TRUE(console.Contains("StageCadrSendingThread not created(((\n"));
@@ -508,7 +509,7 @@ TEST(ExtPanelListenTest, OneLineSaysWhereTheLinkListens) {
         panel.SetChrom(&chrom);
         CExtPanel link;
         link.SetPlatform(unit);
-        unit.SimulatedThreads().FailNextStarts(3);
+        unit.SimulatedThreads().FailNextStarts(4);
         link.Init(&panel, nullptr);
         ASSERT_TRUE(link.StartListening()) << c.name;
 
@@ -541,6 +542,7 @@ TEST(ExtPanelListenTest, ABusyTcpPortIsTriedAgainUntilItFreesAndThenAPcIsServed)
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CExtPanel link;
     link.SetPlatform(unit);
+    unit.SimulatedThreads().FailStartsOf("WaitProc");  // only the listen thread sleeps on the clock
     link.Init(&panel, &mainMutex);  // with its reading, listen and discovery threads
 
     const std::string busy = "Link: TCP port " + std::to_string(port) + " cannot be bound (" +

@@ -74,7 +74,7 @@ protected:
         panel.SetRemoveList(&removeList);
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
-        unit.SimulatedThreads().FailNextStarts(3);  // the reading, listen and discovery threads
+        unit.SimulatedThreads().FailNextStarts(4);  // the reading, listen, discovery and waiting threads
         link->Init(&panel, &mainMutex);
         link->StartListening();
         link->SetCompHandler([this](const CompTextRecord& record, uint16_t connection) {
@@ -619,7 +619,7 @@ TEST(ExtReadThreadStart, PcEntriesGoToTheProtocolHandlerBoundByInit) {
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CExtPanel link;
     link.SetPlatform(unit);
-    unit.SimulatedThreads().FailNextStarts(3);
+    unit.SimulatedThreads().FailNextStarts(4);
     link.Init(&panel, &mainMutex);
     unit.SimulatedSerialPorts().SetDsr(CExtPanel::kPortNames[2], true);
     ASSERT_TRUE(link.ExtReadPass(0));

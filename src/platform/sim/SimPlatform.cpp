@@ -52,6 +52,10 @@ void Usage(const char* program) {
                  "  --i2c-fault missing|shortread: the front panel's I2C bus is missing, or key reads come short.\n"
                  "  --panel draws the front panel in the terminal and takes its keys there.\n"
                  "  --sd-card-fault makes the SD card refuse to mount (its files stay in DIR/mnt/mmc).\n"
+                 "  --valve PORT=MODE[,IDS][,STYLE] places simulated multi-position valves on serial port 0-2\n"
+                 "  (repeatable): MODE 1 one valve alone, MODE 2 valves sharing the line, IDS one digit per valve\n"
+                 "  ('-' for a valve without an ID), STYLE spaced or compact answers; \"valve PORT silent on|off\"\n"
+                 "  on stdin silences them.\n"
                  "  --instrument NAME puts a named set of boards on the bus: \"default\" or \"full\" (a power\n"
                  "  module with every heater, valve and tap output fitted, FID, TCD and ECD amplifiers, two gas\n"
                  "  modules, a functional regulator and an auxiliary board); board options add to it.\n"
@@ -409,6 +413,25 @@ const SimKnobRow kSimKnobRows[] = {
      }},
 };
 
+// The operator's knobs of simulated valves, as the rows above: "valve PORT KNOB VALUE".
+struct SimValveKnobRow {
+    const char* device;
+    const char* knob;
+    bool (*apply)(SimValve& valve, const std::string& value);
+};
+
+const SimValveKnobRow kSimValveKnobRows[] = {
+    {"valve", "silent",
+     [](SimValve& valve, const std::string& value) {
+         bool on = false;
+         if (!ReadOnOff(value, on)) {
+             return false;
+         }
+         valve.SetSilent(on);
+         return true;
+     }},
+};
+
 }  // namespace
 
 SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
@@ -457,7 +480,7 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
             "--data-dir", "--board",     "--peak",         "--flame",      "--tto",        "--ambient",
             "--gas-module", "--func-regulator", "--rtc-start", "--net-fault", "--eth0-address", "--eth0-netmask",
             "--link-ports", "--no-serial", "--instrument", "--i2c-fault", "--usb-stick-device",
-            "--accessory",
+            "--accessory", "--valve",
         };
         if (std::find(std::begin(kValueOptions), std::end(kValueOptions), option) == std::end(kValueOptions)) {
             return wrong("unknown option: " + option);
@@ -523,6 +546,12 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
             good = ParseAccessory(value, accessory);
             if (good) {
                 options.accessories.push_back(accessory);
+            }
+        } else if (option == "--valve") {
+            SimValvePort valve;
+            good = ParseSimValvePort(value, valve);
+            if (good) {
+                options.valves.push_back(valve);
             }
         } else if (option == "--instrument") {
             if (value == "full") {
@@ -637,6 +666,9 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
     for (const SimOptions::Accessory& row : options.accessories) {
         PlaceAccessory(SimAccessoryDevice(row.port)).SetTypeCode(row.code);
     }
+    for (const SimValvePort& row : options.valves) {
+        PlaceValve(SimAccessoryDevice(row.port), row.setup);
+    }
 }
 
 SimAmplifierBoard* SimPlatform::AmplifierBoard(uint32_t uniqueNumber) {
@@ -745,6 +777,18 @@ bool SimOperator::Execute(const std::string& line) {
             break;
         }
     }
+    if (words.size() == 4 && ParseNumber(words[1], 2, number)) {
+        for (const SimValveKnobRow& row : kSimValveKnobRows) {
+            if (words[0] != row.device || words[2] != row.knob) {
+                continue;
+            }
+            SimValve* valve = platform_.ValveOnPort(static_cast<unsigned>(number));
+            if (valve != nullptr && row.apply(*valve, words[3])) {
+                return true;
+            }
+            break;
+        }
+    }
     if (!words.empty()) {
         Con().Printf("SimOperator: not a command: %s\n", line.c_str());
     }
@@ -757,9 +801,25 @@ SimAccessory& SimPlatform::PlaceAccessory(const std::string& device) {
     return *accessories_.back();
 }
 
+SimValve& SimPlatform::PlaceValve(const std::string& device, const SimValveSetup& setup) {
+    valves_.push_back(std::make_unique<SimValve>(serialPorts_, device, clock_, setup));
+    valves_.back()->Start();
+    return *valves_.back();
+}
+
 }  // namespace platform::sim
 
 namespace platform::sim {
+
+SimValve* SimPlatform::ValveOnPort(unsigned port) {
+    const char* device = SimAccessoryDevice(port);
+    for (const auto& valve : valves_) {
+        if (device != nullptr && valve->Device() == device) {
+            return valve.get();
+        }
+    }
+    return nullptr;
+}
 
 SimAccessory* SimPlatform::AccessoryOnPort(unsigned port) {
     const char* device = SimAccessoryDevice(port);

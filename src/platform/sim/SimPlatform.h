@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "platform/SigwaitStopSignals.h"
 #include "platform/sim/SimAccessory.h"
+#include "platform/sim/SimValve.h"
 #include "platform/sim/SimAmplifierBoard.h"
 #include "platform/sim/SimAuxBoard.h"
 #include "platform/sim/SimBus.h"
@@ -135,6 +136,8 @@ struct SimOptions {
         uint8_t code = 0;
     };
     std::vector<Accessory> accessories = {};
+    // Simulated multi-position valves: "--valve PORT=MODE[,IDS][,STYLE]" (repeatable; see SimValvePort).
+    std::vector<SimValvePort> valves = {};
 };
 
 // What the host program's command line asks for: the options to run with, or the status to end with at once
@@ -218,6 +221,10 @@ public:
     SimAccessory& PlaceAccessory(const std::string& device);
     // The accessory placed on unit port 0-3; null when none.
     SimAccessory* AccessoryOnPort(unsigned port);
+    // The valves placed on unit port 0-2; null when none.
+    SimValve* ValveOnPort(unsigned port);
+    // Simulated multi-position valves on the far end of a serial device, likewise.
+    SimValve& PlaceValve(const std::string& device, const SimValveSetup& setup);
 
 private:
     Clock& clock_;
@@ -239,6 +246,7 @@ private:
     std::vector<SimOptions::BusBoard> boardRows_;
     // Last: they stop before the serial devices they listen on go.
     std::vector<std::unique_ptr<SimAccessory>> accessories_;
+    std::vector<std::unique_ptr<SimValve>> valves_;
 };
 
 // An operator's commands to the simulated instrument, one a line: "power" presses the power button for a

@@ -18,8 +18,16 @@ int SimThreads::StartCount() const {
     return started_;
 }
 
-bool SimThreads::AllowStart(const std::string&) {
+void SimThreads::FailStartsOf(const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
+    failing_.insert(name);
+}
+
+bool SimThreads::AllowStart(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failing_.count(name) != 0) {
+        return false;
+    }
     if (failures_ > 0) {
         --failures_;
         return false;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/Threads.h"
@@ -13,6 +14,8 @@ namespace platform::sim {
 class SimThreads : public Threads {
 public:
     void FailNextStarts(int count);
+    // Every start of the named thread fails (a test that takes that thread's passes itself).
+    void FailStartsOf(const std::string& name);
     // The FIFO priority last asked for the named thread (0 when none was asked).
     int RequestedPriority(const std::string& name) const;
     // How many threads were started so far.
@@ -27,6 +30,7 @@ private:
     int failures_ = 0;
     int started_ = 0;
     std::map<std::string, int> requested_;
+    std::set<std::string> failing_;
 };
 
 }  // namespace platform::sim

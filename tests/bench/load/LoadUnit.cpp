@@ -1,6 +1,7 @@
-// The load program: the full simulated instrument as the host program assembles it, on the host's steady
-// clock, with three PCs on loopback (two over TCP, the unit's limit, and one on the serial line) reading what
-// the unit sends while the test method runs. Prints one line of figures; fails only on what cannot depend on
+// The load program: the full simulated instrument as the host program assembles it (with a liquid sampler,
+// a hydrogen sensor and three valves sharing a line), on the host's steady clock, with three PCs on
+// loopback (two over TCP, the unit's limit, and one on the serial line) reading what the unit sends while
+// the test method runs. Prints one line of figures; fails only on what cannot depend on
 // the machine's speed: a received frame with a bad FCS or escape or not made of entries, a detector point
 // dropped for a PC that keeps reading, a PC whose stage frames stopped, or a unit that does not end and join
 // its threads on a stop. The figures include the longest hold of mainMutex, which every other thread waits on.
@@ -38,6 +39,8 @@
 #include "platform/sim/SimPlatform.h"
 
 namespace {
+
+constexpr uint8_t kLoadValvePort = 1;
 
 using SteadyTime = std::chrono::steady_clock;
 
@@ -174,8 +177,10 @@ int main(int argc, char** argv) {
         ~RemoveRoot() { std::filesystem::remove_all(path); }
     } removeRoot{root};
 
+    // With the usual accessories and three valves sharing port 1, so the figures include the accessory
+    // sender, the waiting thread and the valves' answers.
     const char* const unitArgs[] = {"load_unit", "--data-dir", root.c_str(), "--link-ports", "0:0:0",
-                                    "--instrument", "full"};
+                                    "--instrument", "full", "--accessories", "--valve", "1=2,123"};
     std::optional<platform::sim::SimOptions> options =
         platform::sim::ParseSimOptions(static_cast<int>(std::size(unitArgs)), unitArgs);
     if (!options) {
@@ -216,6 +221,7 @@ int main(int argc, char** argv) {
         }
         // The setting "MaxCompConnections=" at 2: the unit takes two TCP PCs.
         unit.panel.SetMaxCompConnections(2);
+        unit.panel.SetComPortMode(kLoadValvePort, 2);
         unit.panel.RunCommand(0, unit.chrom.GetChannel(0).GetUniqueNumber(), test_method::kRunMethod, 0,
                               test_method::kFromFirstPc);
     }
