@@ -301,5 +301,6 @@ uint64_t CExtPanel::StageCadrPeriferySendingPass() {
         period = Panel->GetExtDevProgState() == 0 ? kPeriferyPassMicros : kPeriferyLoadingPassMicros;
     }
     FlushPeripheralPorts();
+    RestoreLoaderPortSpeed();
     return period;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/CheckedIndex.h"
+#include "link/AccessoryLoader.h"
 #include "link/CompFrame.h"
 #include "link/CompFrameBuilders.h"
 #include "link/CompOutput.h"
@@ -201,6 +202,13 @@ public:
     // was set before.
     void SetCompHandler(CompRecordHandler handler) { compHandler = std::move(handler); }
     ExtReadRoutes& GetReadRoutes() { return readRoutes; }
+    // Accessory firmware loading on port 0: the package's ident text as bytes, the accessory's ident text
+    // collected over reads (1 once its '|' came), their comparison, and the replies the reading thread routes.
+    void CollectIdentHexCadr(PeripheralCadr& cadr) const;
+    int ParseIdentString(const uint8_t* bytes, size_t count);
+    int CompareIdentStrings() const;
+    void ExtDevProgrammingAnswers(const uint8_t* bytes, size_t n);
+    AccessoryFirmware& GetFirmware() { return firmware; }
     // The accessory of a port leaves (port 2 turning into the PC line).
     void RemoveDevice(uint8_t port);
 
@@ -302,7 +310,11 @@ private:
     // their state is reset when the thread starts, the loading takes one step per pass while port 0's
     // request is set, and each of ports 0-2 is polled for valves once a pass.
     void ResetPeriferySendingState() {}
-    void ExtDevProgrammingStep() {}
+    void ExtDevProgrammingStep();
+    void BreakOffExtDevProgramming();
+    void RestoreLoaderPortSpeed();
+    // Unframed bytes (the loader's ident bytes and blocks) queued in order with the frames.
+    void QueuePortRaw(uint8_t port, const uint8_t* bytes, size_t n);
     void PeriferyValvePoll(uint8_t /*port*/) {}
     void ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model);
     // Whether the PC on `port` has taken everything queued for it; a TCP PC whose writes failed, or that has
@@ -384,4 +396,5 @@ private:
     std::array<uint64_t, 3> signalPointsSent{};
     std::array<uint64_t, 3> signalPointsLost{};
     CompBuilders compBuilders;
+    AccessoryFirmware firmware;
 };

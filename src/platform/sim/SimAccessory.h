@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Stop.h"
+#include "platform/sim/SimAccessoryLoader.h"
 
 namespace platform::sim {
 
@@ -40,6 +42,9 @@ public:
     // Knobs: acknowledge nothing, or acknowledge that much later (clock microseconds).
     void SetWithholdAcks(bool withhold) { withhold_ = withhold; }
     void SetAckDelay(uint64_t micros) { ackDelay_ = micros; }
+    // Loader mode: the accessory waits for new firmware until a load ends, then runs its own profile again.
+    void SetLoaderMode(const SimLoaderOptions& options);
+    const SimAccessoryLoader& Loader() const { return *loader_; }
 
     // The payloads received so far, in order (the frame type first); those of one type.
     std::vector<std::vector<uint8_t>> Frames() const;
@@ -62,6 +67,7 @@ private:
     void WriteDueAcks();
     bool HearsLine() const;
     static std::vector<uint8_t> Encode(const std::vector<uint8_t>& payload);
+    static std::unique_ptr<SimAccessoryLoader> NewLoader();
 
     SimSerialPorts& ports_;
     std::string device_;
@@ -71,6 +77,7 @@ private:
     std::atomic<uint64_t> ackDelay_{0};
     StopToken stop_;
     std::thread thread_;
+    std::unique_ptr<SimAccessoryLoader> loader_ = NewLoader();
 
     // The decoder's state; only the stepping thread touches it.
     RxState state_ = RxState::Idle;
