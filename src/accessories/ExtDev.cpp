@@ -26,11 +26,14 @@ ExtMethodRecord* CExtDev::GetMethod(uint8_t) { return nullptr; }
 void CExtDev::SetErrorCode(uint8_t code) {
     if (code < kErrorCodeCount) {
         ErrorCodes[code] = 1;
+    } else {
+        LastHighErrorCode = code;
     }
 }
 
 void CExtDev::ResetErrorCodes() {
     ErrorCodes[0] = 1;
+    LastHighErrorCode = 0;
     for (uint8_t code = 1; code < kErrorCodeCount; ++code) {
         ErrorCodes[code] = 0;
     }

@@ -94,11 +94,13 @@ public:
     void ClearConfigChanged() { ConfigChanged = 0; }
     bool IsConfigChanged() const { return ConfigChanged != 0; }
 
-    // Flag 0 set means no error. A code beyond the table is not stored.
+    // Flag 0 set means no error. A code beyond the table is not flagged; the device keeps only the last such
+    // code (0: none since the last reset), so one repeated every second can be reported once.
     void SetErrorCode(uint8_t code);
     void ClearNoErrorFlag() { ErrorCodes[0] = 0; }
     void ResetErrorCodes();
     bool HasErrorCode(uint8_t code) const { return code < kErrorCodeCount && ErrorCodes[code] != 0; }
+    uint8_t GetLastHighErrorCode() const { return LastHighErrorCode; }
 
     uint8_t GetVirtualType() const { return VirtualType; }
     void SetVirtualType(uint8_t type) { VirtualType = type; }
@@ -142,6 +144,7 @@ private:
     uint8_t ConfigChanged = 0;
     uint8_t ForcedStop = 0;
     uint8_t ErrorCodes[kErrorCodeCount] = {1};
+    uint8_t LastHighErrorCode = 0;
     uint8_t VirtualType = 0;
     uint8_t VirtualNumber = 0;
     uint8_t ExtType = 0;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "instrument/Panel.h"
+#include "link/AccessoryHandlers.h"
 #include "link/ModemLines.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -82,6 +83,7 @@ void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
     if (!compHandler && panel != nullptr) {
         compHandler = CompProtocolHandler(*panel);
     }
+    BindAccessoryRoutes(readRoutes);
     if (!readRoutes.firmwareAnswers) {
         readRoutes.firmwareAnswers = [](CExtPanel& link, const uint8_t* bytes, size_t n) {
             link.ExtDevProgrammingAnswers(bytes, n);

@@ -209,8 +209,9 @@ public:
     int CompareIdentStrings() const;
     void ExtDevProgrammingAnswers(const uint8_t* bytes, size_t n);
     AccessoryFirmware& GetFirmware() { return firmware; }
-    // The accessory of a port leaves (port 2 turning into the PC line).
+    // The accessory of a port leaves (port 2 turning into the PC line). The caller holds the device lock.
     void RemoveDevice(uint8_t port);
+    platform::Mutex& GetDeviceMutex() { return *deviceMutex; }
 
     // The discovery thread. One pass: waits for a datagram (at most `waitMillis`, -1 without limit) and
     // answers it. False once the link is stopped; `answered` tells whether a datagram was taken.

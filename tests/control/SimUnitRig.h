@@ -252,8 +252,8 @@ public:
 
 private:
     // How many threads sleep on the clock between passes: TimeProc, SaveDataProc and the routine; the bus
-    // thread once it runs; the link's two periodic senders once they run; the listen thread while a TCP PC
-    // is connected (the unit takes one unless its settings raise the limit, which no rig test does: it
+    // thread once it runs; the link's two periodic senders once they run; the simulated accessories; the
+    // listen thread while a TCP PC is connected (the unit takes one unless its settings raise the limit, which no rig test does: it
     // then retries each second on the clock instead of waiting on its socket).
     int Sleepers() {
         if (!busRunning_) {
@@ -263,7 +263,9 @@ private:
             linkRunning_ = console_.Contains("StageCadrPeriferySendingProc created!!!\n");
         }
         const bool listenAsleep = unit_.link.IsSocketConnected(0) != 0 || unit_.link.IsSocketConnected(1) != 0;
-        return 3 + (busRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0) + (listenAsleep ? 1 : 0);
+        // Each simulated accessory's thread looks at its line on the clock too.
+        const int accessories = options_ ? static_cast<int>(options_->accessories.size()) : 0;
+        return 3 + (busRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0) + (listenAsleep ? 1 : 0) + accessories;
     }
     // Waits for the threads to go back to sleep. A bus pass holds mainMutex through its address pauses on
     // this clock, and the routine and the link's threads may wait for mainMutex meanwhile: once the link

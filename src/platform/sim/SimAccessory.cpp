@@ -73,6 +73,7 @@ void SimAccessory::Step() {
         }
     }
     WriteDueAcks();
+    SendDue();
 }
 
 void SimAccessory::TakeBytes(const uint8_t* bytes, size_t n) {
@@ -140,6 +141,7 @@ void SimAccessory::TakeValue(uint8_t value) {
 void SimAccessory::FrameDone() {
     std::lock_guard<std::mutex> lock(mutex_);
     frames_.push_back(payload_);
+    FollowUnitFrame(payload_);
     if (!payload_.empty() && payload_[0] >= kSimAccFirstAcked && payload_[0] <= kSimAccLastAcked && !withhold_) {
         acks_.push_back({clock_.Now() + ackDelay_.load(), payload_[0]});
     }
@@ -161,6 +163,10 @@ void SimAccessory::WriteDueAcks() {
             it = acks_.erase(it);
         }
     }
+    WriteOut(out);
+}
+
+void SimAccessory::WriteOut(const std::vector<uint8_t>& out) {
     if (out.empty() || !HearsLine()) {
         return;
     }

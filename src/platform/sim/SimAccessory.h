@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,21 @@
 namespace platform::sim {
 
 class SimSerialPorts;
+class SimAccessory;
+
+// How a simulated accessory behaves once it announces itself: by its type code, the short name the host
+// program's options take (null: by its code only), and what it sends each second besides its ident/state frame.
+enum class SimAccessoryBehaviour : uint8_t { LiquidSampler, GasSampler, Desorber, DesorberAuto, DesorberPB, HydroSensor };
+struct SimAccessoryProfile {
+    uint8_t code;
+    const char* name;
+    SimAccessoryBehaviour behaviour;
+};
+// The profile of a type code or short name (case as written); null when no profile has it.
+const SimAccessoryProfile* FindSimAccessoryProfile(uint8_t code);
+const SimAccessoryProfile* FindSimAccessoryProfile(std::string_view name);
+// The serial device of unit port 0-3; null for another port.
+const char* SimAccessoryDevice(unsigned port);
 
 // The receiving side of an accessory on the far end of a simulated serial device: it takes the frames the
 // unit sends, keeps them for tests, and acknowledges the command (2), method (3), data (4) and configuration
@@ -45,6 +61,23 @@ public:
     // Loader mode: the accessory waits for new firmware until a load ends, then runs its own profile again.
     void SetLoaderMode(const SimLoaderOptions& options);
     const SimAccessoryLoader& Loader() const { return *loader_; }
+    SimAccessoryLoader& Loader() { return *loader_; }
+
+    // The sending side: with a profile's type code the accessory announces itself every second (ident/state
+    // frame [2, code, state]) and sends its parameter frame, its values following what it was sent. No code
+    // (kSilentCode) sends nothing. Knobs: the state code it reports, silence, the hydrogen alarm (state 1), a
+    // method request with a version, and a series of injections of the liquid sampler.
+    static constexpr uint8_t kNoTypeCode = 0xFF;
+    static constexpr uint64_t kAnnounceMicros = 1000000;
+    void SetTypeCode(uint8_t code);
+    uint8_t TypeCode() const;
+    void SetErrorCode(uint8_t code);
+    void SetSilent(bool silent);
+    void SetAlarm(bool alarm);
+    void RequestMethod(uint8_t major, uint8_t minor, uint8_t build, uint8_t revision);
+    void StartSeries(uint8_t injections);
+    // The payloads sent so far (the frame type first).
+    std::vector<std::vector<uint8_t>> SentFrames() const;
 
     // The payloads received so far, in order (the frame type first); those of one type.
     std::vector<std::vector<uint8_t>> Frames() const;
@@ -60,7 +93,34 @@ private:
     };
     enum class RxState { Idle, Length, Payload, Check };
 
+    // What the sending side keeps; under mutex_.
+    struct Sending {
+        const SimAccessoryProfile* profile = nullptr;
+        uint8_t code = kNoTypeCode;
+        uint8_t errorCode = 0;
+        bool silent = false;
+        bool alarm = false;
+        uint64_t nextAnnounce = 0;
+        // Gas sampler: the tap temperature moves towards its method's, in tenths.
+        int32_t tapTemp = 200;
+        int32_t tapTarget = 200;
+        // Liquid sampler: the injections left of a series and where the series stands.
+        uint8_t injectionsLeft = 0;
+        enum class Series : uint8_t { Idle, WaitReady, WaitAnalysis, InAnalysis } series = Series::Idle;
+        uint8_t injectionNumber = 0;
+        // Desorbers: seconds since the accessory announced itself, the stage they report.
+        uint32_t seconds = 0;
+        uint8_t channelState = 0;
+        bool configSent = false;
+    };
+
     void Run();
+    void SendDue();
+    void FollowUnitFrame(const std::vector<uint8_t>& payload);
+    void FollowSeries(uint8_t channelState, std::vector<std::vector<uint8_t>>& out);
+    std::vector<uint8_t> ParamFrame();
+    void QueueSend(std::vector<uint8_t> payload);
+    void WriteOut(const std::vector<uint8_t>& bytes);
     void TakeBytes(const uint8_t* bytes, size_t n);
     void TakeValue(uint8_t value);
     void FrameDone();
@@ -92,6 +152,9 @@ private:
     size_t acksSent_ = 0;
     size_t lostBytes_ = 0;
     size_t badFrames_ = 0;
+    Sending sending_;
+    std::vector<std::vector<uint8_t>> toSend_;
+    std::vector<std::vector<uint8_t>> sent_;
 };
 
 }  // namespace platform::sim

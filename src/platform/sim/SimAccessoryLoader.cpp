@@ -57,9 +57,17 @@ uint16_t SimAccessoryLoader::BlockCrc(const uint8_t* bytes, size_t n) {
     return crc;
 }
 
+void SimAccessoryLoader::SetImagePath(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    imagePath_ = path;
+}
+
 void SimAccessoryLoader::Begin(const SimLoaderOptions& options) {
     std::lock_guard lock(mutex_);
     options_ = options;
+    if (options_.imagePath.empty()) {
+        options_.imagePath = imagePath_;
+    }
     phase_ = Phase::Ident;
     rx_.clear();
     nextAnnounce_ = 0;

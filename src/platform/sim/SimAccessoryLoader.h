@@ -17,7 +17,7 @@ struct SimLoaderOptions {
     static constexpr uint32_t kLoaderBaud = 19200;
     // Hex byte pairs with one separator each, as the package names the accessory.
     std::string ident = "4A 01 FF";
-    // The file the received image is written to.
+    // The file the received image is written to; empty: the loader's own (SetImagePath).
     std::string imagePath;
     // The first arrival of every k-th block is answered NAK (0: never).
     uint32_t nakEvery = 0;
@@ -38,6 +38,8 @@ public:
     static constexpr size_t kBlockBytes = 133;
 
     void Begin(const SimLoaderOptions& options);
+    // Where a load stores its image when its options name no file (the simulation's data directory).
+    void SetImagePath(const std::string& path);
     bool Active() const;
     // One look at the line; true once, when the image has been stored and the loader has ended.
     bool Step(SimSerialPorts& ports, const std::string& device, Clock& clock);
@@ -64,6 +66,7 @@ private:
 
     mutable std::mutex mutex_;
     SimLoaderOptions options_;
+    std::string imagePath_;
     Phase phase_ = Phase::Off;
     std::vector<uint8_t> rx_;
     uint64_t nextAnnounce_ = 0;

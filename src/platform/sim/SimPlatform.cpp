@@ -58,7 +58,15 @@ void Usage(const char* program) {
                  "  Without a board option the unit has a power module, FID and TCD amplifiers, a gas module\n"
                  "  and an auxiliary board. Lines on stdin: \"power\" presses the power button, \"start N\"\n"
                  "  pulses start input N (1, 2), \"unplug UNIQUE\" and \"plug UNIQUE\" take a board off the bus\n"
-                 "  and put it back.\n",
+                 "  and put it back.\n"
+                 "  --accessory PORT=KIND places a simulated accessory on serial port 0-3 (repeatable); KIND is\n"
+                 "  a type code (0, 1, 10, 14, 19, 20, 21) or a short name (AS, GAS, TDS, DES, HS).\n"
+                 "  --accessories adds a liquid sampler on port 0 and a hydrogen sensor on port 3.\n"
+                 "  Accessory lines on stdin: \"accessory PORT error N\" (the state code it reports),\n"
+                 "  \"accessory PORT silent on|off\", \"accessory PORT alarm on|off\" (hydrogen sensor) and\n"
+                 "  \"accessory PORT code N\" (it announces another type code), \"accessory PORT loader\" (it waits\n"
+                 "  for new firmware at 19200 baud and stores it as accessory-DEVICE-firmware.bin in the data\n"
+                 "  directory).\n",
                  program);
 }
 
@@ -327,6 +335,88 @@ void AddBoardRows(SimOptions& options, std::span<const char* const> boards, std:
     }
 }
 
+// "PORT=KIND": a serial port 0-3 and a type code or short name of a simulated accessory's profile.
+bool ParseAccessory(const std::string& text, SimOptions::Accessory& accessory) {
+    const size_t equals = text.find('=');
+    unsigned long port = 0;
+    unsigned long code = 0;
+    if (equals == std::string::npos || !ParseNumber(text.substr(0, equals), 3, port)) {
+        return false;
+    }
+    const std::string kind = text.substr(equals + 1);
+    const SimAccessoryProfile* profile = ParseNumber(kind, 0xFF, code)
+                                             ? FindSimAccessoryProfile(static_cast<uint8_t>(code))
+                                             : FindSimAccessoryProfile(std::string_view(kind));
+    if (profile == nullptr) {
+        return false;
+    }
+    accessory.port = static_cast<uint8_t>(port);
+    accessory.code = profile->code;
+    return true;
+}
+
+// The operator's knobs of simulated devices, one row per command "DEVICE PORT KNOB [VALUE]": its first
+// word, the word after the port, whether a value follows, and what it does with the accessory of that port
+// (false: the value is wrong, nothing changed).
+struct SimKnobRow {
+    const char* device;
+    const char* knob;
+    bool takesValue;
+    bool (*apply)(SimAccessory& accessory, const std::string& value);
+};
+
+bool ReadOnOff(const std::string& value, bool& on) {
+    if (value != "on" && value != "off") {
+        return false;
+    }
+    on = value == "on";
+    return true;
+}
+
+const SimKnobRow kSimKnobRows[] = {
+    {"accessory", "error", true,
+     [](SimAccessory& accessory, const std::string& value) {
+         unsigned long code = 0;
+         if (!ParseNumber(value, 0xFF, code)) {
+             return false;
+         }
+         accessory.SetErrorCode(static_cast<uint8_t>(code));
+         return true;
+     }},
+    {"accessory", "silent", true,
+     [](SimAccessory& accessory, const std::string& value) {
+         bool on = false;
+         if (!ReadOnOff(value, on)) {
+             return false;
+         }
+         accessory.SetSilent(on);
+         return true;
+     }},
+    {"accessory", "alarm", true,
+     [](SimAccessory& accessory, const std::string& value) {
+         bool on = false;
+         if (!ReadOnOff(value, on)) {
+             return false;
+         }
+         accessory.SetAlarm(on);
+         return true;
+     }},
+    {"accessory", "code", true,
+     [](SimAccessory& accessory, const std::string& value) {
+         unsigned long code = 0;
+         if (!ParseNumber(value, 0x7F, code)) {
+             return false;
+         }
+         accessory.SetTypeCode(static_cast<uint8_t>(code));
+         return true;
+     }},
+    {"accessory", "loader", false,
+     [](SimAccessory& accessory, const std::string&) {
+         accessory.SetLoaderMode({});
+         return true;
+     }},
+};
+
 }  // namespace
 
 SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
@@ -366,10 +456,16 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
             options.sdCardFails = true;
             continue;
         }
+        if (option == "--accessories") {
+            options.accessories.push_back({0, 0});
+            options.accessories.push_back({3, 20});
+            continue;
+        }
         static const char* const kValueOptions[] = {
             "--data-dir", "--board",     "--peak",         "--flame",      "--tto",        "--ambient",
             "--gas-module", "--func-regulator", "--rtc-start", "--net-fault", "--eth0-address", "--eth0-netmask",
             "--link-ports", "--no-serial", "--instrument", "--i2c-fault", "--usb-stick-device",
+            "--accessory",
         };
         if (std::find(std::begin(kValueOptions), std::end(kValueOptions), option) == std::end(kValueOptions)) {
             return wrong("unknown option: " + option);
@@ -430,6 +526,12 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
             options.link.missingSerial.push_back(value);
         } else if (option == "--usb-stick-device") {
             options.usbStickDevice = value;
+        } else if (option == "--accessory") {
+            SimOptions::Accessory accessory;
+            good = ParseAccessory(value, accessory);
+            if (good) {
+                options.accessories.push_back(accessory);
+            }
         } else if (option == "--instrument") {
             if (value == "full") {
                 AddFullInstrument(options);
@@ -540,6 +642,9 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
         const int chosen = flameBoards[i]->FlameOutput();
         flameBoards[i]->ConnectIgnition(ignition, chosen >= 0 ? chosen : static_cast<int>(i));
     }
+    for (const SimOptions::Accessory& row : options.accessories) {
+        PlaceAccessory(SimAccessoryDevice(row.port)).SetTypeCode(row.code);
+    }
 }
 
 SimAmplifierBoard* SimPlatform::AmplifierBoard(uint32_t uniqueNumber) {
@@ -636,6 +741,18 @@ bool SimOperator::Execute(const std::string& line) {
             return true;
         }
     }
+    if ((words.size() == 3 || words.size() == 4) && ParseNumber(words[1], 3, number)) {
+        for (const SimKnobRow& row : kSimKnobRows) {
+            if (words[0] != row.device || words[2] != row.knob || (words.size() == 4) != row.takesValue) {
+                continue;
+            }
+            SimAccessory* accessory = platform_.AccessoryOnPort(static_cast<unsigned>(number));
+            if (accessory != nullptr && row.apply(*accessory, words.size() == 4 ? words[3] : std::string())) {
+                return true;
+            }
+            break;
+        }
+    }
     if (!words.empty()) {
         Con().Printf("SimOperator: not a command: %s\n", line.c_str());
     }
@@ -644,8 +761,24 @@ bool SimOperator::Execute(const std::string& line) {
 
 SimAccessory& SimPlatform::PlaceAccessory(const std::string& device) {
     accessories_.push_back(std::make_unique<SimAccessory>(serialPorts_, device, clock_));
+    accessories_.back()->Loader().SetImagePath(files_.Root() + "/accessory-" + device.substr(device.rfind('/') + 1) +
+                                              "-firmware.bin");
     accessories_.back()->Start();
     return *accessories_.back();
+}
+
+}  // namespace platform::sim
+
+namespace platform::sim {
+
+SimAccessory* SimPlatform::AccessoryOnPort(unsigned port) {
+    const char* device = SimAccessoryDevice(port);
+    for (const auto& accessory : accessories_) {
+        if (device != nullptr && accessory->Device() == device) {
+            return accessory.get();
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace platform::sim

@@ -127,6 +127,14 @@ struct SimOptions {
     std::string usbStickDevice = "/dev/sda1";
     // "--sd-card-fault": the SD card refuses to mount.
     bool sdCardFails = false;
+    // Simulated accessories that announce themselves on the unit's serial ports 0-3: "--accessory PORT=KIND"
+    // (repeatable; KIND the type code or short name of a profile of SimAccessory); "--accessories" adds the
+    // usual pair, a liquid sampler on port 0 and a hydrogen sensor on port 3.
+    struct Accessory {
+        uint8_t port = 0;
+        uint8_t code = 0;
+    };
+    std::vector<Accessory> accessories = {};
 };
 
 // What the host program's command line asks for: the options to run with, or the status to end with at once
@@ -208,6 +216,8 @@ public:
     // A simulated accessory on the far end of a serial device, its thread running on the platform's clock
     // until the platform ends.
     SimAccessory& PlaceAccessory(const std::string& device);
+    // The accessory placed on unit port 0-3; null when none.
+    SimAccessory* AccessoryOnPort(unsigned port);
 
 private:
     Clock& clock_;
@@ -233,7 +243,9 @@ private:
 
 // An operator's commands to the simulated instrument, one a line: "power" presses the power button for a
 // second, "start N" pulses start input N (1 or 2), "unplug UNIQUE" and "plug UNIQUE" take a board off the
-// bus and put it back. Unknown lines are said; the end of the input ends only the reading.
+// bus and put it back; the rows of the command table turn the knobs of simulated devices ("accessory PORT
+// error N", ...). Unknown or malformed lines are said and change nothing; the end of the input ends only
+// the reading.
 class SimOperator {
 public:
     explicit SimOperator(SimPlatform& platform) : platform_(platform) {}

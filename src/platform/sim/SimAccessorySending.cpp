@@ -1,0 +1,277 @@
+// The sending side of the simulated accessory: what it announces, its parameter frames and the liquid
+// sampler's series, by the profile of its type code.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "platform/sim/SimAccessory.h"
+
+namespace platform::sim {
+
+namespace {
+
+using Behaviour = SimAccessoryBehaviour;
+
+constexpr SimAccessoryProfile kSimAccessoryProfiles[] = {
+    {0, "AS", Behaviour::LiquidSampler},
+    {10, nullptr, Behaviour::LiquidSampler},
+    {1, "GAS", Behaviour::GasSampler},
+    {14, "TDS", Behaviour::Desorber},
+    {21, nullptr, Behaviour::DesorberAuto},
+    {19, "DES", Behaviour::DesorberPB},
+    {20, "HS", Behaviour::HydroSensor},
+};
+
+// The unit's ports 0-3 by their device nodes.
+constexpr const char* kSimAccessoryDevices[] = {"/dev/ttyS3", "/dev/ttyS4", "/dev/ttyS2", "/dev/ttyGS1"};
+
+constexpr uint8_t kSimAccIdentFrame = 2;
+constexpr uint8_t kSimAccCommandFrame = 1;
+constexpr uint8_t kSimAccParamFrame = 3;
+constexpr uint8_t kSimAccConfigFrame = 4;
+constexpr uint8_t kSimAccDataFrame = 5;
+constexpr uint8_t kSimAccUnitChannelState = 1;
+constexpr uint8_t kSimAccUnitMethod = 3;
+constexpr uint8_t kSimAccStart = 0;
+constexpr uint8_t kSimAccMethodRequest = 1;
+constexpr uint8_t kSimAccEnd = 2;
+constexpr uint8_t kSimAccChannelReady = 3;
+constexpr uint8_t kSimAccChannelAnalysis = 5;
+constexpr uint8_t kSimAccHydroAlarm = 1;
+// The gas sampler's tap warms or cools by a degree a second; the programme desorber is ready after this.
+constexpr int32_t kSimAccTapStepTenths = 10;
+constexpr uint32_t kSimAccWarmUpSeconds = 5;
+constexpr uint32_t kSimAccDesorberDataSeconds = 10;
+
+void PutLe16(std::vector<uint8_t>& frame, uint32_t value) {
+    frame.push_back(static_cast<uint8_t>(value & 0xFF));
+    frame.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+void PutBe16(std::vector<uint8_t>& frame, uint32_t value) {
+    frame.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+    frame.push_back(static_cast<uint8_t>(value & 0xFF));
+}
+
+void PutLe32(std::vector<uint8_t>& frame, uint32_t value) {
+    PutLe16(frame, value & 0xFFFF);
+    PutLe16(frame, value >> 16);
+}
+
+}  // namespace
+
+const SimAccessoryProfile* FindSimAccessoryProfile(uint8_t code) {
+    for (const SimAccessoryProfile& profile : kSimAccessoryProfiles) {
+        if (profile.code == code) {
+            return &profile;
+        }
+    }
+    return nullptr;
+}
+
+const SimAccessoryProfile* FindSimAccessoryProfile(std::string_view name) {
+    for (const SimAccessoryProfile& profile : kSimAccessoryProfiles) {
+        if (profile.name != nullptr && name == profile.name) {
+            return &profile;
+        }
+    }
+    return nullptr;
+}
+
+const char* SimAccessoryDevice(unsigned port) {
+    return port < std::size(kSimAccessoryDevices) ? kSimAccessoryDevices[port] : nullptr;
+}
+
+void SimAccessory::SetTypeCode(uint8_t code) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A new code is a new accessory on the line: it starts from its own defaults.
+    sending_ = Sending{};
+    sending_.code = code;
+    sending_.profile = FindSimAccessoryProfile(code);
+    sending_.nextAnnounce = clock_.Now();
+}
+
+uint8_t SimAccessory::TypeCode() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sending_.code;
+}
+
+void SimAccessory::SetErrorCode(uint8_t code) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sending_.errorCode = code;
+}
+
+void SimAccessory::SetSilent(bool silent) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sending_.silent = silent;
+}
+
+void SimAccessory::SetAlarm(bool alarm) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sending_.alarm = alarm;
+}
+
+void SimAccessory::RequestMethod(uint8_t major, uint8_t minor, uint8_t build, uint8_t revision) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    QueueSend({kSimAccCommandFrame, kSimAccMethodRequest, major, minor, build, revision});
+}
+
+void SimAccessory::StartSeries(uint8_t injections) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sending_.injectionsLeft = injections;
+    sending_.series = injections > 0 ? Sending::Series::WaitReady : Sending::Series::Idle;
+}
+
+std::vector<std::vector<uint8_t>> SimAccessory::SentFrames() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sent_;
+}
+
+void SimAccessory::QueueSend(std::vector<uint8_t> payload) { toSend_.push_back(std::move(payload)); }
+
+void SimAccessory::FollowUnitFrame(const std::vector<uint8_t>& payload) {
+    if (payload.empty() || sending_.profile == nullptr) {
+        return;
+    }
+    const Behaviour behaviour = sending_.profile->behaviour;
+    if (payload[0] == kSimAccUnitMethod && behaviour == Behaviour::GasSampler && payload.size() >= 5) {
+        // The method frame: injections, then the tap temperature in tenths, high byte first.
+        sending_.tapTarget = payload[3] << 8 | payload[4];
+    }
+    if (payload[0] == kSimAccUnitChannelState && payload.size() >= 2) {
+        sending_.channelState = payload[1];
+        if (behaviour == Behaviour::LiquidSampler) {
+            FollowSeries(payload[1], toSend_);
+        }
+    }
+}
+
+void SimAccessory::FollowSeries(uint8_t channelState, std::vector<std::vector<uint8_t>>& out) {
+    using Series = Sending::Series;
+    switch (sending_.series) {
+        case Series::Idle:
+            break;
+        case Series::WaitReady:
+            if (channelState == kSimAccChannelReady) {
+                out.push_back({kSimAccCommandFrame, kSimAccStart, sending_.injectionNumber});
+                sending_.series = Series::WaitAnalysis;
+            }
+            break;
+        case Series::WaitAnalysis:
+            if (channelState == kSimAccChannelAnalysis) {
+                sending_.series = Series::InAnalysis;
+            }
+            break;
+        case Series::InAnalysis:
+            if (channelState == kSimAccChannelAnalysis) {
+                break;
+            }
+            // The analysis ended: what the sampler measured of this injection, then the next one or the end.
+            out.push_back({kSimAccDataFrame, sending_.injectionNumber, 0x12, 0x34});
+            ++sending_.injectionNumber;
+            if (--sending_.injectionsLeft > 0) {
+                sending_.series = Series::WaitReady;
+            } else {
+                out.push_back({kSimAccCommandFrame, kSimAccEnd, 0});
+                sending_.series = Series::Idle;
+            }
+            break;
+    }
+}
+
+std::vector<uint8_t> SimAccessory::ParamFrame() {
+    std::vector<uint8_t> frame{kSimAccParamFrame};
+    Sending& s = sending_;
+    switch (s.profile->behaviour) {
+        case Behaviour::LiquidSampler:
+            frame.push_back(s.injectionNumber);
+            frame.push_back(s.injectionsLeft);
+            break;
+        case Behaviour::GasSampler:
+            if (s.tapTemp != s.tapTarget) {
+                const int32_t step = std::min(kSimAccTapStepTenths, std::abs(s.tapTarget - s.tapTemp));
+                s.tapTemp += s.tapTarget > s.tapTemp ? step : -step;
+            }
+            PutBe16(frame, static_cast<uint32_t>(s.tapTemp));
+            PutBe16(frame, 1000);
+            break;
+        case Behaviour::Desorber: {
+            // Six readings in tenths (the third may lie below zero), then the stage and the state flags.
+            const uint32_t warm = std::min<uint32_t>(s.seconds * 10, 2000);
+            const uint32_t readings[6] = {200 + warm, 250 + warm, static_cast<uint32_t>(-50 + int32_t(s.seconds)),
+                                          1500, 300, 1200};
+            for (uint32_t value : readings) {
+                PutLe16(frame, value);
+            }
+            frame.push_back(static_cast<uint8_t>(s.seconds / 10 % 4));
+            frame.push_back(s.seconds >= kSimAccWarmUpSeconds ? 0x01 : 0x00);
+            break;
+        }
+        case Behaviour::DesorberAuto:
+            frame.resize(32, 0);
+            PutLe16(frame, s.seconds >= kSimAccWarmUpSeconds ? 0x0001 : 0x0000);
+            break;
+        case Behaviour::DesorberPB: {
+            // Mode 3, readings of its two streams, then its status: ready once warmed up.
+            frame.push_back(3);
+            frame.push_back(0);
+            PutLe16(frame, 1500 + s.seconds);
+            PutLe16(frame, static_cast<uint32_t>(-20));
+            PutLe16(frame, 0);
+            PutLe16(frame, 400);
+            PutLe16(frame, 600);
+            PutLe16(frame, 700);
+            frame.push_back(s.seconds >= kSimAccWarmUpSeconds ? 0x01 : 0x00);
+            break;
+        }
+        case Behaviour::HydroSensor:
+            PutLe32(frame, s.alarm ? 40000 : 120);
+            PutLe32(frame, 25);
+            PutLe16(frame, 3);
+            break;
+    }
+    return frame;
+}
+
+void SimAccessory::SendDue() {
+    std::vector<uint8_t> out;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Sending& s = sending_;
+        const uint64_t now = clock_.Now();
+        if (s.profile != nullptr && !s.silent && now >= s.nextAnnounce) {
+            s.nextAnnounce = now + kAnnounceMicros;
+            const bool hydro = s.profile->behaviour == Behaviour::HydroSensor;
+            const uint8_t state = hydro && s.alarm ? kSimAccHydroAlarm : s.errorCode;
+            toSend_.insert(toSend_.begin(), {kSimAccIdentFrame, s.code, state});
+            toSend_.push_back(ParamFrame());
+            if (hydro && !s.configSent) {
+                // Its configuration once: three bytes, then four signed values, low byte first.
+                std::vector<uint8_t> config{kSimAccConfigFrame, 1, 2, 0};
+                for (uint32_t value : {100u, 200u, 0u, 1000u}) {
+                    PutLe16(config, value);
+                }
+                toSend_.push_back(config);
+                s.configSent = true;
+            }
+            const bool desorber = s.profile->behaviour == Behaviour::Desorber ||
+                                  s.profile->behaviour == Behaviour::DesorberAuto;
+            if (desorber && s.seconds > 0 && s.seconds % kSimAccDesorberDataSeconds == 0) {
+                toSend_.push_back({kSimAccDataFrame, static_cast<uint8_t>(s.seconds / kSimAccDesorberDataSeconds)});
+            }
+            ++s.seconds;
+        }
+        if (s.silent) {
+            toSend_.clear();
+        }
+        for (const auto& payload : toSend_) {
+            const std::vector<uint8_t> frame = Encode(payload);
+            out.insert(out.end(), frame.begin(), frame.end());
+            sent_.push_back(payload);
+        }
+        toSend_.clear();
+    }
+    WriteOut(out);
+}
+
+}  // namespace platform::sim
