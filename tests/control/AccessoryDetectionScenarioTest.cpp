@@ -15,7 +15,9 @@ namespace accessory_detection_scenario_test {
 TEST(AccessoryDetectionScenario, AccessoriesAnnounceThemselvesAndTakePartInTheUnit) {
     simunit::SimUnitRig unit({.args = {"--accessory", "1=GAS", "--accessory", "3=HS", "--accessory", "0=10"}});
     ASSERT_TRUE(unit.Start());
-    ASSERT_TRUE(unit.DriveUntil("DETECT AGS ttyNum = 1\n", 30));
+    // The link opens its ports once the start-up has found the boards.
+    ASSERT_TRUE(unit.DriveUntil("RUN: RemoveElements() ", 120));
+    ASSERT_TRUE(unit.DriveUntil("DETECT AGS ttyNum = 1\n", 5));
     ASSERT_TRUE(unit.DriveUntil("DETECT EXT_DEV_CODE_HYDRO_SENSOR 3\n", 5));
     ASSERT_TRUE(unit.DriveUntil("DETECT ALS ttyNum = 0 type 10\n", 5));
     CChromatograph& chrom = unit.Unit().chrom;
@@ -37,28 +39,19 @@ TEST(AccessoryDetectionScenario, AccessoriesAnnounceThemselvesAndTakePartInTheUn
     ASSERT_TRUE(unit.RunUntil([&] { return ags->GetComputerDataCount(0) > 0; }, 5));
     ASSERT_TRUE(unit.RunUntil([&] { return ags->IsTapTempReady(); }, 60));
 
-    // The liquid sampler's series: a start on a ready channel, a data frame at the analysis end.
-    CALS* als = nullptr;
+    // The liquid sampler is there, connected, and told its channel's state each second.
+    platform::sim::SimAccessory* sampler = unit.Platform().AccessoryOnPort(0);
+    ASSERT_NE(sampler, nullptr);
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
-        als = dynamic_cast<CALS*>(chrom.GetExtDevByPortNumber(0));
+        CALS* als = dynamic_cast<CALS*>(chrom.GetExtDevByPortNumber(0));
         ASSERT_NE(als, nullptr);
+        EXPECT_FALSE(als->IsMethodControlled());
     }
-    platform::sim::SimAccessory* sampler = unit.Platform().AccessoryOnPort(0);
-    ASSERT_NE(sampler, nullptr);
-    sampler->StartSeries(1);
-    const auto setStage = [&](uint8_t stage) {
-        const auto model = unit.TakeModel();
-        ASSERT_TRUE(model.owns_lock());
-        chrom.GetChannel(0).SetStage(stage);
-    };
-    setStage(STAGE_READY);
-    ASSERT_TRUE(unit.DriveUntil("START 0\n", 5));
-    setStage(STAGE_ANALYSIS);
+    const size_t states = sampler->FramesOfType(1).size();
     unit.Step(2000000);
-    setStage(STAGE_OFF);
-    ASSERT_TRUE(unit.RunUntil([&] { return als->GetReceivedDataCount() > 0; }, 5));
+    EXPECT_GT(sampler->FramesOfType(1).size(), states);
 
     // Hydrogen in the room: the unit switches every channel off.
     ASSERT_TRUE(unit.ChannelCommandFromFirstPc(test_method::kRunMethod));

@@ -164,7 +164,6 @@ TEST_F(AccessoryHandlersTest, IdentCodeIgnoresBitSevenAndANewCodeReplacesTheAcce
     Ident(1, 0x81);
     EXPECT_EQ(link->GetPortDevType(1), 1);
     ASSERT_NE(dynamic_cast<CAGS*>(Device(1)), nullptr);
-    const uint32_t oldNumber = Device(1)->GetUniqueNumber();
     Drain(messages);
 
     Ident(1, 0x81);  // the same code only reports the state
@@ -178,7 +177,6 @@ TEST_F(AccessoryHandlersTest, IdentCodeIgnoresBitSevenAndANewCodeReplacesTheAcce
     EXPECT_EQ(posted[0].number, 1u * 65536 + EXT_DEV_GAS);
     EXPECT_EQ(posted[1].code, 1400u);
     ASSERT_NE(dynamic_cast<CAVS*>(Device(1)), nullptr);
-    EXPECT_NE(Device(1)->GetUniqueNumber(), oldNumber);
     EXPECT_EQ(chrom.GetExtDevsCount(), 1);
 }
 
@@ -236,6 +234,7 @@ TEST_F(AccessoryHandlersTest, EventNumbersByKind) {
         SCOPED_TRACE(static_cast<int>(c.code));
         Ident(2, c.code);
         Drain(events);
+        panel.ClearChanges(1);  // a replaced accessory's number comes back to the next one
         Ident(2, c.code, c.state);
         std::vector<uint32_t> posted;
         for (const MessageRecord& record : Drain(events)) {

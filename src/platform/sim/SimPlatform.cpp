@@ -55,18 +55,17 @@ void Usage(const char* program) {
                  "  --instrument NAME puts a named set of boards on the bus: \"default\" or \"full\" (a power\n"
                  "  module with every heater, valve and tap output fitted, FID, TCD and ECD amplifiers, two gas\n"
                  "  modules, a functional regulator and an auxiliary board); board options add to it.\n"
-                 "  Without a board option the unit has a power module, FID and TCD amplifiers, a gas module\n"
-                 "  and an auxiliary board. Lines on stdin: \"power\" presses the power button, \"start N\"\n"
-                 "  pulses start input N (1, 2), \"unplug UNIQUE\" and \"plug UNIQUE\" take a board off the bus\n"
-                 "  and put it back.\n"
                  "  --accessory PORT=KIND places a simulated accessory on serial port 0-3 (repeatable); KIND is\n"
                  "  a type code (0, 1, 10, 14, 19, 20, 21) or a short name (AS, GAS, TDS, DES, HS).\n"
                  "  --accessories adds a liquid sampler on port 0 and a hydrogen sensor on port 3.\n"
-                 "  Accessory lines on stdin: \"accessory PORT error N\" (the state code it reports),\n"
-                 "  \"accessory PORT silent on|off\", \"accessory PORT alarm on|off\" (hydrogen sensor) and\n"
-                 "  \"accessory PORT code N\" (it announces another type code), \"accessory PORT loader\" (it waits\n"
-                 "  for new firmware at 19200 baud and stores it as accessory-DEVICE-firmware.bin in the data\n"
-                 "  directory).\n",
+                 "  Without a board option the unit has a power module, FID and TCD amplifiers, a gas module\n"
+                 "  and an auxiliary board. Lines on stdin: \"power\" presses the power button, \"start N\"\n"
+                 "  pulses start input N (1, 2); \"accessory PORT error N\" (the state code it reports),\n"
+                 "  \"accessory PORT silent on|off\", \"accessory PORT alarm on|off\" (hydrogen sensor),\n"
+                 "  \"accessory PORT code N\" (another type code) and \"accessory PORT loader\" (it waits for\n"
+                 "  firmware at 19200 baud and stores it as accessory-DEVICE-firmware.bin in the data directory)\n"
+                 "  turn a simulated accessory's knobs; \"unplug UNIQUE\" and \"plug UNIQUE\" take a board off\n"
+                 "  the bus and put it back.\n",
                  program);
 }
 
