@@ -3,12 +3,14 @@
 // and afterwards the port is back at 9600 and the accessory announces itself again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "SimUnitRig.h"
+#include "accessories/ExtDev.h"
 #include "instrument/Panel.h"
 #include "link/AccessoryPackageRig.h"
 #include "model/Chromatograph.h"
