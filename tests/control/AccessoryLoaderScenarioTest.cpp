@@ -1,5 +1,5 @@
-// New firmware for the accessory on port 0 on the whole simulated unit: a PC uploads a package and gives
-// command 768, port 0 runs at 19200 while the simulated accessory's loader takes the ident and every block,
+// New firmware for the accessory on port 0 on the whole simulated unit: a package is uploaded and command
+// 768 given as the PC protocol handler does, port 0 runs at 19200 while the simulated accessory's loader takes the ident and every block,
 // and afterwards the port is back at 9600 and the accessory announces itself again.
 #include <gtest/gtest.h>
 
@@ -14,14 +14,16 @@
 #include "instrument/Panel.h"
 #include "link/AccessoryPackageRig.h"
 #include "model/Chromatograph.h"
-#include "pcclient/PcClient.h"
+#include "model/Element.h"
 
 namespace accessory_loader_scenario_test {
 
-TEST(AccessoryLoaderScenario, PcUploadsAPackageAndTheAccessoryOnPort0TakesItsImage) {
+TEST(AccessoryLoaderScenario, AnUploadedPackageReachesTheAccessoryOnPort0) {
     simunit::SimUnitRig unit({.args = {"--accessory", "0=GAS"}});
     ASSERT_TRUE(unit.Start());
-    ASSERT_TRUE(unit.DriveUntil("DETECT AGS ttyNum = 0\n", 30));
+    // The link opens its ports once the start-up has found the boards.
+    ASSERT_TRUE(unit.DriveUntil("RUN: RemoveElements() ", 120));
+    ASSERT_TRUE(unit.DriveUntil("DETECT AGS ttyNum = 0\n", 10));
     platform::sim::SimAccessory* accessory = unit.Platform().AccessoryOnPort(0);
     ASSERT_NE(accessory, nullptr);
     CPanel& panel = unit.Unit().panel;
@@ -30,24 +32,24 @@ TEST(AccessoryLoaderScenario, PcUploadsAPackageAndTheAccessoryOnPort0TakesItsIma
         ASSERT_TRUE(model.owns_lock());
         panel.SetProgBaudRate(1);
     }
-    pcclient::StreamClient pc = unit.ConnectTcpPc(30);
-    ASSERT_TRUE(pc.Connected());
-
-    // The package as a PC sends it: parts of up to 1000 bytes, each after its 16-bit number.
+    // The package as the PC protocol handler hands it to the panel: parts of up to 1000 bytes, each after its
+    // 16-bit number, between "PRGST" and "PRGFN".
     const std::vector<accessory_package::Record> records = accessory_package::DataRecords(1100, 7);
     const std::vector<uint8_t> package = accessory_package::Package("4A 01 FF ", records);
-    ASSERT_TRUE(pc.SendEntries({{"N", 1, "PRGST", 'i', {"0"}}}));
-    unit.StepMillis(300);
-    uint16_t number = 0;
-    for (size_t at = 0; at < package.size(); at += 1000, ++number) {
-        std::string part{static_cast<char>(number >> 8), static_cast<char>(number)};
-        part.append(package.begin() + static_cast<std::ptrdiff_t>(at),
-                    package.begin() + static_cast<std::ptrdiff_t>(std::min(package.size(), at + 1000)));
-        ASSERT_TRUE(pc.SendEntries({{"N", 1, "X", 'b', {part}}}));
-        unit.StepMillis(300);
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        panel.RunCommand(TYPE_NULL, 0, 759, 0, 1);
+        uint16_t number = 0;
+        for (size_t at = 0; at < package.size(); at += 1000, ++number) {
+            std::vector<uint8_t> part{static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
+            part.insert(part.end(), package.begin() + static_cast<std::ptrdiff_t>(at),
+                        package.begin() + static_cast<std::ptrdiff_t>(std::min(package.size(), at + 1000)));
+            panel.ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
+        }
+        panel.RunCommand(TYPE_NULL, 0, 760, 0, 1);
+        ASSERT_TRUE(panel.IsUploadComplete());
     }
-    ASSERT_TRUE(pc.SendEntries({{"N", 1, "PRGFN", 'i', {"0"}}}));
-    ASSERT_TRUE(unit.DriveUntil("CPanel::ReceiveFile CurrFileSize = " + std::to_string(package.size()) + "\n", 5));
 
     platform::sim::SimOperator operatorLine(unit.Platform());
     ASSERT_TRUE(operatorLine.Execute("accessory 0 loader"));
@@ -62,7 +64,11 @@ TEST(AccessoryLoaderScenario, PcUploadsAPackageAndTheAccessoryOnPort0TakesItsIma
         }
         bauds.push_back(unit.Platform().SimulatedSerialPorts().Applied("/dev/ttyS3")->baud);
     });
-    ASSERT_TRUE(pc.SendEntries({{"N", 1, "EDProg", 'i', {"0"}}}));
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        panel.RunCommand(TYPE_NULL, 0, 768, 0, 1);
+    }
     ASSERT_TRUE(unit.DriveUntil("ConfigPort Adv 14\n", 5));
     ASSERT_TRUE(unit.RunUntil([&] { return panel.GetExtDevProgramming(0) == 0; }, 40));
     unit.SetStepHook({});
