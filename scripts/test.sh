@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
-    python3 python3-crcmod g++-arm-linux-gnueabihf qemu-user tmux
+    python3 python3-crcmod g++-arm-linux-gnueabihf qemu-user tmux lrzsz socat
 
 jobs=$(nproc)
 # Sources per compile: the shared headers are parsed once a batch, and there are still enough batches for 8 cores.

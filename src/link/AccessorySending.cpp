@@ -151,6 +151,18 @@ void CExtPanel::QueuePeripheralFrame(uint8_t port, const PeripheralCadr& cadr) {
     peripheralOutbox[port].emplace_back(frame.Data, frame.Data + frame.Count());
 }
 
+void CExtPanel::QueuePortRaw(uint8_t port, const uint8_t* bytes, size_t n) {
+    if (port >= kSerialPortCount || n == 0) {
+        return;
+    }
+    std::lock_guard lock(*outboxMutex);
+    if (peripheralOutbox[port].size() >= kPeripheralOutboxFrames) {
+        platform::Con().Printf("ERROR: CExtPanel: port %u takes no bytes, %u dropped\n", port, static_cast<unsigned>(n));
+        return;
+    }
+    peripheralOutbox[port].emplace_back(bytes, bytes + n);
+}
+
 size_t CExtPanel::GetQueuedPeripheralFrames(uint8_t port) const {
     if (port >= kSerialPortCount) {
         return 0;
@@ -301,5 +313,6 @@ uint64_t CExtPanel::StageCadrPeriferySendingPass() {
         period = Panel->GetExtDevProgState() == 0 ? kPeriferyPassMicros : kPeriferyLoadingPassMicros;
     }
     FlushPeripheralPorts();
+    RestoreLoaderPortSpeed();
     return period;
 }

@@ -84,6 +84,11 @@ void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
         compHandler = CompProtocolHandler(*panel);
     }
     BindAccessoryRoutes(readRoutes);
+    if (!readRoutes.firmwareAnswers) {
+        readRoutes.firmwareAnswers = [](CExtPanel& link, const uint8_t* bytes, size_t n) {
+            link.ExtDevProgrammingAnswers(bytes, n);
+        };
+    }
     if (serialPorts == nullptr) {
         platform::Con().Print("ERROR: CExtPanel::Init: no platform\n");
         return;

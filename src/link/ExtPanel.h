@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/CheckedIndex.h"
+#include "link/AccessoryLoader.h"
 #include "link/CompFrame.h"
 #include "link/CompFrameBuilders.h"
 #include "link/CompOutput.h"
@@ -138,8 +139,10 @@ public:
     bool IsWaitThreadStarted() const { return flWaitthread != 0; }
     // The valve queries of the accessory sending thread for one port, by its COM port mode.
     void PeriferyValvePoll(uint8_t port);
-    // Unframed bytes for a valve port, queued in order with the accessory frames.
-    void QueuePortRaw(uint8_t port, const PeripheralCadr& cadr);
+    // Unframed bytes (valve commands, the loader's ident bytes and blocks), queued in order with the
+    // accessory frames.
+    void QueuePortRaw(uint8_t port, const uint8_t* bytes, size_t n);
+    void QueuePortRaw(uint8_t port, const PeripheralCadr& cadr) { QueuePortRaw(port, cadr.Data, cadr.Length); }
 
     // Port predicates.
     bool IsCompConnected(uint8_t port) const;
@@ -211,6 +214,13 @@ public:
     // was set before.
     void SetCompHandler(CompRecordHandler handler) { compHandler = std::move(handler); }
     ExtReadRoutes& GetReadRoutes() { return readRoutes; }
+    // Accessory firmware loading on port 0: the package's ident text as bytes, the accessory's ident text
+    // collected over reads (1 once its '|' came), their comparison, and the replies the reading thread routes.
+    void CollectIdentHexCadr(PeripheralCadr& cadr) const;
+    int ParseIdentString(const uint8_t* bytes, size_t count);
+    int CompareIdentStrings() const;
+    void ExtDevProgrammingAnswers(const uint8_t* bytes, size_t n);
+    AccessoryFirmware& GetFirmware() { return firmware; }
     // The accessory of a port leaves (port 2 turning into the PC line). The caller holds the device lock.
     void RemoveDevice(uint8_t port);
     platform::Mutex& GetDeviceMutex() { return *deviceMutex; }
@@ -318,7 +328,9 @@ private:
     // their state is reset when the thread starts, the loading takes one step per pass while port 0's
     // request is set, and each of ports 0-2 is polled for valves once a pass.
     void ResetPeriferySendingState() {}
-    void ExtDevProgrammingStep() {}
+    void ExtDevProgrammingStep();
+    void BreakOffExtDevProgramming();
+    void RestoreLoaderPortSpeed();
     void ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model);
     // Whether the PC on `port` has taken everything queued for it; a TCP PC whose writes failed, or that has
     // taken nothing for kCompFullLimitMicros, is closed.
@@ -403,4 +415,5 @@ private:
     std::array<uint64_t, 3> signalPointsSent{};
     std::array<uint64_t, 3> signalPointsLost{};
     CompBuilders compBuilders;
+    AccessoryFirmware firmware;
 };

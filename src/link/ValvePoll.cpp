@@ -40,18 +40,6 @@ uint8_t PollSecondsSince(uint8_t last, uint8_t now) {
 
 }  // namespace
 
-void CExtPanel::QueuePortRaw(uint8_t port, const PeripheralCadr& cadr) {
-    if (port >= kSerialPortCount || cadr.Length == 0) {
-        return;
-    }
-    std::lock_guard lock(*outboxMutex);
-    if (peripheralOutbox[port].size() >= kPeripheralOutboxFrames) {
-        platform::Con().Printf("ERROR: CExtPanel: port %u takes no frames, valve command dropped\n", port);
-        return;
-    }
-    peripheralOutbox[port].emplace_back(cadr.Data, cadr.Data + cadr.Length);
-}
-
 void CExtPanel::PeriferyValvePoll(uint8_t port) {
     if (!IsSerialPort(port) || Panel == nullptr || Panel->GetChrom() == nullptr) {
         return;

@@ -54,7 +54,7 @@ bool SimAccessory::HearsLine() const {
 
 void SimAccessory::Step() {
     const int fd = ports_.FarEnd(device_);
-    if (fd < 0) {
+    if (fd < 0 || (loader_->Active() && !loader_->Step(ports_, device_, clock_))) {
         return;
     }
     uint8_t bytes[512];

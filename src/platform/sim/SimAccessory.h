@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Stop.h"
+#include "platform/sim/SimAccessoryLoader.h"
 
 namespace platform::sim {
 
@@ -56,6 +58,10 @@ public:
     // Knobs: acknowledge nothing, or acknowledge that much later (clock microseconds).
     void SetWithholdAcks(bool withhold) { withhold_ = withhold; }
     void SetAckDelay(uint64_t micros) { ackDelay_ = micros; }
+    // Loader mode: the accessory waits for new firmware until a load ends, then runs its own profile again.
+    void SetLoaderMode(const SimLoaderOptions& options);
+    const SimAccessoryLoader& Loader() const { return *loader_; }
+    SimAccessoryLoader& Loader() { return *loader_; }
 
     // The sending side: with a profile's type code the accessory announces itself every second (ident/state
     // frame [2, code, state]) and sends its parameter frame, its values following what it was sent. No code
@@ -121,6 +127,7 @@ private:
     void WriteDueAcks();
     bool HearsLine() const;
     static std::vector<uint8_t> Encode(const std::vector<uint8_t>& payload);
+    static std::unique_ptr<SimAccessoryLoader> NewLoader();
 
     SimSerialPorts& ports_;
     std::string device_;
@@ -130,6 +137,7 @@ private:
     std::atomic<uint64_t> ackDelay_{0};
     StopToken stop_;
     std::thread thread_;
+    std::unique_ptr<SimAccessoryLoader> loader_ = NewLoader();
 
     // The decoder's state; only the stepping thread touches it.
     RxState state_ = RxState::Idle;

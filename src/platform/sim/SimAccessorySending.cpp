@@ -32,7 +32,7 @@ constexpr uint8_t kSimAccConfigFrame = 4;
 constexpr uint8_t kSimAccDataFrame = 5;
 constexpr uint8_t kSimAccUnitChannelState = 1;
 constexpr uint8_t kSimAccUnitMethod = 3;
-constexpr uint8_t kSimAccStart = 0;
+constexpr uint8_t kSimAccCommandStart = 0;
 constexpr uint8_t kSimAccMethodRequest = 1;
 constexpr uint8_t kSimAccEnd = 2;
 constexpr uint8_t kSimAccChannelReady = 3;
@@ -153,7 +153,7 @@ void SimAccessory::FollowSeries(uint8_t channelState, std::vector<std::vector<ui
             break;
         case Series::WaitReady:
             if (channelState == kSimAccChannelReady) {
-                out.push_back({kSimAccCommandFrame, kSimAccStart, sending_.injectionNumber});
+                out.push_back({kSimAccCommandFrame, kSimAccCommandStart, sending_.injectionNumber});
                 sending_.series = Series::WaitAnalysis;
             }
             break;

@@ -65,9 +65,11 @@ void Usage(const char* program) {
                  "  Without a board option the unit has a power module, FID and TCD amplifiers, a gas module\n"
                  "  and an auxiliary board. Lines on stdin: \"power\" presses the power button, \"start N\"\n"
                  "  pulses start input N (1, 2); \"accessory PORT error N\" (the state code it reports),\n"
-                 "  \"accessory PORT silent on|off\", \"accessory PORT alarm on|off\" (hydrogen sensor) and\n"
-                 "  \"accessory PORT code N\" (another type code) turn a simulated accessory's knobs;\n"
-                 "  \"unplug UNIQUE\" and \"plug UNIQUE\" take a board off the bus and put it back.\n",
+                 "  \"accessory PORT silent on|off\", \"accessory PORT alarm on|off\" (hydrogen sensor),\n"
+                 "  \"accessory PORT code N\" (another type code) and \"accessory PORT loader\" (it waits for\n"
+                 "  firmware at 19200 baud and stores it as accessory-DEVICE-firmware.bin in the data directory)\n"
+                 "  turn a simulated accessory's knobs; \"unplug UNIQUE\" and \"plug UNIQUE\" take a board off\n"
+                 "  the bus and put it back.\n",
                  program);
 }
 
@@ -409,6 +411,11 @@ const SimKnobRow kSimKnobRows[] = {
              return false;
          }
          accessory.SetTypeCode(static_cast<uint8_t>(code));
+         return true;
+     }},
+    {"accessory", "loader", false,
+     [](SimAccessory& accessory, const std::string&) {
+         accessory.SetLoaderMode({});
          return true;
      }},
 };
@@ -797,6 +804,8 @@ bool SimOperator::Execute(const std::string& line) {
 
 SimAccessory& SimPlatform::PlaceAccessory(const std::string& device) {
     accessories_.push_back(std::make_unique<SimAccessory>(serialPorts_, device, clock_));
+    accessories_.back()->Loader().SetImagePath(files_.Root() + "/accessory-" + device.substr(device.rfind('/') + 1) +
+                                              "-firmware.bin");
     accessories_.back()->Start();
     return *accessories_.back();
 }

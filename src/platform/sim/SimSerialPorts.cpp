@@ -1,6 +1,7 @@
 #include "platform/sim/SimSerialPorts.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -129,6 +130,7 @@ int SimSerialPorts::DoConfigure(int handle, const SerialSettings& settings) {
         return -1;
     }
     device->applied = settings;
+    device->speeds.emplace_back(device->written, settings.baud);
     return 0;
 }
 
@@ -151,7 +153,32 @@ ssize_t SimSerialPorts::DoWrite(int handle, const void* bytes, size_t size) {
         errno = error;
         return -1;
     }
-    return ::send(handle, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    // Sent and counted at once, so a far end that reads under the same lock knows which byte is which.
+    std::lock_guard lock(mutex_);
+    const ssize_t sent = ::send(handle, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent > 0) {
+        if (Device* device = Find(handle)) {
+            device->written += static_cast<uint64_t>(sent);
+        }
+    }
+    return sent;
+}
+
+uint32_t SimSerialPorts::BaudOfUnitByte(const std::string& device, uint64_t index) const {
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    return it == devices_.end() ? 0 : BaudAt(it->second, index);
+}
+
+uint32_t SimSerialPorts::BaudAt(const Device& device, uint64_t index) {
+    uint32_t baud = 0;
+    for (const auto& [from, speed] : device.speeds) {
+        if (from > index) {
+            break;
+        }
+        baud = speed;
+    }
+    return baud;
 }
 
 void SimSerialPorts::SetWriteFails(const std::string& device, int errnum) {
@@ -189,6 +216,32 @@ int SimSerialPorts::DoSetModemLines(int handle, int lines, bool on) {
     }
     device->lines = on ? (device->lines | lines) : (device->lines & ~lines);
     return 0;
+}
+
+std::vector<uint8_t> SimSerialPorts::TakeHeard(const std::string& device, uint32_t baud, size_t& lost) {
+    std::vector<uint8_t> heard;
+    lost = 0;
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    if (it == devices_.end()) {
+        return heard;
+    }
+    int pending = 0;
+    if (::ioctl(it->second.farEnd, FIONREAD, &pending) != 0 || pending <= 0) {
+        return heard;
+    }
+    // Writes are counted under this lock, so the first waiting byte is the one after all read before.
+    const uint64_t first = it->second.written - static_cast<uint64_t>(pending);
+    std::vector<uint8_t> bytes(static_cast<size_t>(pending));
+    const ssize_t n = ::recv(it->second.farEnd, bytes.data(), bytes.size(), MSG_DONTWAIT);
+    for (ssize_t i = 0; i < n; ++i) {
+        if (BaudAt(it->second, first + static_cast<uint64_t>(i)) == baud) {
+            heard.push_back(bytes[static_cast<size_t>(i)]);
+        } else {
+            ++lost;
+        }
+    }
+    return heard;
 }
 
 }  // namespace platform::sim

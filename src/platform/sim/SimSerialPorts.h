@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/SerialPorts.h"
@@ -38,6 +40,13 @@ public:
     std::optional<SerialSettings> Applied(const std::string& device) const;
     // How many times the device was opened.
     int OpenCount(const std::string& device) const;
+    // The speed the unit's side was set to when it wrote its `index`-th byte to the device (counted from 0
+    // over the device's life; 0 when no settings were applied by then): a far end hears bytes at the speed
+    // they were sent at, even when the unit changes speed before the far end reads them.
+    uint32_t BaudOfUnitByte(const std::string& device, uint64_t index) const;
+    // Takes what waits at the device's far end, keeping the bytes the unit sent at `baud`; `lost` counts the
+    // others (noise at that speed).
+    std::vector<uint8_t> TakeHeard(const std::string& device, uint32_t baud, size_t& lost);
 
 protected:
     int DoOpen(const std::string& device) override;
@@ -58,8 +67,12 @@ private:
         int lines = 0;
         int opens = 0;
         std::optional<SerialSettings> applied;
+        // Bytes the unit wrote, and from which of them on each speed applied.
+        uint64_t written = 0;
+        std::vector<std::pair<uint64_t, uint32_t>> speeds;
     };
     void SetLine(const std::string& device, int line, bool on);
+    static uint32_t BaudAt(const Device& device, uint64_t index);
     // The device behind an open handle; null (errno EBADF) when the handle is not one of ours.
     Device* Find(int handle);
     // The same for a modem-line request, which also fails (errno EIO) while the device's requests fail.
