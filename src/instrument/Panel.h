@@ -262,6 +262,15 @@ public:
     // Virtual taps, manual external devices, gas indicators, injectors and in-ports, in that order.
     uint8_t GetVirtualDevCount();
     CElement* GetVirtualDev(uint8_t n);
+    // Creates a virtual device of kind 1-6 (virtual tap, manual external device, gas indicator of subtype 0
+    // or 1, injector, in-port) while its kind is below its limit and a number is free; its UniqueNumber, 0
+    // when nothing was made. The PCs hear of the device and of the changed device list either way.
+    uint32_t AddDevice(uint8_t kind);
+    // Removes the virtual device at list position p - 1 (p 0: none); an in-port that feeds an injector stays.
+    void RemoveVirtualDevice(int64_t p);
+    // The list's name of virtual device `position`: its short device name and component number; empty when
+    // no device stands there.
+    std::string GetVirtualDevName(uint8_t position);
     // Null, with nothing created, when no number is free.
     CInjector* CreateVirtualInjector();
     CInPort* CreateVirtualInPort();
@@ -351,6 +360,20 @@ public:
                             uint32_t sub, const ParamValue& value, ParamSource source, uint8_t slot);
     std::string& GetElementParametr(CChromatograph& chromatograph, uint32_t addrClass, uint32_t number,
                                     uint32_t param, uint32_t sub, std::string& out, ParamSource source, uint8_t slot);
+    // Choice lists of the front panel's enumerated parameters. `request` 701 answers the number of choices
+    // ("%d"), 702 the text of choice `choice` (0-based) in the display's code page. Whatever has no list, a
+    // missing element or board and a choice beyond the count answer "0". The text is the caller's.
+    static constexpr uint32_t kChoiceReqCount = 701;
+    static constexpr uint32_t kChoiceReqText = 702;
+    std::string GetParamChoice(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t request, uint32_t sub,
+                               uint32_t choice, ParamSource source);
+    std::string GetElementParamChoice(CChromatograph& chromatograph, uint32_t number, uint32_t param,
+                                      uint32_t request, uint32_t sub, uint32_t choice, ParamSource source);
+    // Lists many rows share: the thermostats of a subtype then "none"; the regulators a selector picks
+    // (0-2 that subtype, 3 subtypes 0 or 2, 4 subtypes 1 or 2, 5 all) then "none"; the first `count` gases.
+    std::string ThermostatChoice(uint8_t subType, uint32_t request, uint32_t choice);
+    std::string RegulatorChoice(uint8_t selector, uint32_t request, uint32_t choice);
+    std::string GasTypeChoice(uint8_t count, uint32_t request, uint32_t choice);
     // Channel membership ("Channel="): 0 no channel, n the channels of start number n - 1.
     void SetChannelMembership(CChromatograph& chromatograph, CElement& element, uint8_t value);
     int32_t GetChannelMembership(CChromatograph& chromatograph, CElement& element);

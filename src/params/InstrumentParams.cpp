@@ -42,12 +42,40 @@ void SetOpenMethodLoad(CPanel& p, uint32_t, const ParamValue&, ParamSource sourc
 void SetCloseMethodLoad(CPanel& p, uint32_t, const ParamValue&, ParamSource source) { p.CloseMethodLoad(source); }
 
 // The operator accepts the boards and elements found: the lost ones are forgotten, every present one counts
-// as existing, and from now on the power-off records them. The existing-elements file joins here.
+// as existing, the existing-elements file records them at once, and from now on the power-off does too.
 void SetConfirmConfig(CPanel& p, uint32_t, const ParamValue&, ParamSource) {
     p.SetSaveExistOnPowerOff(1);
     p.ClearLostElements();
     if (p.GetChrom() != nullptr) {
         p.MarkAllExisting();
+    }
+    p.SaveExistElements();
+}
+
+// The panel sends the kind or position as its choice byte; a PC sends the number as text counted from 0.
+int64_t PanelOrPcNumber(const ParamValue& v, ParamSource source) {
+    return source == kSourceUnit ? v.GetByte() : static_cast<int64_t>(LeadingNumber(v.GetText())) + 1;
+}
+
+void SetAddDevice(CPanel& p, uint32_t, const ParamValue& v, ParamSource source) {
+    platform::Con().Printf("Parametr TYPE_NULL_ADD_DEVICE %d\n", v.GetByte());
+    const int64_t kind = PanelOrPcNumber(v, source);
+    // Kinds beyond a byte create nothing, like every kind outside the list.
+    p.AddDevice(kind >= 0 && kind <= UINT8_MAX ? static_cast<uint8_t>(kind) : 0);
+}
+
+void SetRemoveDevice(CPanel& p, uint32_t, const ParamValue& v, ParamSource source) {
+    p.RemoveVirtualDevice(PanelOrPcNumber(v, source));
+}
+
+// "0" past the list, "-error-" for a position the list counts but cannot find.
+void GetVirtualDevName(CPanel& p, uint32_t sub, std::string& out) {
+    if (p.GetChrom() == nullptr || sub >= p.GetVirtualDevCount()) {
+        return;
+    }
+    out = p.GetVirtualDevName(static_cast<uint8_t>(sub));
+    if (out.empty()) {
+        out = "-error-";
     }
 }
 
@@ -72,6 +100,8 @@ constexpr InstrumentRow kInstrumentRows[] = {
     {11,   nullptr,            GetCommandResult},          // "SPRG"
     {12,   nullptr,            GetCommandResult},          // "SA"
     {15,   nullptr,            GetCommandResult},
+    {16,   SetAddDevice,       nullptr},                   // "AD"
+    {17,   SetRemoveDevice,    nullptr},                   // "RD"
     {18,   nullptr,            GetCommandResult},          // "DM"
     {19,   nullptr,            GetCommandResult},
     {20,   nullptr,            GetCommandResult},          // "LM"
@@ -82,6 +112,7 @@ constexpr InstrumentRow kInstrumentRows[] = {
     {43,   nullptr,            GetCommandResult},
     {32,   nullptr,            GetListedMethodName},       // "LM#"
     {33,   nullptr,            GetListedMethodName},       // "DM#"
+    {35,   nullptr,            GetVirtualDevName},         // "RD#"
     {36,   nullptr,            nullptr},                   // "N"
     {46,   SetMainUser,        nullptr},                   // "MainUser="
     {49,   SetConfigSignature, GetConfigSignature},        // "MH~"

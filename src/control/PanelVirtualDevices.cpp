@@ -1,0 +1,265 @@
+// Devices that live on no board: virtual taps, manual external devices, gas indicators, injectors and
+// in-ports, which the PCs and the front panel add and remove by hand.
+#include <cstdio>
+
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
+#include "base/TextUtils.h"
+#include "files/LangStrings.h"
+#include "files/MethodFiles.h"
+#include "files/MethodParams.h"
+#include "instrument/Panel.h"
+#include "model/Chromatograph.h"
+#include "model/GasIndicator.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
+#include "model/Tap.h"
+#include "platform/Console.h"
+
+namespace {
+
+// Kinds of "AD", in the order of the panel's list.
+enum VirtualDevKind : uint8_t {
+    kKindTap = 1,
+    kKindManualDevice = 2,
+    kKindGasIndicator = 3,
+    kKindPressureRegulator = 4,
+    kKindInjector = 5,
+    kKindInPort = 6,
+};
+
+constexpr uint8_t kMaxVirtualTaps = 6;
+constexpr uint8_t kMaxManualDevices = 3;
+constexpr uint8_t kMaxGasIndicators = 8;
+constexpr uint8_t kMaxInjectors = 8;
+constexpr uint8_t kMaxInPorts = 8;
+
+constexpr uint16_t kLangVirtualTapName = 415;
+constexpr uint16_t kLangManualDeviceName = 476;
+constexpr uint16_t kLangIndicatorName = 458;
+constexpr uint16_t kLangIndicatorPanelName = 459;
+constexpr uint16_t kLangRegulatorName = 460;
+constexpr uint16_t kLangRegulatorPanelName = 461;
+
+constexpr uint32_t kParamDescription = 163;
+constexpr uint32_t kParamVirtualDevName = 35;
+constexpr uint32_t kPanelSourceLostVirtual = 18;
+constexpr uint32_t kMessageLost = 1401;
+// Every port a method file names: a manual device has no port of its own.
+constexpr uint16_t kAllPorts = 0xFFFF;
+
+std::string LangNumbered(const char* format, uint16_t langString, uint32_t shownNumber) {
+    return FormatWithNumber(format, GetLangString(langString, 0), static_cast<int>(shownNumber));
+}
+
+uint8_t CountVirtualTaps(CChromatograph& chrom) {
+    uint8_t count = 0;
+    for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
+        const CTap* tap = chrom.GetTap(i);
+        if (tap != nullptr && tap->GetVirtualType() == TAP_VIRTUAL) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The second key of a virtual device's short name: a tap's kind of virtual tap, nothing for the inlet parts,
+// the subtype for the rest.
+uint32_t VirtualDevNameKey(const CElement& device) {
+    switch (device.GetType()) {
+        case TYPE_TAP:
+            if (const auto* tap = dynamic_cast<const CTap*>(&device)) {
+                return tap->GetVirtualType();
+            }
+            return device.GetSubType();
+        case TYPE_INJ:
+        case TYPE_INPORT:
+            return 0;
+        default:
+            return device.GetSubType();
+    }
+}
+
+// The virtual-type byte the panel's "lost" message carries.
+uint8_t VirtualTypeOf(const CElement& device) {
+    if (const auto* tap = dynamic_cast<const CTap*>(&device)) {
+        return tap->GetVirtualType();
+    }
+    if (const auto* extDev = dynamic_cast<const CExtDev*>(&device)) {
+        return extDev->GetVirtualType();
+    }
+    if (const auto* indicator = dynamic_cast<const CGasIndicator*>(&device)) {
+        return indicator->GetVirtualType();
+    }
+    if (const auto* injector = dynamic_cast<const CInjector*>(&device)) {
+        return injector->GetVirtualType();
+    }
+    if (const auto* inPort = dynamic_cast<const CInPort*>(&device)) {
+        return inPort->GetVirtualType();
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string CPanel::GetVirtualDevName(uint8_t position) {
+    if (chrom == nullptr || position >= GetVirtualDevCount()) {
+        return {};
+    }
+    CElement* device = GetVirtualDev(position);
+    if (device == nullptr) {
+        return {};
+    }
+    const std::string shortName = GetDevTextName(nameDictionary, device->GetType(), VirtualDevNameKey(*device));
+    return shortName + std::to_string(static_cast<uint16_t>(device->GetCompNumber()));
+}
+
+uint32_t CPanel::AddDevice(uint8_t kind) {
+    if (chrom == nullptr) {
+        return 0;
+    }
+    CElement* created = nullptr;
+    switch (kind) {
+        case kKindTap: {
+            if (CountVirtualTaps(*chrom) >= kMaxVirtualTaps) {
+                break;
+            }
+            const uint8_t physical = GetFirstFreeVirtualTapPhysNumber();
+            const uint8_t number = GetFirstFreeVirtualTapNumber(TAP_VIRTUAL);
+            if (physical == kNoNumber || number == kNoNumber) {
+                break;
+            }
+            auto* tap = new CTap();
+            tap->SetType(TYPE_TAP);
+            tap->SetSubType(0);
+            tap->SetPhysicalNumber(physical);
+            tap->SetVirtualType(TAP_VIRTUAL);
+            tap->SetVirtualNumber(number);
+            tap->SetName(LangNumbered("%s-%d", kLangVirtualTapName, number + 1u));
+            tap->SetPanelName(tap->GetName());
+            created = chrom->GetTap(chrom->AddTap(tap));
+            break;
+        }
+        case kKindManualDevice: {
+            if (chrom->GetManualExtDevsCount() >= kMaxManualDevices) {
+                break;
+            }
+            const uint8_t number = GetFirstFreeManualEDVirtualNumber(EXT_DEV_ED);
+            if (number == kNoNumber) {
+                break;
+            }
+            auto* device = new CManualExtDev();
+            device->SetType(TYPE_ED);
+            device->SetSubType(EXT_DEV_ED);
+            device->SetName(LangNumbered("%s %d", kLangManualDeviceName, number + 1u));
+            device->SetPanelName(device->GetName());
+            device->SetVirtualType(EXT_DEV_ED);
+            device->SetVirtualNumber(number);
+            // No serial port: -1 - n, counted down from the top of the byte.
+            device->SetPortNumber(static_cast<uint8_t>(UINT8_MAX - number));
+            created = chrom->GetExtDev(chrom->AddExtDev(device));
+            if (fileSystem != nullptr) {
+                PanelMethodParams params(*this);
+                std::string file = MethodFileOfName(*fileSystem, GetCurrMethodName());
+                ReadPeriferyMethod(*fileSystem, file.empty() ? GetCurrMethodName() : file, *chrom, params,
+                                   kAllPorts);
+            }
+            break;
+        }
+        case kKindGasIndicator:
+        case kKindPressureRegulator: {
+            if (chrom->GetGasIndicatorsCount() >= kMaxGasIndicators) {
+                break;
+            }
+            const uint8_t number = GetFirstFreeVirtualGINumber(kind);
+            if (number == kNoNumber) {
+                break;
+            }
+            const bool regulator = kind == kKindPressureRegulator;
+            auto* indicator = new CGasIndicator();
+            indicator->SetType(TYPE_GI);
+            indicator->SetSubType(regulator ? CGasIndicator::kSubTypePressureRegulator
+                                            : CGasIndicator::kSubTypeIndicator);
+            indicator->SetVirtualType(kind);
+            indicator->SetVirtualNumber(number);
+            indicator->SetName(
+                LangNumbered("%s-%d", regulator ? kLangRegulatorName : kLangIndicatorName, number + 1u));
+            indicator->SetPanelName(
+                LangNumbered("%s-%d", regulator ? kLangRegulatorPanelName : kLangIndicatorPanelName, number + 1u));
+            created = chrom->GetGasIndicator(chrom->AddGasIndicator(indicator));
+            break;
+        }
+        case kKindInjector:
+            if (chrom->GetInjectorsCount() < kMaxInjectors) {
+                created = CreateVirtualInjector();
+            }
+            break;
+        case kKindInPort:
+            if (chrom->GetInPortsCount() < kMaxInPorts) {
+                created = CreateVirtualInPort();
+            }
+            break;
+        default:
+            break;
+    }
+    SetRefreshNewMethod();
+    const uint32_t unique = created != nullptr ? created->GetUniqueNumber() : 0;
+    if (created != nullptr) {
+        NotifyChanged(0, unique, kParamDescription, 0, 0, 0);
+    }
+    NotifyChanged(TYPE_NULL, 0, kParamVirtualDevName, 0, 0, 0);
+    return unique;
+}
+
+void CPanel::RemoveVirtualDevice(int64_t p) {
+    platform::Con().Print("Parametr TYPE_NULL_REMOVE_DEVICE");
+    if (p != 0 && chrom != nullptr) {
+        const int64_t position = p - 1;
+        platform::Con().Printf("devNum = %d\n", static_cast<int>(position));
+        CElement* device = position >= 0 && position < GetVirtualDevCount()
+                               ? GetVirtualDev(static_cast<uint8_t>(position))
+                               : nullptr;
+        if (device == nullptr) {
+            platform::Con().Print("CPANEL: ERROR REMOVE DEVICE - DEVICE NULL");
+        } else {
+            const uint32_t message = (static_cast<uint32_t>(device->GetCompNumber()) << 16) + VirtualTypeOf(*device);
+            std::unique_ptr<CElement> removed;
+            switch (device->GetType()) {
+                case TYPE_TAP:
+                    removed = chrom->RemoveTap(static_cast<CTap*>(device));
+                    break;
+                case TYPE_GI:
+                    removed = chrom->RemoveGasIndicator(static_cast<CGasIndicator*>(device));
+                    break;
+                case TYPE_ED:
+                    removed = chrom->RemoveExtDev(static_cast<CExtDev*>(device));
+                    break;
+                case TYPE_INJ: {
+                    auto* injector = static_cast<CInjector*>(device);
+                    // The in-port stays, but what it heats no longer serves the injector's channel.
+                    if (CInPort* inPort = injector->GetInPort(); inPort != nullptr) {
+                        ReleaseInPortVaporizer(0, *inPort, 0);
+                    }
+                    removed = chrom->RemoveInjector(injector);
+                    break;
+                }
+                case TYPE_INPORT: {
+                    auto* inPort = static_cast<CInPort*>(device);
+                    if (chrom->GetInjectorByInPort(inPort) == nullptr) {
+                        ReleaseInPortVaporizer(0, *inPort, 1);
+                        removed = chrom->RemoveInPort(inPort);
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+            if (removed != nullptr) {
+                Retire(std::move(removed));
+                SetRefreshNewMethod();
+                PostPanelMessage(kPanelSourceLostVirtual, message, kMessageLost);
+            }
+        }
+    }
+    NotifyChanged(TYPE_NULL, 0, kParamVirtualDevName, 0, 0, 0);
+}
