@@ -32,16 +32,10 @@ constexpr int32_t kParamSerialNumber = 72;
 constexpr int32_t kParamAnalysisTime = 203;
 constexpr int32_t kParamWaitingTime = 204;
 constexpr int32_t kParamBlowing = 210;
-// Choice list requests.
-constexpr uint32_t kChoiceCount = 701;
-constexpr uint32_t kChoiceText = 702;
 
 // The element kinds of a channel's method node, in the order their sub-menus follow each other.
 constexpr uint16_t kChannelMethodKinds[] = {TYPE_CLAPAN, TYPE_DET, TYPE_TAP, TYPE_VAP,
                                             TYPE_INJ,    TYPE_ST,  TYPE_ED,  TYPE_GI};
-
-// Until the panel's choice lists exist every list is empty.
-std::string MenuChoiceAnswer(CPanel&, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return "0"; }
 
 std::string DisplayTitle(const std::string& utf8) {
     std::string text;
@@ -272,14 +266,14 @@ void FillChoices(CMenu2& node, CPanel& panel) {
         return;
     }
     const auto ask = [&](uint32_t request, uint32_t index) {
-        return MenuChoiceAnswer(panel, static_cast<uint32_t>(node.GetClass()), static_cast<uint32_t>(node.GetNumber()),
-                                static_cast<uint32_t>(node.GetParam()), request, static_cast<uint32_t>(node.GetSub()),
-                                index);
+        return panel.GetParamChoice(static_cast<uint32_t>(node.GetClass()), static_cast<uint32_t>(node.GetNumber()),
+                                    static_cast<uint32_t>(node.GetParam()), request, static_cast<uint32_t>(node.GetSub()),
+                                    index, kSourceUnit);
     };
     // A count from outside the node's 8-bit range would ask in vain (or for ever); the node keeps at most 255.
-    const int count = std::clamp(LeadingNumber(ask(kChoiceCount, 0)), 0, static_cast<int>(CMenu2::kMaxEntries));
+    const int count = std::clamp(LeadingNumber(ask(CPanel::kChoiceReqCount, 0)), 0, static_cast<int>(CMenu2::kMaxEntries));
     for (int i = 0; i < count; ++i) {
-        node.AddCase(ask(kChoiceText, static_cast<uint32_t>(i)));
+        node.AddCase(ask(CPanel::kChoiceReqText, static_cast<uint32_t>(i)));
     }
 }
 

@@ -23,7 +23,7 @@ class MenuFactoriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UnitLanguageTable().Load(
-            "[STRINGS]\n24=New method\n29=Back\n35=Next\n42=new\n43=current\n127=Channel \n136=Analysis\n"
+            "[STRINGS]\n24=New method\n29=Back\n35=Next\n42=new\n43=current\n127=Ch#\n136=Analysis\n"
             "137=Waiting\n140=Save\n141=Apply\n143=To root\n144=New alt\n145=Save new\n159=Channel\n227=Password\n"
             "228=Enter password\n343=Blowing\n425=Serial number\n");
         root.SetParent(&root);
@@ -134,6 +134,27 @@ TEST_F(MenuFactoriesTest, TitlesAreConvertedToTheDisplayCodePageUnlessAskedNotTo
     EXPECT_EQ(raw->IsEditable(), 0);
     EXPECT_EQ(raw->HasValue2(), 1);
     EXPECT_STREQ(MakeMenuItem(&root, std::string(30, 'x'))->GetTitle(), std::string(20, 'x').c_str());
+}
+
+TEST_F(MenuFactoriesTest, ChoiceMakersFillTheChoicesThePanelLists) {
+    CChromatograph chromatograph;
+    panel.SetChrom(&chromatograph);
+    const uint32_t count = static_cast<uint32_t>(
+        std::stoi(panel.GetParamChoice(TYPE_NULL, 0, 16, CPanel::kChoiceReqCount, 0, 0, 0)));
+    ASSERT_GT(count, 1u);
+    CMenu2* filled = MakeMenuChoice(&root, "Add", TYPE_NULL, 0, 16, MENU_KIND_CHOICE, panel);
+    ASSERT_EQ(filled->GetCaseCount(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(filled->GetCase(static_cast<uint8_t>(i)),
+                  panel.GetParamChoice(TYPE_NULL, 0, 16, CPanel::kChoiceReqText, 0, i, 0));
+    }
+    // Kind 1 through MakeMenuValue stays empty; another kind never asks.
+    EXPECT_EQ(MakeMenuValue(&root, "Add", TYPE_NULL, 0, 16, MENU_KIND_CHOICE)->GetCaseCount(), 0);
+    EXPECT_EQ(MakeMenuChoice(&root, "Add", TYPE_NULL, 0, 16, MENU_KIND_NUMBER, panel)->GetCaseCount(), 0);
+    // The apply rows of the method menus list their choices too.
+    MenuCurrMethodCommands(&root, "alt", panel);
+    EXPECT_GT(root.GetChild(3)->GetChild(0)->GetChild(0)->GetCaseCount(), 0);
+    panel.SetChrom(nullptr);
 }
 
 TEST_F(MenuFactoriesTest, AFullOrMissingParentMakesNothing) {
@@ -293,8 +314,8 @@ TEST_F(MenuFactoriesTest, ChannelItemsOfBothMethodMenus) {
         EXPECT_EQ(item->IsSubmenu(), 1);
         EXPECT_EQ(item->GetUseAltTitle(), 1);
     }
-    EXPECT_STREQ(current->GetAltTitle(), "Channel 2.current");
-    EXPECT_STREQ(fresh->GetAltTitle(), "Channel 2.new");
+    EXPECT_STREQ(current->GetAltTitle(), "Ch#2.current");
+    EXPECT_STREQ(fresh->GetAltTitle(), "Ch#2.new");
 }
 
 }  // namespace menu_factories_test

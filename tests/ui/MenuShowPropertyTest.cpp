@@ -107,6 +107,7 @@ TEST(MenuShowProperty, TheDisplayAlwaysMatchesTheShadowAndWritesStayInTheirRows)
                 edit[0] = static_cast<char>(make.Pick(1, 6));  // a stepped choice number
             }
             bus.ClearTransfers();
+            console.Take();
             MenuShow(&node, editing, edit.c_str());
             for (const SimI2CBus::Transfer& t : bus.Transfers()) {
                 ASSERT_GE(t.bytes.size(), 4u);
@@ -116,7 +117,8 @@ TEST(MenuShowProperty, TheDisplayAlwaysMatchesTheShadowAndWritesStayInTheirRows)
                 ASSERT_LE(column + length, 20u) << "tree " << tree;
             }
             if (failing) {
-                EXPECT_EQ(screenForceRedraw, 1);
+                // A drawing that had something to send met the missing display and forces the next one.
+                EXPECT_EQ(screenForceRedraw, console.Contains("ShowDisplay: Error opening") ? 1 : 0);
                 continue;
             }
             ASSERT_EQ(screenForceRedraw, 0);
