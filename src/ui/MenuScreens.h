@@ -14,6 +14,6 @@ CMenu2* ShowMessage(CMenu2* current, CMenu2* root, CPanel& panel, uint32_t sourc
 // The success or failure screen after a command, from the panel's command result.
 void MenuCommandResult(CMenu2*& current, CChromatograph* chromatograph, uint32_t addrClass, uint32_t number,
                        uint32_t code, uint32_t sub, CPanel& panel);
-// The progress screen of a firmware transfer: a title (language string), a row (language string) and the
-// value text (empty while the transfer prepares).
+// The progress screen of a firmware transfer, drawn on the display and said on the console: a title
+// (language string), a row (language string) and the value text (empty while the transfer prepares).
 void ShowProgressScreen(uint16_t titleString, uint16_t rowString, const char* value);

@@ -25,7 +25,14 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimAmplifierBoard.h"
 #include "platform/sim/SimBus.h"
+#include "platform/sim/SimI2CBus.h"
+#include "platform/sim/SimLanguageFile.h"
 #include "regulation/Detector.h"
+#include "base/TextUtils.h"
+#include "files/LangStringNumbers.h"
+#include "files/LangStrings.h"
+#include "ui/I2CPanel.h"
+#include "ui/MenuShow.h"
 
 namespace {
 
@@ -53,6 +60,22 @@ protected:
         panel.SetBusMutex(&busMutex);
         panel.SetMainMutex(&mainMutex);
         chrom.SetBusEnabled(1);
+        // The progress screens are drawn on the simulated panel, in the shipped language.
+        UnitLanguageTable().Load(platform::sim::ShippedLanguageFile());
+        SetPanelI2CBus(&panelI2C);
+        screenShadow.fill('\0');
+        screenForceRedraw = 0;
+    }
+    ~FirmwareScenarioTest() override { SetPanelI2CBus(nullptr); }
+
+    std::string PanelRow(int row) const {
+        const auto& bytes = panelI2C.Snapshot().rows[static_cast<size_t>(row)];
+        return {bytes.begin(), bytes.end()};
+    }
+    static std::string DisplayText(uint16_t langString) {
+        std::string text;
+        Utf8ToDisplayString(text, GetLangString(langString, 0).c_str());
+        return text.c_str();
     }
 
     // Runs `work` on its own thread, as the PC reading thread would, while this thread moves the clock. When
@@ -107,6 +130,7 @@ protected:
     CAdapter hub;
     CPanel panel;
     CBusSheduler sheduler{bus, busMutex, hub, panel, mainMutex};
+    platform::sim::SimI2CBus panelI2C;
 };
 
 TEST_F(FirmwareScenarioTest, PcWritesTheFlameAmplifierAndTheHotPlugRenewsIt) {
@@ -136,6 +160,7 @@ TEST_F(FirmwareScenarioTest, PcWritesTheFlameAmplifierAndTheHotPlugRenewsIt) {
     std::vector<float> progress;
     std::set<uint8_t> busEnabledInGaps;
     std::set<uint8_t> stagesInGaps;
+    std::vector<std::string> progressRows;
     const int gaps = RunStepping(
         [&] {
             std::lock_guard<platform::Mutex> hold(mainMutex);
@@ -148,12 +173,26 @@ TEST_F(FirmwareScenarioTest, PcWritesTheFlameAmplifierAndTheHotPlugRenewsIt) {
             progress.push_back(panel.GetProgProgress());
             busEnabledInGaps.insert(chrom.IsBusEnabled());
             stagesInGaps.insert(chrom.GetChannel(0).GetStage());
+            progressRows.push_back(PanelRow(1));
         });
     EXPECT_EQ(panel.GetCommandResult(), 1);
     EXPECT_EQ(gaps, 5);
     EXPECT_EQ(progress, (std::vector<float>{32.0f, 64.0f, 96.0f, 100.0f, 100.0f}));
     EXPECT_EQ(busEnabledInGaps, std::set<uint8_t>{0});
     EXPECT_EQ(stagesInGaps, std::set<uint8_t>{STAGE_OFF});
+    // The panel showed the writing screen with the progress of each block, right-aligned beside the cursor.
+    const std::string title = DisplayText(kLangProgressTitle);
+    ASSERT_FALSE(title.empty());
+    EXPECT_EQ(PanelRow(0).substr((20 - title.size()) / 2, title.size()), title);
+    const std::string writing = DisplayText(kLangProgressWriting);
+    const std::vector<std::string> values = {"32.0%", "64.0%", "96.0%", "100.0%", "100.0%"};
+    ASSERT_EQ(progressRows.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i]);
+        EXPECT_EQ(progressRows[i].substr(0, writing.size()), writing);
+        EXPECT_EQ(progressRows[i].substr(19 - values[i].size(), values[i].size()), values[i]);
+    }
+    EXPECT_EQ(panelI2C.Snapshot().layoutFaults, 0u);
     EXPECT_EQ(sim.LoadedImage(), image);
     // Only the writer spoke on the bus: to the board at its address, then at 63 (and the drain poll).
     int blocks = 0;
