@@ -1,5 +1,6 @@
 // The whole simulated unit with two PCs, the serial line's and a TCP one: an analysis the data saver saved
 // comes back after "RLA" record by record as "RS" entries, and the scheme file reaches the PC that asked for it.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -186,7 +187,12 @@ TEST(RestoreSchemeScenario, SavedDataComeBackAfterRlaAndTheSchemeGoesToThePcThat
     for (const auto& [unique, joined] : records) {
         expected.emplace(unique == test_method::kFid ? "FID" : "TCD", joined);
     }
-    EXPECT_EQ(got, expected);
+    // The two connections read records in turn, so compare them regardless of which one read first.
+    std::vector<std::pair<std::string, std::string>> gotSorted(got.begin(), got.end());
+    std::vector<std::pair<std::string, std::string>> expectedSorted(expected.begin(), expected.end());
+    std::sort(gotSorted.begin(), gotSorted.end());
+    std::sort(expectedSorted.begin(), expectedSorted.end());
+    EXPECT_EQ(gotSorted, expectedSorted);
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());

@@ -274,7 +274,7 @@ private:
     }
     // Waits for the threads to go back to sleep. A bus pass holds mainMutex through its address pauses on
     // this clock, and the routine and the link's threads may wait for mainMutex meanwhile: once the link
-    // serves a PC, the pause is then stepped, as the real clock would end it within a millisecond, up to a
+    // runs its waiting thread or serves a PC, the pause is then stepped, as the real clock would end it within a millisecond, up to a
     // step's worth, so that a step's frames leave in that step. All but one asleep is settled too. A loaded
     // host gets a generous while before the clock moves on anyway. The time the stepped pauses took.
     uint64_t Settle() {
@@ -284,7 +284,7 @@ private:
             if (clock_.WaitForSleepers(most, kSettlePoll)) {
                 return paused;
             }
-            if (linkRunning_ && paused < kStepMicros && ModelHeld() && SomeAsleep(most)) {
+            if ((linkRunning_ || waitRunning_) && paused < kStepMicros && ModelHeld() && SomeAsleep(most)) {
                 clock_.Advance(kBusAddressPauseMicros);
                 paused += kBusAddressPauseMicros;
                 continue;

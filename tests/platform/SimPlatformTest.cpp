@@ -79,7 +79,7 @@ TEST(SimPlatformTest, HelpAndWrongOptionsAsTheHostProgramEndsOnThem) {
         EXPECT_EQ(lines[c.status == 0 ? 0 : 1], "usage: chromunit --data-dir DIR") << c.firstLine;
         // The usage once, and nothing after it.
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "usage: chromunit --data-dir DIR"), 1) << c.firstLine;
-        EXPECT_TRUE(console.Text().ends_with("(it announces another type code).\n")) << c.firstLine;
+        EXPECT_TRUE(console.Text().ends_with("the bus and put it back.\n")) << c.firstLine;
     }
 }
 
