@@ -69,7 +69,8 @@ protected:
     ~FirmwareScenarioTest() override { SetPanelI2CBus(nullptr); }
 
     std::string PanelRow(int row) const {
-        const auto& bytes = panelI2C.Snapshot().rows[static_cast<size_t>(row)];
+        const auto snapshot = panelI2C.Snapshot();
+        const auto& bytes = snapshot.rows[static_cast<size_t>(row)];
         return {bytes.begin(), bytes.end()};
     }
     static std::string DisplayText(uint16_t langString) {

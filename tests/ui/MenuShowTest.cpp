@@ -40,7 +40,8 @@ protected:
         return child;
     }
     std::string Row(int row) const {
-        const auto& bytes = bus.Snapshot().rows[static_cast<size_t>(row)];
+        const auto snapshot = bus.Snapshot();
+        const auto& bytes = snapshot.rows[static_cast<size_t>(row)];
         return {bytes.begin(), bytes.end()};
     }
     // Each write as (display address, text).
