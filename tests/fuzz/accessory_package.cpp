@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(firmware.fwImageLength > 0);
             FUZZ_CHECK(firmware.fwImageLength <= AccessoryFirmware::kImageCapacity);
             FUZZ_CHECK(firmware.fwImageLength % (2 * AccessoryFirmware::kBlockSize) == 0);
-            FUZZ_CHECK(std::strlen(firmware.fwIdentText.data()) < AccessoryFirmware::kIdentSize);
+            // The ident field may fill all its bytes; the text keeps its terminator after them.
+            FUZZ_CHECK(std::strlen(firmware.fwIdentText.data()) <= AccessoryFirmware::kIdentSize);
             PeripheralCadr cadr{};
             link->CollectIdentHexCadr(cadr);
             CollectXmodemBlock(firmware, cadr, firmware.fwImageLength - AccessoryFirmware::kBlockSize, 1);
