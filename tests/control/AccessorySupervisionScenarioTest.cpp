@@ -62,9 +62,14 @@ protected:
     // port on its next look at it.
     bool SendersStarted() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!rig.Unit().link.IsPeriferyThreadStarted() && std::chrono::steady_clock::now() < end) {
+        while (!PeriferyThreadStarted() && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        return PeriferyThreadStarted();
+    }
+    // The reading thread sets the flag holding the model's lock.
+    bool PeriferyThreadStarted() {
+        const auto model = rig.TakeModel();
         return rig.Unit().link.IsPeriferyThreadStarted();
     }
     void TearDown() override {
