@@ -223,7 +223,7 @@ public:
             switch (section_) {
             case ArchSection::GasModule: gasModule_ = nullptr; break;
             case ArchSection::FuncRegulator: funcRegulator_ = nullptr; break;
-            case ArchSection::FuncRegModule: moduleNumber_.reset(); break;
+            case ArchSection::FuncRegModule: moduleNumber_ = kNoModule; break;
             case ArchSection::PowerModule: powerModule_ = nullptr; break;
             case ArchSection::Detector: detector_ = nullptr; break;
             case ArchSection::Thermostat: thermostat_ = nullptr; break;
@@ -347,16 +347,17 @@ private:
     // A gas board's calibration by its number: every board of that number takes it, whichever board is read.
     void FuncRegModuleKey(std::string_view key, std::string_view value) {
         if (key == "BoardNumber") {
-            moduleNumber_ = IniByteValue(value);
+            const std::optional<uint8_t> number = IniByteValue(value);
+            moduleNumber_ = number ? static_cast<int>(*number) : kNoModule;
             return;
         }
         const std::optional<float> offset = key == "Calibration" ? ArchReal(value) : std::nullopt;
-        if (!moduleNumber_ || !offset || panel_.GetDeviceList() == nullptr) {
+        if (moduleNumber_ == kNoModule || !offset || panel_.GetDeviceList() == nullptr) {
             return;
         }
         for (const auto& device : *panel_.GetDeviceList()) {
             auto* fr = dynamic_cast<CFuncRegulator*>(device.get());
-            if (fr != nullptr && fr->GetType() == kBoardFuncRegulator && fr->GetBoardNumber() == *moduleNumber_) {
+            if (fr != nullptr && fr->GetType() == kBoardFuncRegulator && fr->GetBoardNumber() == moduleNumber_) {
                 fr->SetCalibration(*offset);
                 chrom_.GetAmbientStore().SetPressureOffset(fr->GetCalibration());
             }
@@ -488,7 +489,9 @@ private:
     ArchSection section_ = ArchSection::Other;
     CGasModule* gasModule_ = nullptr;
     CFuncRegulator* funcRegulator_ = nullptr;
-    std::optional<uint8_t> moduleNumber_;
+    // The module named by the section's "Number" key; a plain int, as GCC misreads an optional byte here.
+    static constexpr int kNoModule = -1;
+    int moduleNumber_ = kNoModule;
     CPowerModule* powerModule_ = nullptr;
     CDetector* detector_ = nullptr;
     CThermostat* thermostat_ = nullptr;
