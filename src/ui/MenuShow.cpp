@@ -66,7 +66,9 @@ void PutChildValue(MenuRow& row, CMenu2& child, bool editingHere, const char* ed
     } else if (child.HasValue()) {
         std::string value = ValueString(child.GetValueText());
         if (child.HasValue2()) {
-            value += "/" + ValueString(child.GetValue2Text());
+            // Appended piece by piece: GCC 12 at -O3 misreads "/" + std::string as an overlapping copy.
+            value += '/';
+            value += ValueString(child.GetValue2Text());
         }
         PutRight(row, value);
     } else if (child.HasValue2()) {

@@ -111,7 +111,8 @@ TEST(SimPanelViewTest, RendersTheDisplayLedsLampsAndConsole) {
 TEST(SimPanelViewTest, LongAndControlledConsoleLinesStayInTheirRow) {
     platform::sim::PanelFrame frame;
     frame.consoleLines.assign(30, "line");
-    frame.consoleLines.back() = std::string(100, 'x') + "\x1b[2J";
+    frame.consoleLines.back() = std::string(100, 'x');
+    frame.consoleLines.back().append("\x1b[2J");
     const std::vector<std::string> lines = platform::sim::RenderPanel(frame);
     ASSERT_EQ(lines.size(), 24u);
     EXPECT_EQ(lines[22], std::string(80, 'x'));
