@@ -208,7 +208,10 @@ std::vector<uint8_t> SimAccessory::ParamFrame() {
             break;
         }
         case Behaviour::DesorberAuto:
-            frame.resize(32, 0);
+            // Padded byte by byte: GCC 12 at -O3 misreads resize's copy of a one-byte frame as out of bounds.
+            while (frame.size() < 32) {
+                frame.push_back(0);
+            }
             PutLe16(frame, s.seconds >= kSimAccWarmUpSeconds ? 0x0001 : 0x0000);
             break;
         case Behaviour::DesorberPB: {
