@@ -14,9 +14,6 @@ namespace {
 constexpr const char* kEth0 = "eth0";
 constexpr uint32_t kSubnetMask = 0xFFFFFF00;  // 255.255.255.0
 
-// The unit's Ethernet check toggle.
-uint8_t eth0CheckToggle = 0;
-
 bool RouteRequestMade(int result) {
     if (result == platform::NetworkSettings::kNoSocket) {
         platform::Con().Print("socket is -1\n");
@@ -161,5 +158,3 @@ void CheckEth0(platform::NetworkSettings& network, uint8_t& toggle) {
     }
     toggle = 0;
 }
-
-void CheckEth0(platform::NetworkSettings& network) { CheckEth0(network, eth0CheckToggle); }

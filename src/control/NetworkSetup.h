@@ -38,5 +38,3 @@ bool AddRoute(platform::NetworkSettings& network, const std::string& address);
 // not running is taken down and up again; a half-duplex link is set to 100 Mbit/s full duplex. A driver
 // that refuses the settings keeps the next step on the settings side.
 void CheckEth0(platform::NetworkSettings& network, uint8_t& toggle);
-// The same with the unit's own toggle.
-void CheckEth0(platform::NetworkSettings& network);

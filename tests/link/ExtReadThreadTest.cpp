@@ -75,6 +75,10 @@ protected:
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
         unit.SimulatedThreads().FailNextStarts(4);  // the reading, listen, discovery and waiting threads
+        // A detected accessory starts the sending threads; on the stepped clock they would poll the ports
+        // between a test's passes, so what a port shows would depend on the host's scheduling.
+        unit.SimulatedThreads().FailStartsOf("StageCadrSendingProc");
+        unit.SimulatedThreads().FailStartsOf("StageCadrPeriferySendingProc");
         link->Init(&panel, &mainMutex);
         link->StartListening();
         link->SetCompHandler([this](const CompTextRecord& record, uint16_t connection) {
