@@ -308,7 +308,7 @@ bool MainRoutine::FindBoards() {
     con.Print("Sleep 20 sec...\n");
     uint64_t deadline = clock.Now();
     for (int i = 0; i < kSearchWaits; ++i) {
-        CheckEth0(platform_.GetNetwork(), unit_.panel.GetEth0CheckToggle());
+        CheckEth0(platform_.GetNetwork(), unit_.panel.Addresses().Eth0CheckToggle());
         extSignals_->KeepAlive();
         deadline += kSearchWaitMicros;
         if (!clock.SleepUntil(deadline, stop_)) {

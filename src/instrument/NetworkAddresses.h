@@ -33,9 +33,13 @@ public:
     void SetEtherReConnect() { etherReConnect = 1; }
     void ClearEtherReConnect() { etherReConnect = 0; }
     uint8_t IsEtherReConnect() const { return etherReConnect; }
+    // Which half of the eth0 upkeep comes next; the start-up's search waits and the link's waiting thread
+    // take turns on it.
+    uint8_t& Eth0CheckToggle() { return eth0CheckToggle; }
 
 private:
     std::array<std::string, kTextCount> interfaceTexts;
     std::string gatewayText;
     uint8_t etherReConnect = 0;
+    uint8_t eth0CheckToggle = 0;
 };

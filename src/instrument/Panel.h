@@ -117,9 +117,6 @@ public:
     // The interface and route settings; a panel not wired sees no network.
     void SetNetwork(platform::NetworkSettings& settings) { network = &settings; }
     platform::NetworkSettings& GetNetwork() const;
-    // Which half of the eth0 upkeep comes next; the start-up's search waits and the link's waiting thread
-    // take turns on it.
-    uint8_t& GetEth0CheckToggle() { return eth0CheckToggle; }
 
     // The class that parameter set, choice lists and commands dispatch for an address class; nothing for a
     // class they ignore.
@@ -663,7 +660,6 @@ private:
     uint8_t sdCardError = 0;
     uint8_t powerCycleRequest = 0;
     uint8_t coolingRelayOff = 0;
-    uint8_t eth0CheckToggle = 0;
 };
 
 // The short device name of an element or board kind; "NoNameDevice(CCadrCollect::GetDevTextName)" when the

@@ -117,7 +117,7 @@ void CExtPanel::WaitPass() {
     // requests of the eth0 check likewise.
     FlushPeripheralPorts();
     if (checkEth0) {
-        CheckEth0(Panel->GetNetwork(), Panel->GetEth0CheckToggle());
+        CheckEth0(Panel->GetNetwork(), Panel->Addresses().Eth0CheckToggle());
     }
 }
 
