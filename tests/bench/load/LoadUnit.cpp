@@ -225,6 +225,11 @@ int main(int argc, char** argv) {
         unit.panel.RunCommand(0, unit.chrom.GetChannel(0).GetUniqueNumber(), test_method::kRunMethod, 0,
                               test_method::kFromFirstPc);
     }
+    // The liquid sampler on port 0 is the channel's: a start of the channel begins a series that the sampler
+    // runs, so its operator loads a long one, as a lab does before leaving the instrument to it.
+    if (platform::sim::SimAccessory* sampler = platform.AccessoryOnPort(0)) {
+        sampler->StartSeries(255);
+    }
 
     // The PCs connect one after the other, so they take connection numbers 0, 1 and 2 in this order.
     const uint16_t port = platform.GetSockets().LocalPort(unit.link.GetListenSocket());
@@ -295,7 +300,7 @@ int main(int argc, char** argv) {
                     pc->thread.join();
                 }
                 stopUnit();
-                return Fail("the channel did not start an analysis");
+                return Fail(("the channel did not start an analysis (stages " + stages + ")").c_str());
             }
         }
     }
