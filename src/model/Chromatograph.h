@@ -174,6 +174,7 @@ public:
     uint16_t GetRegulatorsCount() const { return static_cast<uint16_t>(Regulators.size()); }
     uint8_t GetRegCountByTypes(uint8_t selector) const;
     uint8_t GetRegCountByTypesAndCC(uint8_t selector, uint8_t channelCount) const;
+    // Null when no regulator of the chosen kinds has that number.
     CRegulator* GetRegByTypes(uint8_t selector, uint8_t number);
     CRegulator* GetRegByPhysNumberWithBoard(uint16_t boardAndNumber);
     CRegulator* GetRegByPhysNumberWithBoard(uint8_t board, uint8_t numberOnBoard);

@@ -250,9 +250,11 @@ CRegulator* CChromatograph::GetRegByTypes(uint8_t selector, uint8_t number) {
             break;
     }
     if (found == nullptr) {
+        // The callers count the regulators a selector chooses across its kinds, but each kind numbers its own
+        // from 0, so a number below that count may still name none: the caller takes it as no regulator
+        // rather than ending the thread that asked.
         platform::Con().Printf("Error: RegByTypes nothing Type %u EN %u\n", static_cast<unsigned>(selector),
                                static_cast<unsigned>(number));
-        throw "Error: RegByTypes nothing";
     }
     return found;
 }

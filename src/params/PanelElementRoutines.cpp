@@ -238,8 +238,10 @@ void CPanel::SetRegulatorRef(CRegulatorOwner& owner, uint8_t slot, uint8_t typeS
                 LinkRegulator(owner, regulator, slot, keep);
             }
         }
-    } else if (v < chrom->GetRegCountByTypes(typeSelector)) {
-        LinkRegulator(owner, chrom->GetRegByTypes(typeSelector, v), slot, keep);
+    } else if (CRegulator* regulator = v < chrom->GetRegCountByTypes(typeSelector)
+                                           ? chrom->GetRegByTypes(typeSelector, v)
+                                           : nullptr) {
+        LinkRegulator(owner, regulator, slot, keep);
     } else {
         owner.ClearRegulator(slot);
     }
@@ -287,7 +289,8 @@ std::string& CPanel::GetRegPhysNumberByIndex(uint8_t typeSelector, uint8_t index
         return FormatParam(out, "%d", 0);
     }
     if (index < count) {
-        FormatParam(out, "%d", RegulatorPcNumber(*chrom->GetRegByTypes(typeSelector, index)));
+        const CRegulator* regulator = chrom->GetRegByTypes(typeSelector, index);
+        FormatParam(out, "%d", regulator != nullptr ? RegulatorPcNumber(*regulator) : 0);
     }
     return out;
 }

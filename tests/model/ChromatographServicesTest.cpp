@@ -174,12 +174,7 @@ TEST_F(ChromatographServicesTest, RegulatorSelectorsFallBackToTheGasModule) {
     EXPECT_EQ(chrom.GetRegCountByTypesAndCC(REG_SELECT_INJ_OR_GM, 0), 2);
     for (uint8_t selector : {uint8_t{REG_SELECT_DET}, uint8_t{6}}) {
         console.Clear();
-        try {
-            chrom.GetRegByTypes(selector, 0);
-            ADD_FAILURE() << "no exception for selector " << int(selector);
-        } catch (const char* text) {
-            EXPECT_STREQ(text, "Error: RegByTypes nothing");
-        }
+        EXPECT_EQ(chrom.GetRegByTypes(selector, 0), nullptr);
         EXPECT_EQ(console.Text(), "Error: RegByTypes nothing Type " + std::to_string(selector) + " EN 0\n");
     }
 }

@@ -137,6 +137,22 @@ TEST_F(ElementRoutinesTest, RegulatorReferenceFromAFileCountsWithinTheSelector) 
     }
 }
 
+// A selector of two kinds counts both, but each kind numbers its regulators from 0: with one of each, number 1
+// is within the count and names none. A file or the panel naming it leaves the slot empty, nothing throws.
+TEST_F(ElementRoutinesTest, ANumberWithinTheCountOfTwoKindsThatNamesNoRegulatorEmptiesTheSlot) {
+    CRegulator* detector = AddRegulator(0, 0, 1, REG_TYPE_DET);
+    AddRegulator(0, 1, 1, REG_TYPE_GM);
+    ASSERT_EQ(chrom.GetRegCountByTypes(REG_SELECT_DET_OR_GM), 2);
+    auto* inPort = Make<CInPort>(TYPE_INPORT);
+    chrom.AddInPort(inPort);
+    inPort->SetRegulator(1, detector);
+
+    panel.SetRegulatorRef(*inPort, 1, REG_SELECT_DET_OR_GM, ParamValue::Byte(1), kFromFile, 0);
+    EXPECT_EQ(inPort->GetRegulator(1), nullptr);
+    std::string out = "stale";
+    EXPECT_EQ(panel.GetRegPhysNumberByIndex(REG_SELECT_DET_OR_GM, 1, out), "0");
+}
+
 TEST_F(ElementRoutinesTest, MultiChannelRegulatorInSlotZeroTakesOverAllButTheIndependentSlot) {
     CRegulator* twoChannels = AddRegulator(0, 0, 2);
     CRegulator* first = AddRegulator(0, 1);
