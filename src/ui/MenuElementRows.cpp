@@ -14,6 +14,8 @@ std::string MenuElementRowsGasTitle(bool flow, uint8_t mode) {
 
 }  // namespace
 
+int32_t MenuElementNumber(const CElement& element) { return static_cast<int32_t>(element.GetUniqueNumber()); }
+
 std::string MenuGasRowTitle(const CGasChannel& channel, uint8_t slot) {
     return MenuElementRowsGasTitle(channel.IsFlowChannel() != 0, channel.GetMode(slot));
 }
@@ -23,6 +25,6 @@ std::string MenuRegulatorGasTitle(const CRegulator& regulator, uint8_t slot) {
 }
 
 CMenu2* MenuGasViewRow(CMenu2* node, const std::string& title, const CGasChannel& channel) {
-    return MakeMenuPair(node, title, METHOD_SLOT_WORK, static_cast<int32_t>(channel.GetUniqueNumber()),
+    return MakeMenuPair(node, title, METHOD_SLOT_WORK, MenuElementNumber(channel),
                         kParamGasSetPointInForce, kParamGasMeasured);
 }

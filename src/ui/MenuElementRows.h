@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+class CElement;
 class CGasChannel;
 class CMenu2;
 class CRegulator;
@@ -17,6 +18,10 @@ constexpr uint16_t kLangGasRowFlowByMode = 358;
 // flow-controlling channel, pressure otherwise).
 constexpr int32_t kParamGasSetPointInForce = 692;
 constexpr int32_t kParamGasMeasured = 691;
+
+// The number a row binds: the element's own UniqueNumber. Detectors and regulators hide it behind their
+// board's number of the same name, so every row reads it through the root class.
+int32_t MenuElementNumber(const CElement& element);
 
 // The title of a gas channel's row: entry m of text 358 when the channel controls flow, m being its mode in
 // method slot `slot` (0 for the views, 5 for the method menus), otherwise text 354.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/LangStrings.h"
+#include "regulation/Detector.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
 #include "ui/Menu2.h"
@@ -55,6 +56,13 @@ TEST_F(MenuElementRowsTest, GasViewRowIsAReadOnlyPairOnTheChannel) {
     EXPECT_EQ(row->HasValue2(), 1);
     EXPECT_EQ(row->IsEditable(), 0);
     EXPECT_STREQ(row->GetTitle(), "Gas");
+}
+
+TEST_F(MenuElementRowsTest, RowsBindTheElementsOwnNumberNotTheBoards) {
+    CDetector detector;
+    static_cast<CElement&>(detector).SetUniqueNumber(12);
+    detector.SetUniqueNumber(900);  // the carrying board's number
+    EXPECT_EQ(MenuElementNumber(detector), 12);
 }
 
 }  // namespace menu_element_rows_test
