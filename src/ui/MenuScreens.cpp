@@ -10,8 +10,17 @@
 #include "ui/MenuFactories.h"
 #include "ui/MenuShow.h"
 
+uint8_t listCountdown = 0;
+uint8_t fl_modifyMethodCommon = 0;
+
 CMenu2* ShowMessage(CMenu2* current, CMenu2*, CPanel&, uint32_t source, uint32_t number, uint32_t code) {
     platform::Con().Printf("ShowMessage %u %u %u\n", source, number, code);
+    return current;
+}
+
+CMenu2* ShowEventMessage(CMenu2* current, CMenu2*, CChromatograph&, uint32_t, uint32_t, uint32_t) { return current; }
+
+CMenu2* ShowBoardListChanges(CMenu2* current, const DeviceList&, uint8_t, const uint32_t*, uint8_t, uint8_t&) {
     return current;
 }
 
@@ -19,6 +28,12 @@ void MenuCommandResult(CMenu2*&, CChromatograph*, uint32_t addrClass, uint32_t n
                        CPanel&) {
     platform::Con().Printf("MenuCommandResult %u %u %u %u\n", addrClass, number, code, sub);
 }
+
+void MenuCloseList(CMenu2*&) {}
+
+void RefreashCurrMethod(CMenu2*, CChromatograph&, CPanel&) {}
+
+void RefreashNewMethod(CMenu2*, CChromatograph&, CPanel&) {}
 
 void ShowProgressScreen(uint16_t titleString, uint16_t rowString, const char* value) {
     const char* shown = value == nullptr ? "" : value;
