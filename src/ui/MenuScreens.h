@@ -31,6 +31,9 @@ void MenuCommandResult(CMenu2*& current, CChromatograph* chromatograph, uint32_t
                        uint32_t code, uint32_t sub, CPanel& panel);
 // Closes the list screen on display: its parent becomes current and the screen is deleted.
 void MenuCloseList(CMenu2*& current);
+// Deletes every list screen that is neither `current` nor under it: one left with BACK or a section key is
+// never shown again. Null deletes them all.
+void DropListScreensNotShown(const CMenu2* current);
 // On entering `node`: the front panel's copy of the current method, unless it is being edited.
 void RefreashCurrMethod(CMenu2* node, CChromatograph& chromatograph, CPanel& panel);
 // On entering any node: the front panel's copy of the new method when the model changed.
