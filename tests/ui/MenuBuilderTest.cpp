@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/LangStrings.h"
@@ -154,7 +155,6 @@ TEST_F(MenuBuilderTest, BuildingTwiceKeepsOneCopyOfEveryNode) {
     panel.SetChannelCount(2);
     MenuBuilder(panel);
     const size_t once = Subtree(&root).size();
-    CMenu2* firstSettings = menuSettings;
     MenuBuilder(panel);
     EXPECT_EQ(Subtree(&root).size(), once);
     EXPECT_EQ(root.GetChild(4), menuMethods);
@@ -164,7 +164,6 @@ TEST_F(MenuBuilderTest, BuildingTwiceKeepsOneCopyOfEveryNode) {
         settingsNodes += root.GetChild(i) == menuSettings ? 1 : 0;
     }
     EXPECT_EQ(settingsNodes, 1u);
-    (void)firstSettings;
 }
 
 TEST_F(MenuBuilderTest, ChannelRowsFollowTheChannelCount) {

@@ -31,12 +31,12 @@ constexpr const char* kLongText = "Press the START key to begin the run now";
 class MenuScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UnitLanguageTable().Load(
-            std::string("[STRINGS]\n4=Ambient\n18=Thermostats\n19=Gases\n50=Signals\n53=Ch\n123=none\n139=Boards "
-                        "changed\n146=USB programming\n222=CND\n241=Switching off\n242=Please wait\n300=Settings "
-                        "saved\n301=Not saved\n308=Cooling\n312=Access granted\n324=Lost\n355=kPa\n420=Gas\n"
-                        "432=") +
-            kLongText + "\n464=degC\n465=Pressure\n470=Failed\n");
+        std::string texts =
+            "[STRINGS]\n4=Ambient\n18=Thermostats\n19=Gases\n50=Signals\n53=Ch\n123=none\n139=Boards changed\n"
+            "146=USB programming\n222=CND\n241=Switching off\n242=Please wait\n300=Settings saved\n301=Not saved\n"
+            "308=Cooling\n312=Access granted\n324=Lost\n355=kPa\n420=Gas\n464=degC\n465=Pressure\n470=Failed\n";
+        texts.append("432=").append(kLongText).append("\n");
+        UnitLanguageTable().Load(texts);
         root.SetParent(&root);
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&clock);
