@@ -4,6 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Stop.h"
+#include "platform/Threads.h"
+#include "ui/KeyDispatch.h"
+
+namespace platform {
+class Clock;
+class Mutex;
+}  // namespace platform
+class CChromatograph;
 class CExtSignals;
 class CLedDriver;
 class CMenu2;
@@ -44,6 +53,23 @@ public:
     // there was any.
     uint8_t ShowDeviceListChanges(const std::vector<uint32_t>& boards, const std::vector<uint32_t>& stored);
 
+    // Keys and the keyboard thread.
+    CKeyBoard() = default;
+    ~CKeyBoard() { Stop(); }
+    CKeyBoard(const CKeyBoard&) = delete;
+    CKeyBoard& operator=(const CKeyBoard&) = delete;
+    // Wiring before Start: the clock the passes run on, the threads it is started with, mainMutex.
+    void SetPlatform(platform::Clock& clock, platform::Threads& threads, platform::Mutex& mutex);
+    // Starts "KeyBoardProc" at FIFO priority 1; a failed start is said and the unit goes on without it.
+    void Start();
+    // Ends the thread's wait and joins it (tests and the program's orderly end).
+    void Stop();
+    // One pass of the thread: takes mainMutex, works the start inputs, sounds, LEDs and one key.
+    void KeyBoardPass();
+    // Reads and handles one key while the panel's work is enabled (no key while firmware is programmed).
+    void ReadKeys();
+    const KeyEditState& GetKeyState() const { return keys; }
+
 private:
     CPanel* panel = nullptr;
     CLedDriver* ledDriver = nullptr;
@@ -51,4 +77,37 @@ private:
     std::array<uint8_t, 2> startRequests{};
     CMenu2* menuRoot = nullptr;
     CMenu2* currMenu = nullptr;
+
+    // Keys and the keyboard thread.
+    void KeyBoardProc();
+    void PassLocked();
+    void Sounds(CChromatograph& chrom);
+    CMenu2* ProcessKey();
+    void KeyDigit(uint8_t digit);
+    void ServiceSequences();
+    void KeyDot();
+    void KeyBackspace();
+    void KeyOnOff();
+    void KeyEnter();
+    void Navigate(int32_t code);
+    void RunChildCommand(CMenu2& child, bool afterEdit);
+    void MenuCursorUp(CMenu2* menu);
+    void MenuCursorDown(CMenu2* menu);
+    void MenuBack();
+    void MenuGoTo(CMenu2* node);
+    bool AccessGranted() const;
+    // The child under the cursor when it shows an editable value; null otherwise.
+    CMenu2* EditableChild();
+    // True when the current menu is a password prompt or access is granted; otherwise the prompt opens.
+    bool PassLock();
+    // Whether the command row may run: with access granted, or going to cooling (a safe action) always.
+    bool CommandOpen(const CMenu2& child) const;
+
+    KeyEditState keys;
+    KeyPassState passState;
+    platform::Clock* platformClock = nullptr;
+    platform::Threads* platformThreads = nullptr;
+    platform::Mutex* mainMutex = nullptr;
+    platform::StopToken stop;
+    platform::Thread thread;
 };
