@@ -59,7 +59,7 @@ void CMainLoop::Steps() {
     ReadLateBoards();
     TakeRequests();
     p.panel.PeriferyStartProcessing(p.chrom, startRequest);
-    p.keyboard.ProcessPowerButton();
+    p.keyboard.PowerButton();
     ServeSignalsBoard();
     ServeChannels();
     ServeStartLines();
@@ -296,7 +296,7 @@ void CMainLoop::ServeQueues() {
     MessageRecord record;
     if (GetMessageCount(p.panelQueue) != 0) {
         PopMessageRecord(p.panelQueue, record);
-        p.keyboard.ShowPanelMessage(record);
+        p.keyboard.ShowPanelMessage(record.source, record.number, record.code);
         p.panel.NotifyChanged(record.source, record.number, record.code, 0, 0, 0);
     }
     for (uint16_t i = 0; i < p.chrom.GetDetectorsCount(); ++i) {
@@ -308,7 +308,7 @@ void CMainLoop::ServeQueues() {
     }
     if (GetMessageCount(p.events) != 0) {
         PopMessageRecord(p.events, record);
-        p.keyboard.ShowEventMessage(record);
+        p.keyboard.ShowEvent(record.source, record.number, record.code);
         p.panel.NotifyChanged(record.source, record.number, record.code, 0, 0, 0);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -204,8 +205,8 @@ bool MainRoutine::StartUp() {
         signals.TouchAlarmRegister(1);
         signals.SetRtcFromSystemTime();
         con.Print("Waiting for internal devices configuration...\n");
-        keyboard_ = std::make_unique<CKeyBoard>();
-        keyboard_->SetMenu(&unit_.menu);
+        keyboard_ = std::make_unique<CKeyBoard>(&locks_.mainMutex);
+        keyboard_->SetMenuRoot(&unit_.menu);
         keyboard_->SetPanel(&panel);
         keyboard_->SetLedDriver(&unit_.leds);
         keyboard_->SetExtSignals(extSignals_.get());
@@ -243,7 +244,7 @@ bool MainRoutine::StartUp() {
         unit_.leds.BeepOff();
     }
     // After the link's threads: the keys may reach the link's state from here on.
-    keyboard_->SetPlatform(platform_.GetClock(), platform_.GetThreads(), locks_.mainMutex);
+    keyboard_->SetPlatform(platform_.GetClock(), platform_.GetThreads());
     keyboard_->Start();
     platform_.GetMounts().Unmount(kUsbPoint);
     if (MountUSB(platform_.GetMounts()) != 0) {
@@ -419,11 +420,10 @@ void MainRoutine::ReadFilesAndNumber() {
         chrom.GetChannel(i).MarkAnalysisStart();
     }
     MenuBuilder(panel);
-    std::vector<uint32_t> found;
-    for (const auto& board : unit_.devices) {
-        found.push_back(board->GetBoardUniqueNumber());
-    }
-    if (keyboard_->ShowDeviceListChanges(found, storedDevices_) != 0) {
+    // The screen counts in bytes, as the files do; a longer list shows its first 255 entries.
+    const auto boardCount = static_cast<uint8_t>(std::min<size_t>(unit_.devices.size(), 255));
+    const auto storedCount = static_cast<uint8_t>(std::min<size_t>(storedDevices_.size(), 255));
+    if (keyboard_->ShowBoardList(unit_.devices, boardCount, storedDevices_.data(), storedCount) != 0) {
         panel.SetDeviceListChanged();
     }
 }
@@ -450,7 +450,7 @@ void MainRoutine::RunStartupMethod() {
         if (!lacking) {
             RunMethodEverywhere();
         }
-        keyboard_->NotifyParamChanged(10, 0, 20);
+        keyboard_->ShowMethodLoaded();
     } else if (const std::string autoLoad = chrom.GetAutoLoadMethodName(); !autoLoad.empty()) {
         if (MethodExists(files, autoLoad)) {
             panel.RunAutoLoadMethod();
@@ -469,7 +469,7 @@ void MainRoutine::RunStartupMethod() {
                 chrom.CopyMethod(slot, 0);
             }
             RunMethodEverywhere();
-            keyboard_->NotifyParamChanged(10, 0, 20);
+            keyboard_->ShowMethodLoaded();
         }
     }
 }

@@ -80,8 +80,8 @@ void CPanel::SetChannelCount(uint8_t count) {
                            chrom->GetChannel(0));
         chrom->RemoveLastChannel();
     }
-    MenuRebuildChannels(*this);
-    MenuRebuildChannelItems(menu, *this);
+    RebuildMenuChannels(*this);
+    RebuildMenuChannelRows(menu, *this);
 }
 
 void CPanel::AddChannel(CChromatograph& chromatograph, uint8_t index) {

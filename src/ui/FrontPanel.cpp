@@ -1,6 +1,209 @@
-// The front-panel services the start-up calls, until the menu tree exists: it says on the console what it
-// would do.
-#include "platform/Console.h"
-#include "ui/MenuBuilder.h"
+// The menu builder: the whole front-panel menu tree from the instrument model, and the top nodes that keys
+// and screens jump to.
+#include <algorithm>
+#include <string>
 
-void MenuBuilder(CPanel&) { platform::Con().Print("MenuBuilder\n"); }
+#include "files/LangStrings.h"
+#include "files/MethodFiles.h"
+#include "instrument/Panel.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "model/Element.h"
+#include "platform/Console.h"
+#include "ui/Menu2.h"
+#include "ui/MenuBuilder.h"
+#include "ui/MenuFactories.h"
+
+CMenu2* menuRoot = nullptr;
+CMenu2* menuMethods = nullptr;
+CMenu2* menuNewMethod = nullptr;
+CMenu2* menuCurrMethod = nullptr;
+CMenu2* menuLoadMethod = nullptr;
+CMenu2* menuDeleteMethod = nullptr;
+CMenu2* sectionVaporizers = nullptr;
+CMenu2* sectionThermostats = nullptr;
+CMenu2* sectionDetectors = nullptr;
+CMenu2* sectionTaps = nullptr;
+CMenu2* sectionPeripherals = nullptr;
+CMenu2* menuThermOverview = nullptr;
+CMenu2* menuGasOverview = nullptr;
+CMenu2* menuSignals = nullptr;
+CMenu2* menuConfig = nullptr;
+CMenu2* menuBoards = nullptr;
+CMenu2* menuCooling = nullptr;
+CMenu2* menuSettings = nullptr;
+CMenu2* menuService = nullptr;
+CMenu2* menuInfo = nullptr;
+CMenu2* menuInfoMore = nullptr;
+std::array<CMenu2*, kMenuChannelNodes> currMethodChannelNodes{};
+std::array<CMenu2*, kMenuChannelNodes> newMethodChannelNodes{};
+
+namespace {
+
+// Language strings of the tree's fixed nodes.
+constexpr uint16_t kBuilderLangChannelStage = 40;
+constexpr uint16_t kBuilderLangElements = 45;
+constexpr uint16_t kBuilderLangNone = 123;
+constexpr uint16_t kBuilderLangCurrMethodAlt = 157;
+constexpr uint16_t kBuilderLangHiddenValue = 190;
+// Addresses of elements and of the chromatograph are class 0; the class-10 commands are the instrument's.
+constexpr int32_t kBuilderClassElement = 0;
+// Class-10 commands.
+constexpr int32_t kBuilderCmdGoToCooling = 9;
+constexpr int32_t kBuilderCmdSaveSettings = 10;
+constexpr int32_t kBuilderCmdLanguage = 15;
+constexpr int32_t kBuilderCmdSaveWorkingMethod = 37;
+// Parameters of the channel rows.
+constexpr int32_t kBuilderParamStage = 570;
+constexpr int32_t kBuilderParamStageTime = 202;
+
+std::string BuilderText(uint16_t id) { return GetLangString(id, 0); }
+
+CMenu2** const kBuilderTopNodes[] = {
+    &menuRoot,          &menuMethods,       &menuNewMethod,     &menuCurrMethod,    &menuLoadMethod,
+    &menuDeleteMethod,  &sectionVaporizers, &sectionThermostats, &sectionDetectors, &sectionTaps,
+    &sectionPeripherals, &menuThermOverview, &menuGasOverview,  &menuSignals,       &menuConfig,
+    &menuBoards,        &menuCooling,       &menuSettings,      &menuService,       &menuInfo,
+    &menuInfoMore,
+};
+
+// The start-up method choices: "none" (sub 0), then every method file (sub = its index + 1), each linking
+// back to the settings menu.
+void BuilderMethodChoices(CMenu2* node, CMenu2* settings, int32_t number, int32_t param, CPanel& panel) {
+    MakeMenuLinkAction(node, 1, BuilderText(kBuilderLangNone), kBuilderClassElement, number, param, 0, settings, 1);
+    const platform::FileSystem* files = panel.GetFileSystem();
+    const uint8_t count = files == nullptr ? 0 : MethodCount(*files);
+    for (uint8_t i = 0; i < count; ++i) {
+        MakeMenuLinkAction(node, 1, MethodName(*files, i), kBuilderClassElement, number, param, i + 1, settings, 1);
+    }
+}
+
+}  // namespace
+
+void SetMenuChannelNode(std::array<CMenu2*, kMenuChannelNodes>& table, uint32_t equalNumber, CMenu2* node) {
+    if (equalNumber >= table.size()) {
+        platform::Con().Printf("ERROR: menu channel node: EqualNumber %u beyond %zu\n",
+                               static_cast<unsigned>(equalNumber), table.size());
+        return;
+    }
+    table[equalNumber] = node;
+}
+
+void ForgetMenuBuilderNode(const CMenu2* node) {
+    for (CMenu2** top : kBuilderTopNodes) {
+        if (*top == node) {
+            *top = nullptr;
+        }
+    }
+    for (auto* table : {&currMethodChannelNodes, &newMethodChannelNodes}) {
+        std::replace(table->begin(), table->end(), const_cast<CMenu2*>(node), static_cast<CMenu2*>(nullptr));
+    }
+}
+
+void MenuBuilder(CPanel& panel) {
+    platform::Con().Print("CKeyBoard: MenuBuilder: RUN\n");
+    CMenu2* root = panel.GetMenu();
+    CChromatograph* chrom = panel.GetChrom();
+    if (root == nullptr || chrom == nullptr) {
+        platform::Con().Print("CKeyBoard: MenuBuilder: no menu root or model\n");
+        return;
+    }
+    root->SetParent(root);
+    MenuClearChildren(root);
+    root->SetTop(0);
+    root->SetCursorRow(1);
+    menuRoot = root;
+    for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
+        CChannel& channel = chrom->GetChannel(i);
+        const auto number = static_cast<int32_t>(channel.GetUniqueNumber());
+        MakeMenuView(root, channel.GetName(), kBuilderClassElement, number, kBuilderParamStage);
+        MakeMenuView(root, BuilderText(kBuilderLangChannelStage), kBuilderClassElement, number, kBuilderParamStageTime);
+    }
+    menuMethods = MenuMethods(root, panel);
+    CMenu2* elements = MakeSubmenu(root, BuilderText(kBuilderLangElements));
+    sectionVaporizers = MakeSubmenu(elements, BuilderText(38));
+    sectionThermostats = MakeSubmenu(elements, BuilderText(18));
+    sectionDetectors = MakeSubmenu(elements, BuilderText(47));
+    sectionTaps = MakeSubmenu(elements, BuilderText(37));
+    sectionPeripherals = MakeSubmenu(elements, BuilderText(49));
+    menuThermOverview = MakeSubmenu(root, BuilderText(18));
+    menuGasOverview = MakeSubmenu(root, BuilderText(19));
+    menuSignals = MakeSubmenu(root, BuilderText(50));
+    menuConfig = MakeSubmenu(root, BuilderText(77));
+    menuBoards = MakeSubmenu(root, BuilderText(146));
+    menuCooling = MakeSubmenu(root, BuilderText(86));
+    const auto n = static_cast<int32_t>(chrom->GetUniqueNumber());
+    MakeMenuAction(menuCooling, BuilderText(85), TYPE_NULL, 0, kBuilderCmdGoToCooling, 0, 1);
+    CMenu2* sleep = MakeSubmenu(menuCooling, BuilderText(87));
+    MakeMenuChoice(sleep, BuilderText(98), kBuilderClassElement, n, 58, MENU_KIND_CHOICE, panel);
+    MakeMenuValue(sleep, BuilderText(182), kBuilderClassElement, n, 59, MENU_KIND_TIME);
+    menuSettings = MenuSettings(root, panel);
+    menuService = MakeSubmenu(root, BuilderText(186));
+    menuInfo = MakeSubmenu(root, BuilderText(212));
+    menuInfoMore = MakeSubmenu(root, BuilderText(224));
+    platform::Con().Print("CKeyBoard: MenuBuilder: MenuBuild Compeleted\n");
+}
+
+CMenu2* MenuMethods(CMenu2* parent, CPanel& panel) {
+    CMenu2* m = MakeSubmenu(parent, BuilderText(124));
+    menuNewMethod = MakeSubmenu(m, BuilderText(78));
+    menuCurrMethod = MakeSubmenu(m, BuilderText(25));
+    CChromatograph* chrom = panel.GetChrom();
+    if (chrom != nullptr && menuCurrMethod != nullptr) {
+        for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
+            CChannel& channel = chrom->GetChannel(i);
+            CMenu2* node = MenuCurrMethodChannelItem(menuCurrMethod, channel);
+            SetMenuChannelNode(currMethodChannelNodes, channel.GetEqualNumber(), node);
+            MenuChannelMethod(node, channel, panel);
+        }
+        MenuCurrMethodCommands(menuCurrMethod, BuilderText(kBuilderLangCurrMethodAlt), panel);
+    }
+    menuLoadMethod = MakeSubmenu(m, BuilderText(23));
+    MakeMenuAction(m, BuilderText(24), TYPE_NULL, 0, kBuilderCmdSaveWorkingMethod, 0, 1);
+    menuDeleteMethod = MakeSubmenu(m, BuilderText(421));
+    return m;
+}
+
+CMenu2* MenuSettings(CMenu2* parent, CPanel& panel) {
+    CChromatograph* chrom = panel.GetChrom();
+    const auto n = chrom == nullptr ? 0 : static_cast<int32_t>(chrom->GetUniqueNumber());
+    CMenu2* s = MakeSubmenu(parent, BuilderText(153));
+    MakeMenuChoice(s, BuilderText(156), kBuilderClassElement, n, 54, MENU_KIND_CHOICE, panel);
+    MakeMenuValue(s, BuilderText(162), kBuilderClassElement, n, 55, MENU_KIND_NUMBER);
+    CMenu2* access = MakeSubmenu(s, BuilderText(177));
+    MakeMenuChoice(access, BuilderText(226), kBuilderClassElement, n, 65, MENU_KIND_CHOICE, panel);
+    MakeMenuValue(access, BuilderText(227), kBuilderClassElement, n, 66, MENU_KIND_NUMBER);
+    CMenu2* dateTime = MakeSubmenu(s, BuilderText(178));
+    MakeMenuValue(dateTime, BuilderText(181), kBuilderClassElement, n, 56, MENU_KIND_DATE);
+    MakeMenuValue(dateTime, BuilderText(180), kBuilderClassElement, n, 57, MENU_KIND_TIME);
+    CMenu2* startMethod =
+        MakeSubmenuView(s, 1, BuilderText(189), BuilderText(kBuilderLangHiddenValue), kBuilderClassElement, n, 61, 0);
+    BuilderMethodChoices(startMethod, s, n, 62, panel);
+    CMenu2* secondMethod =
+        MakeSubmenuView(s, 1, BuilderText(544), BuilderText(kBuilderLangHiddenValue), kBuilderClassElement, n, 101, 0);
+    BuilderMethodChoices(secondMethod, s, n, 99, panel);
+    CMenu2* sound = MakeSubmenu(s, BuilderText(191));
+    MakeMenuChoice(sound, BuilderText(192), kBuilderClassElement, n, 63, MENU_KIND_CHOICE, panel);
+    MakeMenuChoice(sound, BuilderText(341), kBuilderClassElement, n, 64, MENU_KIND_CHOICE, panel);
+    MakeMenuChoice(sound, BuilderText(438), kBuilderClassElement, n, 77, MENU_KIND_CHOICE, panel);
+    CMenu2* network = MakeSubmenu(s, BuilderText(434));
+    CMenu2* eth = MakeSubmenu(network, BuilderText(439));
+    MakeMenuChoiceSub(eth, BuilderText(435), kBuilderClassElement, n, 75, 0, MENU_KIND_DOTTED, panel);
+    MakeMenuChoiceSub(eth, BuilderText(436), kBuilderClassElement, n, 75, 1, MENU_KIND_DOTTED, panel);
+    MakeMenuView(eth, BuilderText(437), kBuilderClassElement, n, 76);
+    MakeMenuChoiceSub(eth, BuilderText(519), kBuilderClassElement, n, 94, 0, MENU_KIND_DOTTED, panel);
+    CMenu2* usb = MakeSubmenu(network, BuilderText(440));
+    MakeMenuChoiceSub(usb, BuilderText(435), kBuilderClassElement, n, 75, 2, MENU_KIND_DOTTED, panel);
+    MakeMenuChoiceSub(usb, BuilderText(436), kBuilderClassElement, n, 75, 3, MENU_KIND_DOTTED, panel);
+    MakeMenuView(usb, BuilderText(437), kBuilderClassElement, n, 78);
+    CMenu2* languages = MakeSubmenu(s, BuilderText(412));
+    const platform::FileSystem* files = panel.GetFileSystem();
+    const uint16_t languageCount = files == nullptr ? 0 : LanguageFileCount(*files);
+    for (uint16_t i = 0; i < languageCount; ++i) {
+        MakeMenuAction(languages, LanguageNameAt(*files, i), TYPE_NULL, 0, kBuilderCmdLanguage, i, 1);
+    }
+    AddNavNext(languages);
+    AddNavPrev(languages);
+    MakeMenuAction(s, BuilderText(24), TYPE_NULL, 0, kBuilderCmdSaveSettings, 0, 1);
+    return s;
+}

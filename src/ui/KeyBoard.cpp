@@ -1,39 +1,32 @@
 #include "ui/KeyBoard.h"
 
-#include <algorithm>
-
-#include "services/MessageQueue.h"
 #include "instrument/Panel.h"
-#include "platform/Console.h"
 #include "ui/MenuScreens.h"
 
-uint8_t CKeyBoard::PowerButton() { return panel->PowerButtonProcessing(currMenu, menuRoot); }
+namespace {
+constexpr uint32_t kKeyBoardClassCommand = 10;
+constexpr uint32_t kKeyBoardCmdLoadMethod = 20;
+}  // namespace
 
-void CKeyBoard::ShowPanelMessage(const MessageRecord& record) {
-    currMenu = ShowMessage(currMenu, menuRoot, *panel, record.source, record.number, record.code);
+uint8_t CKeyBoard::PowerButton() { return i_panel->PowerButtonProcessing(i_currMenu, i_menuRoot); }
+
+void CKeyBoard::ShowPanelMessage(uint32_t source, uint32_t number, uint32_t code) {
+    i_currMenu = ShowMessage(i_currMenu, i_menuRoot, *i_panel, source, number, code);
 }
 
-void CKeyBoard::ShowEventMessage(const MessageRecord& record) {
-    platform::Con().Printf("ShowEventMessage %u %u %u\n", record.source, record.number, record.code);
-}
-
-void CKeyBoard::NotifyParamChanged(uint32_t addrClass, uint32_t number, uint32_t param) {
-    platform::Con().Printf("NotifyParamChanged %u %u %u\n", addrClass, number, param);
-}
-
-uint8_t CKeyBoard::ShowDeviceListChanges(const std::vector<uint32_t>& boards, const std::vector<uint32_t>& stored) {
-    uint8_t changed = 0;
-    for (uint32_t number : stored) {
-        if (std::find(boards.begin(), boards.end(), number) == boards.end()) {
-            platform::Con().Printf("--%u\n", number);
-            changed = 1;
-        }
+void CKeyBoard::ShowEvent(uint32_t source, uint32_t number, uint32_t code) {
+    if (i_panel->GetChrom() != nullptr) {
+        i_currMenu = ShowEventMessage(i_currMenu, i_menuRoot, *i_panel->GetChrom(), source, number, code);
     }
-    for (uint32_t number : boards) {
-        if (std::find(stored.begin(), stored.end(), number) == stored.end()) {
-            platform::Con().Printf("++%u\n", number);
-            changed = 1;
-        }
-    }
-    return changed;
+}
+
+uint8_t CKeyBoard::ShowBoardList(const DeviceList& boards, uint8_t boardCount, const uint32_t* stored,
+                                 uint8_t storedCount) {
+    uint8_t made = 0;
+    i_currMenu = ShowBoardListChanges(i_currMenu, boards, boardCount, stored, storedCount, made);
+    return made;
+}
+
+void CKeyBoard::ShowMethodLoaded() {
+    MenuCommandResult(i_currMenu, i_panel->GetChrom(), kKeyBoardClassCommand, 0, kKeyBoardCmdLoadMethod, 0, *i_panel);
 }

@@ -2,64 +2,75 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
+#include "bus/Device.h"
 #include "platform/Stop.h"
 #include "platform/Threads.h"
 #include "ui/KeyDispatch.h"
 
-namespace platform {
-class Clock;
-class Mutex;
-}  // namespace platform
 class CChromatograph;
 class CExtSignals;
 class CLedDriver;
 class CMenu2;
 class CPanel;
-struct MessageRecord;
 
-// The front-panel keyboard object: the menu on display and the panel it serves. The keys, the display
-// and the keyboard thread join here with the menus.
+namespace platform {
+class Clock;
+class Mutex;
+}  // namespace platform
+
+// The front panel's controller: the menu on display, the panel it serves, the LED and beeper driver, the
+// signals board whose start inputs it reads and the start requests the main loop takes. The main routine
+// owns the one object; every operation runs with mainMutex held.
 class CKeyBoard {
 public:
-    void SetPanel(CPanel* owner) { panel = owner; }
-    CPanel* GetPanel() const { return panel; }
+    // The service-mode sequences typed after the service code: tap, clapan, configuration reading.
+    static constexpr const char* kServiceTapSequence = "570";
+    static constexpr const char* kServiceClapanSequence = "202";
+    static constexpr const char* kServiceConfigSequence = "101";
+
+    explicit CKeyBoard(platform::Mutex* mainMutex = nullptr) : i_mainMutex(mainMutex) {}
+    CKeyBoard(const CKeyBoard&) = delete;
+    CKeyBoard& operator=(const CKeyBoard&) = delete;
+
     // The root becomes the menu on display too.
-    void SetMenuRoot(CMenu2* root) { menuRoot = currMenu = root; }
-    CMenu2* GetCurrMenu() const { return currMenu; }
-    // The power button, once per main-loop pass; the message screens may replace the menu on display.
-    uint8_t PowerButton();
+    void SetMenuRoot(CMenu2* root) { i_menuRoot = i_currMenu = root; }
+    CMenu2* GetMenuRoot() const { return i_menuRoot; }
+    CMenu2* GetCurrMenu() const { return i_currMenu; }
+    void SetPanel(CPanel* owner) { i_panel = owner; }
+    CPanel* GetPanel() const { return i_panel; }
+    void SetLedDriver(CLedDriver* driver) { i_ledDriver = driver; }
+    CLedDriver* GetLedDriver() const { return i_ledDriver; }
+    void SetExtSignals(CExtSignals* signals) { i_extSignals = signals; }
+    CExtSignals* GetExtSignals() const { return i_extSignals; }
+    platform::Mutex* GetMainMutex() const { return i_mainMutex; }
+    uint8_t IsEditing() const { return i_editing; }
 
-    uint8_t ProcessPowerButton() { return PowerButton(); }
-    void SetMenu(CMenu2* root) { SetMenuRoot(root); }
-    void SetLedDriver(CLedDriver* driver) { ledDriver = driver; }
-    void SetExtSignals(CExtSignals* signals) { extSignals = signals; }
-
-    // Start keys 0 and 1: set by the keys, taken by the main loop; another index reads 0 and is ignored.
-    uint8_t GetStartRequest(uint8_t key) const { return key < startRequests.size() ? startRequests[key] : 0; }
-    void SetStartRequest(uint8_t key, uint8_t value) {
-        if (key < startRequests.size()) {
-            startRequests[key] = value;
+    // Start lines 0 and 1: set by the keyboard thread, taken by the main loop; another line reads 0 and is
+    // ignored.
+    uint8_t GetStartRequest(uint8_t line) const { return line < i_startRequests.size() ? i_startRequests[line] : 0; }
+    void SetStartRequest(uint8_t line, uint8_t value) {
+        if (line < i_startRequests.size()) {
+            i_startRequests[line] = value;
         }
     }
 
-    // Message screens of the queues' records; until the display exists each says what it would show.
-    void ShowPanelMessage(const MessageRecord& record);
-    void ShowEventMessage(const MessageRecord& record);
-    // The screens that show a parameter refresh after it changed.
-    void NotifyParamChanged(uint32_t addrClass, uint32_t number, uint32_t param);
-    // Lists stored numbers without a board ("--%u") and boards without a stored number ("++%u"); 1 when
-    // there was any.
-    uint8_t ShowDeviceListChanges(const std::vector<uint32_t>& boards, const std::vector<uint32_t>& stored);
+    // The main loop's operations. The power button, once per pass: its screens may replace the menu.
+    uint8_t PowerButton();
+    // The screen of a PanelQueue record.
+    void ShowPanelMessage(uint32_t source, uint32_t number, uint32_t code);
+    // The screen of an EventQueue record.
+    void ShowEvent(uint32_t source, uint32_t number, uint32_t code);
+    // The start-up screen of boards missing ("--%u") or new ("++%u") against the stored list; 1 when it was
+    // made.
+    uint8_t ShowBoardList(const DeviceList& boards, uint8_t boardCount, const uint32_t* stored, uint8_t storedCount);
+    // The method-loaded result screen after the start-up method load.
+    void ShowMethodLoaded();
 
     // Keys and the keyboard thread.
-    CKeyBoard() = default;
     ~CKeyBoard() { Stop(); }
-    CKeyBoard(const CKeyBoard&) = delete;
-    CKeyBoard& operator=(const CKeyBoard&) = delete;
-    // Wiring before Start: the clock the passes run on, the threads it is started with, mainMutex.
-    void SetPlatform(platform::Clock& clock, platform::Threads& threads, platform::Mutex& mutex);
+    // Wiring before Start: the clock the passes run on and the threads it is started with.
+    void SetPlatform(platform::Clock& clock, platform::Threads& threads);
     // Starts "KeyBoardProc" at FIFO priority 1; a failed start is said and the unit goes on without it.
     void Start();
     // Ends the thread's wait and joins it (tests and the program's orderly end).
@@ -71,12 +82,15 @@ public:
     const KeyEditState& GetKeyState() const { return keys; }
 
 private:
-    CPanel* panel = nullptr;
-    CLedDriver* ledDriver = nullptr;
-    CExtSignals* extSignals = nullptr;
-    std::array<uint8_t, 2> startRequests{};
-    CMenu2* menuRoot = nullptr;
-    CMenu2* currMenu = nullptr;
+    CMenu2* i_menuRoot = nullptr;
+    CMenu2* i_currMenu = nullptr;
+    // 1 while an edit is in progress.
+    uint8_t i_editing = 0;
+    CPanel* i_panel = nullptr;
+    CLedDriver* i_ledDriver = nullptr;
+    CExtSignals* i_extSignals = nullptr;
+    std::array<uint8_t, 2> i_startRequests{};
+    platform::Mutex* i_mainMutex = nullptr;
 
     // Keys and the keyboard thread.
     void KeyBoardProc();
@@ -107,7 +121,6 @@ private:
     KeyPassState passState;
     platform::Clock* platformClock = nullptr;
     platform::Threads* platformThreads = nullptr;
-    platform::Mutex* mainMutex = nullptr;
     platform::StopToken stop;
     platform::Thread thread;
 };

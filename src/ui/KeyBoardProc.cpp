@@ -1,4 +1,4 @@
-// The keyboard thread: every 100 ms, under mainMutex, the Start keys and external start inputs, the
+// The keyboard thread: every 100 ms, under i_mainMutex, the Start keys and external start inputs, the
 // instrument's sounds, the LEDs and one key.
 #include <unistd.h>
 
@@ -41,17 +41,16 @@ constexpr StartInput kStartInputs[KeyPassState::kInputs] = {
 
 }  // namespace
 
-void CKeyBoard::SetPlatform(platform::Clock& clock, platform::Threads& threads, platform::Mutex& mutex) {
+void CKeyBoard::SetPlatform(platform::Clock& clock, platform::Threads& threads) {
     platformClock = &clock;
     platformThreads = &threads;
-    mainMutex = &mutex;
 }
 
 void CKeyBoard::Start() {
     if (thread.Joinable()) {
         return;
     }
-    if (platformClock == nullptr || platformThreads == nullptr || mainMutex == nullptr || panel == nullptr) {
+    if (platformClock == nullptr || platformThreads == nullptr || i_mainMutex == nullptr || i_panel == nullptr) {
         platform::Con().Print("CKeyBoard: KeyBoardProc not created(((\n");
         return;
     }
@@ -83,14 +82,14 @@ void CKeyBoard::KeyBoardProc() {
             break;
         }
         // The beep of the pass ends after the lock was released; only this thread drives the LEDs by now.
-        if (ledDriver != nullptr && ledDriver->IsBeeping()) {
-            ledDriver->BeepOff();
+        if (i_ledDriver != nullptr && i_ledDriver->IsBeeping()) {
+            i_ledDriver->BeepOff();
         }
     }
 }
 
 void CKeyBoard::KeyBoardPass() {
-    std::unique_lock<platform::Mutex> lock(*mainMutex);
+    std::unique_lock<platform::Mutex> lock(*i_mainMutex);
     try {
         PassLocked();
     } catch (...) {
@@ -99,11 +98,11 @@ void CKeyBoard::KeyBoardPass() {
 }
 
 void CKeyBoard::PassLocked() {
-    if (CLog* log = panel->GetLog()) {
+    if (CLog* log = i_panel->GetLog()) {
         log->SetThreadMark(kKeyBoardThreadMark);
     }
-    CChromatograph* chrom = panel->GetChrom();
-    uint8_t inputs = extSignals != nullptr ? static_cast<uint8_t>(extSignals->GetStartButtons() & 1) : 0;
+    CChromatograph* chrom = i_panel->GetChrom();
+    uint8_t inputs = i_extSignals != nullptr ? static_cast<uint8_t>(i_extSignals->GetStartButtons() & 1) : 0;
     uint8_t expander = 0;
     if (ReadI2CStartButtons(&expander, 1) == 1) {
         inputs = static_cast<uint8_t>(inputs | ((expander & 0x08) != 0 ? 2 : 0) | ((expander & 0x04) != 0 ? 4 : 0));
@@ -120,8 +119,8 @@ void CKeyBoard::PassLocked() {
         if (chrom != nullptr && input.line < chrom->GetChannelsCount()) {
             chrom->GetChannel(input.line).SetStartSource(input.startSource);
         }
-        if (ledDriver != nullptr) {
-            ledDriver->BeepOn();
+        if (i_ledDriver != nullptr) {
+            i_ledDriver->BeepOn();
         }
         s.holdOff[i] = kStartHoldOff;
     }
@@ -135,8 +134,8 @@ void CKeyBoard::PassLocked() {
             CChannel& channel = chrom->GetChannel(i);
             if (channel.IsEndSignal() != 0) {
                 channel.ClearEndSignal();
-                if (ledDriver != nullptr) {
-                    ledDriver->BeepOn();
+                if (i_ledDriver != nullptr) {
+                    i_ledDriver->BeepOn();
                 }
             }
         }
@@ -144,7 +143,7 @@ void CKeyBoard::PassLocked() {
     if (s.held[0] > kResetGesturePasses && s.held[1] > kResetGesturePasses && s.held[2] > kResetGesturePasses) {
         platform::Con().Print("tempPanel->ResetParametres() ");
         s.held = {};
-        panel->ResetParametres();
+        i_panel->ResetParametres();
     }
     s.previousInputs = inputs;
     for (uint16_t& count : s.holdOff) {
@@ -152,28 +151,28 @@ void CKeyBoard::PassLocked() {
             --count;
         }
     }
-    if (chrom != nullptr && ledDriver != nullptr) {
+    if (chrom != nullptr && i_ledDriver != nullptr) {
         Sounds(*chrom);
-        UpdatePanelLeds(*chrom, *ledDriver);
+        UpdatePanelLeds(*chrom, *i_ledDriver);
     }
-    panel->LogEvent("KeyBoardProc 1");
+    i_panel->LogEvent("KeyBoardProc 1");
     ReadKeys();
-    panel->LogEvent("KeyBoardProc 2");
+    i_panel->LogEvent("KeyBoardProc 2");
 }
 
 void CKeyBoard::Sounds(CChromatograph& chrom) {
     KeyPassState& s = passState;
     if (chrom.GetSoundStageReady() == 0 && chrom.GetSoundKeyboard() == 0 && chrom.GetSoundStopAnalysis() == 0 &&
         chrom.GetSoundAtPowerOn() != 0 && s.powerOnTick % 5 == 0) {
-        ledDriver->BeepOffNow();
+        i_ledDriver->BeepOffNow();
         ++s.powerOnTick;
     }
     if (s.powerOnTick < 10) {
         ++s.powerOnTick;
     }
     if (chrom.GetSoundStageReady() == 0) {
-        if (ledDriver->IsAlarmOn()) {
-            ledDriver->AlarmOff();
+        if (i_ledDriver->IsAlarmOn()) {
+            i_ledDriver->AlarmOff();
         }
         return;
     }
@@ -183,16 +182,16 @@ void CKeyBoard::Sounds(CChromatograph& chrom) {
         readyOrWaiting = readyOrWaiting || stage == kStageReady || stage == kStageWaiting;
     }
     if (readyOrWaiting) {
-        if (!ledDriver->IsAlarmOn()) {
-            ledDriver->AlarmOn();
+        if (!i_ledDriver->IsAlarmOn()) {
+            i_ledDriver->AlarmOn();
         }
-    } else if (ledDriver->IsAlarmOn()) {
-        ledDriver->AlarmOff();
+    } else if (i_ledDriver->IsAlarmOn()) {
+        i_ledDriver->AlarmOff();
     }
 }
 
 void CKeyBoard::ReadKeys() {
-    if (panel->IsWorkEnabled() != 0) {
-        currMenu = ProcessKey();
+    if (i_panel->IsWorkEnabled() != 0) {
+        i_currMenu = ProcessKey();
     }
 }

@@ -19,6 +19,7 @@
 #include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
 #include "ui/MenuRebuild.h"
+#include "ui/MenuRedraw.h"
 #include "ui/MenuScreens.h"
 #include "ui/MenuShow.h"
 #include "ui/MenuFactories.h"
@@ -117,12 +118,12 @@ void AppendEdit(KeyEditState& keys, std::string_view text) {
 bool EditHas(const KeyEditState& keys, char c) { return std::strchr(keys.editBuffer.data(), c) != nullptr; }
 
 // The next choice index, from the edit in progress or from the child's own value.
-void StepChoice(KeyEditState& keys, CMenu2& child) {
+void StepChoice(KeyEditState& keys, bool editing, CMenu2& child) {
     const uint8_t count = child.GetCaseCount();
     if (count == 0) {
         return;
     }
-    const auto current = keys.editing != 0 ? static_cast<uint8_t>(keys.editBuffer[0]) : child.GetCaseValue();
+    const auto current = editing ? static_cast<uint8_t>(keys.editBuffer[0]) : child.GetCaseValue();
     keys.editBuffer.fill('\0');
     keys.editBuffer[0] = static_cast<char>((current + 1) % count);
 }
@@ -185,23 +186,23 @@ void ClearModifyOutsideCurrMethod(CMenu2* root, CMenu2* current) {
     fl_modifyMethodCommon = 0;
 }
 
-bool CKeyBoard::AccessGranted() const { return panel->GetFullEditFlag() != 0; }
+bool CKeyBoard::AccessGranted() const { return i_panel->GetFullEditFlag() != 0; }
 
 CMenu2* CKeyBoard::EditableChild() {
-    if (currMenu == nullptr || currMenu->GetChildCount() == 0) {
+    if (i_currMenu == nullptr || i_currMenu->GetChildCount() == 0) {
         return nullptr;
     }
-    CMenu2* child = currMenu->CurrentChild();
+    CMenu2* child = i_currMenu->CurrentChild();
     return child != nullptr && child->HasValue() != 0 && child->IsEditable() != 0 ? child : nullptr;
 }
 
 bool CKeyBoard::PassLock() {
-    if (currMenu->IsPrompt() != 0 || AccessGranted()) {
+    if (i_currMenu->IsPrompt() != 0 || AccessGranted()) {
         return true;
     }
-    keys.editing = 0;
-    if (CChromatograph* chrom = panel->GetChrom()) {
-        MenuPasswordPrompt(currMenu, *chrom);
+    i_editing = 0;
+    if (CChromatograph* chrom = i_panel->GetChrom()) {
+        MenuPasswordPrompt(i_currMenu, *chrom);
     }
     return false;
 }
@@ -209,8 +210,8 @@ bool CKeyBoard::PassLock() {
 CMenu2* CKeyBoard::ProcessKey() {
     const int read = ReadKeyBoard();
     const auto key = static_cast<uint8_t>(read >= 0 && read < 256 ? read : KB_KEY_NONE);
-    CMenu2* previous = currMenu;
-    CChromatograph* chrom = panel->GetChrom();
+    CMenu2* previous = i_currMenu;
+    CChromatograph* chrom = i_panel->GetChrom();
     if (key != KB_KEY_NONE) {
         const KeyTableRow* row = FindKeyRow(key);
         if (row != nullptr) {
@@ -218,9 +219,9 @@ CMenu2* CKeyBoard::ProcessKey() {
         } else {
             platform::Con().Printf("prKey = %x\n", key);
         }
-        if (chrom != nullptr && chrom->GetSoundKeyboard() != 0 && ledDriver != nullptr) {
-            ledDriver->BeepOn();
-            ledDriver->BeepOff();
+        if (chrom != nullptr && chrom->GetSoundKeyboard() != 0 && i_ledDriver != nullptr) {
+            i_ledDriver->BeepOn();
+            i_ledDriver->BeepOff();
         }
         uint8_t last = key;
         if (row != nullptr) {
@@ -229,12 +230,12 @@ CMenu2* CKeyBoard::ProcessKey() {
                     KeyDigit(key);
                     break;
                 case KeyAction::Up:
-                    keys.editing = 0;
-                    MenuCursorUp(currMenu);
+                    i_editing = 0;
+                    MenuCursorUp(i_currMenu);
                     break;
                 case KeyAction::Down:
-                    keys.editing = 0;
-                    MenuCursorDown(currMenu);
+                    i_editing = 0;
+                    MenuCursorDown(i_currMenu);
                     break;
                 case KeyAction::Dot:
                     KeyDot();
@@ -265,17 +266,17 @@ CMenu2* CKeyBoard::ProcessKey() {
         }
         keys.lastKey = last;
     }
-    if (previous != currMenu && previous != nullptr && previous->IsPrompt() != 0 && !IsUnder(currMenu, previous)) {
+    if (previous != i_currMenu && previous != nullptr && previous->IsPrompt() != 0 && !IsUnder(i_currMenu, previous)) {
         // A prompt left behind belongs to nobody: it goes now rather than stay a row of its parent.
         DeletePrompt(previous);
         previous = nullptr;
     }
-    ClearModifyOutsideCurrMethod(menuRoot, currMenu);
+    ClearModifyOutsideCurrMethod(i_menuRoot, i_currMenu);
     if (chrom != nullptr) {
-        MenuRedraw(menuRoot, currMenu, previous, *chrom, *panel);
+        MenuRedraw(i_menuRoot, i_currMenu, previous, *chrom, *i_panel);
     }
-    MenuShow(currMenu, keys.editing, keys.editBuffer.data());
-    return currMenu;
+    MenuShow(i_currMenu, i_editing, keys.editBuffer.data());
+    return i_currMenu;
 }
 
 void CKeyBoard::KeyDigit(uint8_t digit) {
@@ -284,15 +285,15 @@ void CKeyBoard::KeyDigit(uint8_t digit) {
             return;
         }
         const char text[2] = {static_cast<char>('0' + digit), '\0'};
-        if (keys.editing == 0) {
+        if (i_editing == 0) {
             SetEdit(keys, text);
         } else {
             AppendEdit(keys, text);
         }
-        keys.editing = 1;
+        i_editing = 1;
         return;
     }
-    if (keys.editing != 0) {
+    if (i_editing != 0) {
         return;
     }
     // The hidden service mode turns taps and valves past the lock: it listens only while access is granted.
@@ -305,17 +306,17 @@ void CKeyBoard::KeyDigit(uint8_t digit) {
 }
 
 void CKeyBoard::ServiceSequences() {
-    CChromatograph* chrom = panel->GetChrom();
+    CChromatograph* chrom = i_panel->GetChrom();
     if (chrom == nullptr) {
         return;
     }
     const uint32_t self = chrom->GetUniqueNumber();
     const auto& history = keys.keyHistory;
     const uint8_t pos = keys.keyHistoryPos;
-    if (MatchKeySequence(history, pos, panel->Settings().GetServiceCode(), false)) {
+    if (MatchKeySequence(history, pos, i_panel->Settings().GetServiceCode(), false)) {
         keys.serviceMode = keys.serviceMode != 0 ? 0 : 1;
         keys.keyHistory = KeyEditState::EmptyHistory();
-        MenuCommandResult(currMenu, chrom, 0, self, kKeyResultServiceMode, keys.serviceMode, *panel);
+        MenuCommandResult(i_currMenu, chrom, 0, self, kKeyResultServiceMode, keys.serviceMode, *i_panel);
         return;
     }
     if (keys.serviceMode == 0) {
@@ -336,12 +337,12 @@ void CKeyBoard::ServiceSequences() {
         }
     } else if (MatchKeySequence(history, pos, "101", false)) {
         keys.keyHistory = KeyEditState::EmptyHistory();
-        panel->ToggleConfigReadingEnable();
-        if (const platform::FileSystem* files = panel->GetFileSystem()) {
-            SaveConfigReadingEnable(*files, *panel);
+        i_panel->ToggleConfigReadingEnable();
+        if (const platform::FileSystem* files = i_panel->GetFileSystem()) {
+            SaveConfigReadingEnable(*files, *i_panel);
         }
-        MenuCommandResult(currMenu, chrom, 0, self, kKeyResultConfigReading, panel->GetConfigReadingEnable(),
-                          *panel);
+        MenuCommandResult(i_currMenu, chrom, 0, self, kKeyResultConfigReading, i_panel->GetConfigReadingEnable(),
+                          *i_panel);
     }
 }
 
@@ -350,7 +351,7 @@ void CKeyBoard::KeyDot() {
     if (child == nullptr || !PassLock()) {
         return;
     }
-    const bool editing = keys.editing != 0;
+    const bool editing = i_editing != 0;
     const size_t length = EditLength(keys);
     switch (child->GetKind()) {
         case MENU_KIND_DATE:
@@ -369,7 +370,7 @@ void CKeyBoard::KeyDot() {
             }
             break;
         case MENU_KIND_CHOICE:
-            StepChoice(keys, *child);
+            StepChoice(keys, i_editing != 0, *child);
             break;
         case MENU_KIND_DOTTED:
             if (!editing) {
@@ -386,7 +387,7 @@ void CKeyBoard::KeyDot() {
             }
             break;
     }
-    keys.editing = 1;
+    i_editing = 1;
 }
 
 void CKeyBoard::KeyBackspace() {
@@ -394,13 +395,13 @@ void CKeyBoard::KeyBackspace() {
     if (child == nullptr || child->GetKind() == MENU_KIND_CHOICE || !PassLock()) {
         return;
     }
-    if (keys.editing == 0) {
+    if (i_editing == 0) {
         SetEdit(keys, child->GetValueText());
     }
     if (const size_t length = EditLength(keys); length > 0) {
         keys.editBuffer[length - 1] = '\0';
     }
-    keys.editing = 1;
+    i_editing = 1;
 }
 
 void CKeyBoard::KeyOnOff() {
@@ -417,8 +418,8 @@ void CKeyBoard::KeyOnOff() {
         return;
     }
     if (choice) {
-        StepChoice(keys, *child);
-    } else if (keys.editing == 0) {
+        StepChoice(keys, i_editing != 0, *child);
+    } else if (i_editing == 0) {
         SetEdit(keys, "-");
     } else if (const size_t length = EditLength(keys); length <= kKeySignedEditLimit) {
         std::string text(keys.editBuffer.data());
@@ -429,7 +430,7 @@ void CKeyBoard::KeyOnOff() {
         }
         SetEdit(keys, text);
     }
-    keys.editing = 1;
+    i_editing = 1;
 }
 
 bool CKeyBoard::CommandOpen(const CMenu2& child) const {
@@ -438,16 +439,16 @@ bool CKeyBoard::CommandOpen(const CMenu2& child) const {
 }
 
 void CKeyBoard::KeyEnter() {
-    if (currMenu == nullptr || currMenu->GetChildCount() == 0) {
+    if (i_currMenu == nullptr || i_currMenu->GetChildCount() == 0) {
         return;
     }
-    CChromatograph* chrom = panel->GetChrom();
-    CMenu2* child = currMenu->CurrentChild();
+    CChromatograph* chrom = i_panel->GetChrom();
+    CMenu2* child = i_currMenu->CurrentChild();
     if (child == nullptr || chrom == nullptr) {
-        keys.editing = 0;
+        i_editing = 0;
         return;
     }
-    if (keys.editing != 0) {
+    if (i_editing != 0) {
         bool closedPrompt = false;
         const auto addrClass = static_cast<uint32_t>(child->GetClass());
         const auto number = static_cast<uint32_t>(child->GetNumber());
@@ -457,72 +458,72 @@ void CKeyBoard::KeyEnter() {
         if (child->GetKind() == MENU_KIND_CHOICE) {
             const auto index = static_cast<uint8_t>(keys.editBuffer[0]);
             child->SetCaseValue(index);
-            panel->SetParametr(addrClass, number, param, sub, ParamValue::Byte(index), kSourceUnit);
+            i_panel->SetParametr(addrClass, number, param, sub, ParamValue::Byte(index), kSourceUnit);
         } else if (!text.empty()) {
             child->SetValueText(text);
-            panel->SetParametr(addrClass, number, param, sub, ParamValue::Text(text), kSourceUnit);
+            i_panel->SetParametr(addrClass, number, param, sub, ParamValue::Text(text), kSourceUnit);
         }
         const uint8_t kind = child->GetKind();
         if (kind != MENU_KIND_CHOICE && kind != 2 && kind != 3 && kind != MENU_KIND_DATE &&
-            currMenu->IsPrompt() != 0 && currMenu->GetParent() != nullptr) {
-            CMenu2* parent = currMenu->GetParent();
-            currMenu = parent;
+            i_currMenu->IsPrompt() != 0 && i_currMenu->GetParent() != nullptr) {
+            CMenu2* parent = i_currMenu->GetParent();
+            i_currMenu = parent;
             parent->DropPrompts();
             closedPrompt = true;
         }
-        MenuRedraw(menuRoot, currMenu, currMenu, *chrom, *panel);
-        CMenu2* now = currMenu->GetChildCount() > 0 ? currMenu->CurrentChild() : nullptr;
+        MenuRedraw(i_menuRoot, i_currMenu, i_currMenu, *chrom, *i_panel);
+        CMenu2* now = i_currMenu->GetChildCount() > 0 ? i_currMenu->CurrentChild() : nullptr;
         if (now != nullptr && now->IsCommand() != 0 && CommandOpen(*now)) {
             RunChildCommand(*now, true);
         } else if (now != nullptr && now->IsSubmenu() != 0) {
-            currMenu = now;
+            i_currMenu = now;
         } else if (closedPrompt) {
-            MenuCommandResult(currMenu, chrom, 0, chrom->GetUniqueNumber(), kKeyResultPassword,
-                              panel->GetCommandResult(), *panel);
+            MenuCommandResult(i_currMenu, chrom, 0, chrom->GetUniqueNumber(), kKeyResultPassword,
+                              i_panel->GetCommandResult(), *i_panel);
         } else {
-            MenuCursorDown(currMenu);
+            MenuCursorDown(i_currMenu);
         }
-        keys.editing = 0;
+        i_editing = 0;
         return;
     }
-    keys.editing = 0;
+    i_editing = 0;
     if (child->IsCommand() != 0) {
         if (!CommandOpen(*child)) {
-            MenuPasswordPrompt(currMenu, *chrom);
+            MenuPasswordPrompt(i_currMenu, *chrom);
             return;
         }
         RunChildCommand(*child, false);
     } else if (child->IsLink() != 0 || child->IsSubmenu() != 0) {
         CMenu2* next = child->IsLink() != 0 ? child->GetLink() : child;
         if (next != nullptr) {
-            currMenu = next;
-            RefreashCurrMethod(currMenu, *panel);
-            RefreashNewMethod(currMenu, *panel);
+            i_currMenu = next;
+            RefreashCurrMethod(i_currMenu, *chrom, *i_panel);
+            RefreashNewMethod(i_currMenu, *chrom, *i_panel);
         }
     } else if (child->GetClass() != kKeyInstrumentClass) {
-        MenuCursorDown(currMenu);
+        MenuCursorDown(i_currMenu);
     } else {
         Navigate(child->GetParam());
     }
 }
 
 void CKeyBoard::Navigate(int32_t code) {
-    CMenu2* parent = currMenu->GetParent();
+    CMenu2* parent = i_currMenu->GetParent();
     if (code == kKeyNavRoot) {
-        MenuGoTo(menuRoot);
+        MenuGoTo(i_menuRoot);
         return;
     }
     if (parent == nullptr) {
         return;
     }
-    currMenu = parent;
+    i_currMenu = parent;
     if (code == kKeyNavBack) {
         return;
     }
     if (code == kKeyNavNext || code == kKeyNavPrev) {
         code == kKeyNavNext ? MenuCursorDown(parent) : MenuCursorUp(parent);
         if (CMenu2* next = parent->CurrentChild(); next != nullptr && next->IsSubmenu() != 0) {
-            currMenu = next;
+            i_currMenu = next;
         }
         return;
     }
@@ -530,34 +531,34 @@ void CKeyBoard::Navigate(int32_t code) {
         MenuCursorDown(parent);
         CMenu2* next = parent->CurrentChild();
         if (next != nullptr && next->IsSubmenu() != 0) {
-            currMenu = next;
+            i_currMenu = next;
             return;
         }
         if (CMenu2* grand = parent->GetParent(); grand != nullptr) {
-            currMenu = grand;
+            i_currMenu = grand;
             MenuCursorDown(grand);
             if (CMenu2* outer = grand->CurrentChild(); outer != nullptr && outer->IsSubmenu() != 0) {
-                currMenu = outer;
+                i_currMenu = outer;
             }
         }
     }
 }
 
 void CKeyBoard::RunChildCommand(CMenu2& child, bool afterEdit) {
-    CChromatograph* chrom = panel->GetChrom();
+    CChromatograph* chrom = i_panel->GetChrom();
     const auto addrClass = static_cast<uint32_t>(child.GetClass());
     const auto number = static_cast<uint32_t>(child.GetNumber());
     const auto command = static_cast<uint32_t>(child.GetParam());
     const auto sub = static_cast<uint32_t>(child.GetSub());
-    panel->RunCommand(addrClass, number, command, static_cast<uint16_t>(sub), kSourceUnit);
+    i_panel->RunCommand(addrClass, number, command, static_cast<uint16_t>(sub), kSourceUnit);
     if (child.IsSubmenu() != 0) {
-        currMenu = &child;
+        i_currMenu = &child;
     } else if (!afterEdit && child.IsLink() != 0 && child.GetLink() != nullptr) {
-        currMenu = child.GetLink();
+        i_currMenu = child.GetLink();
     } else {
-        currMenu = menuRoot;
+        i_currMenu = i_menuRoot;
     }
-    MenuCommandResult(currMenu, chrom, addrClass, number, command, sub, *panel);
+    MenuCommandResult(i_currMenu, chrom, addrClass, number, command, sub, *i_panel);
 }
 
 void CKeyBoard::MenuCursorDown(CMenu2* menu) {
@@ -585,14 +586,14 @@ void CKeyBoard::MenuCursorUp(CMenu2* menu) {
 }
 
 void CKeyBoard::MenuBack() {
-    if (currMenu != nullptr) {
-        MenuGoTo(currMenu->GetParent());
+    if (i_currMenu != nullptr) {
+        MenuGoTo(i_currMenu->GetParent());
     }
 }
 
 void CKeyBoard::MenuGoTo(CMenu2* node) {
     if (node != nullptr) {
-        currMenu = node;
+        i_currMenu = node;
     }
-    keys.editing = 0;
+    i_editing = 0;
 }

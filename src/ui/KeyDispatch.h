@@ -36,7 +36,7 @@ enum PanelKey : uint8_t {
     KB_KEY_NONE = 119,
 };
 
-// What the keys are doing between two key presses: the value being typed, the digits typed outside an
+// What the keys are doing between two key presses (beside the keyboard's editing flag): the value being typed, the digits typed outside an
 // edit (for the service key mode) and the previous key (for the double presses). Owned by the keyboard
 // object and touched only by its thread, under mainMutex.
 struct KeyEditState {
@@ -47,7 +47,6 @@ struct KeyEditState {
 
     // The text being typed, NUL-terminated; for a choice its first byte is the index of the choice.
     std::array<char, kEditLength + 1> editBuffer{};
-    uint8_t editing = 0;
     std::array<uint8_t, kHistoryLength> keyHistory = EmptyHistory();
     uint8_t keyHistoryPos = 0;
     uint8_t serviceMode = 0;

@@ -4,6 +4,7 @@
 
 #include "model/Element.h"
 #include "platform/Console.h"
+#include "ui/MenuBuilder.h"
 
 MenuElementNodes currMethodElementNodes;
 
@@ -45,4 +46,7 @@ void MenuElementNodes::Forget(const CMenu2* node) {
     }
 }
 
-void ForgetMenuNode(const CMenu2* node) { currMethodElementNodes.Forget(node); }
+void ForgetMenuNode(const CMenu2* node) {
+    currMethodElementNodes.Forget(node);
+    ForgetMenuBuilderNode(node);
+}

@@ -1,8 +1,20 @@
 #pragma once
 
+#include <cstdint>
+
 class CMenu2;
 class CPanel;
 
-// Rebuild the channel-dependent parts of the front-panel menu tree after the channel count changed.
-void MenuRebuildChannels(CPanel& panel);
-void MenuRebuildChannelItems(CMenu2* menuRoot, CPanel& panel);
+// Repairs of the channel-dependent parts of the menu tree after the channel count or the peripheral mode
+// changed, without rebuilding the rest.
+
+// Refills every channel node of the current-method menu.
+void RebuildMenuPeriferyMode(CPanel& panel);
+// Rebuilds the children of the current-method and new-method menus for the present channels.
+void RebuildMenuChannels(CPanel& panel);
+// Adds or removes the channel row pairs at the head of the root's children.
+void RebuildMenuChannelRows(CMenu2* root, CPanel& panel);
+// Pulls the node's top row back after its children were rebuilt from `formerCount` children.
+void MenuTopAdjust(CMenu2* node, uint8_t formerCount);
+// Puts the child bound to (class, number) - for class 10 to the parameter code - on the cursor row.
+void MenuCursorToElement(CMenu2* node, int32_t addrClass, int32_t number, int32_t code);

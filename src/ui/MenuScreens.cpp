@@ -1,23 +1,483 @@
 #include "ui/MenuScreens.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/TextUtils.h"
 #include "files/LangStrings.h"
+#include "instrument/Panel.h"
+#include "model/Chromatograph.h"
+#include "model/Element.h"
 #include "platform/Console.h"
 #include "ui/Menu2.h"
+#include "ui/MenuBuilder.h"
 #include "ui/MenuFactories.h"
+#include "ui/MenuNodeTables.h"
 #include "ui/MenuShow.h"
 
-CMenu2* ShowMessage(CMenu2* current, CMenu2*, CPanel&, uint32_t source, uint32_t number, uint32_t code) {
-    platform::Con().Printf("ShowMessage %u %u %u\n", source, number, code);
+uint8_t listCountdown = 0;
+uint8_t fl_modifyMethodCommon = 0;
+
+namespace {
+
+// The list screens open now. A screen is in no parent's list, so it is kept here until it closes or is no
+// longer shown; a screen under another one (a command result over a message) stays while the upper one is
+// shown.
+std::vector<std::unique_ptr<CMenu2, void (*)(CMenu2*)>>& OpenListScreens() {
+    static std::vector<std::unique_ptr<CMenu2, void (*)(CMenu2*)>> screens;
+    return screens;
+}
+
+void DeleteListScreen(CMenu2* screen) {
+    MenuClearChildren(screen);
+    delete screen;
+}
+
+CMenu2* KeepListScreen(CMenu2* screen) {
+    if (screen != nullptr) {
+        OpenListScreens().emplace_back(screen, &DeleteListScreen);
+    }
+    return screen;
+}
+
+std::string ScreenText(uint16_t id) { return GetLangString(id, 0); }
+
+std::string DisplayText(const std::string& utf8) {
+    std::string text;
+    return Utf8ToDisplayString(text, utf8.c_str());
+}
+
+// A list screen titled with display text over the current node, made current.
+CMenu2* OpenListScreen(CMenu2*& current, const std::string& displayTitle) {
+    auto* screen = new CMenu2();
+    screen->SetTitle(displayTitle);
+    screen->SetKind(MENU_KIND_LIST);
+    screen->SetParent(current);
+    current = KeepListScreen(screen);
+    return screen;
+}
+
+// One line of display text under a list screen.
+void AddListLine(CMenu2* screen, const std::string& displayText) {
+    auto* line = new CMenu2();
+    line->SetTitle(displayText);
+    line->SetParent(screen);
+    if (!screen->AddChild(line)) {
+        delete line;
+    }
+}
+
+// A long text on lines of 19 display characters.
+void AddCutLines(CMenu2* screen, const std::string& utf8) {
+    const std::string text = DisplayText(utf8);
+    constexpr size_t kLineLength = 19;
+    for (size_t at = 0; at < text.size(); at += kLineLength) {
+        AddListLine(screen, text.substr(at, kLineLength));
+    }
+}
+
+void AddTextLine(CMenu2* screen, uint16_t id) { AddListLine(screen, DisplayText(ScreenText(id))); }
+
+// A screen whose title is the whole text (the result screens).
+void OpenFactoryScreen(CMenu2*& current, uint16_t id) {
+    current = KeepListScreen(MakeListScreen(current, ScreenText(id)));
+}
+
+std::string ElementTitle(const CElement& element) { return DisplayText(element.GetName()); }
+
+void CloseShownList(CMenu2*& current) {
+    if (current != nullptr && current->GetKind() == MENU_KIND_LIST) {
+        MenuCloseList(current);
+    }
+}
+
+// Message codes of the queues.
+constexpr uint32_t kSourceElement = 0;
+constexpr uint32_t kSourceSystem = 10;
+constexpr uint32_t kSourcePowerModule = 12;
+constexpr uint32_t kSourceExtDevice = 16;
+
+CMenu2* ElementMessage(CMenu2*& current, CElement& element, uint32_t code) {
+    struct Line {
+        uint16_t type;
+        uint32_t code;
+        uint16_t text;
+        bool cut;
+    };
+    static constexpr Line kLines[] = {
+        {TYPE_CHAN, 1405, 432, true},
+        {TYPE_CHAN, 1570, 474, true},
+        {TYPE_DET, 1543, 542, true},
+        {TYPE_ED, 1400, 323, false},
+    };
+    const uint16_t type = element.GetType();
+    if (type == TYPE_CHROM) {
+        if (code == 1433 || code == 1434) {
+            OpenFactoryScreen(current, code == 1433 ? 520 : 521);
+            listCountdown = 20;
+        }
+        return current;
+    }
+    if (type != TYPE_CHAN && type != TYPE_DET && type != TYPE_ED) {
+        return current;
+    }
+    CMenu2* screen = OpenListScreen(current, ElementTitle(element));
+    for (const Line& line : kLines) {
+        if (line.type == type && line.code == code) {
+            if (line.cut) {
+                AddCutLines(screen, ScreenText(line.text));
+            } else {
+                AddTextLine(screen, line.text);
+            }
+        }
+    }
     return current;
 }
 
-void MenuCommandResult(CMenu2*&, CChromatograph*, uint32_t addrClass, uint32_t number, uint32_t code, uint32_t sub,
-                       CPanel&) {
+// The language string of an accessory kind (0-5); 0 for another kind.
+uint16_t ExtDeviceKindText(uint32_t kind) {
+    static constexpr uint16_t kKindTexts[] = {219, 220, 221, 222, 223, 456};
+    return kind < std::size(kKindTexts) ? kKindTexts[kind] : 0;
+}
+
+// The error text of an accessory's event by its kind (0-3); 0 where it has none.
+uint16_t ExtDeviceErrorText(uint32_t code, uint32_t kind) {
+    struct Entry {
+        uint32_t code;
+        uint16_t texts[4];
+    };
+    static constexpr Entry kErrors[] = {
+        {1700, {225, 225, 225, 225}}, {1701, {263, 0, 0, 0}},     {1702, {264, 0, 0, 0}},
+        {1703, {265, 0, 0, 0}},       {1704, {266, 0, 0, 0}},     {1705, {267, 0, 0, 0}},
+        {1706, {268, 0, 0, 0}},       {1711, {0, 277, 277, 0}},   {1712, {0, 278, 278, 0}},
+        {1713, {0, 280, 280, 0}},     {1714, {0, 282, 282, 0}},   {1723, {0, 279, 0, 0}},
+        {1725, {0, 281, 0, 0}},       {1727, {0, 283, 0, 0}},     {1731, {0, 0, 0, 271}},
+        {1732, {0, 0, 0, 272}},
+    };
+    for (const Entry& entry : kErrors) {
+        if (entry.code == code && kind < 4) {
+            return entry.texts[kind];
+        }
+    }
+    return 0;
+}
+
+void ElementEvent(CMenu2*& current, CChromatograph& chromatograph, CElement& element, uint32_t code) {
+    // Event lines by element type and code; a code without a line gives the title alone.
+    struct Line {
+        uint16_t type;
+        uint32_t code;
+        uint16_t text;
+    };
+    static constexpr Line kEventLines[] = {
+        {TYPE_CLAPAN, 1520, 384}, {TYPE_THERM, 1530, 389}, {TYPE_THERM, 1531, 388}, {TYPE_THERM, 1532, 390},
+        {TYPE_TAP, 1520, 385},    {TYPE_TAP, 1521, 387},   {TYPE_TAP, 1522, 386},
+    };
+    constexpr uint32_t kCodeCount = 1429;
+    const uint16_t type = element.GetType();
+    switch (type) {
+        case TYPE_CLAPAN:
+        case TYPE_TAP:
+            if (code == kCodeCount) {
+                return;
+            }
+            break;
+        case TYPE_THERM:
+        case TYPE_INJ:
+            break;
+        case TYPE_ED:
+            if (element.GetSubType() > 3) {
+                return;
+            }
+            break;
+        default:
+            return;
+    }
+    if (type == TYPE_INJ) {
+        if (code == 1561) {
+            OpenFactoryScreen(current, 556);
+        }
+        return;
+    }
+    std::string title = ElementTitle(element);
+    if (type == TYPE_THERM) {
+        if (CElement* heated = chromatograph.GetElementByThermostat(element.GetUniqueNumber())) {
+            title = ElementTitle(*heated);
+        }
+    }
+    CMenu2* screen = OpenListScreen(current, title);
+    if (type == TYPE_ED) {
+        const uint32_t kind = element.GetSubType();
+        if (const uint16_t text = ExtDeviceErrorText(code, kind); text != 0) {
+            AddCutLines(screen, ScreenText(text));
+            if (kind >= 1) {
+                platform::Con().Printf("ss = %s\n", ScreenText(text).c_str());
+            }
+        }
+        return;
+    }
+    for (const Line& line : kEventLines) {
+        if (line.type == type && line.code == code) {
+            AddTextLine(screen, line.text);
+        }
+    }
+}
+
+void PowerModuleEvent(CMenu2*& current, uint32_t number, uint32_t code) {
+    struct Line {
+        uint32_t code;
+        uint16_t text;
+        bool cut;
+    };
+    static constexpr Line kPowerLines[] = {{1500, 381, false}, {1501, 383, false}, {1509, 515, true}};
+    constexpr uint32_t kDoorOpened = 1502;
+    if (code == kDoorOpened) {
+        OpenListScreen(current, DisplayText(ScreenText(321)));
+        return;
+    }
+    for (const Line& line : kPowerLines) {
+        if (line.code == code) {
+            char title[64];
+            std::snprintf(title, sizeof title, "%s #%d", ScreenText(149).c_str(), static_cast<int>(number + 1));
+            CMenu2* screen = OpenListScreen(current, DisplayText(title));
+            if (line.cut) {
+                AddCutLines(screen, ScreenText(line.text));
+            } else {
+                AddTextLine(screen, line.text);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+CMenu2* ShowMessage(CMenu2* current, CMenu2*, CPanel& panel, uint32_t source, uint32_t number, uint32_t code) {
+    platform::Con().Printf("ShowMessage %u %u %u\n", source, number, code);
+    platform::Con().Print("Run: ShowMessage\nShowMessage RPM\n");
+    CloseShownList(current);
+    listCountdown = 10;
+    platform::Con().Print("ShowMessage RPM After\n");
+    if (source == kSourceSystem && (code == 13 || code == 14)) {
+        CMenu2* screen = OpenListScreen(current, DisplayText(ScreenText(241)));
+        if (code == 14) {
+            AddTextLine(screen, 242);
+        }
+    } else if (source == kSourceElement && panel.GetChrom() != nullptr) {
+        if (CElement* element = panel.GetChrom()->GetElement(number)) {
+            ElementMessage(current, *element, code);
+        }
+    } else if (source == kSourceExtDevice) {
+        platform::Con().Printf("SubNumber == %u\n", number);
+        const uint32_t port = number >> 16;
+        const uint16_t kindText = ExtDeviceKindText(number & 0xFFFF);
+        std::string title;
+        if (kindText != 0) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%s %d", ScreenText(kindText).c_str(), static_cast<int>(port + 1));
+            title = DisplayText(text);
+        }
+        CMenu2* screen = OpenListScreen(current, title);
+        if (code == 1401) {
+            AddTextLine(screen, 324);
+        }
+    }
+    platform::Con().Printf("ShowMessage i_currMenu->GetTitle()%s\n", current == nullptr ? "" : current->GetTitle());
+    platform::Con().Print("ShowMessage finished\n");
+    return current;
+}
+
+CMenu2* ShowEventMessage(CMenu2* current, CMenu2*, CChromatograph& chromatograph, uint32_t source, uint32_t number,
+                         uint32_t code) {
+    platform::Con().Printf("ShowEventMessage %u %u %u\n", source, number, code);
+    CloseShownList(current);
+    if (source == kSourcePowerModule) {
+        PowerModuleEvent(current, number, code);
+    } else if (source == kSourceElement) {
+        if (CElement* element = chromatograph.GetElement(number)) {
+            ElementEvent(current, chromatograph, *element, code);
+        }
+    }
+    listCountdown = 20;
+    return current;
+}
+
+CMenu2* ShowBoardListChanges(CMenu2* current, const DeviceList& boards, uint8_t boardCount, const uint32_t* stored,
+                             uint8_t storedCount, uint8_t& made) {
+    const size_t shownBoards = std::min<size_t>(boardCount, boards.size());
+    CMenu2* screen = nullptr;
+    auto addLine = [&](const char* format, uint32_t number) {
+        if (screen == nullptr) {
+            screen = OpenListScreen(current, DisplayText(ScreenText(139)));
+            listCountdown = 200;
+            made = 1;
+        }
+        char line[24];
+        std::snprintf(line, sizeof line, format, static_cast<unsigned>(number));
+        AddListLine(screen, line);
+    };
+    auto inBoards = [&](uint32_t number) {
+        for (size_t i = 0; i < shownBoards; ++i) {
+            if (boards[i]->GetBoardUniqueNumber() == number) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (uint8_t i = 0; stored != nullptr && i < storedCount; ++i) {
+        if (!inBoards(stored[i])) {
+            addLine("--%u", stored[i]);
+        }
+    }
+    for (size_t i = 0; i < shownBoards; ++i) {
+        const uint32_t number = boards[i]->GetBoardUniqueNumber();
+        if (stored == nullptr || std::find(stored, stored + storedCount, number) == stored + storedCount) {
+            addLine("++%u", number);
+        }
+    }
+    return current;
+}
+
+void MenuCommandResult(CMenu2*& current, CChromatograph* chromatograph, uint32_t addrClass, uint32_t number,
+                       uint32_t code, uint32_t sub, CPanel& panel) {
     platform::Con().Printf("MenuCommandResult %u %u %u %u\n", addrClass, number, code, sub);
+    const bool ok = panel.GetCommandResult() == 1;
+    uint16_t title = 0;
+    uint16_t line = 0;
+    uint8_t countdown = 20;
+    if (addrClass == 0) {
+        if (chromatograph == nullptr || number >= chromatograph->GetElementsCount()) {
+            return;
+        }
+        CElement* element = chromatograph->GetElement(number);
+        if (element == nullptr) {
+            return;
+        }
+        if (element->GetType() == TYPE_CHAN) {
+            switch (code) {
+                case 208: title = ok ? 304 : 305; break;
+                case 92: title = ok ? 302 : 303; break;
+                case 209: title = ok ? 306 : 307; break;
+                default: return;
+            }
+        } else if (element->GetType() == TYPE_CHROM) {
+            switch (code) {
+                case 1402: title = ok ? 312 : 313; break;
+                case 1403: title = 314; line = sub == 1 ? 315 : 316; break;
+                case 1404: title = 380; line = sub == 0 ? 315 : 316; break;
+                default: return;
+            }
+        } else {
+            return;
+        }
+    } else if (addrClass == 10) {
+        struct Result {
+            uint32_t code;
+            uint16_t okText;
+            uint16_t failText;
+            uint8_t countdown;
+        };
+        static constexpr Result kResults[] = {
+            {4, 294, 295, 10},  {5, 296, 297, 10},  {6, 296, 297, 10},  {7, 294, 295, 10},  {8, 298, 299, 10},
+            {9, 308, 309, 10},  {10, 300, 301, 10}, {11, 310, 311, 10}, {12, 298, 299, 10}, {18, 422, 423, 20},
+            {20, 302, 303, 20}, {37, 294, 295, 10},
+        };
+        constexpr uint32_t kProgramFromUsb = 24;
+        if (code == kProgramFromUsb) {
+            if (ok) {
+                return;
+            }
+            title = 146;
+            line = 470;
+        } else {
+            const Result* found = nullptr;
+            for (const Result& result : kResults) {
+                if (result.code == code) {
+                    found = &result;
+                }
+            }
+            if (found == nullptr || (code == 4 && panel.IsSaveCurrMethod() == 0) ||
+                ((code == 5 || code == 6) && panel.IsApplyMethod() == 0)) {
+                return;
+            }
+            title = ok ? found->okText : found->failText;
+            countdown = found->countdown;
+        }
+    } else {
+        return;
+    }
+    OpenFactoryScreen(current, title);
+    if (line != 0 && current != nullptr) {
+        MakeMenuItem(current, ScreenText(line));
+    }
+    listCountdown = countdown;
+}
+
+void MenuCloseList(CMenu2*& current) {
+    if (current == nullptr) {
+        return;
+    }
+    CMenu2* screen = current;
+    platform::Con().Printf("RPM i_currMenu->GetTitle()%s\n", screen->GetTitle());
+    current = screen->GetParent();
+    platform::Con().Printf("RPM i_currMenu->GetTitle()%s\n", current == nullptr ? "" : current->GetTitle());
+    auto& screens = OpenListScreens();
+    const auto kept = std::find_if(screens.begin(), screens.end(), [screen](const auto& p) { return p.get() == screen; });
+    if (kept != screens.end()) {
+        screens.erase(kept);
+    } else {
+        DeleteListScreen(screen);
+    }
+}
+
+void DropListScreensNotShown(const CMenu2* current) {
+    auto shown = [current](const CMenu2* screen) {
+        // Shown, or under the one shown.
+        for (const CMenu2* node = current; node != nullptr; node = node->GetParent()) {
+            if (node == screen) {
+                return true;
+            }
+            if (node->GetParent() == node) {
+                break;
+            }
+        }
+        return false;
+    };
+    auto& screens = OpenListScreens();
+    std::erase_if(screens, [&](const auto& screen) { return !shown(screen.get()); });
+}
+
+void RefreashCurrMethod(CMenu2* node, CChromatograph&, CPanel& panel) {
+    platform::Con().Print("RUN: RefreashCurrMethod\n");
+    platform::Con().Printf("fl_modifyMethodCommon = %d\n", fl_modifyMethodCommon);
+    if (fl_modifyMethodCommon == 0 && node != nullptr) {
+        auto copyForEach = [&](std::span<CMenu2*> table) {
+            for (const CMenu2* entry : table) {
+                if (entry == node) {
+                    panel.CopyMethodToCurrSlot();
+                }
+            }
+        };
+        copyForEach(currMethodChannelNodes);
+        constexpr uint16_t kMethodTypes[] = {TYPE_CLAPAN, TYPE_TAP, TYPE_VAP, TYPE_INJ,
+                                             TYPE_ST,     TYPE_DET, TYPE_ED,  TYPE_GI};
+        for (const uint16_t type : kMethodTypes) {
+            copyForEach(currMethodElementNodes.TableOf(type));
+        }
+    }
+    platform::Con().Print("FINISHED: RefreashCurrMethod\n");
+}
+
+void RefreashNewMethod(CMenu2*, CChromatograph&, CPanel& panel) {
+    platform::Con().Print("RUN: RefreashNewMethod\n");
+    if (panel.IsRefreshNewMethod() != 0) {
+        panel.CopyMethodToNewSlot();
+        panel.ClearRefreshNewMethod();
+    }
+    platform::Con().Print("FINISHED: RefreashNewMethod\n");
 }
 
 void ShowProgressScreen(uint16_t titleString, uint16_t rowString, const char* value) {

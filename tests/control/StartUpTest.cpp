@@ -93,7 +93,7 @@ TEST_F(StartUpTest, ABoardThatNeverReportsItsConfigurationEndsTheWaitAfterTenSec
     ASSERT_TRUE(unit->Platform().UnplugBoard(0x200));
     ASSERT_TRUE(DriveUntil("Waiting for internal devices configuration...\n"));
     const uint64_t from = unit->Clock().Now();
-    ASSERT_TRUE(DriveUntil("MenuBuilder\n", 30));
+    ASSERT_TRUE(DriveUntil("CKeyBoard: MenuBuilder: MenuBuild Compeleted\n", 30));
     {
         const auto guard = TakeModel();
         ASSERT_TRUE(guard.owns_lock());

@@ -36,7 +36,7 @@ protected:
         keyboard.SetMenuRoot(&menu);
         keyboard.SetLedDriver(&leds);
         keyboard.SetExtSignals(signals.get());
-        keyboard.SetPlatform(clock, threads, mainMutex);
+        keyboard.SetPlatform(clock, threads);
     }
     void TearDown() override {
         keyboard.Stop();
@@ -69,7 +69,7 @@ protected:
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CLedDriver leds;
     CMenu2 menu;
-    CKeyBoard keyboard;
+    CKeyBoard keyboard{&mainMutex};
 };
 
 TEST_F(KeyBoardProcTest, AHeldStartKeyStartsOnceAndAnotherPressCountsOnlyAfterTheHoldOff) {

@@ -19,6 +19,7 @@
 #include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
 #include "ui/MenuFactories.h"
+#include "ui/MenuScreens.h"
 #include "ui/MenuShow.h"
 
 namespace key_dispatch_test {
@@ -83,14 +84,10 @@ protected:
             delete prompt;
         }
     }
-    // Deletes the result screen on display (a list screen belongs to whoever shows it) and shows the root.
+    // Leaves the result screen on display (the screens' owner deletes it) and shows the root.
     void CloseResult(CKeyBoard& keys) {
-        CMenu2* current = keys.GetCurrMenu();
-        if (current != nullptr && current->GetKind() == MENU_KIND_LIST) {
-            MenuDeleteTree(current);
-            delete current;
-        }
         keys.SetMenuRoot(&root);
+        DropListScreensNotShown(&root);
     }
     void Select(const CMenu2* row) {
         CloseResult(keyboard);
@@ -111,7 +108,7 @@ protected:
         }
     }
     std::string Edit() const { return keyboard.GetKeyState().editBuffer.data(); }
-    bool Editing() const { return keyboard.GetKeyState().editing != 0; }
+    bool Editing() const { return keyboard.IsEditing() != 0; }
     CMenu2* Current() const { return keyboard.GetCurrMenu(); }
     // The title of the result screen on display; empty when none is.
     std::string ResultTitle() const {
