@@ -26,7 +26,8 @@ namespace key_dispatch_test {
 
 using model_rig::Make;
 
-constexpr int32_t kSelf = 900;
+// The chromatograph is element 0 of a real unit; the screens look it up by that number.
+constexpr int32_t kSelf = 0;
 constexpr const char* kResultStrings =
     "[STRINGS]\n312=Access granted\n313=Wrong password\n314=Service mode\n315=On\n316=Off\n380=Config reading\n";
 
@@ -34,6 +35,7 @@ class KeyDispatchTest : public panel_rig::PanelRig {
 protected:
     void SetUp() override {
         PanelRig::SetUp();
+        chrom.SetUniqueNumber(kSelf);
         SetPanelI2CBus(&i2c);
         screenShadow.fill('\0');
         UnitLanguageTable().Load(kResultStrings);
