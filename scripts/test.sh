@@ -21,7 +21,7 @@ jobs=$(nproc)
 unity=-DUNIT_UNITY_BATCH=16
 fuzz_budget=${FUZZ_SECONDS:-120}
 # The folders whose tests run threads; "" would run every test under ThreadSanitizer.
-tsan_tests="platform;model;control"
+tsan_tests="platform;model;control;ui"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1

@@ -243,6 +243,9 @@ bool MainRoutine::StartUp() {
     if (chrom.GetSoundAtPowerOn() != 0) {
         unit_.leds.BeepOff();
     }
+    // After the link's threads: the keys may reach the link's state from here on.
+    keyboard_->SetPlatform(platform_.GetClock(), platform_.GetThreads());
+    keyboard_->Start();
     platform_.GetMounts().Unmount(kUsbPoint);
     if (MountUSB(platform_.GetMounts()) != 0) {
         con.Print("Cannot mount /dev/sda1 to /mnt/usb\n");
@@ -506,6 +509,9 @@ void MainRoutine::MarkBoardsAndTaps() {
 void MainRoutine::ShutDown() {
     // First, so the watcher never calls into a routine that is ending.
     platform_.GetStopSignals().Unwatch();
+    if (keyboard_) {
+        keyboard_->Stop();
+    }
     if (linkStarted_) {
         unit_.link.Stop();
     }

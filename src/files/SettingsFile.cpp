@@ -27,7 +27,7 @@ constexpr uint32_t kSettingsSerialNumberParam = 72;
 constexpr uint32_t kParamInterface = 75;
 
 // How a key of [COMMON] is written and read.
-enum class SettingsKeyKind { Byte, Text, AutoLoadMethod, BlowingMethod, Interface, Gateway, Language };
+enum class SettingsKeyKind { Byte, Text, AutoLoadMethod, BlowingMethod, Interface, Gateway, Language, ServiceCode };
 
 struct SettingsKey {
     const char* key;
@@ -54,6 +54,8 @@ constexpr SettingsKey kSettingsKeys[] = {
     {"DefaultGateway",     SettingsKeyKind::Gateway,        kParamGateway, 0, true},
     {kLanguageKey,         SettingsKeyKind::Language,       0,   0, true},
     {"MethodLoadMode",     SettingsKeyKind::Byte,           115, 0, true},
+    // Written only when it is not the built-in code.
+    {"ServiceCode",        SettingsKeyKind::ServiceCode,    0,   0, true},
     // Set through the settings file (a stick's too), never written into it.
     {"SerialNumber",       SettingsKeyKind::Text,           kSettingsSerialNumberParam, 0, false},
 };
@@ -126,6 +128,9 @@ void ApplySettingsKey(const platform::FileSystem& files, CPanel& panel, const Se
             }
             break;
         }
+        case SettingsKeyKind::ServiceCode:
+            panel.Settings().SetServiceCode(value);
+            break;
         case SettingsKeyKind::Language:
             if (IsListedFile(files, kLangsDir, value)) {
                 panel.SetLanguageFile(value);
@@ -150,6 +155,12 @@ std::string SettingsFileText(CChromatograph& chromatograph, CPanel& panel) {
         }
         if (k.kind == SettingsKeyKind::Language) {
             ini.Key(k.key, panel.GetLanguageFile());
+            continue;
+        }
+        if (k.kind == SettingsKeyKind::ServiceCode) {
+            if (panel.Settings().GetServiceCode() != UnitSettings::kDefaultServiceCode) {
+                ini.Key(k.key, panel.Settings().GetServiceCode());
+            }
             continue;
         }
         panel.GetParametr(METHOD_SLOT_WORK, chromatograph.GetUniqueNumber(), k.param, k.sub, value, kSourceUnit);

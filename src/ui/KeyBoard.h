@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "bus/Device.h"
+#include "platform/Stop.h"
+#include "platform/Threads.h"
+#include "ui/KeyDispatch.h"
 
 class CChromatograph;
 class CExtSignals;
@@ -12,8 +15,9 @@ class CMenu2;
 class CPanel;
 
 namespace platform {
+class Clock;
 class Mutex;
-}
+}  // namespace platform
 
 // The front panel's controller: the menu on display, the panel it serves, the LED and beeper driver, the
 // signals board whose start inputs it reads and the start requests the main loop takes. The main routine
@@ -63,6 +67,20 @@ public:
     // The method-loaded result screen after the start-up method load.
     void ShowMethodLoaded();
 
+    // Keys and the keyboard thread.
+    ~CKeyBoard() { Stop(); }
+    // Wiring before Start: the clock the passes run on and the threads it is started with.
+    void SetPlatform(platform::Clock& clock, platform::Threads& threads);
+    // Starts "KeyBoardProc" at FIFO priority 1; a failed start is said and the unit goes on without it.
+    void Start();
+    // Ends the thread's wait and joins it (tests and the program's orderly end).
+    void Stop();
+    // One pass of the thread: takes mainMutex, works the start inputs, sounds, LEDs and one key.
+    void KeyBoardPass();
+    // Reads and handles one key while the panel's work is enabled (no key while firmware is programmed).
+    void ReadKeys();
+    const KeyEditState& GetKeyState() const { return keys; }
+
 private:
     CMenu2* i_menuRoot = nullptr;
     CMenu2* i_currMenu = nullptr;
@@ -73,4 +91,36 @@ private:
     CExtSignals* i_extSignals = nullptr;
     std::array<uint8_t, 2> i_startRequests{};
     platform::Mutex* i_mainMutex = nullptr;
+
+    // Keys and the keyboard thread.
+    void KeyBoardProc();
+    void PassLocked();
+    void Sounds(CChromatograph& chrom);
+    CMenu2* ProcessKey();
+    void KeyDigit(uint8_t digit);
+    void ServiceSequences();
+    void KeyDot();
+    void KeyBackspace();
+    void KeyOnOff();
+    void KeyEnter();
+    void Navigate(int32_t code);
+    void RunChildCommand(CMenu2& child, bool afterEdit);
+    void MenuCursorUp(CMenu2* menu);
+    void MenuCursorDown(CMenu2* menu);
+    void MenuBack();
+    void MenuGoTo(CMenu2* node);
+    bool AccessGranted() const;
+    // The child under the cursor when it shows an editable value; null otherwise.
+    CMenu2* EditableChild();
+    // True when the current menu is a password prompt or access is granted; otherwise the prompt opens.
+    bool PassLock();
+    // Whether the command row may run: with access granted, or going to cooling (a safe action) always.
+    bool CommandOpen(const CMenu2& child) const;
+
+    KeyEditState keys;
+    KeyPassState passState;
+    platform::Clock* platformClock = nullptr;
+    platform::Threads* platformThreads = nullptr;
+    platform::StopToken stop;
+    platform::Thread thread;
 };

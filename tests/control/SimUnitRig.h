@@ -252,8 +252,8 @@ public:
 
 private:
     // How many threads sleep on the clock between passes: TimeProc, SaveDataProc and the routine; the bus
-    // thread once it runs; the link's waiting thread and its two periodic senders once they run; the
-    // simulated accessories and valves; the listen thread while a TCP PC is connected (the unit takes one
+    // thread once it runs; the link's waiting thread and its two periodic senders once they run; the keyboard
+    // thread once it runs; the simulated accessories and valves; the listen thread while a TCP PC is connected (the unit takes one
     // unless its settings raise the limit, which no rig test does: it then retries each second on the clock
     // instead of waiting on its socket).
     int Sleepers() {
@@ -266,11 +266,14 @@ private:
         if (!waitRunning_) {
             waitRunning_ = console_.Contains("WaitProcThread created!!!\n");
         }
+        if (!keyboardRunning_) {
+            keyboardRunning_ = console_.Contains("CKeyBoard: KeyBoardProc created)))\n");
+        }
         const bool listenAsleep = unit_.link.IsSocketConnected(0) != 0 || unit_.link.IsSocketConnected(1) != 0;
         // Each simulated accessory's and valve port's thread looks at its line on the clock too.
         const int accessories = options_ ? static_cast<int>(options_->accessories.size() + options_->valves.size()) : 0;
         return 3 + (busRunning_ ? 1 : 0) + (waitRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0) + (listenAsleep ? 1 : 0) +
-               accessories;
+               (keyboardRunning_ ? 1 : 0) + accessories;
     }
     // Waits for the threads to go back to sleep. A bus pass holds mainMutex through its address pauses on
     // this clock, and the routine and the link's threads may wait for mainMutex meanwhile: once the link
@@ -311,8 +314,8 @@ private:
     }
 
     static constexpr int kSettleRounds = 200;
-    // The routine, the link's waiting thread, its two senders and its listen thread.
-    static constexpr int kMutexWaiters = 5;
+    // The routine, the link's waiting thread, its two senders, its listen thread and the keyboard thread.
+    static constexpr int kMutexWaiters = 6;
     static constexpr std::chrono::seconds kJoinGrace{10};
     static constexpr std::chrono::milliseconds kSettlePoll{5};
 
@@ -332,6 +335,7 @@ private:
     bool busRunning_ = false;
     bool linkRunning_ = false;
     bool waitRunning_ = false;
+    bool keyboardRunning_ = false;
     std::function<void()> stepHook_;
 };
 

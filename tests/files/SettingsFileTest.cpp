@@ -201,10 +201,11 @@ TEST_F(SettingsFileTest, WrittenAndReadBackRestoresEveryKey) {
                            "SoundKeyboard=1\nSoundStageReady=1\nSoundAtPowerOn=1\nSoundStopAnalysis=1\n"
                            "IPAddress=192.168.56.10\nIPMask=255.255.0.0\nUSBIPAddress=192.168.7.1\n"
                            "USBIPMask=255.255.255.128\nDefaultGateway=192.168.56.1\nLanguage=eng.ini\n"
-                           "MethodLoadMode=1\nSerialNumber=SN-42\n"));
+                           "MethodLoadMode=1\nSerialNumber=SN-42\nServiceCode=13579\n"));
     const std::string before = SettingsFileText(chrom, panel);
     ASSERT_TRUE(panel.SaveSettings());
     EXPECT_EQ(Read(kCardSettings).find("SerialNumber"), std::string::npos);
+    EXPECT_NE(Read(kCardSettings).find("\nServiceCode=13579\n"), std::string::npos);
     EXPECT_EQ(signals->GetSerialNumber().substr(0, 5), "SN-42");
 
     CChromatograph fresh;
@@ -218,6 +219,25 @@ TEST_F(SettingsFileTest, WrittenAndReadBackRestoresEveryKey) {
     EXPECT_EQ(SettingsFileText(fresh, restarted), before);
     EXPECT_EQ(fresh.GetAutoLoadMethodName(), "Three");
     EXPECT_EQ(fresh.GetBlowingMethodName(), "Four");
+    EXPECT_EQ(restarted.Settings().GetServiceCode(), "13579");
+}
+
+// The service code: the built-in one is not written; only a text of 1 to 10 digits replaces it.
+TEST_F(SettingsFileTest, ServiceCodeIsWrittenOnlyWhenChangedAndTakesDigitsOnly) {
+    EXPECT_EQ(SettingsFileText(chrom, panel).find("ServiceCode"), std::string::npos);
+    const struct {
+        const char* value;
+        const char* kept;
+    } cases[] = {
+        {"70281", "70281"}, {"4", "4"},           {"0123456789", "0123456789"}, {"", "0123456789"},
+        {"12a45", "0123456789"}, {"01234567890", "0123456789"}, {"-1234", "0123456789"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ReadCommon(std::string("ServiceCode=") + c.value + "\n"));
+        EXPECT_EQ(panel.Settings().GetServiceCode(), c.kept) << c.value;
+    }
+    ASSERT_TRUE(ReadCommon("ServiceCode=70281\n"));
+    EXPECT_EQ(SettingsFileText(chrom, panel).find("ServiceCode"), std::string::npos);
 }
 
 }  // namespace

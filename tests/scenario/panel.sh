@@ -2,8 +2,9 @@
 # The front panel drawn in the terminal ("--panel"), as a user meets it in an 80 x 24 terminal (a detached
 # tmux session): the panel's frame appears, the console goes to console.log in the data directory, Ctrl-C
 # ends the program in order within a second with exit code 0 and the terminal as it was, and a ":power"
-# command line reaches the operator (the unit powers off, and the terminal is back too). Without a terminal
-# "--panel" is refused.
+# command line reaches the operator (the unit powers off, and the terminal is back too), and the keys typed
+# there work the unit's menus: SETTING, down to "TimeFailWait=", 121 and ENTER show the value kept (120).
+# Without a terminal "--panel" is refused.
 source "$(dirname "$0")/unit.bash"
 
 "$program" --data-dir "$data" --panel </dev/null >"$out" 2>&1
@@ -48,6 +49,26 @@ wait_for_log "Sleep 20 sec..."
 tmux -L "$socket" capture-pane -p > "$out"
 grep -qF "┌────────────────────┐   Front panel (simulated)" "$out" || fail "no panel frame on the screen:"
 grep -qF "Sleep 20 sec..." "$out" || fail "the console lines are not shown under the panel:"
+tmux -L "$socket" send-keys C-c
+expect_end 1
+
+# Waits until the display's rows (the first lines of the screen) hold the text.
+wait_for_display() {
+    timeout "$limit" bash -c "until tmux -L '$socket' capture-pane -p | head -n 6 | grep -qF -- \"\$1\"; do sleep 0.05; done" _ "$1" ||
+        { tmux -L "$socket" capture-pane -p > "$out"; fail "the display does not show \"$1\" within ${limit}s; the screen:"; }
+}
+
+start_panel
+wait_for_log "CKeyBoard: KeyBoardProc created)))"
+# The root menu with its cursor mark.
+wait_for_display "◄"
+tmux -L "$socket" send-keys e
+wait_for_log "prKey = KB_KEY_SETTING"
+tmux -L "$socket" send-keys Down
+wait_for_log "prKey = KB_KEY_DOWN"
+tmux -L "$socket" send-keys 1 2 1 Enter
+wait_for_log "prKey = KB_KEY_ENTER"
+wait_for_display " 120"
 tmux -L "$socket" send-keys C-c
 expect_end 1
 
