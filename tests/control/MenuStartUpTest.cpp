@@ -1,5 +1,5 @@
 // The front panel at start-up on the whole simulated unit: the menu tree is built from the model, the
-// board-list screen is shown when the boards differ from the stored list, and what a keyboard cycle draws
+// board-list screen is shown when the boards differ from the stored list, and what the keyboard thread draws
 // (redraw, then the renderer) reaches the simulated display.
 #include <gtest/gtest.h>
 
@@ -28,11 +28,6 @@ protected:
     }
     void TearDown() override { unit->Stop(); }
 
-    // One keyboard cycle's drawing, with the model held as the keyboard thread holds it.
-    static void Cycle(CKeyBoard& keyboard, CMenu2*& current, UnitRig& parts) {
-        MenuRedraw(keyboard.GetMenuRoot(), current, current, parts.chrom, parts.panel);
-        MenuShow(current, 0, "");
-    }
     std::string DisplayRow(int row) {
         const auto state = unit->Platform().SimulatedI2C().Snapshot();
         return std::string(state.rows[row].begin(), state.rows[row].end());
@@ -42,34 +37,42 @@ protected:
 };
 
 TEST_F(MenuStartUpTest, NewBoardsAreListedForTwoHundredCyclesThenTheRootMenuShowsTheChannels) {
-    const auto model = unit->TakeModel();
-    ASSERT_TRUE(model.owns_lock());
     UnitRig& parts = unit->Unit();
     CKeyBoard& keyboard = *unit->Routine().GetKeyBoard();
-    CMenu2* root = keyboard.GetMenuRoot();
-    ASSERT_EQ(root, parts.panel.GetMenu());
-    const uint16_t channels = parts.chrom.GetChannelsCount();
-    ASSERT_GE(channels, 1);
-    EXPECT_EQ(root->GetChild(static_cast<uint8_t>(2 * channels)), menuMethods);
+    CMenu2* root = nullptr;
+    uint64_t listShownAt = 0;
+    int countdownAtFirstLook = 0;
+    {
+        const auto model = unit->TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        root = keyboard.GetMenuRoot();
+        ASSERT_EQ(root, parts.panel.GetMenu());
+        const uint16_t channels = parts.chrom.GetChannelsCount();
+        ASSERT_GE(channels, 1);
+        EXPECT_EQ(root->GetChild(static_cast<uint8_t>(2 * channels)), menuMethods);
 
-    // A fresh data directory has no stored board list: every board is new.
-    EXPECT_EQ(parts.panel.IsDeviceListChanged(), 1);
-    CMenu2* current = keyboard.GetCurrMenu();
-    ASSERT_EQ(current->GetKind(), MENU_KIND_LIST);
-    ASSERT_EQ(current->GetParent(), root);
-    ASSERT_GE(current->GetChildCount(), 1);
-    EXPECT_EQ(std::string(current->GetChild(0)->GetTitle()).rfind("++", 0), 0u);
-    EXPECT_EQ(listCountdown, 200);
-
-    for (int cycle = 0; cycle < 199; ++cycle) {
-        Cycle(keyboard, current, parts);
+        // A fresh data directory has no stored board list: every board is new.
+        EXPECT_EQ(parts.panel.IsDeviceListChanged(), 1);
+        CMenu2* current = keyboard.GetCurrMenu();
+        ASSERT_EQ(current->GetKind(), MENU_KIND_LIST);
+        ASSERT_EQ(current->GetParent(), root);
+        ASSERT_GE(current->GetChildCount(), 1);
+        EXPECT_EQ(std::string(current->GetChild(0)->GetTitle()).rfind("++", 0), 0u);
+        // The keyboard thread counts it down, one a 100 ms cycle, from 200.
+        countdownAtFirstLook = listCountdown;
+        EXPECT_LE(countdownAtFirstLook, 200);
+        EXPECT_GT(countdownAtFirstLook, 190);
+        listShownAt = unit->Clock().Now();
     }
-    ASSERT_EQ(current->GetKind(), MENU_KIND_LIST);
-    EXPECT_NE(DisplayRow(1).find("++"), std::string::npos);
-    Cycle(keyboard, current, parts);
-    ASSERT_EQ(current, root);
+    ASSERT_TRUE(unit->RunUntil([&] { return DisplayRow(1).find("++") != std::string::npos; }, 2));
+    ASSERT_TRUE(unit->RunUntil([&] { return keyboard.GetCurrMenu() == root; }, 30));
+    // Not before its 200 cycles have passed (less the few already counted at the first look).
+    EXPECT_GE(unit->Clock().Now() - listShownAt, static_cast<uint64_t>(countdownAtFirstLook - 10) * 100000);
+    // The next cycle draws the root menu.
+    ASSERT_TRUE(unit->RunUntil([&] { return DisplayRow(0).find(root->GetTitle()) != std::string::npos; }, 2));
 
-    EXPECT_NE(DisplayRow(0).find(root->GetTitle()), std::string::npos);
+    const auto model = unit->TakeModel();
+    ASSERT_TRUE(model.owns_lock());
     CMenu2* nameRow = root->GetChild(0);
     EXPECT_EQ(DisplayRow(1).rfind(nameRow->GetTitle(), 0), 0u);
     // The channel's stage, fetched from the model by the redraw.

@@ -24,28 +24,6 @@ constexpr uint16_t kTemperatureText = 4;
 constexpr uint16_t kFlameOutText = 427;
 constexpr uint16_t kNoPcText = 488;
 
-// Plain texts for the reasons this test looks for, put back as they were afterwards: the language table is
-// the process's own, and other tests of this program read the unit's texts.
-class ReasonTexts {
-public:
-    ReasonTexts() {
-        for (uint16_t id : {kTemperatureText, kFlameOutText, kNoPcText}) {
-            saved_.emplace_back(id, GetLangString(id, 0));
-        }
-        UnitLanguageTable().Load("[STRINGS]\n4=Temp\n427=Flame out\n488=No PC\n");
-    }
-    ~ReasonTexts() {
-        std::string content = "[STRINGS]\n";
-        for (const auto& [id, text] : saved_) {
-            content.append(std::to_string(id)).append("=").append(text).append("\n");
-        }
-        UnitLanguageTable().Load(content);
-    }
-
-private:
-    std::vector<std::pair<uint16_t, std::string>> saved_;
-};
-
 class ReadinessListScenario : public ::testing::Test {
 protected:
     CChromatograph& Chrom() { return unit.Unit().chrom; }
@@ -71,7 +49,6 @@ protected:
         return std::find(list.begin(), list.end(), title) != list.end();
     }
 
-    ReasonTexts texts;
     simunit::SimUnitRig unit;
 };
 
@@ -88,9 +65,12 @@ TEST_F(ReadinessListScenario, HeatingZonesAndTheUnlitFlameAreListedUntilTheySett
         column = Chrom().GetColumnSingleTherm();
     }
     ASSERT_TRUE(unit.ChannelCommandFromFirstPc(test_method::kRunMethod));
-    const std::string fidTemp = "Temp " + fid->GetPanelName();
-    const std::string columnTemp = "Temp " + column->GetPanelName();
-    const std::string flameOut = "Flame out " + fid->GetPanelName();
+    // The rows as the shipped language file names them.
+    const std::string noPc = GetLangString(kNoPcText, 0);
+    const std::string fidTemp = GetLangString(kTemperatureText, 0) + " " + fid->GetPanelName();
+    const std::string columnTemp = GetLangString(kTemperatureText, 0) + " " + column->GetPanelName();
+    const std::string flameOut = GetLangString(kFlameOutText, 0) + " " + fid->GetPanelName();
+    ASSERT_FALSE(noPc.empty());
 
     // The board's baseline with no flame is the unlit reference, once its readings come.
     ASSERT_TRUE(unit.RunUntil([&] { return fid->GetCurrentValue() > 0.0f; }, 10));
@@ -100,11 +80,11 @@ TEST_F(ReadinessListScenario, HeatingZonesAndTheUnlitFlameAreListedUntilTheySett
         fid->SaveSignalLevel();
         const std::vector<std::string> heating = List(0);
         ASSERT_FALSE(heating.empty());
-        EXPECT_EQ(heating.front(), "No PC");
+        EXPECT_EQ(heating.front(), noPc);
         EXPECT_TRUE(Has(heating, fidTemp)) << ::testing::PrintToString(heating);
         EXPECT_TRUE(Has(heating, columnTemp)) << ::testing::PrintToString(heating);
         EXPECT_TRUE(Has(heating, flameOut)) << ::testing::PrintToString(heating);
-        EXPECT_FALSE(Has(List(1), "No PC"));
+        EXPECT_FALSE(Has(List(1), noPc));
     }
 
     ASSERT_TRUE(unit.RunUntil(
@@ -119,7 +99,7 @@ TEST_F(ReadinessListScenario, HeatingZonesAndTheUnlitFlameAreListedUntilTheySett
         ASSERT_TRUE(model.owns_lock());
         const std::vector<std::string> settled = List(0);
         ASSERT_FALSE(settled.empty());
-        EXPECT_EQ(settled.front(), "No PC");
+        EXPECT_EQ(settled.front(), noPc);
     }
 }
 
