@@ -62,9 +62,9 @@ private:
     uint16_t count_ = 0;
 };
 
-// List counts. Candidates are counted in a byte; the + 1 is taken after widening, so 255 candidates give 256
-// values asked (the adder caps at 120), never 0.
-inline uint32_t ListCount(uint8_t candidates) { return static_cast<uint32_t>(candidates) + 1; }
+// List counts. Candidates are counted in a byte (taps, clapans and vaporizers in 16 bits); the + 1 is taken
+// after widening, so 255 candidates give 256 values asked (the adder caps at 120), never 0.
+inline uint32_t ListCount(uint16_t candidates) { return static_cast<uint32_t>(candidates) + 1; }
 
 // Values of "Switch~": 3 per switching for a valve that sends three (`valuesPerSwitching`), 2 otherwise, of the
 // programme of PC connection `connection`; 1 for an empty programme, so the entry always carries a value.

@@ -259,8 +259,6 @@ const ExtDevFrameBlocks* FindExtDevFrameBlocks(uint16_t kind) {
     return nullptr;
 }
 
-uint32_t ListCount16(uint16_t candidates) { return static_cast<uint32_t>(candidates) + 1; }
-
 // The device's method record of the slot; a slot past 255 stays past the slots rather than wrapping onto one.
 uint8_t ExtRecordSlot(uint16_t methodSlot) { return methodSlot > 255 ? 255 : static_cast<uint8_t>(methodSlot); }
 
@@ -271,8 +269,8 @@ ExtCadrFacts ExtDevFacts(CPanel& panel, CExtDev& device, uint16_t methodSlot) {
     f.thermostats10 = ListCount(chrom.GetThermostatsCountByType(10));
     f.thermostats3 = ListCount(chrom.GetThermostatsCountByType(3));
     f.regulatorsGM = ListCount(chrom.GetRegCountByTypes(REG_TYPE_GM));
-    f.clapans = ListCount16(chrom.GetClapansCount());
-    f.taps = ListCount16(chrom.GetTapsCount());
+    f.clapans = ListCount(chrom.GetClapansCount());
+    f.taps = ListCount(chrom.GetTapsCount());
     f.pressures = device.GetSubType() == EXT_DEV_HSS && device.GetModification() == 2;
     if (const auto* sampler = dynamic_cast<const CALS*>(&device)) {
         f.methodControlled = sampler->IsMethodControlled();

@@ -112,8 +112,6 @@ constexpr InPortRow kInPortMethodRows[] = {
     {.name = "Switch~", .paramId = 134, .when = PortHasTap, .count = PortSwitchCount},
 };
 
-uint32_t ListCount16(uint16_t candidates) { return static_cast<uint32_t>(candidates) + 1; }
-
 InPortCadrFacts InPortFacts(CPanel& panel, CInPort& inPort, uint16_t connection) {
     CChromatograph& chrom = *panel.GetChrom();
     const bool gm = panel.IsGasModulePresent() != 0;
@@ -138,9 +136,9 @@ InPortCadrFacts InPortFacts(CPanel& panel, CInPort& inPort, uint16_t connection)
     const CInjector* injector = chrom.GetInjectorByInPort(&inPort);
     f.splitMode = injector != nullptr && injector->GetSubType() == CInjector::kSubTypeCapillary;
     f.largeVolume = inPort.GetLargeVolume() == 1;
-    f.vaporizers = ListCount16(chrom.GetVaporizersCount());
-    f.taps = ListCount16(chrom.GetTapsCount());
-    f.clapans = ListCount16(chrom.GetClapansCount());
+    f.vaporizers = ListCount(chrom.GetVaporizersCount());
+    f.taps = ListCount(chrom.GetTapsCount());
+    f.clapans = ListCount(chrom.GetClapansCount());
     f.regulatorsInj = ListCount(chrom.GetRegCountByTypes(REG_TYPE_INJ));
     f.regulatorsGM = ListCount(chrom.GetRegCountByTypes(REG_TYPE_GM));
     f.thermostats3 = ListCount(chrom.GetThermostatsCountByType(3));
