@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "files/LangStrings.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
+#include "model/Tap.h"
 #include "params/RegulatedElementRig.h"
 #include "ui/Menu2.h"
 
@@ -107,6 +110,25 @@ protected:
     // The number a row binds.
     static int32_t Uid(const CElement& element) { return static_cast<int32_t>(element.GetUniqueNumber()); }
     CThermostat* NumberedThermostat(uint8_t heater) { return Numbered(AddThermostat(heater)); }
+    CTap* AddNumberedTap(uint8_t virtualType) {
+        auto* tap = Numbered(model_rig::Make<CTap>(TYPE_TAP));
+        tap->SetVirtualType(virtualType);
+        chrom.AddTap(tap);
+        return tap;
+    }
+    // An injector fed by its own in-port with the given regulators.
+    CInjector* AddNumberedInjector(uint16_t columnType, CRegulator* first, CRegulator* second = nullptr) {
+        auto* inPort = Numbered(model_rig::Make<CInPort>(TYPE_INPORT));
+        chrom.AddInPort(inPort);
+        inPort->SetRegulator(0, first);
+        if (second != nullptr) {
+            inPort->SetRegulator(1, second);
+        }
+        auto* injector = Numbered(model_rig::Make<CInjector>(TYPE_INJ, columnType));
+        chrom.AddInjector(injector);
+        injector->SetInPort(inPort);
+        return injector;
+    }
 
     std::vector<Row> Rows() {
         std::vector<Row> rows;

@@ -33,28 +33,10 @@ constexpr uint8_t kPressureKind = 0;
 
 class MenuMethodCollectTest : public menu_collect_rig::CollectTest {
 protected:
-    CTap* AddNumberedTap(uint8_t virtualType) {
-        auto* tap = Numbered(model_rig::Make<CTap>(TYPE_TAP));
-        tap->SetVirtualType(virtualType);
-        chrom.AddTap(tap);
-        return tap;
-    }
     CVaporizer* AddNumberedVaporizer() {
         auto* vaporizer = Numbered(model_rig::Make<CVaporizer>(TYPE_VAP));
         chrom.AddVaporizer(vaporizer);
         return vaporizer;
-    }
-    CInjector* AddNumberedInjector(uint16_t columnType, CRegulator* first, CRegulator* second = nullptr) {
-        auto* inPort = Numbered(model_rig::Make<CInPort>(TYPE_INPORT));
-        chrom.AddInPort(inPort);
-        inPort->SetRegulator(0, first);
-        if (second != nullptr) {
-            inPort->SetRegulator(1, second);
-        }
-        auto* injector = Numbered(model_rig::Make<CInjector>(TYPE_INJ, columnType));
-        chrom.AddInjector(injector);
-        injector->SetInPort(inPort);
-        return injector;
     }
 };
 

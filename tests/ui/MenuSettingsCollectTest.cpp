@@ -32,24 +32,6 @@ constexpr int32_t kNavPrevCode = 2;
 
 class MenuSettingsCollectTest : public menu_collect_rig::CollectTest {
 protected:
-    CTap* AddNumberedTap(uint8_t virtualType) {
-        auto* tap = Numbered(model_rig::Make<CTap>(TYPE_TAP));
-        tap->SetVirtualType(virtualType);
-        chrom.AddTap(tap);
-        return tap;
-    }
-    CInjector* AddNumberedInjector(uint16_t columnType, CRegulator* first, CRegulator* second = nullptr) {
-        auto* inPort = Numbered(model_rig::Make<CInPort>(TYPE_INPORT));
-        chrom.AddInPort(inPort);
-        inPort->SetRegulator(0, first);
-        if (second != nullptr) {
-            inPort->SetRegulator(1, second);
-        }
-        auto* injector = Numbered(model_rig::Make<CInjector>(TYPE_INJ, columnType));
-        chrom.AddInjector(injector);
-        injector->SetInPort(inPort);
-        return injector;
-    }
     CDetector* AddNumberedDetector(uint16_t subtype, uint8_t channels) {
         auto* detector = Numbered(model_rig::Make<CDetector>(TYPE_DET, subtype));
         chrom.AddDetector(detector);
