@@ -38,9 +38,11 @@
 #include "bus/ExtSignals.h"
 #include "ui/I2CPanel.h"
 #include "ui/KeyBoard.h"
+#include "ui/MenuScreens.h"
 #include "ui/LedDriver.h"
 #include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
+#include "ui/MenuShow.h"
 #include "files/LangStringNumbers.h"
 
 namespace {
@@ -210,6 +212,9 @@ bool MainRoutine::StartUp() {
         keyboard_->SetPanel(&panel);
         keyboard_->SetLedDriver(&unit_.leds);
         keyboard_->SetExtSignals(extSignals_.get());
+        // What the display shows now is not what the renderer last wrote (a display just powered, or another
+        // unit's in the same process): its first drawing writes every row.
+        screenForceRedraw = 1;
     }
     // 30-38
     const bool configured = WaitForConfiguration();
@@ -529,6 +534,10 @@ void MainRoutine::ShutDown() {
         }
         // The boards hold the bus and its lock, which end with the caller.
         unit_.devices.clear();
+        // The menu root owns none of its nodes: the tree and the open message screens end with the unit (the
+        // keyboard thread that drew them is joined), which also clears the static pointers into them.
+        DropListScreensNotShown(nullptr);
+        MenuClearChildren(&unit_.menu);
     }
     faultLog.store(nullptr);
     unit_.log.Close();
