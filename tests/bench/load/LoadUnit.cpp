@@ -91,8 +91,9 @@ struct Pc {
         const pcclient::Bytes good =
             pcclient::EncodeFrame(pcclient::EncodeEntries({{"C", 1, "Model=", 'i', {"5"}}}));
         SteadyTime::time_point lastStage{};
-        while (stalls && !stop.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (stalls) {
+            // Takes nothing until the run ends.
+            stop.wait(false);
         }
         while (!stop.load()) {
             if (floods && !sendFailed) {
@@ -296,6 +297,7 @@ int main(int argc, char** argv) {
         while (serveChannel() != STAGE_ANALYSIS) {
             if (SteadyTime::now() - heating > kStartUpLimit) {
                 stopPcs.store(true);
+                stopPcs.notify_all();
                 for (auto& pc : pcs) {
                     pc->thread.join();
                 }
@@ -311,6 +313,7 @@ int main(int argc, char** argv) {
         serveChannel();
     }
     stopPcs.store(true);
+    stopPcs.notify_all();
     for (auto& pc : pcs) {
         pc->thread.join();
     }
