@@ -163,7 +163,8 @@ bool InAChannel(CChromatograph& chrom, const CElement& element) {
 
 // The link row to the element's current-method node.
 void AddLink(CMenu2* node, const CElement& element) {
-    MakeMenuLink(node, Text(kLangRefreshLink), currMethodElementNodes.Get(element.GetType(), element.GetEqualNumber()));
+    RememberMenuLinkRow(
+        MakeMenuLink(node, Text(kLangRefreshLink), currMethodElementNodes.Get(element.GetType(), element.GetEqualNumber())));
 }
 
 // ---- the kinds' row builders ----

@@ -18,6 +18,7 @@
 #include "ui/MenuBuilder.h"
 #include "ui/MenuCollectRig.h"
 #include "ui/MenuNodeTables.h"
+#include "ui/MenuRebuild.h"
 #include "ui/MenuRedraw.h"
 #include "ui/MenuScreens.h"
 #include "ui/MenuSettingsCollect.h"
@@ -132,6 +133,25 @@ TEST_F(MenuRefreshCurrentTest, WithOneChannelTheDetectorKeyListsTheDetectorsWith
         EXPECT_EQ(entry->GetChild(rows + 1)->GetParam(), 2);
         MenuClearChildren(&expected);
     }
+}
+
+TEST_F(MenuRefreshCurrentTest, ALinkRowLosesATargetRebuiltBetweenTwoCycles) {
+    Channels(1);
+    AddDetector("FID1");
+    MenuBuilder(panel);
+    Refresh(sectionDetectors, menuRoot);
+    CMenu2* entry = sectionDetectors->GetChild(0);
+    CMenu2* link = entry->GetChild(static_cast<uint8_t>(entry->GetChildCount() - 2));
+    ASSERT_NE(link->GetLink(), nullptr);
+
+    // As a PC's channel change does, under the same lock, before the operator's next key.
+    RebuildMenuChannels(panel);
+    EXPECT_EQ(link->GetLink(), nullptr);
+    Refresh(sectionDetectors, sectionDetectors);
+    entry = sectionDetectors->GetChild(0);
+    link = entry->GetChild(static_cast<uint8_t>(entry->GetChildCount() - 2));
+    EXPECT_EQ(link->GetLink(), currMethodElementNodes.Get(TYPE_DET, 0));
+    EXPECT_NE(link->GetLink(), nullptr);
 }
 
 TEST_F(MenuRefreshCurrentTest, WithTwoChannelsTheDetectorKeyListsTheChannels) {
