@@ -8,6 +8,7 @@
 #include "bus/Device.h"
 #include "control/FirmwareRig.h"
 #include "control/PanelBoardRig.h"
+#include "files/MethodFiles.h"
 #include "model/GasIndicator.h"
 #include "model/ModelRig.h"
 #include "model/Vaporizer.h"
@@ -227,6 +228,32 @@ TEST_F(MenuRefreshCurrentTest, TheConfigurationViewKeepsItsCursorOnTheSameElemen
     EXPECT_EQ(settings->GetChildCount(), expected.GetChildCount());
     EXPECT_GT(settings->GetChildCount(), 0);
     MenuClearChildren(&expected);
+}
+
+TEST_F(MenuRefreshCurrentTest, MethodFileListsOfferEveryFileByItsIndex) {
+    for (const char* file : {"1", "2"}) {
+        const std::string text = std::string("[METHOD]\nName=Method ") + file + "\n";
+        firmware_rig::WriteFile(*files, std::string("/mnt/mmc/Methods/") + file,
+                                std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    MenuBuilder(panel);
+    struct Case {
+        CMenu2* node;
+        int32_t command;
+    };
+    for (const Case& c : {Case{menuLoadMethod, 20}, Case{menuDeleteMethod, 18}}) {
+        SCOPED_TRACE(c.command);
+        Refresh(c.node, menuMethods);
+        ASSERT_EQ(c.node->GetChildCount(), 2);
+        for (uint8_t i = 0; i < 2; ++i) {
+            CMenu2* row = c.node->GetChild(i);
+            EXPECT_EQ(std::string(row->GetTitle()), MethodName(*files, i));
+            EXPECT_EQ(row->GetParam(), c.command);
+            EXPECT_EQ(row->GetSub(), i);
+            EXPECT_EQ(row->IsCommand(), 1);
+        }
+    }
+    EXPECT_NE(MethodName(*files, 0), MethodName(*files, 1));
 }
 
 TEST_F(MenuRefreshCurrentTest, LongFirmwareDescriptionsKeepTheirEnd) {
