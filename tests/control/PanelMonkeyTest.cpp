@@ -142,6 +142,7 @@ TEST_F(PanelMonkey, RandomKeysWhileBoardsAndTheSamplerComeAndGoKeepTheDisplayAnd
     size_t nextEvent = 0;
     int skippedEnters = 0;
     std::set<std::string> screens;
+    std::set<uint32_t> missed;
     for (int k = 0; k < kKeys; ++k) {
         while (nextEvent < std::size(kEvents) && kEvents[nextEvent].atKey == k) {
             ASSERT_NO_FATAL_FAILURE(Apply(kEvents[nextEvent]));
@@ -173,6 +174,11 @@ TEST_F(PanelMonkey, RandomKeysWhileBoardsAndTheSamplerComeAndGoKeepTheDisplayAnd
         ASSERT_GE(current->GetCursorRow(), 1) << "after key " << k << " (" << int{key} << ")";
         ASSERT_LE(current->GetCursorRow(), 3) << "after key " << k << " (" << int{key} << ")";
         screens.insert(current->GetTitle());
+        for (const InstrumentEvent& event : kEvents) {
+            if (event.kind == InstrumentEvent::Kind::Unplug && !BoardPresent(event.board)) {
+                missed.insert(event.board);
+            }
+        }
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -183,8 +189,13 @@ TEST_F(PanelMonkey, RandomKeysWhileBoardsAndTheSamplerComeAndGoKeepTheDisplayAnd
     // The keys reached the dispatcher (a pass of a loaded host may still hold the last few).
     EXPECT_GE(panel_rig::CountOf(unit.Console(), "prKey = "), static_cast<size_t>(kKeys - 10));
 
-    // The instrument really changed under the keys: the sampler was removed and came back, and every board
-    // is on the bus again.
+    // The instrument really changed under the keys: every unplugged board was missed and the sampler removed,
+    // and all of them come back.
+    for (const InstrumentEvent& event : kEvents) {
+        if (event.kind == InstrumentEvent::Kind::Unplug) {
+            EXPECT_EQ(missed.count(event.board), 1u) << std::hex << event.board;
+        }
+    }
     EXPECT_TRUE(unit.Console().Contains("REMOVE DEVICE Completed\n"));
     EXPECT_TRUE(unit.RunUntil(
         [&] {
