@@ -1,9 +1,11 @@
 #include "ui/MenuNodeTables.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model/Element.h"
 #include "platform/Console.h"
+#include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
 
 MenuElementNodes currMethodElementNodes;
@@ -12,6 +14,17 @@ MenuElementNodes settingsElementNodes;
 MenuBoardNodes usbProgrammingNodes;
 MenuBoardNodes detectorViewNodes;
 std::array<MenuSectionNodes, kMenuSections> sectionNodes{};
+
+namespace menu_node_tables {
+// Only the rows of the screen being shown: they go with it.
+std::vector<CMenu2*> linkRows;
+}  // namespace menu_node_tables
+
+void RememberMenuLinkRow(CMenu2* row) {
+    if (row != nullptr) {
+        menu_node_tables::linkRows.push_back(row);
+    }
+}
 
 std::span<CMenu2*> MenuElementNodes::TableOf(uint16_t elementType) {
     switch (elementType) {
@@ -115,6 +128,12 @@ void ForgetMenuNode(const CMenu2* node) {
     detectorViewNodes.Forget(node);
     for (MenuSectionNodes& section : sectionNodes) {
         section.Forget(node);
+    }
+    std::erase(menu_node_tables::linkRows, node);
+    for (CMenu2* row : menu_node_tables::linkRows) {
+        if (row->GetLink() == node) {
+            row->SetLink(nullptr);
+        }
     }
     ForgetMenuBuilderNode(node);
 }

@@ -70,5 +70,9 @@ struct MenuSectionNodes {
 constexpr size_t kMenuSections = 5;
 extern std::array<MenuSectionNodes, kMenuSections> sectionNodes;
 
+// The link rows into current-method element nodes. A PC's channel change may rebuild those nodes between two
+// keyboard cycles; a row whose target goes loses its link instead of keeping the freed address.
+void RememberMenuLinkRow(CMenu2* row);
+
 // Clears every node table entry that points to `node` (called as a node is deleted).
 void ForgetMenuNode(const CMenu2* node);

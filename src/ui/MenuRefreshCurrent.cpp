@@ -14,6 +14,7 @@
 #include "base/TextUtils.h"
 #include "bus/Device.h"
 #include "bus/FirmwareLoader.h"
+#include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "instrument/Panel.h"
@@ -32,6 +33,7 @@
 #include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
 #include "ui/MenuFactories.h"
+#include "ui/MenuLangStrings.h"
 #include "ui/MenuMethodCollect.h"
 #include "ui/MenuNodeTables.h"
 #include "ui/MenuNotReadyCollect.h"
@@ -61,12 +63,8 @@ constexpr int32_t kCmdDeleteMethod = 18;
 constexpr int32_t kCmdLoadMethod = 20;
 constexpr int32_t kCmdBurning = 23;
 constexpr int32_t kCmdUsbProgramming = 24;
-// Texts.
-constexpr uint16_t kTextNext = 35;
-constexpr uint16_t kTextBack = 29;
-constexpr uint16_t kTextLink = 67;
-constexpr uint16_t kTextChannelOf = 127;
-constexpr uint16_t kTextNoVersion = 152;
+// The link row to an element's current-method node.
+constexpr uint16_t kLangRefreshLink = 67;
 // A firmware description wider than this keeps its tail behind "..".
 constexpr size_t kFirmwareTitleWidth = 19;
 
@@ -165,7 +163,8 @@ bool InAChannel(CChromatograph& chrom, const CElement& element) {
 
 // The link row to the element's current-method node.
 void AddLink(CMenu2* node, const CElement& element) {
-    MakeMenuLink(node, Text(kTextLink), currMethodElementNodes.Get(element.GetType(), element.GetEqualNumber()));
+    RememberMenuLinkRow(
+        MakeMenuLink(node, Text(kLangRefreshLink), currMethodElementNodes.Get(element.GetType(), element.GetEqualNumber())));
 }
 
 // ---- the kinds' row builders ----
@@ -298,7 +297,7 @@ void AddElementEntry(CMenu2* node, CElement& element, const std::string& altTitl
                                      : MakeSubmenuAlt(node, element.GetName(), altTitle);
     AddViewRows(entry, element);
     AddLink(entry, element);
-    AddCommand(entry, kTextBack, kCmdBack);
+    AddCommand(entry, kLangMenuBack, kCmdBack);
 }
 
 void AddExtDevEntry(CMenu2* node, CChromatograph& chrom, CExtDev& device, ExtViewSet set, int32_t command) {
@@ -307,7 +306,7 @@ void AddExtDevEntry(CMenu2* node, CChromatograph& chrom, CExtDev& device, ExtVie
     if (InAChannel(chrom, device)) {
         AddLink(entry, device);
     }
-    AddCommand(entry, kTextBack, command);
+    AddCommand(entry, kLangMenuBack, command);
 }
 
 void PeripheralList(CMenu2* node, CChromatograph& chrom, ListForm form, CChannel* channel) {
@@ -359,7 +358,7 @@ void ElementList(CMenu2* node, size_t section, CChromatograph& chrom, ListForm f
         for (CElement* element : elements) {
             std::string alt;
             if (form == ListForm::Channel && kind.alt) {
-                alt = Text(kTextChannelOf) + std::to_string(channel->GetEqualNumber() + 1) + "." + element->GetName();
+                alt = Text(kLangMenuChannelOf) + std::to_string(channel->GetEqualNumber() + 1) + "." + element->GetName();
             }
             AddElementEntry(node, *element, alt);
         }
@@ -376,7 +375,7 @@ void SectionRoot(CMenu2* node, size_t section, CChromatograph& chrom) {
         nodes.all = MakeSubmenuAlt(node, Text(215), title);
         for (uint16_t c = 0; c < chrom.GetChannelsCount() && c < nodes.channels.size(); ++c) {
             const std::string number = std::to_string(chrom.GetChannel(c).GetEqualNumber() + 1);
-            nodes.channels[c] = MakeSubmenuAlt(node, Text(3) + " " + number, Text(kTextChannelOf) + number + "." + title);
+            nodes.channels[c] = MakeSubmenuAlt(node, Text(3) + " " + number, Text(kLangMenuChannelOf) + number + "." + title);
         }
     }
     if (section == kSectionDetectors) {
@@ -432,17 +431,17 @@ constexpr VersionCut kVersionCuts[] = {
 std::string BoardVersion(const CDevice& board, const CDetector* detector) {
     if (board.GetType() == kBoardAux) {
         const std::string text = board.GetShortVersion();
-        return text.empty() ? Text(kTextNoVersion) : text;
+        return text.empty() ? Text(kLangNoVersion) : text;
     }
     const int key = board.GetType() == kBoardAmplifier5 ? (detector != nullptr ? detector->GetTCDType() : -1)
                                                           : board.GetSubType();
     const std::string text = board.GetVersion();
     for (const VersionCut& cut : kVersionCuts) {
         if (cut.type == board.GetType() && (cut.key < 0 || cut.key == key)) {
-            return text.size() >= cut.minLength ? text.substr(cut.from, cut.length) : Text(kTextNoVersion);
+            return text.size() >= cut.minLength ? text.substr(cut.from, cut.length) : Text(kLangNoVersion);
         }
     }
-    return Text(kTextNoVersion);
+    return Text(kLangNoVersion);
 }
 
 // The range a board of type 5 carries in its title, by its detector's TCD type.
@@ -474,7 +473,7 @@ void VersionView(CMenu2* node, CChromatograph& chrom, CPanel& panel) {
     }
     for (CElement* element : ElementsOfKind(chrom, TYPE_ED)) {
         const std::string version = dynamic_cast<CExtDev&>(*element).GetVersion();
-        MakeMenuItem(MakeSubmenu(node, element->GetName()), version.empty() ? Text(kTextNoVersion) : version);
+        MakeMenuItem(MakeSubmenu(node, element->GetName()), version.empty() ? Text(kLangNoVersion) : version);
     }
 }
 
@@ -494,8 +493,8 @@ void DetectorView(CMenu2* node, CDetector& detector, CPanel& panel) {
     if (source == 1 || source == 3) {
         MakeMenuView(node, Text(238), kClassElement, n, 151);
     }
-    AddCommand(node, kTextNext, kCmdSave);
-    AddCommand(node, kTextBack, kCmdApply);
+    AddCommand(node, kLangMenuNext, kCmdSave);
+    AddCommand(node, kLangMenuBack, kCmdApply);
 }
 
 void ConfigView(CMenu2* node, CChromatograph& chrom, CPanel& panel) {
@@ -556,7 +555,7 @@ void NewMethodChannel(CMenu2* node, CChannel& channel, CPanel& panel) {
             }
         }
     }
-    AddCommand(node, kTextBack, kCmdBack);
+    AddCommand(node, kLangMenuBack, kCmdBack);
 }
 
 void CurrMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
@@ -566,8 +565,8 @@ void CurrMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
     }
     AddMethodRows(node, kMethodSlotCurr, element, panel);
     if (fl_modifyMethodCommon == 1) {
-        AddCommand(node, kTextNext, kCmdSaveCurrSilent);
-        AddCommand(node, kTextBack, kCmdBack);
+        AddCommand(node, kLangMenuNext, kCmdSaveCurrSilent);
+        AddCommand(node, kLangMenuBack, kCmdBack);
     } else {
         MenuCurrMethodCommands(node, element.GetName(), panel);
     }
@@ -576,11 +575,11 @@ void CurrMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
 void NewMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
     AddMethodRows(node, kMethodSlotNew, element, panel);
     if (element.GetType() == TYPE_DET || element.GetType() == TYPE_VAP) {
-        AddCommand(node, kTextNext, kCmdSaveCurrSilent);
-        AddCommand(node, kTextBack, kCmdBack);
+        AddCommand(node, kLangMenuNext, kCmdSaveCurrSilent);
+        AddCommand(node, kLangMenuBack, kCmdBack);
     } else {
-        AddCommand(node, kTextBack, kCmdBack);
-        AddCommand(node, kTextNext, kCmdSaveCurrSilent);
+        AddCommand(node, kLangMenuBack, kCmdBack);
+        AddCommand(node, kLangMenuNext, kCmdSaveCurrSilent);
     }
 }
 
