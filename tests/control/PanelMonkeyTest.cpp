@@ -5,7 +5,6 @@
 // command watch the menu tree being rebuilt under the keyboard thread.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -68,31 +67,12 @@ constexpr WeightedKey kKeyTable[] = {
     {KB_KEY_SETTING, 2},   {KB_KEY_CHANNEL1, 1}, {KB_KEY_CHANNEL2, 1},   {KB_KEY_CHANNEL_N, 1},
 };
 
-// The two commands that end the unit itself: a monkey that runs them has nothing left to press.
-constexpr uint32_t kInstrumentClass = 10;
-constexpr uint32_t kEndingCommands[] = {39, 48};
-
 class PanelMonkey : public ::testing::Test {
 protected:
     static simunit::SimUnitOptions Options() {
         simunit::SimUnitOptions options;
         options.args = {"--accessory", std::to_string(kSamplerPort) + "=AS"};
         return options;
-    }
-
-    // Whether Enter now would run a command that ends the unit; the model is held.
-    static bool EnterEndsTheUnit(CKeyBoard& keyboard) {
-        CMenu2* current = keyboard.GetCurrMenu();
-        if (current == nullptr || current->GetChildCount() == 0) {
-            return false;
-        }
-        const CMenu2* child = current->CurrentChild();
-        if (child == nullptr || child->IsCommand() == 0 ||
-            static_cast<uint32_t>(child->GetClass()) != kInstrumentClass) {
-            return false;
-        }
-        const auto command = static_cast<uint32_t>(child->GetParam());
-        return std::find(std::begin(kEndingCommands), std::end(kEndingCommands), command) != std::end(kEndingCommands);
     }
 
     void Apply(const InstrumentEvent& event) {
@@ -140,7 +120,6 @@ TEST_F(PanelMonkey, RandomKeysWhileBoardsAndTheSamplerComeAndGoKeepTheDisplayAnd
 
     const auto started = std::chrono::steady_clock::now();
     size_t nextEvent = 0;
-    int skippedEnters = 0;
     std::set<std::string> screens;
     std::set<uint32_t> missed;
     for (int k = 0; k < kKeys; ++k) {
@@ -148,15 +127,7 @@ TEST_F(PanelMonkey, RandomKeysWhileBoardsAndTheSamplerComeAndGoKeepTheDisplayAnd
             ASSERT_NO_FATAL_FAILURE(Apply(kEvents[nextEvent]));
             ++nextEvent;
         }
-        uint8_t key = kKeyTable[pick(random)].code;
-        {
-            const auto model = unit.TakeModel();
-            ASSERT_TRUE(model.owns_lock());
-            if (key == KB_KEY_ENTER && EnterEndsTheUnit(keyboard)) {
-                key = KB_KEY_DOWN;
-                ++skippedEnters;
-            }
-        }
+        const uint8_t key = kKeyTable[pick(random)].code;
         ASSERT_TRUE(panel.PushKey(key));
         unit.Step(kPassMicros);
         ASSERT_FALSE(unit.Ended()) << "the unit ended after key " << k << " (" << int{key} << ")";
@@ -182,9 +153,7 @@ TEST_F(PanelMonkey, RandomKeysWhileBoardsAndTheSamplerComeAndGoKeepTheDisplayAnd
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("panel monkey: %d keys over %zu screens in %.2f s (%d Enter on a command that ends the unit "
-                "pressed as DOWN)\n",
-                kKeys, screens.size(), seconds, skippedEnters);
+    std::printf("panel monkey: %d keys over %zu screens in %.2f s\n", kKeys, screens.size(), seconds);
     ASSERT_EQ(nextEvent, std::size(kEvents));
     // The keys reached the dispatcher (a pass of a loaded host may still hold the last few).
     EXPECT_GE(panel_rig::CountOf(unit.Console(), "prKey = "), static_cast<size_t>(kKeys - 10));
