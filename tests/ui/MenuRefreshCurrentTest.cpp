@@ -230,6 +230,41 @@ TEST_F(MenuRefreshCurrentTest, TheConfigurationViewKeepsItsCursorOnTheSameElemen
     MenuClearChildren(&expected);
 }
 
+TEST_F(MenuRefreshCurrentTest, NewMethodNodesListTheChannelsElementsAndEndByKind) {
+    Channels(1);
+    CTap* tap = Named(AddNumberedTap(0), "TAP");
+    CDetector* detector = AddDetector("FID");
+    MenuBuilder(panel);
+    Refresh(menuNewMethod, menuMethods);
+    CMenu2* channel = newMethodChannelNodes[0];
+    ASSERT_NE(channel, nullptr);
+    Refresh(channel, menuNewMethod);
+    // Times and blowing of the new method, then detectors before taps, then the way back.
+    ASSERT_EQ(channel->GetChildCount(), 3 + 2 + 1);
+    EXPECT_EQ(channel->GetChild(0)->GetClass(), 4);
+    EXPECT_EQ(channel->GetChild(0)->GetParam(), 203);
+    EXPECT_EQ(channel->GetChild(2)->GetParam(), 210);
+    EXPECT_EQ(std::string(channel->GetChild(3)->GetTitle()), "FID");
+    EXPECT_EQ(std::string(channel->GetChild(4)->GetTitle()), "TAP");
+    EXPECT_EQ(channel->GetChild(5)->GetParam(), 2);
+
+    struct Case {
+        CElement* element;
+        int32_t last;
+        int32_t beforeLast;
+    };
+    for (const Case& c : {Case{detector, 2, 4}, Case{tap, 4, 2}}) {
+        SCOPED_TRACE(c.element->GetName());
+        CMenu2* node = newMethodElementNodes.Get(c.element->GetType(), c.element->GetEqualNumber());
+        ASSERT_NE(node, nullptr);
+        Refresh(node, channel);
+        const uint8_t count = node->GetChildCount();
+        ASSERT_GE(count, 2);
+        EXPECT_EQ(node->GetChild(count - 2)->GetParam(), c.beforeLast);
+        EXPECT_EQ(node->GetChild(count - 1)->GetParam(), c.last);
+    }
+}
+
 TEST_F(MenuRefreshCurrentTest, MethodFileListsOfferEveryFileByItsIndex) {
     for (const char* file : {"1", "2"}) {
         const std::string text = std::string("[METHOD]\nName=Method ") + file + "\n";
