@@ -3,7 +3,9 @@
 # tmux session): the panel's frame appears, the console goes to console.log in the data directory, Ctrl-C
 # ends the program in order within a second with exit code 0 and the terminal as it was, and a ":power"
 # command line reaches the operator (the unit powers off, and the terminal is back too), and the keys typed
-# there work the unit's menus: SETTING, down to "TimeFailWait=", 121 and ENTER show the value kept (120).
+# there work the unit's menus: SETTING, down to "TimeFailWait=", 121 and ENTER show the value kept (120); with
+# the USB stick in, DETECTOR shows the FID's live signal, INFO twice the readiness list, the board view the
+# boards by serial number, and channel 1's new method, edited, saved and applied, becomes its working method.
 # Without a terminal "--panel" is refused.
 source "$(dirname "$0")/unit.bash"
 
@@ -19,15 +21,15 @@ socket="panel-$$-$runs"
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
 log=$data/console.log
 
-# Runs the program with --panel in a fresh 80 x 24 terminal; its exit code lands in $scratch/rc, the
-# terminal settings before and after in $scratch/stty.before and .after.
+# Runs the program with --panel in a fresh 80 x 24 terminal, with the options given (plain words); its exit
+# code lands in $scratch/rc, the terminal settings before and after in $scratch/stty.before and .after.
 start_panel() {
     rm -f "$scratch/rc" "$scratch/stty.before" "$scratch/stty.after" "$log"
     tmux -L "$socket" kill-server 2>/dev/null
     runs=$((runs + 1))
     socket="panel-$$-$runs"
     tmux -L "$socket" new-session -d -x 80 -y 24 -c "$scratch/work" \
-        "stty -g >'$scratch/stty.before'; HOME='$scratch/home' TMPDIR='$scratch/tmp' '$program' --data-dir '$data' --panel; \
+        "stty -g >'$scratch/stty.before'; HOME='$scratch/home' TMPDIR='$scratch/tmp' '$program' --data-dir '$data' --panel $*; \
          echo \$? >'$scratch/rc'; stty -g >'$scratch/stty.after'; sleep 600"
 }
 # Waits until console.log holds the text.
@@ -58,7 +60,42 @@ wait_for_display() {
         { tmux -L "$socket" capture-pane -p > "$out"; fail "the display does not show \"$1\" within ${limit}s; the screen:"; }
 }
 
-start_panel
+# The display's four rows, one a line, without the frame.
+display_rows() { tmux -L "$socket" capture-pane -p | sed -n '2,5p' | awk -F'│' '{print $2}'; }
+# The display row with the cursor mark.
+cursor_row() { display_rows | grep -F "◄"; }
+# Presses one panel key (a tmux key name) and waits until the keyboard thread has handled it; the view then
+# shows the pass's drawing a moment later.
+press() {
+    local before
+    before=$(grep -ac "prKey = " "$log")
+    tmux -L "$socket" send-keys "$1"
+    timeout "$limit" bash -c "until [ \$(grep -ac 'prKey = ' '$log') -gt $before ]; do sleep 0.02; done" ||
+        { tmux -L "$socket" capture-pane -p > "$out"; fail "the key $1 was not handled within ${limit}s; the screen:"; }
+    sleep 0.15
+}
+# Waits until the cursor row shows something else than the text; false when it does not within the limit.
+wait_cursor_row_not() {
+    local n
+    for n in $(seq $((limit * 10))); do
+        [ "$(cursor_row)" != "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Presses DOWN until the cursor row holds the text, at most 30 times (the cursor wraps at the end of a list).
+move_to() {
+    local n
+    for n in $(seq 30); do
+        cursor_row | grep -qF -- "$1" && return
+        press Down
+    done
+    tmux -L "$socket" capture-pane -p > "$out"
+    fail "the cursor does not reach \"$1\"; the screen:"
+}
+
+read -r tcp udp answer < <(free_link_ports)
+start_panel --usb-stick --link-ports "$tcp:$udp:$answer"
 wait_for_log "CKeyBoard: KeyBoardProc created)))"
 # The root menu with its cursor mark.
 wait_for_display "◄"
@@ -69,6 +106,79 @@ wait_for_log "prKey = KB_KEY_DOWN"
 tmux -L "$socket" send-keys 1 2 1 Enter
 wait_for_log "prKey = KB_KEY_ENTER"
 wait_for_display " 120"
+
+# DETECTOR: with one channel the detectors are listed at once; the FID's rows end with its signal, read anew
+# on every pass (the board's baseline is never quite still).
+press d
+move_to "ПИД-1"
+press Enter
+move_to "Сигнал"
+signal=$(cursor_row)
+[[ $signal =~ [0-9] ]] || { tmux -L "$socket" capture-pane -p > "$out"; fail "the FID's signal row shows no value; the screen:"; }
+wait_cursor_row_not "$signal" ||
+    { tmux -L "$socket" capture-pane -p > "$out"; fail "the FID's signal stays at one value; the screen:"; }
+
+# INFO twice: the readiness list, no PC connected at its head.
+press i
+press i
+wait_for_display "Не готово"
+wait_for_display "Нет связи с ПК"
+
+# The board view (from the root: CONTROL) lists every board the bus search found, by serial number.
+press c
+move_to "Прошивка плат"
+press Enter
+wait_for_display "Прошивка плат"
+serials=$(grep -a "^serial_number = " "$log" | sed 's/^serial_number = //; s/[()]//g' | sort -u)
+[ -n "$serials" ] || { cp "$log" "$out"; fail "no serial numbers in console.log:"; }
+for serial in $serials; do
+    move_to " $serial"
+done
+
+# The new method of channel 1: its analysis time edited, saved under a name and applied. A PC that connects
+# then is sent the channel's working method with that analysis time.
+press m
+move_to "Новый метод"
+press Enter
+move_to "Канал 1"
+press Enter
+move_to "Время анализа"
+press 7
+press 7
+press Enter
+wait_for_display "77"
+press Escape
+move_to "Сохранить"
+press Enter
+move_to "Сохранить как"
+press 4
+press 2
+press Enter
+wait_for_log "SaveMethod:RUN methodName = 42"
+# The result screen has its time, then the apply row follows.
+wait_for_display "Применить"
+move_to "Применить"
+press .
+wait_for_display "Да"
+press Enter
+wait_for_log "MenuCommandResult 10 0 6 0"
+PYTHONPATH="$(dirname "$0")" PYTHONDONTWRITEBYTECODE=1 python3 - "$tcp" <<'PY' || fail "the PC was not sent the applied method:"
+import socket, sys, time
+
+from pc_frames import Frames, entries
+
+pc = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=30)
+frames, analysis = Frames(), None
+deadline = time.monotonic() + 30
+while analysis is None and time.monotonic() < deadline:
+    data = pc.recv(65536)
+    assert data, "the unit closed the connection"
+    for body in frames.feed(data):
+        for device, param, values in entries(body):
+            if (device, param) == ("H", "AnalysisTime~"):
+                analysis = values
+assert analysis == ["77"], analysis
+PY
 tmux -L "$socket" send-keys C-c
 expect_end 1
 
