@@ -5,9 +5,7 @@
 // ("Stop~") at the end of the analysis or after the seconds asked for, and exits 0 when it saw the analysis.
 //
 //   pc_run_method --port PORT [--method INDEX] [--short] [--analysis-seconds S] [--timeout S]
-// --short: the column 40 degrees for 6 s, at 60 degrees a minute to 50, held 6 s; the detectors' heaters at
-// 120 degrees (they heat in about two minutes instead of four); the analysis 30 s.
-#include <algorithm>
+// --short: the column 40 degrees for 6 s, at 60 degrees a minute to 50, held 6 s; the analysis 30 s.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "pcclient/PcClient.h"
@@ -106,7 +103,6 @@ int Run(const Options& o) {
     // The upload ends with the end-of-configuration marker; the channel and column numbers come with it.
     int channel = -1;
     int column = -1;
-    std::vector<std::pair<std::string, int>> detectors;  // named by their sampling-frequency entry
     bool uploaded = false;
     while (!uploaded && Clock::now() < deadline) {
         const std::optional<pcclient::Bytes> body = pc->ReceiveBody(1000);
@@ -118,10 +114,6 @@ int Run(const Options& o) {
                 channel = e.number;
             } else if (e.device == "O" && column < 0) {
                 column = e.number;
-            } else if (e.param == "Frequency=" &&
-                       std::find(detectors.begin(), detectors.end(), std::make_pair(e.device, e.number)) ==
-                           detectors.end()) {
-                detectors.emplace_back(e.device, e.number);
             } else if (e.device == "N" && e.param == "CF") {
                 uploaded = true;
             }
@@ -138,9 +130,6 @@ int Run(const Options& o) {
         request.push_back({"O", column, "THRIsoTherm~", 'f', {"40.0", "0.1", "60.0", "50.0", "0.1", "0.0"}});
         request.push_back({"O", column, "THRCountIsoTherm~", 'i', {"2"}});
         request.push_back({"H", channel, "AnalysisTime~", 'f', {"0.5"}});
-        for (const auto& [device, number] : detectors) {
-            request.push_back({device, number, "THRIsoTherm~", 'f', {"120.0"}});
-        }
     }
     request.push_back({"H", channel, "RunMethod~", 'i', {"0"}});
     if (!pc->SendEntries(request)) {
