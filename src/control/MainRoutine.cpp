@@ -16,6 +16,7 @@
 #include "bus/CreateDevice.h"
 #include "bus/PowerModule.h"
 #include "control/CommandFiles.h"
+#include "control/FactoryState.h"
 #include "services/Locks.h"
 #include "services/Log.h"
 #include "control/LogSaver.h"
@@ -415,6 +416,10 @@ void MainRoutine::ReadFilesAndNumber() {
     panel.NumberRegulators();
     panel.RemoveDuplicateRegulators();
     panel.NumberRegulators();
+    // A new card gets what the factory writes on it; the writers run before the link and the keyboard exist.
+    if (layFactoryState_ && !readSuccess) {
+        FactoryState::Lay(chrom, panel, files);
+    }
     // The access flags follow the password switch, so a set password stays on across a start.
     const bool password = extSignals_->IsPasswordSwitchOn();
     panel.SetAccessFlag(password ? 1 : 0);

@@ -61,6 +61,9 @@ public:
     ~MainRoutine();
 
     int Run();
+    // On a card that start-up finds empty, lays down the factory state (FactoryState) once the boards are
+    // known, before the numbering, the menus and the start-up method. Set before Run.
+    void SetLayFactoryState(bool lay) { layFactoryState_ = lay; }
     // Ends Run from any thread; Run returns 0. The bus's pauses end too, so a start-up amid its bus
     // exchanges ends at once.
     void RequestStop() {
@@ -113,5 +116,6 @@ private:
     std::unique_ptr<CBusSheduler> sheduler_;
     std::unique_ptr<CMainLoop> loop_;
     bool linkStarted_ = false;
+    bool layFactoryState_ = false;
     CycleStats loopStats_{kPassMicros};
 };

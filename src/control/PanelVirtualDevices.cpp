@@ -7,6 +7,7 @@
 #include "base/TextUtils.h"
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
+#include "files/MethodFormat.h"
 #include "files/MethodParams.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
@@ -45,8 +46,6 @@ constexpr uint32_t kParamDescription = 163;
 constexpr uint32_t kParamVirtualDevName = 35;
 constexpr uint32_t kPanelSourceLostVirtual = 18;
 constexpr uint32_t kMessageLost = 1401;
-// Every port a method file names: a manual device has no port of its own.
-constexpr uint16_t kAllPorts = 0xFFFF;
 
 std::string LangNumbered(const char* format, uint16_t langString, uint32_t shownNumber) {
     return FormatWithNumber(format, GetLangString(langString, 0), static_cast<int>(shownNumber));

@@ -18,5 +18,6 @@ int main(int argc, char** argv) {
                      globalPanelQueue, globalDeviceList, globalRemoveList};
     // Run returns after every thread is joined, so the platform and the locks may end after it.
     MainRoutine routine(*platform, unit, locks);
+    routine.SetLayFactoryState(platform->IsNewCard());
     return routine.Run();
 }

@@ -59,6 +59,9 @@ public:
     virtual Threads& GetThreads() = 0;
     virtual Console& GetConsole() = 0;
     virtual FileSystem& GetFiles() = 0;
+    // The card was made empty by this start (a simulated instrument's new data directory): the host program
+    // then lays down the factory state. A real card never is.
+    virtual bool IsNewCard() const { return false; }
 
     virtual StopSignals& GetStopSignals() {
         static AbsentStopSignals absent;

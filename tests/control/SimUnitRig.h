@@ -45,6 +45,11 @@ struct SimUnitOptions {
     std::function<void(platform::sim::SimPlatform&)> beforeRun = {};
     // Where the unit's clock starts, in microseconds (its tick counter is this in hundredths, 32 bits).
     uint64_t clockStartMicros = 0;
+    // Lays down the factory state when the data directory is new, as the host program does.
+    bool factoryState = false;
+    // The data directory to start on instead of a new one of the rig's own; the rig leaves it in place (a
+    // second start on the same card).
+    std::string dataDir = {};
 };
 
 class SimUnitRig {
@@ -55,6 +60,11 @@ public:
 
     explicit SimUnitRig(SimUnitOptions options = {})
         : settings_(std::move(options)), clock_(settings_.clockStartMicros) {
+        if (!settings_.dataDir.empty()) {
+            root_ = settings_.dataDir;
+            ownRoot_ = false;
+            return;
+        }
         char tmpl[] = "/tmp/simunit-XXXXXX";
         const char* made = ::mkdtemp(tmpl);
         root_ = made != nullptr ? made : "";
@@ -63,7 +73,7 @@ public:
         Stop();
         routine_.reset();
         platform_.reset();
-        if (!root_.empty()) {
+        if (!root_.empty() && ownRoot_) {
             std::filesystem::remove_all(root_);
         }
     }
@@ -96,6 +106,7 @@ public:
             settings_.beforeRun(*platform_);
         }
         routine_ = std::make_unique<MainRoutine>(*platform_, unit_.Objects(), unit_.locks);
+        routine_->SetLayFactoryState(settings_.factoryState && platform_->IsNewCard());
         endedFuture_ = endedSignal_.get_future();
         main_ = std::thread([this] {
             result_ = routine_->Run();
@@ -321,6 +332,7 @@ private:
 
     SimUnitOptions settings_;
     std::string root_;
+    bool ownRoot_ = true;
     platform::sim::CaptureConsole console_;
     platform::sim::ManualClock clock_;
     std::optional<platform::sim::SimOptions> options_;

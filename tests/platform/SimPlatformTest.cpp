@@ -238,8 +238,9 @@ TEST(SimPlatformTest, AmplifierAndAuxRowsWithTheirOptions) {
     EXPECT_FALSE(platform::sim::ParseSimOptions(5, wrongKind).has_value());
 }
 
-// The full instrument: every output of the power module fitted, the three detector amplifiers, two gas
-// modules, a functional regulator and an auxiliary board; a board option adds to it.
+// The full instrument: every heater channel a board fits (0-13) and every valve and tap output, the three
+// detector amplifiers, two gas modules, a functional regulator and an auxiliary board; a board option adds
+// to it.
 TEST(SimPlatformTest, TheFullInstrument) {
     platform::sim::CaptureConsole console;
     const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--instrument", "full", "--board", "9:8:0:63"};
@@ -247,7 +248,7 @@ TEST(SimPlatformTest, TheFullInstrument) {
     ASSERT_TRUE(options.has_value());
     ASSERT_EQ(options->busBoards.size(), 6u);
     const platform::sim::SimPowerOptions& power = options->busBoards[0].power;
-    EXPECT_EQ(power.heaterMask, 0xFFFF);
+    EXPECT_EQ(power.heaterMask, 0x3FFF);
     EXPECT_EQ(power.valveMask, 0xFF);
     EXPECT_EQ(power.tapMask, 0xFF);
     EXPECT_EQ(options->gasModules.size(), 2u);

@@ -597,7 +597,8 @@ void AddDefaultInstrument(SimOptions& options) {
 }
 
 void AddFullInstrument(SimOptions& options) {
-    // Every heater channel, gas valve and tap output of the power module fitted; flame-ionisation,
+    // Every heater channel a power board fits (the twelve of its heater map, the zone on 12 and the column on
+    // 13; 14 and 15 carry no heater), every gas valve and tap output; flame-ionisation,
     // thermal-conductivity and electron-capture amplifiers; two gas modules, a functional regulator and an
     // auxiliary board.
     static const char* const kBoards[] = {
@@ -611,7 +612,7 @@ void AddFullInstrument(SimOptions& options) {
     static const char* const kFuncRegulators[] = {"0x400:0:0:63"};
     AddBoardRows(options, kBoards, kGasModules, kFuncRegulators);
     SimPowerOptions& power = options.busBoards[options.busBoards.size() - std::size(kBoards)].power;
-    power.heaterMask = 0xFFFF;
+    power.heaterMask = 0x3FFF;
     power.valveMask = 0xFF;
     power.tapMask = 0xFF;
 }
@@ -709,6 +710,8 @@ void SimStopSignals::Stop() {
 }
 
 bool SimPlatform::Open() {
+    const auto card = files_.Resolve(kCardFolders[0]);
+    newCard_ = card && ::access(card->c_str(), F_OK) != 0;
     for (const char* folder : kCardFolders) {
         if (!files_.MakeDirectories(folder)) {
             Con().Printf("Cannot create the data directory %s%s\n", files_.Root().c_str(), folder);

@@ -182,6 +182,8 @@ public:
     // Lays out the folders of the instrument's card and root file system that the unit expects (a fresh
     // data directory starts as a fresh instrument). False (said on the console) when it cannot.
     bool Open();
+    // Open found no card in the data directory and made it.
+    bool IsNewCard() const override { return newCard_; }
 
     Clock& GetClock() override { return clock_; }
     Threads& GetThreads() override { return threads_; }
@@ -244,6 +246,7 @@ private:
     SimFlashPartition flash_;
     SimMounts mounts_;
     std::vector<SimOptions::BusBoard> boardRows_;
+    bool newCard_ = false;
     // Last: they stop before the serial devices they listen on go.
     std::vector<std::unique_ptr<SimAccessory>> accessories_;
     std::vector<std::unique_ptr<SimValve>> valves_;
