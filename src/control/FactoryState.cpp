@@ -88,8 +88,12 @@ std::string FactoryState::Configure(CChromatograph& chrom, CPanel& panel) {
         }
     }
 
-    // The flame's gases from the gas module; it is lit when the method runs.
+    // The gases come from the gas module. Beside a functional regulator the module's lines serve only elements
+    // set to the older gas board generation, so the flame and the inlet are set to it there.
+    const uint8_t oldGasBoard = panel.IsFuncRegulatorPresent() != 0 ? 1 : 0;
+    // The flame is lit when the method runs.
     CDetector& flameDetector = *flame;
+    flameDetector.SetUseOldGasBoard(oldGasBoard);
     flameDetector.SetRegulator(kHydrogenSlot, chrom.GetRegByPhysNumberWithBoard(kGasBoard, kHydrogenOutput));
     flameDetector.SetRegulator(kAirSlot, chrom.GetRegByPhysNumberWithBoard(kGasBoard, kAirOutput));
     flame->SetFlameControl(1);
@@ -100,6 +104,7 @@ std::string FactoryState::Configure(CChromatograph& chrom, CPanel& panel) {
     if (injector == nullptr || injector->GetInPort() == nullptr) {
         return "no injector";
     }
+    injector->SetUseOldGasBoard(oldGasBoard);
     injector->GetInPort()->SetRegulator(0, carrier);
     IsoBar pressure;
     pressure.SetValue(kCarrierPressure);

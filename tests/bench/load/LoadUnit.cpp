@@ -1,7 +1,8 @@
 // The load program: the full simulated instrument as the host program assembles it (with a liquid sampler,
 // a hydrogen sensor and three valves sharing a line), on the host's steady clock, with three PCs on
 // loopback (two over TCP, the unit's limit, and one on the serial line) reading what the unit sends while
-// the test method runs. Prints one line of figures; fails only on what cannot depend on
+// the factory method runs: the unit starts on a new card, lays down its factory state, and the first PC loads
+// the factory method and runs it. Prints one line of figures; fails only on what cannot depend on
 // the machine's speed: a received frame with a bad FCS or escape or not made of entries, a detector point
 // dropped for a PC that keeps reading, a PC whose stage frames stopped, or a unit that does not end and join
 // its threads on a stop. The figures include the longest hold of mainMutex, which every other thread waits on.
@@ -33,6 +34,8 @@
 #include <vector>
 
 #include "bus/BusSheduler.h"
+#include "control/CommandFiles.h"
+#include "control/FactoryState.h"
 #include "control/TestMethod.h"
 #include "control/UnitRig.h"
 #include "pcclient/PcClient.h"
@@ -195,6 +198,7 @@ int main(int argc, char** argv) {
     }
     UnitRig unit;
     MainRoutine routine(platform, unit.Objects(), unit.locks);
+    routine.SetLayFactoryState(platform.IsNewCard());
     std::promise<int> ended;
     std::future<int> result = ended.get_future();
     std::thread mainThread([&] { ended.set_value(routine.Run()); });
@@ -214,12 +218,13 @@ int main(int argc, char** argv) {
     }
     {
         std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
-        const std::string missing = test_method::WriteTestMethod(unit.chrom, unit.panel);
-        if (!missing.empty()) {
+        // The first PC loads the factory method into its copy, as its "load method" does, and runs it.
+        if (MethodNameOfIndex(&platform.GetFiles(), factory::kMethodIndex) != factory::kMethodName) {
             model.unlock();
             stopUnit();
-            return Fail(missing.c_str());
+            return Fail("no factory method on the card");
         }
+        LoadMethodOfIndex(&platform.GetFiles(), unit.panel, factory::kMethodIndex, test_method::kFromFirstPc);
         // The setting "MaxCompConnections=" at 2: the unit takes two TCP PCs.
         unit.panel.SetMaxCompConnections(2);
         unit.panel.SetComPortMode(kLoadValvePort, 2);

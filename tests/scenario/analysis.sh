@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# An analysis as a lab runs one, on the real clock: the unit (the default instrument) starts on a new data
+# directory and lays down its factory state; the command-line test client connects over TCP, loads the factory
+# method with a short column programme of its own, runs it, starts the analysis when the channel is ready and
+# stops it at its end; then the power button powers the unit off and the program ends with exit code 0. The
+# client's lines (the stages with their times and a few detector points) are printed.
+source "$(dirname "$0")/unit.bash"
+client=$(realpath "${2:?usage: analysis.sh UNIT_PROGRAM CLIENT_PROGRAM}")
+
+read -r tcp udp answer < <(free_link_ports)
+unit_options=(--link-ports "$tcp:$udp:$answer")
+# The operator's commands reach the unit on its standard input (a background job's is /dev/null unless given).
+mkfifo "$scratch/operator"
+exec 3<>"$scratch/operator"
+(cd "$scratch/work" && HOME=$scratch/home TMPDIR=$scratch/tmp exec "$program" --data-dir "$data" \
+    "${unit_options[@]}") <&3 >"$out" 2>&1 &
+pid=$!
+wait_for_line "Factory state laid down"
+wait_for_line "ListenThreadProc: HELLO pid = "
+"$client" --port "$tcp" --short --timeout 600 >"$scratch/client" 2>&1 || fail "the client failed: $(cat "$scratch/client")"
+cat "$scratch/client"
+grep -qF "stage 9 (analysis)" "$scratch/client" || fail "no analysis:"
+grep -qF "analysis ended after" "$scratch/client" || fail "the analysis did not end by itself:"
+grep -qF "stop sent" "$scratch/client" || fail "no stop:"
+
+# A second's press of the power button: a unit still hot goes to cooling first, and a second press switches it
+# off at once, as an operator does who will not wait; the program then ends in order.
+echo power >&3
+wait_for_line "PowerButtonProcessing: FINISHED"
+if ! grep -qaF "PowerOff: SendPowerOff" "$out"; then
+    sleep 2  # the press is over and the unit has seen the button up
+    echo power >&3
+fi
+timeout "$limit" tail -s 0.1 -f --pid="$pid" /dev/null
+[ $? -ne 124 ] || fail "still running ${limit}s after the power button:"
+wait "$pid"
+rc=$?
+pid=""
+[ $rc -eq 0 ] || fail "exit code $rc after the power-off:"
+grep -qaF "power-off requested" "$out" || fail "no power-off:"
+! grep -qaE "pure virtual|terminate called" "$out" || fail "ended abnormally:"
+echo "analysis: passed"
