@@ -1,12 +1,30 @@
 #include "ui/MenuNodeTables.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model/Element.h"
 #include "platform/Console.h"
+#include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
 
 MenuElementNodes currMethodElementNodes;
+MenuElementNodes newMethodElementNodes;
+MenuElementNodes settingsElementNodes;
+MenuBoardNodes usbProgrammingNodes;
+MenuBoardNodes detectorViewNodes;
+std::array<MenuSectionNodes, kMenuSections> sectionNodes{};
+
+namespace menu_node_tables {
+// Only the rows of the screen being shown: they go with it.
+std::vector<CMenu2*> linkRows;
+}  // namespace menu_node_tables
+
+void RememberMenuLinkRow(CMenu2* row) {
+    if (row != nullptr) {
+        menu_node_tables::linkRows.push_back(row);
+    }
+}
 
 std::span<CMenu2*> MenuElementNodes::TableOf(uint16_t elementType) {
     switch (elementType) {
@@ -38,15 +56,84 @@ bool MenuElementNodes::Set(uint16_t elementType, uint32_t equalNumber, CMenu2* n
     return true;
 }
 
+namespace menu_node_tables {
+constexpr uint16_t kTabledTypes[] = {TYPE_VAP, TYPE_DET, TYPE_ST, TYPE_CLAPAN, TYPE_TAP, TYPE_INJ, TYPE_ED, TYPE_GI};
+}  // namespace menu_node_tables
+
+bool MenuElementNodes::Find(const CMenu2* node, uint16_t& elementType, uint32_t& equalNumber) {
+    if (node == nullptr) {
+        return false;
+    }
+    for (const uint16_t type : menu_node_tables::kTabledTypes) {
+        const std::span<CMenu2*> table = TableOf(type);
+        const auto found = std::find(table.begin(), table.end(), node);
+        if (found != table.end()) {
+            elementType = type;
+            equalNumber = static_cast<uint32_t>(found - table.begin());
+            return true;
+        }
+    }
+    return false;
+}
+
 void MenuElementNodes::Forget(const CMenu2* node) {
-    constexpr uint16_t kTabledTypes[] = {TYPE_VAP, TYPE_DET, TYPE_ST, TYPE_CLAPAN, TYPE_TAP, TYPE_INJ, TYPE_ED, TYPE_GI};
-    for (const uint16_t type : kTabledTypes) {
+    for (const uint16_t type : menu_node_tables::kTabledTypes) {
         const std::span<CMenu2*> table = TableOf(type);
         std::replace_if(table.begin(), table.end(), [node](const CMenu2* entry) { return entry == node; }, nullptr);
     }
 }
 
+bool MenuBoardNodes::Set(uint32_t index, CMenu2* node) {
+    if (index >= nodes.size()) {
+        platform::Con().Printf("ERROR: menu board node table: index %u beyond %zu\n", static_cast<unsigned>(index),
+                               nodes.size());
+        return false;
+    }
+    nodes[index] = node;
+    return true;
+}
+
+int MenuBoardNodes::IndexOf(const CMenu2* node) const {
+    if (node == nullptr) {
+        return -1;
+    }
+    const auto found = std::find(nodes.begin(), nodes.end(), node);
+    return found == nodes.end() ? -1 : static_cast<int>(found - nodes.begin());
+}
+
+void MenuBoardNodes::Forget(const CMenu2* node) {
+    std::replace_if(nodes.begin(), nodes.end(), [node](const CMenu2* entry) { return entry == node; }, nullptr);
+}
+
+int MenuSectionNodes::ChannelOf(const CMenu2* node) const {
+    if (node == nullptr) {
+        return -1;
+    }
+    const auto found = std::find(channels.begin(), channels.end(), node);
+    return found == channels.end() ? -1 : static_cast<int>(found - channels.begin());
+}
+
+void MenuSectionNodes::Forget(const CMenu2* node) {
+    if (all == node) {
+        all = nullptr;
+    }
+    std::replace_if(channels.begin(), channels.end(), [node](const CMenu2* entry) { return entry == node; }, nullptr);
+}
+
 void ForgetMenuNode(const CMenu2* node) {
     currMethodElementNodes.Forget(node);
+    newMethodElementNodes.Forget(node);
+    settingsElementNodes.Forget(node);
+    usbProgrammingNodes.Forget(node);
+    detectorViewNodes.Forget(node);
+    for (MenuSectionNodes& section : sectionNodes) {
+        section.Forget(node);
+    }
+    std::erase(menu_node_tables::linkRows, node);
+    for (CMenu2* row : menu_node_tables::linkRows) {
+        if (row->GetLink() == node) {
+            row->SetLink(nullptr);
+        }
+    }
     ForgetMenuBuilderNode(node);
 }

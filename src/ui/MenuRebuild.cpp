@@ -58,34 +58,42 @@ void RebuildMenuPeriferyMode(CPanel& panel) {
     platform::Con().Print("FINISH: RebuildMenuPeriferyMode\n");
 }
 
-void RebuildMenuChannels(CPanel& panel) {
+void RebuildCurrMethodMenu(CPanel& panel) {
     CChromatograph* chrom = panel.GetChrom();
-    if (chrom == nullptr) {
+    if (chrom == nullptr || menuCurrMethod == nullptr) {
         return;
     }
-    if (menuCurrMethod != nullptr) {
-        const uint8_t former = menuCurrMethod->GetChildCount();
-        MenuClearChildren(menuCurrMethod);
-        for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
-            CChannel& channel = chrom->GetChannel(i);
-            CMenu2* node = MenuCurrMethodChannelItem(menuCurrMethod, channel);
-            SetMenuChannelNode(currMethodChannelNodes, channel.GetEqualNumber(), node);
-            MenuChannelMethod(node, channel, panel);
-        }
-        MenuCurrMethodCommands(menuCurrMethod, GetLangString(kRebuildLangCurrMethodAlt, 0), panel);
-        MenuTopAdjust(menuCurrMethod, former);
+    const uint8_t former = menuCurrMethod->GetChildCount();
+    MenuClearChildren(menuCurrMethod);
+    for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
+        CChannel& channel = chrom->GetChannel(i);
+        CMenu2* node = MenuCurrMethodChannelItem(menuCurrMethod, channel);
+        SetMenuChannelNode(currMethodChannelNodes, channel.GetEqualNumber(), node);
+        MenuChannelMethod(node, channel, panel);
     }
-    if (menuNewMethod != nullptr) {
-        const uint8_t former = menuNewMethod->GetChildCount();
-        MenuClearChildren(menuNewMethod);
-        for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
-            CChannel& channel = chrom->GetChannel(i);
-            SetMenuChannelNode(newMethodChannelNodes, channel.GetEqualNumber(),
-                               MenuNewMethodChannelItem(menuNewMethod, channel));
-        }
-        MenuNewMethodCommands(menuNewMethod, panel);
-        MenuTopAdjust(menuNewMethod, former);
+    MenuCurrMethodCommands(menuCurrMethod, GetLangString(kRebuildLangCurrMethodAlt, 0), panel);
+    MenuTopAdjust(menuCurrMethod, former);
+}
+
+void RebuildNewMethodMenu(CPanel& panel) {
+    CChromatograph* chrom = panel.GetChrom();
+    if (chrom == nullptr || menuNewMethod == nullptr) {
+        return;
     }
+    const uint8_t former = menuNewMethod->GetChildCount();
+    MenuClearChildren(menuNewMethod);
+    for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
+        CChannel& channel = chrom->GetChannel(i);
+        SetMenuChannelNode(newMethodChannelNodes, channel.GetEqualNumber(),
+                           MenuNewMethodChannelItem(menuNewMethod, channel));
+    }
+    MenuNewMethodCommands(menuNewMethod, panel);
+    MenuTopAdjust(menuNewMethod, former);
+}
+
+void RebuildMenuChannels(CPanel& panel) {
+    RebuildCurrMethodMenu(panel);
+    RebuildNewMethodMenu(panel);
 }
 
 void RebuildMenuChannelRows(CMenu2* root, CPanel& panel) {

@@ -12,6 +12,9 @@ class CPanel;
 void RebuildMenuPeriferyMode(CPanel& panel);
 // Rebuilds the children of the current-method and new-method menus for the present channels.
 void RebuildMenuChannels(CPanel& panel);
+// The same for one of the two menus.
+void RebuildCurrMethodMenu(CPanel& panel);
+void RebuildNewMethodMenu(CPanel& panel);
 // Adds or removes the channel row pairs at the head of the root's children.
 void RebuildMenuChannelRows(CMenu2* root, CPanel& panel);
 // Pulls the node's top row back after its children were rebuilt from `formerCount` children.

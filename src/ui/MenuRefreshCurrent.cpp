@@ -1,5 +1,747 @@
-// The live refresh of the nodes filled from the model (board, service, configuration, information and
-// method-file views). None of them is filled yet, so no node needs rebuilding before it is drawn.
-#include "ui/MenuRedraw.h"
+// The live refresh: on every keyboard cycle the current node, when it is one of the nodes filled from the
+// model, loses its children and gets them again from the boards, elements, channels and method files present
+// now. Only the current node is rebuilt; the node tables are refilled by the rebuild that makes their nodes.
+#include <cstdint>
+#include <string>
+#include <vector>
 
-void MenuRefreshCurrent(CMenu2*, CMenu2*&, CMenu2*, CChromatograph&, CPanel&) {}
+#include "accessories/AGS.h"
+#include "accessories/ALS.h"
+#include "accessories/AVS.h"
+#include "accessories/Conditioner.h"
+#include "accessories/ExtDev.h"
+#include "accessories/ManualExtDev.h"
+#include "base/TextUtils.h"
+#include "bus/Device.h"
+#include "bus/FirmwareLoader.h"
+#include "files/LangStringNumbers.h"
+#include "files/LangStrings.h"
+#include "files/MethodFiles.h"
+#include "instrument/Panel.h"
+#include "model/Channel.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/Door.h"
+#include "model/Element.h"
+#include "model/GasIndicator.h"
+#include "model/Injector.h"
+#include "model/Tap.h"
+#include "model/Vaporizer.h"
+#include "platform/Console.h"
+#include "regulation/Detector.h"
+#include "regulation/SingleTherm.h"
+#include "ui/Menu2.h"
+#include "ui/MenuBuilder.h"
+#include "ui/MenuFactories.h"
+#include "ui/MenuLangStrings.h"
+#include "ui/MenuMethodCollect.h"
+#include "ui/MenuNodeTables.h"
+#include "ui/MenuNotReadyCollect.h"
+#include "ui/MenuRebuild.h"
+#include "ui/MenuRedraw.h"
+#include "ui/MenuScreens.h"
+#include "ui/MenuServiceViews.h"
+#include "ui/MenuSettingsCollect.h"
+#include "ui/MenuViewCollect.h"
+
+namespace menu_refresh {
+
+constexpr int32_t kClassElement = 0;
+constexpr int32_t kClassInstrument = TYPE_NULL;
+constexpr int32_t kSlotNew = 4;
+constexpr uint8_t kMethodSlotNew = 4;
+constexpr uint8_t kMethodSlotCurr = 5;
+// Class-10 commands.
+constexpr int32_t kCmdSave = 1;
+constexpr int32_t kCmdBack = 2;
+constexpr int32_t kCmdSaveCurrSilent = 4;
+constexpr int32_t kCmdApply = 5;
+constexpr int32_t kCmdSaveConfig = 8;
+constexpr int32_t kCmdAddDevice = 16;
+constexpr int32_t kCmdRemoveDevice = 17;
+constexpr int32_t kCmdDeleteMethod = 18;
+constexpr int32_t kCmdLoadMethod = 20;
+constexpr int32_t kCmdBurning = 23;
+constexpr int32_t kCmdUsbProgramming = 24;
+// The link row to an element's current-method node.
+constexpr uint16_t kLangRefreshLink = 67;
+// A firmware description wider than this keeps its tail behind "..".
+constexpr size_t kFirmwareTitleWidth = 19;
+
+std::string Text(uint16_t id) { return GetLangString(id, 0); }
+
+int32_t Uid(const CElement& element) { return static_cast<int32_t>(element.GetUniqueNumber()); }
+
+void AddCommand(CMenu2* node, uint16_t text, int32_t command) {
+    MakeMenuAction(node, Text(text), kClassInstrument, 0, command, 0, 1);
+}
+
+// The rebuild step of every case: the old count keeps the scroll position valid for the new children.
+template <typename Build>
+void Rebuild(CMenu2* node, Build&& build) {
+    const uint8_t former = node->GetChildCount();
+    MenuClearChildren(node);
+    build();
+    MenuTopAdjust(node, former);
+}
+
+// ---- elements by kind ----
+
+uint16_t KindCount(CChromatograph& chrom, uint16_t type) {
+    switch (type) {
+        case TYPE_DET: return chrom.GetDetectorsCount();
+        case TYPE_VAP: return chrom.GetVaporizersCount();
+        case TYPE_TAP: return chrom.GetTapsCount();
+        case TYPE_CLAPAN: return chrom.GetClapansCount();
+        case TYPE_ST: return chrom.GetSingleThermsCount();
+        case TYPE_INJ: return chrom.GetInjectorsCount();
+        case TYPE_GI: return chrom.GetGasIndicatorsCount();
+        case TYPE_ED: return chrom.GetExtDevsCount();
+        default: return 0;
+    }
+}
+
+CElement* KindAt(CChromatograph& chrom, uint16_t type, uint16_t position) {
+    switch (type) {
+        case TYPE_DET: return chrom.GetDetector(position);
+        case TYPE_VAP: return chrom.GetVaporizer(position);
+        case TYPE_TAP: return chrom.GetTap(position);
+        case TYPE_CLAPAN: return chrom.GetClapan(position);
+        case TYPE_ST: return chrom.GetSingleTherm(position);
+        case TYPE_INJ: return chrom.GetInjector(position);
+        case TYPE_GI: return chrom.GetGasIndicator(position);
+        case TYPE_ED: return chrom.GetExtDev(position);
+        default: return nullptr;
+    }
+}
+
+// The chromatograph's elements of a kind, in list order.
+std::vector<CElement*> ElementsOfKind(CChromatograph& chrom, uint16_t type) {
+    std::vector<CElement*> elements;
+    for (uint16_t i = 0; i < KindCount(chrom, type); ++i) {
+        if (CElement* element = KindAt(chrom, type, i)) {
+            elements.push_back(element);
+        }
+    }
+    return elements;
+}
+
+// The channel's elements of a kind, in the channel's order.
+std::vector<CElement*> ChannelElementsOfKind(CChannel& channel, uint16_t type) {
+    std::vector<CElement*> elements;
+    for (uint16_t i = 0; i < channel.GetElementsCount(); ++i) {
+        CElement* element = channel.GetElement(i);
+        if (element != nullptr && element->GetType() == type) {
+            elements.push_back(element);
+        }
+    }
+    return elements;
+}
+
+CElement* ElementByEqualNumber(CChromatograph& chrom, uint16_t type, uint32_t equalNumber) {
+    for (CElement* element : ElementsOfKind(chrom, type)) {
+        if (element->GetEqualNumber() == equalNumber) {
+            return element;
+        }
+    }
+    return nullptr;
+}
+
+CChannel* ChannelByEqualNumber(CChromatograph& chrom, uint32_t equalNumber) {
+    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+        CChannel& channel = chrom.GetChannel(i);
+        if (channel.GetEqualNumber() == equalNumber) {
+            return &channel;
+        }
+    }
+    return nullptr;
+}
+
+bool InAChannel(CChromatograph& chrom, const CElement& element) {
+    return chrom.GetElementStartNumber(element.GetUniqueNumber()) != chrom.GetNoChannelNumber();
+}
+
+// The link row to the element's current-method node.
+void AddLink(CMenu2* node, const CElement& element) {
+    RememberMenuLinkRow(
+        MakeMenuLink(node, Text(kLangRefreshLink), currMethodElementNodes.Get(element.GetType(), element.GetEqualNumber())));
+}
+
+// ---- the kinds' row builders ----
+
+// Which accessory kinds a list shows with view rows.
+enum class ExtViewSet : uint8_t { Direct, Lists };
+
+void AddExtDevViewRows(CMenu2* node, CExtDev& device, ExtViewSet set) {
+    switch (device.GetSubType()) {
+        case EXT_DEV_AS:
+            if (auto* als = dynamic_cast<CALS*>(&device)) MenuALSViewCollect(node, *als);
+            break;
+        case EXT_DEV_HSS:
+            if (auto* avs = dynamic_cast<CAVS*>(&device)) MenuAVSViewCollect(node, *avs);
+            break;
+        case EXT_DEV_GAS:
+            if (auto* ags = dynamic_cast<CAGS*>(&device)) MenuAGSViewCollect(node, *ags);
+            break;
+        case EXT_DEV_CND:
+            if (auto* conditioner = dynamic_cast<CConditioner*>(&device)) MenuConditionerViewCollect(node, *conditioner);
+            break;
+        case EXT_DEV_ED:
+            if (set == ExtViewSet::Lists) {
+                if (auto* manual = dynamic_cast<CManualExtDev*>(&device)) MenuManualExtDevViewCollect(node, *manual);
+            }
+            break;
+        default: break;  // kinds without view rows of their own keep the bare entry
+    }
+}
+
+void AddViewRows(CMenu2* node, CElement& element) {
+    switch (element.GetType()) {
+        case TYPE_DET: MenuDetectorViewCollect(node, dynamic_cast<CDetector&>(element)); break;
+        case TYPE_VAP: MenuVaporizerViewCollect(node, dynamic_cast<CVaporizer&>(element)); break;
+        case TYPE_TAP: MenuTapViewCollect(node, dynamic_cast<CTap&>(element)); break;
+        case TYPE_CLAPAN: MenuClapanViewCollect(node, dynamic_cast<CClapan&>(element)); break;
+        case TYPE_ST: MenuSingleThermViewCollect(node, dynamic_cast<CSingleTherm&>(element)); break;
+        case TYPE_INJ: MenuInjectorViewCollect(node, dynamic_cast<CInjector&>(element)); break;
+        case TYPE_GI: MenuGasIndicatorViewCollect(node, dynamic_cast<CGasIndicator&>(element)); break;
+        default: break;
+    }
+}
+
+void AddSettingsRows(CMenu2* node, CElement& element, CPanel& panel) {
+    switch (element.GetType()) {
+        case TYPE_TAP: MenuTapSettingsCollect(node, kClassElement, dynamic_cast<CTap&>(element), panel); break;
+        case TYPE_CLAPAN: MenuClapanSettingsCollect(node, kClassElement, dynamic_cast<CClapan&>(element), panel); break;
+        case TYPE_ST:
+            MenuSingleThermSettingsCollect(node, kClassElement, dynamic_cast<CSingleTherm&>(element), panel);
+            break;
+        case TYPE_VAP:
+            MenuVaporizerSettingsCollect(node, kClassElement, dynamic_cast<CVaporizer&>(element), panel);
+            break;
+        case TYPE_INJ: MenuInjectorSettingsCollect(node, kClassElement, dynamic_cast<CInjector&>(element), panel); break;
+        case TYPE_DET: MenuDetectorSettingsCollect(node, kClassElement, dynamic_cast<CDetector&>(element), panel); break;
+        case TYPE_GI:
+            MenuGasIndicatorSettingsCollect(node, kClassElement, dynamic_cast<CGasIndicator&>(element), panel);
+            break;
+        case TYPE_ED: MenuExtDevSettingsCollect(node, kClassElement, dynamic_cast<CExtDev&>(element), panel); break;
+        default: break;
+    }
+}
+
+void AddMethodRows(CMenu2* node, uint8_t slot, CElement& element, CPanel& panel) {
+    switch (element.GetType()) {
+        case TYPE_TAP: MenuTapMethodCollect(node, slot, dynamic_cast<CTap&>(element), panel); break;
+        case TYPE_DET: MenuDetectorMethodCollect(node, slot, dynamic_cast<CDetector&>(element), panel); break;
+        case TYPE_ST: MenuSingleThermMethodCollect(node, slot, dynamic_cast<CSingleTherm&>(element), panel); break;
+        case TYPE_VAP: MenuVaporizerMethodCollect(node, slot, dynamic_cast<CVaporizer&>(element), panel); break;
+        case TYPE_INJ: MenuInjectorMethodCollect(node, slot, dynamic_cast<CInjector&>(element), panel); break;
+        case TYPE_CLAPAN: MenuClapanMethodCollect(node, slot, dynamic_cast<CClapan&>(element), panel); break;
+        case TYPE_GI: MenuGasIndicatorMethodCollect(node, slot, dynamic_cast<CGasIndicator&>(element), panel); break;
+        case TYPE_ED: {
+            CExtDev& device = dynamic_cast<CExtDev&>(element);
+            switch (device.GetSubType()) {
+                case EXT_DEV_AS:
+                    if (auto* als = dynamic_cast<CALS*>(&device)) MenuALSMethodCollect(node, slot, *als, panel);
+                    break;
+                case EXT_DEV_HSS:
+                    if (auto* avs = dynamic_cast<CAVS*>(&device)) MenuAVSMethodCollect(node, slot, *avs, panel);
+                    break;
+                case EXT_DEV_GAS:
+                    if (auto* ags = dynamic_cast<CAGS*>(&device)) MenuAGSMethodCollect(node, slot, *ags, panel);
+                    break;
+                case EXT_DEV_ED:
+                    if (auto* manual = dynamic_cast<CManualExtDev*>(&device)) {
+                        MenuManualExtDevMethodCollect(node, slot, *manual, panel);
+                    }
+                    break;
+                default: break;
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+// ---- section lists ----
+
+struct SectionKind {
+    uint16_t type;
+    bool alt;  // per-channel entries carry the channel in their alternative title
+};
+
+struct Section {
+    CMenu2** root;
+    uint16_t title;
+    SectionKind kinds[2];
+    uint8_t kindCount;
+};
+
+// clang-format off
+// Detectors, thermostats, vaporizers, taps, peripherals: the order of sectionNodes.
+const Section kSections[kMenuSections] = {
+    {&sectionDetectors,   47, {{TYPE_DET, true}, {}},                    1},
+    {&sectionThermostats, 18, {{TYPE_ST, false}, {TYPE_INJ, true}},      2},
+    {&sectionVaporizers,  38, {{TYPE_VAP, true}, {}},                    1},
+    {&sectionTaps,        37, {{TYPE_TAP, true}, {TYPE_CLAPAN, true}},   2},
+    {&sectionPeripherals, 49, {},                                        0},
+};
+// clang-format on
+constexpr size_t kSectionDetectors = 0;
+constexpr size_t kSectionVaporizers = 2;
+constexpr size_t kSectionPeripherals = 4;
+
+enum class ListForm : uint8_t { Direct, All, Channel };
+
+void AddElementEntry(CMenu2* node, CElement& element, const std::string& altTitle) {
+    CMenu2* entry = altTitle.empty() ? MakeSubmenu(node, element.GetName())
+                                     : MakeSubmenuAlt(node, element.GetName(), altTitle);
+    AddViewRows(entry, element);
+    AddLink(entry, element);
+    AddCommand(entry, kLangMenuBack, kCmdBack);
+}
+
+void AddExtDevEntry(CMenu2* node, CChromatograph& chrom, CExtDev& device, ExtViewSet set, int32_t command) {
+    CMenu2* entry = MakeSubmenuBound(node, device.GetName(), kClassElement, Uid(device));
+    AddExtDevViewRows(entry, device, set);
+    if (InAChannel(chrom, device)) {
+        AddLink(entry, device);
+    }
+    AddCommand(entry, kLangMenuBack, command);
+}
+
+void PeripheralList(CMenu2* node, CChromatograph& chrom, ListForm form, CChannel* channel) {
+    if (form != ListForm::Channel) {
+        for (CElement* indicator : ElementsOfKind(chrom, TYPE_GI)) {
+            CMenu2* entry = MakeSubmenu(node, indicator->GetName());
+            AddViewRows(entry, *indicator);
+            if (InAChannel(chrom, *indicator)) {
+                AddLink(entry, *indicator);
+            }
+        }
+        const ExtViewSet set = form == ListForm::Direct ? ExtViewSet::Direct : ExtViewSet::Lists;
+        for (CElement* device : ElementsOfKind(chrom, TYPE_ED)) {
+            AddExtDevEntry(node, chrom, dynamic_cast<CExtDev&>(*device), set, kCmdApply);
+        }
+        return;
+    }
+    // The indicators that serve every channel, then the channel's own.
+    for (CElement* indicator : ElementsOfKind(chrom, TYPE_GI)) {
+        if (indicator->GetSubType() == 0) {
+            AddViewRows(MakeSubmenu(node, indicator->GetName()), *indicator);
+        }
+    }
+    for (CElement* indicator : ChannelElementsOfKind(*channel, TYPE_GI)) {
+        if (indicator->GetSubType() != 1) {
+            continue;
+        }
+        CMenu2* entry = MakeSubmenu(node, indicator->GetName());
+        AddViewRows(entry, *indicator);
+        if (InAChannel(chrom, *indicator)) {
+            AddLink(entry, *indicator);
+        }
+    }
+    for (CElement* device : ChannelElementsOfKind(*channel, TYPE_ED)) {
+        AddExtDevEntry(node, chrom, dynamic_cast<CExtDev&>(*device), ExtViewSet::Lists, kCmdBack);
+    }
+}
+
+void ElementList(CMenu2* node, size_t section, CChromatograph& chrom, ListForm form, CChannel* channel) {
+    if (section == kSectionPeripherals) {
+        PeripheralList(node, chrom, form, channel);
+        return;
+    }
+    const Section& s = kSections[section];
+    for (uint8_t k = 0; k < s.kindCount; ++k) {
+        const SectionKind& kind = s.kinds[k];
+        const std::vector<CElement*> elements =
+            form == ListForm::Channel ? ChannelElementsOfKind(*channel, kind.type) : ElementsOfKind(chrom, kind.type);
+        for (CElement* element : elements) {
+            std::string alt;
+            if (form == ListForm::Channel && kind.alt) {
+                alt = Text(kLangMenuChannelOf) + std::to_string(channel->GetEqualNumber() + 1) + "." + element->GetName();
+            }
+            AddElementEntry(node, *element, alt);
+        }
+    }
+}
+
+void SectionRoot(CMenu2* node, size_t section, CChromatograph& chrom) {
+    const Section& s = kSections[section];
+    MenuSectionNodes& nodes = sectionNodes[section];
+    if (chrom.GetChannelsCount() < 2) {
+        ElementList(node, section, chrom, ListForm::Direct, nullptr);
+    } else {
+        const std::string title = Text(s.title);
+        nodes.all = MakeSubmenuAlt(node, Text(215), title);
+        for (uint16_t c = 0; c < chrom.GetChannelsCount() && c < nodes.channels.size(); ++c) {
+            const std::string number = std::to_string(chrom.GetChannel(c).GetEqualNumber() + 1);
+            nodes.channels[c] = MakeSubmenuAlt(node, Text(3) + " " + number, Text(kLangMenuChannelOf) + number + "." + title);
+        }
+    }
+    if (section == kSectionDetectors) {
+        AddCommand(node, 431, kCmdBurning);
+    }
+}
+
+// The all-elements and per-channel nodes first refill the current-method channel nodes their links lead to.
+void SectionChild(CMenu2* node, size_t section, CChromatograph& chrom, CPanel& panel, CChannel* channel) {
+    const uint8_t former = node->GetChildCount();
+    const bool vaporizersAll = section == kSectionVaporizers && channel == nullptr;
+    if (vaporizersAll) {
+        platform::Con().Print("MenuVaporizersViewAll\n");
+    }
+    RebuildMenuPeriferyMode(panel);
+    if (vaporizersAll) {
+        platform::Con().Print("1\n");
+    }
+    MenuClearChildren(node);
+    if (vaporizersAll) {
+        platform::Con().Print("2\n");
+    }
+    ElementList(node, section, chrom, channel == nullptr ? ListForm::All : ListForm::Channel, channel);
+    MenuTopAdjust(node, former);
+}
+
+// ---- the other views ----
+
+struct VersionCut {
+    uint16_t type;
+    int key;  // board subtype (amplifier, functional regulator) or TCD type (board type 5); -1 any
+    uint8_t from;
+    uint8_t length;
+    uint8_t minLength;
+};
+
+// clang-format off
+// Where each board kind keeps its firmware version in its version text; first matching row wins.
+constexpr VersionCut kVersionCuts[] = {
+    {kBoardAmplifier,     4,  4,  10, 5},
+    {kBoardAmplifier,     8,  13, 10, 16},
+    {kBoardAmplifier,     -1, 14, 10, 15},
+    {kBoardAmplifier6,    -1, 14, 10, 15},
+    {kBoardPowerModule,   -1, 13, 16, 14},
+    {kBoardGasModule,     -1, 11, 10, 12},
+    {kBoardFuncRegulator, 0,  19, 8,  20},
+    {kBoardFuncRegulator, -1, 22, 8,  23},
+    {kBoardAmplifier5,    1,  18, 10, 19},
+    {kBoardAmplifier5,    -1, 17, 10, 18},
+};
+// clang-format on
+
+std::string BoardVersion(const CDevice& board, const CDetector* detector) {
+    if (board.GetType() == kBoardAux) {
+        const std::string text = board.GetShortVersion();
+        return text.empty() ? Text(kLangNoVersion) : text;
+    }
+    const int key = board.GetType() == kBoardAmplifier5 ? (detector != nullptr ? detector->GetTCDType() : -1)
+                                                          : board.GetSubType();
+    const std::string text = board.GetVersion();
+    for (const VersionCut& cut : kVersionCuts) {
+        if (cut.type == board.GetType() && (cut.key < 0 || cut.key == key)) {
+            return text.size() >= cut.minLength ? text.substr(cut.from, cut.length) : Text(kLangNoVersion);
+        }
+    }
+    return Text(kLangNoVersion);
+}
+
+// The range a board of type 5 carries in its title, by its detector's TCD type.
+std::string TcdRange(const CDetector* detector) {
+    if (detector == nullptr) {
+        return " ";
+    }
+    switch (detector->GetTCDType()) {
+        case 0: return "-60 ";
+        case 1: return "-100 ";
+        case 2: return "-20 ";
+        default: return " ";
+    }
+}
+
+void VersionView(CMenu2* node, CChromatograph& chrom, CPanel& panel) {
+    MakeVersionItems(MakeSubmenu(node, Text(214)), chrom);
+    for (uint16_t i = 0; i < panel.GetDeviceCount(); ++i) {
+        const CDevice& board = *panel.GetDevice(static_cast<uint8_t>(i));
+        const CDetector* detector = board.GetType() == kBoardAmplifier5
+                                        ? chrom.GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber())
+                                        : nullptr;
+        const std::string title =
+            MenuBoardTitle(board, board.GetType() == kBoardAmplifier5 ? TcdRange(detector) : std::string(" "));
+        if (title.empty()) {
+            continue;
+        }
+        MakeMenuItem(MakeSubmenu(node, title), BoardVersion(board, detector));
+    }
+    for (CElement* element : ElementsOfKind(chrom, TYPE_ED)) {
+        const std::string version = dynamic_cast<CExtDev&>(*element).GetVersion();
+        MakeMenuItem(MakeSubmenu(node, element->GetName()), version.empty() ? Text(kLangNoVersion) : version);
+    }
+}
+
+void DetectorView(CMenu2* node, CDetector& detector, CPanel& panel) {
+    const int32_t n = Uid(detector);
+    CMenu2* type = MakeSubmenuView(node, 1, Text(117), Text(240), kClassElement, n, 152, MENU_KIND_NUMBER);
+    const uint16_t subType = detector.GetSubType();
+    if (subType != 3 && subType != 7) {
+        MakeMenuChoice(type, Text(117), kClassElement, n, 153, MENU_KIND_CHOICE, panel);
+    }
+    MakeMenuValue(type, Text(419), kClassElement, n, 159, MENU_KIND_NUMBER);
+    MakeMenuView(node, Text(235), kClassElement, n, 149);
+    const uint8_t source = detector.GetSourceType();
+    if (source == 1 || source == 2 || source == 4 || source == 6) {
+        MakeMenuView(node, Text(236), kClassElement, n, 150);
+    }
+    if (source == 1 || source == 3) {
+        MakeMenuView(node, Text(238), kClassElement, n, 151);
+    }
+    AddCommand(node, kLangMenuNext, kCmdSave);
+    AddCommand(node, kLangMenuBack, kCmdApply);
+}
+
+void ConfigView(CMenu2* node, CChromatograph& chrom, CPanel& panel) {
+    const bool hadChildren = node->GetChildCount() > 0;
+    int32_t keptClass = 0;
+    int32_t keptNumber = 0;
+    int32_t keptParam = 0;
+    if (const CMenu2* under = hadChildren ? node->CurrentChild() : nullptr) {
+        keptClass = under->GetClass();
+        keptNumber = under->GetNumber();
+        keptParam = under->GetParam();
+    }
+    Rebuild(node, [&] {
+        constexpr uint16_t kBoundKinds[] = {TYPE_DET, TYPE_VAP, TYPE_TAP, TYPE_CLAPAN, TYPE_ST, TYPE_INJ, TYPE_GI};
+        const auto addBound = [&](CElement& element) {
+            CMenu2* entry = MakeSubmenuBound(node, element.GetName(), kClassElement, Uid(element));
+            if (entry != nullptr) {
+                settingsElementNodes.Set(element.GetType(), element.GetEqualNumber(), entry);
+            }
+        };
+        for (const uint16_t type : kBoundKinds) {
+            for (CElement* element : ElementsOfKind(chrom, type)) {
+                addBound(*element);
+            }
+        }
+        for (uint16_t i = 0; i < chrom.GetDoorsCount(); ++i) {
+            if (CDoor* door = chrom.GetDoor(i)) {
+                MenuDoorSettingsCollect(node, kClassElement, *door, panel);
+            }
+        }
+        for (CElement* device : ElementsOfKind(chrom, TYPE_ED)) {
+            addBound(*device);
+        }
+        for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+            CChannel& channel = chrom.GetChannel(i);
+            MakeMenuValue(node, Text(344) + " " + Text(53) + std::to_string(channel.GetStartNumber() + 1), kClassElement,
+                          Uid(channel), 213, MENU_KIND_NUMBER);
+        }
+        MakeMenuChoice(node, Text(414), kClassInstrument, 0, kCmdAddDevice, MENU_KIND_CHOICE, panel);
+        MakeMenuChoice(node, Text(79), kClassInstrument, 0, kCmdRemoveDevice, MENU_KIND_CHOICE, panel);
+        AddCommand(node, 24, kCmdSaveConfig);
+    });
+    if (hadChildren) {
+        MenuCursorToElement(node, keptClass, keptNumber, keptParam);
+    }
+}
+
+void NewMethodChannel(CMenu2* node, CChannel& channel, CPanel& panel) {
+    const int32_t n = Uid(channel);
+    MakeMenuValue(node, Text(377), kSlotNew, n, 203, MENU_KIND_NUMBER);
+    MakeMenuValue(node, Text(378), kSlotNew, n, 204, MENU_KIND_NUMBER);
+    MakeMenuChoice(node, Text(343), kSlotNew, n, 210, MENU_KIND_CHOICE, panel);
+    constexpr uint16_t kKinds[] = {TYPE_CLAPAN, TYPE_DET, TYPE_TAP, TYPE_VAP, TYPE_INJ, TYPE_ST, TYPE_ED, TYPE_GI};
+    for (const uint16_t type : kKinds) {
+        for (CElement* element : ChannelElementsOfKind(channel, type)) {
+            if (CMenu2* entry = MakeSubmenu(node, element->GetName())) {
+                newMethodElementNodes.Set(type, element->GetEqualNumber(), entry);
+            }
+        }
+    }
+    AddCommand(node, kLangMenuBack, kCmdBack);
+}
+
+void CurrMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
+    if (element.GetType() == TYPE_TAP) {
+        std::string title;
+        node->SetTitle(Utf8ToDisplayString(title, element.GetName().c_str()));
+    }
+    AddMethodRows(node, kMethodSlotCurr, element, panel);
+    if (fl_modifyMethodCommon == 1) {
+        AddCommand(node, kLangMenuNext, kCmdSaveCurrSilent);
+        AddCommand(node, kLangMenuBack, kCmdBack);
+    } else {
+        MenuCurrMethodCommands(node, element.GetName(), panel);
+    }
+}
+
+void NewMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
+    AddMethodRows(node, kMethodSlotNew, element, panel);
+    if (element.GetType() == TYPE_DET || element.GetType() == TYPE_VAP) {
+        AddCommand(node, kLangMenuNext, kCmdSaveCurrSilent);
+        AddCommand(node, kLangMenuBack, kCmdBack);
+    } else {
+        AddCommand(node, kLangMenuBack, kCmdBack);
+        AddCommand(node, kLangMenuNext, kCmdSaveCurrSilent);
+    }
+}
+
+void MethodFileList(CMenu2* node, CPanel& panel, int32_t command) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    const uint8_t count = files == nullptr ? 0 : MethodCount(*files);
+    for (uint8_t i = 0; i < count; ++i) {
+        MakeMenuAction(node, MethodName(*files, i), kClassInstrument, 0, command, i, 1);
+    }
+}
+
+// A description wider than the row keeps its end, which tells the versions apart.
+std::string FirmwareTitle(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    if (text.size() > kFirmwareTitleWidth) {
+        text = ".." + text.substr(text.size() - (kFirmwareTitleWidth - 2));
+    }
+    return text;
+}
+
+void UsbFirmwareList(CMenu2* node, CPanel& panel, uint16_t position) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    platform::Mounts* mounts = panel.GetMounts();
+    if (files == nullptr || mounts == nullptr || position >= panel.GetDeviceCount()) {
+        return;
+    }
+    std::vector<std::string> list;
+    const uint16_t count = CountUsbFirmwareFiles(*files, *mounts, *panel.GetDevice(static_cast<uint8_t>(position)), list);
+    for (uint16_t i = 0; i < count && i < list.size(); ++i) {
+        MakeMenuAction(node, FirmwareTitle(list[i]), kClassInstrument, position, kCmdUsbProgramming, i, 1);
+    }
+}
+
+}  // namespace menu_refresh
+
+void MenuRefreshCurrent(CMenu2*, CMenu2*& current, CMenu2* previous, CChromatograph& chromatograph,
+                        CPanel& panel) {
+    using namespace menu_refresh;
+    CMenu2* node = current;
+    if (node == nullptr) {
+        return;
+    }
+    // 1. The readiness list.
+    if (node == menuInfoMore) {
+        Rebuild(node, [&] { MenuNotReadyCollect(node, chromatograph, panel); });
+        return;
+    }
+    // 2. A detector's view on the service screen.
+    if (const int equal = detectorViewNodes.IndexOf(node); equal >= 0) {
+        CDetector* detector = nullptr;
+        for (uint16_t i = 0; i < chromatograph.GetDetectorsCount() && detector == nullptr; ++i) {
+            CDetector* candidate = chromatograph.GetDetector(i);
+            if (candidate != nullptr && candidate->GetEqualNumber() == static_cast<uint32_t>(equal)) {
+                detector = candidate;
+            }
+        }
+        if (detector != nullptr) {
+            Rebuild(node, [&] { DetectorView(node, *detector, panel); });
+        }
+        return;
+    }
+    // 3. The service and board programming views.
+    if (node == menuService) {
+        Rebuild(node, [&] { MenuServiceView(node, panel); });
+        return;
+    }
+    if (node == menuBoards) {
+        Rebuild(node, [&] { MenuBoardProgrammingView(node, panel); });
+        return;
+    }
+    // 4. Versions.
+    if (node == menuInfo) {
+        Rebuild(node, [&] { VersionView(node, chromatograph, panel); });
+        return;
+    }
+    // 5. and 6. The method menus.
+    if (node == menuCurrMethod) {
+        RebuildCurrMethodMenu(panel);
+        return;
+    }
+    if (node == menuNewMethod) {
+        RebuildNewMethodMenu(panel);
+        return;
+    }
+    // 7. Configuration.
+    if (node == menuConfig) {
+        ConfigView(node, chromatograph, panel);
+        return;
+    }
+    // 8. The section roots.
+    for (size_t s = 0; s < kMenuSections; ++s) {
+        if (node == *kSections[s].root) {
+            Rebuild(node, [&] { SectionRoot(node, s, chromatograph); });
+            return;
+        }
+    }
+    // 9. and 10. A section's all-elements node and its per-channel nodes.
+    for (size_t s = 0; s < kMenuSections; ++s) {
+        if (node == sectionNodes[s].all) {
+            SectionChild(node, s, chromatograph, panel, nullptr);
+            return;
+        }
+        if (const int c = sectionNodes[s].ChannelOf(node); c >= 0) {
+            if (c < chromatograph.GetChannelsCount()) {
+                SectionChild(node, s, chromatograph, panel, &chromatograph.GetChannel(static_cast<uint16_t>(c)));
+            }
+            return;
+        }
+    }
+    uint16_t type = 0;
+    uint32_t equal = 0;
+    // 11. An element's settings.
+    if (settingsElementNodes.Find(node, type, equal)) {
+        if (CElement* element = ElementByEqualNumber(chromatograph, type, equal)) {
+            Rebuild(node, [&] { AddSettingsRows(node, *element, panel); });
+        }
+        return;
+    }
+    // 12. A channel of the current method.
+    for (size_t i = 0; i < currMethodChannelNodes.size(); ++i) {
+        if (node == currMethodChannelNodes[i]) {
+            fl_modifyMethodCommon = 1;
+            if (CChannel* channel = ChannelByEqualNumber(chromatograph, static_cast<uint32_t>(i))) {
+                MenuClearChildren(node);
+                MenuChannelMethod(node, *channel, panel);
+            }
+            return;
+        }
+    }
+    // 13. An element of the current method.
+    if (currMethodElementNodes.Find(node, type, equal)) {
+        if (CElement* element = ElementByEqualNumber(chromatograph, type, equal)) {
+            Rebuild(node, [&] { CurrMethodElement(node, *element, panel); });
+        }
+        return;
+    }
+    // 14. A channel of the new method.
+    for (size_t i = 0; i < newMethodChannelNodes.size(); ++i) {
+        if (node == newMethodChannelNodes[i]) {
+            if (CChannel* channel = ChannelByEqualNumber(chromatograph, static_cast<uint32_t>(i))) {
+                Rebuild(node, [&] { NewMethodChannel(node, *channel, panel); });
+            }
+            return;
+        }
+    }
+    // 15. An element of the new method.
+    if (newMethodElementNodes.Find(node, type, equal)) {
+        if (CElement* element = ElementByEqualNumber(chromatograph, type, equal)) {
+            Rebuild(node, [&] { NewMethodElement(node, *element, panel); });
+        }
+        return;
+    }
+    // 16. The method files.
+    if (node == menuLoadMethod || node == menuDeleteMethod) {
+        const int32_t command = node == menuLoadMethod ? kCmdLoadMethod : kCmdDeleteMethod;
+        Rebuild(node, [&] { MethodFileList(node, panel, command); });
+        return;
+    }
+    // 17. A board's firmware on the USB stick: read once as the operator enters, not on every cycle.
+    if (const int position = usbProgrammingNodes.IndexOf(node); position >= 0 && previous != node) {
+        Rebuild(node, [&] { UsbFirmwareList(node, panel, static_cast<uint16_t>(position)); });
+    }
+}

@@ -78,6 +78,19 @@ inline void LoadCollectTexts(bool blank = false) {
     UnitLanguageTable().Load(strings + lists);
 }
 
+// Further texts for the screens beyond the element submenus, each "T<n>"; `blank` empties them again.
+inline void LoadNumberedTexts(const std::vector<int>& ids, bool blank = false) {
+    std::string strings = "[STRINGS]\n";
+    for (int id : ids) {
+        strings.append(std::to_string(id)).append("=");
+        if (!blank) {
+            strings.append("T").append(std::to_string(id));
+        }
+        strings.append("\n");
+    }
+    UnitLanguageTable().Load(strings);
+}
+
 class CollectTest : public regulated_rig::RegulatedElementTest {
 protected:
     void SetUp() override {

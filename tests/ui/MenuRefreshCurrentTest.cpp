@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bus/Device.h"
+#include "control/FirmwareRig.h"
+#include "control/PanelBoardRig.h"
+#include "files/MethodFiles.h"
+#include "model/GasIndicator.h"
+#include "model/ModelRig.h"
+#include "model/Vaporizer.h"
+#include "platform/FileSystem.h"
+#include "platform/sim/SimMounts.h"
+#include "regulation/Detector.h"
+#include "ui/Menu2.h"
+#include "ui/MenuBuilder.h"
+#include "ui/MenuCollectRig.h"
+#include "ui/MenuNodeTables.h"
+#include "ui/MenuRebuild.h"
+#include "ui/MenuRedraw.h"
+#include "ui/MenuScreens.h"
+#include "ui/MenuSettingsCollect.h"
+#include "ui/MenuViewCollect.h"
+
+namespace menu_refresh_test {
+
+const std::vector<int> kRefreshTexts = {0,   3,   21,  23,  24,  25,  47,  49,  59,  67,  77,  78,  124,
+                                        127, 146, 150, 151, 152, 186, 212, 214, 215, 224, 429, 431, 433, 566, 569};
+
+class MenuRefreshCurrentTest : public menu_collect_rig::CollectTest {
+protected:
+    void SetUp() override {
+        CollectTest::SetUp();
+        menu_collect_rig::LoadNumberedTexts(kRefreshTexts);
+        chrom.SetUniqueNumber(900);
+        root.SetParent(&root);
+        panel.SetMenu(&root);
+        dataDir = std::filesystem::temp_directory_path() / ("menu_refresh_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dataDir);
+        files = std::make_unique<platform::DirectoryFileSystem>(dataDir.string());
+        mounts = std::make_unique<platform::sim::SimMounts>(*files);
+        mounts->SetUsbStickPresent(true);
+        panel.SetFileSystem(*files);
+        panel.SetMounts(mounts.get());
+        savedModify = fl_modifyMethodCommon;
+    }
+    void TearDown() override {
+        fl_modifyMethodCommon = savedModify;
+        MenuClearChildren(&root);
+        CollectTest::TearDown();
+        menu_collect_rig::LoadNumberedTexts(kRefreshTexts, true);
+        std::filesystem::remove_all(dataDir);
+    }
+
+    void Channels(uint8_t count) {
+        panel.SetChannelCount(count);
+        for (uint16_t c = 0; c < count; ++c) {
+            chrom.GetChannel(c).SetUniqueNumber(100 + c);
+        }
+    }
+    template <typename T>
+    T* Named(T* element, const std::string& name) {
+        Numbered(element)->SetName(name);
+        return element;
+    }
+    CDetector* AddDetector(const std::string& name) {
+        auto* detector = Named(model_rig::Make<CDetector>(TYPE_DET), name);
+        chrom.AddDetector(detector);
+        return detector;
+    }
+    // A keyboard cycle's refresh on `node`, entered from `previous`.
+    CMenu2* Refresh(CMenu2* node, CMenu2* previous) {
+        CMenu2* current = node;
+        MenuRefreshCurrent(&root, current, previous, chrom, panel);
+        return current;
+    }
+    static std::vector<std::string> TitlesOf(CMenu2* node) {
+        std::vector<std::string> titles;
+        for (uint8_t i = 0; i < node->GetChildCount(); ++i) {
+            titles.emplace_back(node->GetChild(i)->GetTitle());
+        }
+        return titles;
+    }
+    static bool HasLink(CMenu2* node) {
+        for (uint8_t i = 0; i < node->GetChildCount(); ++i) {
+            if (node->GetChild(i)->IsLink() != 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    CDevice& Board(uint16_t type, uint16_t subType, const std::string& serial) {
+        CDevice& board = panel_rig::AddBoard<CDevice>(boards, type, 0x600 + static_cast<uint32_t>(boards.size()));
+        board.SetSubType(subType);
+        board.SetSerialNumber(serial);
+        return board;
+    }
+    void StickFile(const std::string& name, const std::string& description) {
+        firmware_rig::WriteFile(*files, "/mnt/usb/" + name,
+                                firmware_rig::BoardImage(100, kBoardAmplifier, 6, kStickHardVersion, description + "\n"));
+    }
+
+    static constexpr uint16_t kStickHardVersion = 0x100;
+    CMenu2 root;
+    std::filesystem::path dataDir;
+    std::unique_ptr<platform::DirectoryFileSystem> files;
+    std::unique_ptr<platform::sim::SimMounts> mounts;
+    uint8_t savedModify = 0;
+};
+
+TEST_F(MenuRefreshCurrentTest, WithOneChannelTheDetectorKeyListsTheDetectorsWithTheirRows) {
+    Channels(1);
+    CDetector* detectors[] = {AddDetector("FID1"), AddDetector("FID2")};
+    MenuBuilder(panel);
+    Refresh(sectionDetectors, menuRoot);
+
+    ASSERT_EQ(TitlesOf(sectionDetectors), (std::vector<std::string>{"FID1", "FID2", "T431"}));
+    EXPECT_EQ(sectionDetectors->GetChild(2)->GetParam(), 23);
+    EXPECT_EQ(sectionDetectors->GetChild(2)->IsCommand(), 1);
+    for (uint8_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        CMenu2 expected;
+        MenuDetectorViewCollect(&expected, *detectors[i]);
+        CMenu2* entry = sectionDetectors->GetChild(i);
+        const uint8_t rows = expected.GetChildCount();
+        ASSERT_EQ(entry->GetChildCount(), rows + 2);
+        CMenu2* link = entry->GetChild(rows);
+        EXPECT_EQ(link->IsLink(), 1);
+        ASSERT_NE(link->GetLink(), nullptr);
+        EXPECT_EQ(link->GetLink(), currMethodElementNodes.Get(TYPE_DET, detectors[i]->GetEqualNumber()));
+        EXPECT_EQ(entry->GetChild(rows + 1)->GetParam(), 2);
+        MenuClearChildren(&expected);
+    }
+}
+
+TEST_F(MenuRefreshCurrentTest, ALinkRowLosesATargetRebuiltBetweenTwoCycles) {
+    Channels(1);
+    AddDetector("FID1");
+    MenuBuilder(panel);
+    Refresh(sectionDetectors, menuRoot);
+    CMenu2* entry = sectionDetectors->GetChild(0);
+    CMenu2* link = entry->GetChild(static_cast<uint8_t>(entry->GetChildCount() - 2));
+    ASSERT_NE(link->GetLink(), nullptr);
+
+    // As a PC's channel change does, under the same lock, before the operator's next key.
+    RebuildMenuChannels(panel);
+    EXPECT_EQ(link->GetLink(), nullptr);
+    Refresh(sectionDetectors, sectionDetectors);
+    entry = sectionDetectors->GetChild(0);
+    link = entry->GetChild(static_cast<uint8_t>(entry->GetChildCount() - 2));
+    EXPECT_EQ(link->GetLink(), currMethodElementNodes.Get(TYPE_DET, 0));
+    EXPECT_NE(link->GetLink(), nullptr);
+}
+
+TEST_F(MenuRefreshCurrentTest, WithTwoChannelsTheDetectorKeyListsTheChannels) {
+    Channels(2);
+    AddDetector("FID1");
+    CDetector* second = AddDetector("FID2");
+    chrom.GetChannel(0).RemoveElement(second);
+    chrom.GetChannel(1).AddElement(second);
+    MenuBuilder(panel);
+    Refresh(sectionDetectors, menuRoot);
+
+    ASSERT_EQ(TitlesOf(sectionDetectors), (std::vector<std::string>{"T215", "T3 1", "T3 2", "T431"}));
+    EXPECT_EQ(std::string(sectionDetectors->GetChild(0)->GetAltTitle()), "T47");
+    EXPECT_EQ(std::string(sectionDetectors->GetChild(2)->GetAltTitle()), "T1272.T47");
+    EXPECT_EQ(sectionNodes[0].all, sectionDetectors->GetChild(0));
+    EXPECT_EQ(sectionNodes[0].channels[1], sectionDetectors->GetChild(2));
+
+    CMenu2* all = Refresh(sectionDetectors->GetChild(0), sectionDetectors);
+    EXPECT_EQ(TitlesOf(all), (std::vector<std::string>{"FID1", "FID2"}));
+    CMenu2* channel = Refresh(sectionDetectors->GetChild(2), sectionDetectors);
+    ASSERT_EQ(TitlesOf(channel), std::vector<std::string>{"FID2"});
+    EXPECT_EQ(std::string(channel->GetChild(0)->GetAltTitle()), "T1272.FID2");
+}
+
+TEST_F(MenuRefreshCurrentTest, AGasIndicatorOutsideTheChannelsHasNoLinkRow) {
+    Channels(1);
+    auto* inChannel = Named(model_rig::Make<CGasIndicator>(TYPE_GI), "GI1");
+    chrom.AddGasIndicator(inChannel);
+    auto* outside = Named(model_rig::Make<CGasIndicator>(TYPE_GI), "GI2");
+    chrom.AddGasIndicator(outside);
+    chrom.GetChannel(0).AddElement(inChannel);
+    chrom.GetChannel(0).RemoveElement(outside);
+    MenuBuilder(panel);
+    Refresh(sectionPeripherals, menuRoot);
+
+    ASSERT_EQ(TitlesOf(sectionPeripherals), (std::vector<std::string>{"GI1", "GI2"}));
+    EXPECT_TRUE(HasLink(sectionPeripherals->GetChild(0)));
+    EXPECT_FALSE(HasLink(sectionPeripherals->GetChild(1)));
+}
+
+TEST_F(MenuRefreshCurrentTest, TheConfigurationViewKeepsItsCursorOnTheSameElement) {
+    Channels(1);
+    auto* first = Named(model_rig::Make<CVaporizer>(TYPE_VAP), "V1");
+    chrom.AddVaporizer(first);
+    auto* second = Named(model_rig::Make<CVaporizer>(TYPE_VAP), "V2");
+    chrom.AddVaporizer(second);
+    MenuBuilder(panel);
+    Refresh(menuConfig, menuRoot);
+    // The cursor on the second vaporizer, on the screen's second row.
+    uint8_t at = 0;
+    while (at < menuConfig->GetChildCount() && menuConfig->GetChild(at)->GetNumber() != Uid(*second)) {
+        ++at;
+    }
+    ASSERT_LT(at, menuConfig->GetChildCount());
+    menuConfig->SetTop(static_cast<uint8_t>(at - 1));
+    menuConfig->SetCursorRow(2);
+    ASSERT_EQ(menuConfig->CurrentChild()->GetNumber(), Uid(*second));
+
+    // Detectors come before vaporizers in the view.
+    AddDetector("D1");
+    AddDetector("D2");
+    Refresh(menuConfig, menuConfig);
+    EXPECT_EQ(std::string(menuConfig->GetChild(0)->GetTitle()), "D1");
+    ASSERT_NE(menuConfig->CurrentChild(), nullptr);
+    EXPECT_EQ(menuConfig->CurrentChild()->GetNumber(), Uid(*second));
+
+    // Its settings node is the one the refresh fills with the vaporizer's settings.
+    CMenu2* settings = settingsElementNodes.Get(TYPE_VAP, second->GetEqualNumber());
+    ASSERT_EQ(settings, menuConfig->CurrentChild());
+    Refresh(settings, menuConfig);
+    CMenu2 expected;
+    MenuVaporizerSettingsCollect(&expected, 0, *second, panel);
+    EXPECT_EQ(settings->GetChildCount(), expected.GetChildCount());
+    EXPECT_GT(settings->GetChildCount(), 0);
+    MenuClearChildren(&expected);
+}
+
+TEST_F(MenuRefreshCurrentTest, NewMethodNodesListTheChannelsElementsAndEndByKind) {
+    Channels(1);
+    CTap* tap = Named(AddNumberedTap(0), "TAP");
+    CDetector* detector = AddDetector("FID");
+    MenuBuilder(panel);
+    Refresh(menuNewMethod, menuMethods);
+    CMenu2* channel = newMethodChannelNodes[0];
+    ASSERT_NE(channel, nullptr);
+    Refresh(channel, menuNewMethod);
+    // Times and blowing of the new method, then detectors before taps, then the way back.
+    ASSERT_EQ(channel->GetChildCount(), 3 + 2 + 1);
+    EXPECT_EQ(channel->GetChild(0)->GetClass(), 4);
+    EXPECT_EQ(channel->GetChild(0)->GetParam(), 203);
+    EXPECT_EQ(channel->GetChild(2)->GetParam(), 210);
+    EXPECT_EQ(std::string(channel->GetChild(3)->GetTitle()), "FID");
+    EXPECT_EQ(std::string(channel->GetChild(4)->GetTitle()), "TAP");
+    EXPECT_EQ(channel->GetChild(5)->GetParam(), 2);
+
+    struct Case {
+        CElement* element;
+        int32_t last;
+        int32_t beforeLast;
+    };
+    for (const Case& c : {Case{detector, 2, 4}, Case{tap, 4, 2}}) {
+        SCOPED_TRACE(c.element->GetName());
+        CMenu2* node = newMethodElementNodes.Get(c.element->GetType(), c.element->GetEqualNumber());
+        ASSERT_NE(node, nullptr);
+        Refresh(node, channel);
+        const uint8_t count = node->GetChildCount();
+        ASSERT_GE(count, 2);
+        EXPECT_EQ(node->GetChild(count - 2)->GetParam(), c.beforeLast);
+        EXPECT_EQ(node->GetChild(count - 1)->GetParam(), c.last);
+    }
+}
+
+TEST_F(MenuRefreshCurrentTest, MethodFileListsOfferEveryFileByItsIndex) {
+    for (const char* file : {"1", "2"}) {
+        const std::string text = std::string("[METHOD]\nName=Method ") + file + "\n";
+        firmware_rig::WriteFile(*files, std::string("/mnt/mmc/Methods/") + file,
+                                std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    MenuBuilder(panel);
+    struct Case {
+        CMenu2* node;
+        int32_t command;
+    };
+    for (const Case& c : {Case{menuLoadMethod, 20}, Case{menuDeleteMethod, 18}}) {
+        SCOPED_TRACE(c.command);
+        Refresh(c.node, menuMethods);
+        ASSERT_EQ(c.node->GetChildCount(), 2);
+        for (uint8_t i = 0; i < 2; ++i) {
+            CMenu2* row = c.node->GetChild(i);
+            EXPECT_EQ(std::string(row->GetTitle()), MethodName(*files, i));
+            EXPECT_EQ(row->GetParam(), c.command);
+            EXPECT_EQ(row->GetSub(), i);
+            EXPECT_EQ(row->IsCommand(), 1);
+        }
+    }
+    EXPECT_NE(MethodName(*files, 0), MethodName(*files, 1));
+}
+
+TEST_F(MenuRefreshCurrentTest, LongFirmwareDescriptionsKeepTheirEnd) {
+    struct Case {
+        std::string description;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRS"},
+        {"ABCDEFGHIJKLMNOPQRST", "..DEFGHIJKLMNOPQRST"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXY", "..IJKLMNOPQRSTUVWXY"},
+    };
+    Board(kBoardAmplifier, 6, "S").SetHardVersion(kStickHardVersion);
+    MenuBuilder(panel);
+    Refresh(menuBoards, menuRoot);
+    CMenu2* usb = usbProgrammingNodes.Get(0);
+    ASSERT_NE(usb, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        StickFile("a.prg", c.description);
+        Refresh(usb, menuBoards);
+        ASSERT_EQ(usb->GetChildCount(), 1);
+        EXPECT_EQ(std::string(usb->GetChild(0)->GetTitle()), c.title);
+    }
+}
+
+TEST_F(MenuRefreshCurrentTest, TheFirmwareListIsReadOnEntryOnly) {
+    Board(kBoardPowerModule, 0, "P");
+    Board(kBoardAmplifier, 6, "S").SetHardVersion(kStickHardVersion);
+    MenuBuilder(panel);
+    Refresh(menuBoards, menuRoot);
+    CMenu2* usb = usbProgrammingNodes.Get(1);
+    ASSERT_NE(usb, nullptr);
+    StickFile("a.prg", "first");
+    Refresh(usb, menuBoards);
+    ASSERT_EQ(TitlesOf(usb), std::vector<std::string>{"first"});
+    CMenu2* row = usb->GetChild(0);
+    EXPECT_EQ(row->GetClass(), TYPE_NULL);
+    EXPECT_EQ(row->GetNumber(), 1);
+    EXPECT_EQ(row->GetParam(), 24);
+    EXPECT_EQ(row->GetSub(), 0);
+
+    StickFile("b.prg", "second");
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        Refresh(usb, usb);
+    }
+    EXPECT_EQ(usb->GetChildCount(), 1);
+    EXPECT_EQ(usb->GetChild(0), row);
+
+    Refresh(usb, usb->GetParent());
+    EXPECT_EQ(usb->GetChildCount(), 2);
+}
+
+TEST_F(MenuRefreshCurrentTest, BoardVersionsAreCutByTheBoardsKind) {
+    struct Case {
+        uint16_t type;
+        uint16_t subType;
+        std::string version;
+        std::string shown;
+    };
+    const std::string digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const Case cases[] = {
+        {kBoardPowerModule, 0, digits.substr(0, 13), "T152"},
+        {kBoardPowerModule, 0, digits.substr(0, 14), "D"},
+        {kBoardPowerModule, 0, digits, digits.substr(13, 16)},
+        {kBoardAmplifier, 0, digits.substr(0, 14), "T152"},
+        {kBoardAmplifier, 0, digits, digits.substr(14, 10)},
+        {kBoardAmplifier, 4, digits.substr(0, 5), "4"},
+        {kBoardAmplifier, 8, digits.substr(0, 15), "T152"},
+        {kBoardAmplifier, 8, digits.substr(0, 16), "DEF"},
+        {kBoardGasModule, 0, digits.substr(0, 11), "T152"},
+        {kBoardGasModule, 0, digits, digits.substr(11, 10)},
+        {kBoardFuncRegulator, 0, digits.substr(0, 20), "J"},
+        {kBoardFuncRegulator, 1, digits.substr(0, 22), "T152"},
+        {kBoardFuncRegulator, 1, digits, digits.substr(22, 8)},
+    };
+    MenuBuilder(panel);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version + " of type " + std::to_string(c.type) + "." + std::to_string(c.subType));
+        boards.clear();
+        Board(c.type, c.subType, "S").SetVersion(c.version);
+        Refresh(menuInfo, menuRoot);
+        ASSERT_EQ(menuInfo->GetChildCount(), 2);
+        CMenu2* entry = menuInfo->GetChild(1);
+        ASSERT_EQ(entry->GetChildCount(), 1);
+        EXPECT_EQ(std::string(entry->GetChild(0)->GetTitle()), c.shown);
+    }
+}
+
+TEST_F(MenuRefreshCurrentTest, AuxiliaryBoardsShowTheirShortVersionAndTcdBoardsTheirRange) {
+    MenuBuilder(panel);
+    Board(kBoardAux, 0, "U");
+    Board(kBoardAux, 0, "V").SetShortVersion("v1.2");
+    CDevice& tcd = Board(kBoardAmplifier5, 0, "W");
+    tcd.SetVersion(std::string(19, 'x'));
+    auto* detector = Named(model_rig::Make<CDetector>(TYPE_DET), "TCD");
+    detector->SetUniqueNumber(tcd.GetBoardUniqueNumber());
+    detector->SetTCDType(1);
+    chrom.AddDetector(detector);
+    Refresh(menuInfo, menuRoot);
+    ASSERT_EQ(TitlesOf(menuInfo), (std::vector<std::string>{"T214", "T566 U", "T566 V", "T59-100 W"}));
+    EXPECT_EQ(std::string(menuInfo->GetChild(1)->GetChild(0)->GetTitle()), "T152");
+    EXPECT_EQ(std::string(menuInfo->GetChild(2)->GetChild(0)->GetTitle()), "v1.2");
+    EXPECT_EQ(std::string(menuInfo->GetChild(3)->GetChild(0)->GetTitle()), "x");
+}
+
+TEST_F(MenuRefreshCurrentTest, ACurrentMethodChannelMarksTheCommonModification) {
+    Channels(1);
+    AddDetector("FID1");
+    MenuBuilder(panel);
+    CMenu2* channel = currMethodChannelNodes[0];
+    ASSERT_NE(channel, nullptr);
+    const uint8_t before = channel->GetChildCount();
+    fl_modifyMethodCommon = 0;
+    Refresh(channel, menuCurrMethod);
+    EXPECT_EQ(fl_modifyMethodCommon, 1);
+    EXPECT_EQ(channel->GetChildCount(), before);
+    // Its detector's method node now ends with the silent save and the way back.
+    CMenu2* element = currMethodElementNodes.Get(TYPE_DET, 0);
+    ASSERT_NE(element, nullptr);
+    Refresh(element, channel);
+    const uint8_t count = element->GetChildCount();
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(element->GetChild(count - 2)->GetParam(), 4);
+    EXPECT_EQ(element->GetChild(count - 1)->GetParam(), 2);
+}
+
+}  // namespace menu_refresh_test
