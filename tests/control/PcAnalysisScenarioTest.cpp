@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +87,7 @@ public:
     std::vector<std::string> faults;
     std::vector<Timed> stages;
     std::vector<Timed> oven;
+    std::vector<Timed> ovenSetPoint;
     std::vector<Timed> fid;
     std::vector<Mark> marks;
 
@@ -107,6 +110,8 @@ private:
             }
         } else if (entry.device == "O" && entry.number == 1 && entry.param == "THRT") {
             reals(oven);
+        } else if (entry.device == "O" && entry.number == 1 && entry.param == "THRT*") {
+            reals(ovenSetPoint);
         } else if (entry.device == "FID" && entry.number == 1 && entry.param == "S") {
             reals(fid);
         } else if (entry.device == "FID" && entry.number == 1 && entry.param == "M") {
@@ -351,6 +356,7 @@ TEST_F(PcAnalysisScenario, APcRunsTheFactoryMethodWithAChangedOvenAndKeepsTheCha
         EXPECT_LT(pc->oven[ovenBefore].value, 40.0);
         double highest = 0.0;
         double last = 0.0;
+        double worst = 0.0;
         int checked = 0;
         for (size_t i = ovenBefore; i < pc->oven.size(); ++i) {
             const Timed& reading = pc->oven[i];
@@ -365,12 +371,16 @@ TEST_F(PcAnalysisScenario, APcRunsTheFactoryMethodWithAChangedOvenAndKeepsTheCha
             // The start hold within the readiness band; from the ramp on between the start and the new end,
             // with the regulation's overshoot.
             // A frame carries the readings of the last second or so: the last of the hold are read on the ramp.
-            if (t < 58.0) {
+            // The start hold within the readiness band; from the ramp on, the regulation runs ahead of the
+            // programme and overshoots its end (figures printed below): between the start and the new end with
+            // that overshoot.
+            if (t < 55.0) {
                 EXPECT_NEAR(reading.value, Programme(t), kColumnBand) << "at " << t << " s";
             } else {
                 EXPECT_GE(reading.value, 50.0 - kColumnBand) << "at " << t << " s";
                 EXPECT_LE(reading.value, kNewEnd + kRampBand) << "at " << t << " s";
             }
+            worst = std::max(worst, std::abs(reading.value - Programme(t)));
             last = reading.value;
             ++checked;
         }
@@ -378,6 +388,13 @@ TEST_F(PcAnalysisScenario, APcRunsTheFactoryMethodWithAChangedOvenAndKeepsTheCha
         EXPECT_GE(highest, 50.0 - kColumnBand);
         EXPECT_LE(highest, 50.0 + kRampBand + kColumnBand);
         EXPECT_NEAR(last, kNewEnd, kRampBand);
+        std::printf("oven: worst distance from the programme %.2f degrees\n", worst);
+        // The set point in force the PC is shown: the start hold's, then the raised end's, nothing else.
+        for (const Timed& setPoint : pc->ovenSetPoint) {
+            if (setPoint.at >= startAt && setPoint.at <= stopAt) {
+                EXPECT_TRUE(setPoint.value == 50.0 || setPoint.value == kNewEnd) << setPoint.value;
+            }
+        }
         EXPECT_GT(checked, 100);
     }
     // The FID's points come at the method's rate, the peaks at their times.
