@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The factory method run with the front panel drawn in the terminal ("--panel", an 80 x 24 tmux session) while a
-# PC watches over TCP. The panel's method list does not offer the factory method yet, so the PC loads and runs
-# it; the panel's start key (F5) then prelaunches the waiting channel, starts the analysis once the channel is
-# ready, and stops it. The PC sees the same stages as when it starts the analysis itself: preparation, waiting
-# for the start, preparation, ready, analysis and back. Ctrl-C ends the program in order with exit code 0.
+# The factory method run from the front panel drawn in the terminal ("--panel", an 80 x 24 tmux session) while a
+# PC watches over TCP: METHOD, down to the method list, ENTER on it and on the factory method loads and runs it;
+# the start key (F5) prelaunches the waiting channel, starts the analysis once the channel is ready, and stops
+# it. The PC sees the same stages as when it runs the method itself: preparation, waiting for the start,
+# preparation, ready, analysis and back. Ctrl-C then ends the program in order with exit code 0.
 source "$(dirname "$0")/unit.bash"
 watcher=$(dirname "$(realpath "$0")")/pc_watch.py
 
@@ -35,6 +35,11 @@ wait_for_log() {
     timeout "${2:-$limit}" bash -c "until grep -qaF -- \"\$1\" '$log' 2>/dev/null; do sleep 0.05; done" _ "$1" ||
         { screen; fail "no line \"$1\" in console.log; the screen:"; }
 }
+# Waits until the display's rows (the first lines of the screen) hold the text.
+wait_for_display() {
+    timeout "$limit" bash -c "until tmux -L '$socket' capture-pane -p | head -n 6 | grep -qF -- \"\$1\"; do sleep 0.05; done" _ "$1" ||
+        { screen; fail "the display does not show \"$1\"; the screen:"; }
+}
 # Waits until the watching PC has seen the stage.
 wait_for_stage() {
     timeout "${2:-$limit}" bash -c "until grep -qxE -- 'stage $1 at .*' '$stages'; do sleep 0.1; done" ||
@@ -51,11 +56,18 @@ start_panel
 wait_for_log "Factory state laid down"
 wait_for_log "CKeyBoard: KeyBoardProc created)))"
 wait_for_log "ListenThreadProc: HELLO pid = "
-python3 "$watcher" "$tcp" $((heat_limit + 120)) 0 > "$stages" 2>&1 &
+python3 "$watcher" "$tcp" $((heat_limit + 120)) > "$stages" 2>&1 &
 watching=$!
 timeout "$limit" bash -c "until grep -qxF 'upload received' '$stages'; do sleep 0.1; done" ||
     { cp "$stages" "$out"; fail "the PC took no upload:"; }
 
+# METHOD, two down to the method list, open it, and ENTER on its first method, the factory one.
+tmux -L "$socket" send-keys m
+wait_for_log "prKey = KB_KEY_METHOD"
+tmux -L "$socket" send-keys Down Down Enter
+wait_for_display "Factory"
+tmux -L "$socket" send-keys Enter
+wait_for_log "RunCommand: TYPE_NULL_LOAD_METHOD"
 wait_for_stage 1
 wait_for_stage 2 "$heat_limit"
 press_start

@@ -1,7 +1,6 @@
 """A PC that watches the unit: connects over TCP on 127.0.0.1, takes the upload up to its end marker, then
 prints each change of the first channel's stage ("stage N" with the seconds since the upload), flushed at once,
-until it has seen the analysis and the stage after it, or the time runs out. With a method index as its third
-argument it first loads that method of the unit's list into its copy and runs it on the first channel. Frames are cut and checked as the
+until it has seen the analysis and the stage after it, or the time runs out. Frames are cut and checked as the
 link's format says (check sequence, escapes, entries); nothing of the unit is shared."""
 import socket
 import sys
@@ -87,23 +86,8 @@ def entries(body):
     return out
 
 
-def frame(items):
-    """A frame of (device, number, parameter, type, values) entries, as the link's format lays it out."""
-    body = bytearray()
-    for device, number, param, kind, values in items:
-        body += f"{device}{number}{param}{len(values)}{kind}".encode("latin-1")
-        body += "".join(value + "\t" for value in values).encode("latin-1") if values else b"\t"
-    check = fcs16(body)
-    out = bytearray([START])
-    for byte in bytes(body) + bytes([check & 0xFF, check >> 8]):
-        out += bytes([ESCAPE, byte ^ FLIP]) if byte in (START, END, ESCAPE) else bytes([byte])
-    out.append(END)
-    return bytes(out)
-
-
 def main():
     port, limit = int(sys.argv[1]), float(sys.argv[2])
-    method = sys.argv[3] if len(sys.argv) > 3 else None
     deadline = time.monotonic() + limit
     while True:
         try:
@@ -128,9 +112,6 @@ def main():
                 if (device, param) == ("N", "CF") and not uploaded:
                     uploaded, begin = True, time.monotonic()
                     print("upload received", flush=True)
-                    if method is not None:
-                        pc.sendall(frame([("N", 1, "LM", "i", [method]), ("H", 1, "RunMethod~", "i", ["0"])]))
-                        print(f"method {method} loaded and run", flush=True)
                 elif uploaded and (device, number, param) == ("H", 1, "Stage") and values and values[0] != stage:
                     stage = values[0]
                     print(f"stage {stage} at {time.monotonic() - begin:.1f} s", flush=True)
