@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace pcclient {
 
@@ -246,6 +249,173 @@ std::string InfoFrameFault(const std::vector<Entry>& entries, const std::string&
         return "no version v 03.21.17.754";
     }
     return {};
+}
+
+std::optional<long long> IntValue(const Entry& entry, size_t k) {
+    if (entry.type != 'i' || k >= entry.values.size() || entry.values[k].empty()) {
+        return std::nullopt;
+    }
+    const std::string& text = entry.values[k];
+    size_t i = text[0] == '-' ? 1 : 0;
+    long long value = 0;
+    if (i >= text.size()) {
+        return std::nullopt;
+    }
+    for (; i < text.size(); ++i) {
+        if (!IsDigit(text[i]) || value > 100000000000LL) {
+            return std::nullopt;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return text[0] == '-' ? -value : value;
+}
+
+std::optional<double> RealValue(const Entry& entry, size_t k) {
+    if (k >= entry.values.size()) {
+        return std::nullopt;
+    }
+    const std::string& text = entry.values[k];
+    if (entry.type == 'F') {
+        if (text.size() != kWordBytes) {
+            return std::nullopt;
+        }
+        uint32_t pattern = 0;
+        for (char c : text) {
+            pattern = pattern << 8 | static_cast<uint8_t>(c);
+        }
+        float value = 0.0f;
+        static_assert(sizeof value == sizeof pattern);
+        std::memcpy(&value, &pattern, sizeof value);
+        return static_cast<double>(value);
+    }
+    if (entry.type != 'f' || text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string EntryFault(const Entry& entry) {
+    const std::string where = entry.device + std::to_string(entry.number) + " " + entry.param;
+    for (size_t k = 0; k < entry.values.size(); ++k) {
+        const bool reads = entry.type == 's' || entry.type == 'b' ||
+                           (entry.type == 'i' && IntValue(entry, k)) ||
+                           ((entry.type == 'f' || entry.type == 'F') && RealValue(entry, k));
+        if (!reads) {
+            return where + " type " + entry.type + " value \"" + entry.values[k] + "\"";
+        }
+    }
+    return {};
+}
+
+namespace {
+
+bool EndsWith(const std::string& text, char last) { return !text.empty() && text.back() == last; }
+bool StartsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+bool IsBoardName(const std::string& device) {
+    return device == "PM" || device == "GM" || device == "AMP" || device == "FR" || device == "AUX";
+}
+
+template <typename Test>
+bool All(const std::vector<Entry>& entries, Test test) {
+    for (const Entry& entry : entries) {
+        if (!test(entry)) {
+            return false;
+        }
+    }
+    return !entries.empty();
+}
+
+template <typename Test>
+bool Any(const std::vector<Entry>& entries, Test test) {
+    for (const Entry& entry : entries) {
+        if (test(entry)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+FrameKind KindOfFrame(const std::vector<Entry>& entries) {
+    if (entries.empty()) {
+        return FrameKind::Other;
+    }
+    const auto has = [&](const char* device, const char* param) { return FindEntry(entries, device, param) != nullptr; };
+    if (has("N", "CF")) {
+        return FrameKind::EndMarker;
+    }
+    if (has("C", "Version")) {
+        return FrameKind::Identification;
+    }
+    if (has("H", "Stage")) {
+        return FrameKind::Stage;
+    }
+    if (has("C", "SerialNumber=")) {
+        return FrameKind::Settings;
+    }
+    if (entries.front().param == "CC") {
+        return FrameKind::ElementConfig;
+    }
+    if (entries.front().param == "CM") {
+        return FrameKind::ElementMethod;
+    }
+    if (Any(entries, [](const Entry& e) { return e.param == "CountIsoTherm~" || e.param == "THRCountIsoTherm~"; })) {
+        return FrameKind::ThermostatMethod;
+    }
+    if (Any(entries, [](const Entry& e) { return e.device == "T" && e.param == "EqualNumber="; }) ||
+        Any(entries, [](const Entry& e) { return StartsWith(e.param, "THR") && EndsWith(e.param, '='); })) {
+        return FrameKind::ThermostatConfig;
+    }
+    const auto gasPrefixed = [](const Entry& e) {
+        return e.param.size() > 4 && StartsWith(e.param, "GC") && e.param[2] >= 'A' && e.param[2] <= 'C';
+    };
+    if (entries.front().device == "G" || entries.front().device == "R" || All(entries, gasPrefixed)) {
+        return FrameKind::Regulator;
+    }
+    if (All(entries, [](const Entry& e) { return e.device == "H" && EndsWith(e.param, '='); })) {
+        return FrameKind::ChannelConfig;
+    }
+    if (All(entries, [](const Entry& e) { return e.device == "H" && EndsWith(e.param, '~'); })) {
+        return FrameKind::ChannelMethod;
+    }
+    if (All(entries, [](const Entry& e) { return e.device == "N" && EndsWith(e.param, '#'); })) {
+        return FrameKind::Lists;
+    }
+    if (All(entries, [](const Entry& e) { return StartsWith(e.param, "Error"); })) {
+        return FrameKind::Errors;
+    }
+    if (All(entries, [](const Entry& e) { return IsBoardName(e.device); })) {
+        return FrameKind::Boards;
+    }
+    return FrameKind::Other;
+}
+
+const char* FrameKindName(FrameKind kind) {
+    switch (kind) {
+        case FrameKind::Identification: return "identification";
+        case FrameKind::ChannelConfig: return "channel configuration";
+        case FrameKind::ChannelMethod: return "channel method";
+        case FrameKind::Settings: return "settings";
+        case FrameKind::Boards: return "boards";
+        case FrameKind::Lists: return "lists";
+        case FrameKind::ElementConfig: return "element configuration";
+        case FrameKind::ElementMethod: return "element method";
+        case FrameKind::ThermostatConfig: return "thermostat configuration";
+        case FrameKind::ThermostatMethod: return "thermostat method";
+        case FrameKind::Regulator: return "regulator";
+        case FrameKind::Errors: return "errors";
+        case FrameKind::EndMarker: return "end marker";
+        case FrameKind::Stage: return "stage";
+        case FrameKind::Other: return "other";
+    }
+    return "other";
 }
 
 UdpClient::UdpClient() {

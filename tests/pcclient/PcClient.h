@@ -64,6 +64,35 @@ const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& dev
 // beginning with the unit's address and netmask, and "C" "Version" "v 03.21.17.754".
 std::string InfoFrameFault(const std::vector<Entry>& entries, const std::string& address, const std::string& netmask);
 
+// A value of an entry read by its type letter: "i" a whole number, "f" a decimal number, "F" the float whose
+// 32-bit pattern the 4 bytes hold, most significant first. Nothing when the value is not of that form or the
+// entry is of another type.
+std::optional<long long> IntValue(const Entry& entry, size_t k);
+std::optional<double> RealValue(const Entry& entry, size_t k);
+// What of an entry does not read by its type letter ("s" and "b" read as they are); empty when all of it does.
+std::string EntryFault(const Entry& entry);
+
+// The kinds of frame a PC program tells apart, by the entries they hold.
+enum class FrameKind {
+    Identification,    // "C" "Version", the build date, the boards' versions
+    ChannelConfig,     // "H" entries ending in "="
+    ChannelMethod,     // "H" entries ending in "~"
+    Settings,          // "C" "SerialNumber=" and the other settings
+    Boards,            // the boards' settings ("PM", "GM", "AMP", "FR", "AUX")
+    Lists,             // "N" lists ("RD#", "LM#", ...)
+    ElementConfig,     // begins with "CC"
+    ElementMethod,     // begins with "CM"
+    ThermostatConfig,  // "T" "EqualNumber=" or a heated element's "THR...=" entries
+    ThermostatMethod,  // "CountIsoTherm~", plain or under "THR"
+    Regulator,         // begins with a "G" or "R" entry, or only "GCA", "GCB", "GCC" entries of the elements served
+    Errors,            // only "Error..." entries
+    EndMarker,         // "N" "CF"
+    Stage,             // "H" "Stage"
+    Other,
+};
+FrameKind KindOfFrame(const std::vector<Entry>& entries);
+const char* FrameKindName(FrameKind kind);
+
 // A UDP socket on 127.0.0.1 with an ephemeral port.
 class UdpClient {
 public:
