@@ -68,6 +68,8 @@ protected:
         menuInfoMore = savedMore;
         DropPrompts(root);
         MenuClearChildren(&root);
+        // The refresh fills the info node with the readiness list.
+        MenuClearChildren(&more);
         SetPanelI2CBus(nullptr);
         PanelRig::TearDown();
     }
