@@ -224,13 +224,15 @@ uint16_t ColumnRate(const PowerControlState& s, const CThermostat& t, float sp, 
 }
 
 // One step of the temperature controller for a zone: the output and, for the column, the flap go to the
-// result. Answers whether the controller found the heater not heating.
-bool React(CTempControl& control, uint8_t ch, HeaterChannelRecord& R, ZoneResult& result, CryoControlRecord& cryo,
-           uint8_t coolState, uint8_t heatingMode, uint16_t heaterPower, uint8_t newData) {
+// result, and the zone keeps the ramp value the controller now steers to (its readiness follows it along a
+// ramp). Answers whether the controller found the heater not heating.
+bool React(CTempControl& control, CThermostat& t, uint8_t ch, HeaterChannelRecord& R, ZoneResult& result,
+           CryoControlRecord& cryo, uint8_t coolState, uint8_t heatingMode, uint16_t heaterPower, uint8_t newData) {
     const uint8_t flags =
         control.CalcReaction(ch, R, result.places, cryo, coolState, heatingMode, heaterPower, newData);
     result.output = result.places.output;
     result.doorPosition = result.places.doorPosition;
+    t.SetRegulationSetPoint(result.places.linearTarget);
     return (flags & CTempControl::kFlagHeatingFailure) != 0;
 }
 
@@ -510,7 +512,7 @@ ZoneResult ControlColumn(CPowerModule& board, CChromatograph& chrom, CThermostat
         if (cryo && !prelaunch) {
             cryoRecord = CryoRecordOf(t);
         }
-        const bool notHeating = React(control, kColumnChannel, R, result, cryoRecord, t.GetCoolState(),
+        const bool notHeating = React(control, t, kColumnChannel, R, result, cryoRecord, t.GetCoolState(),
                                       t.GetFastHeat(), 0, t.GetNewDataCount());
 
         if (t.GetCoolState() == 5) {
@@ -554,7 +556,7 @@ ZoneResult ControlColumn(CPowerModule& board, CChromatograph& chrom, CThermostat
         cryoRecord = CryoRecordOf(t);
     }
     const bool notHeating =
-        React(control, kColumnChannel, R, result, cryoRecord, 0, t.GetFastHeat(), 0, t.GetNewDataCount());
+        React(control, t, kColumnChannel, R, result, cryoRecord, 0, t.GetFastHeat(), 0, t.GetNewDataCount());
     if (valve != nullptr) {
         AnalysisCryoValve(board, t, *valve, kColumnCryoValve, T, cryoRecord.valveOutput, 100);
     }
@@ -658,7 +660,7 @@ ZoneResult ControlVaporizer(CPowerModule& board, CChromatograph& chrom, CThermos
             cryoRecord = CryoRecordOf(t);
         }
     }
-    const bool notHeating = React(control, ch, R, result, cryoRecord, 0, t.GetHeatingType(), t.GetHeaterPower(),
+    const bool notHeating = React(control, t, ch, R, result, cryoRecord, 0, t.GetHeatingType(), t.GetHeaterPower(),
                                   t.GetNewDataCount());
     if (valve != nullptr) {
         VaporizerCryoValve(board, t, *valve, valveNumber, prelaunch, analysis, T, cryoRecord.valveOutput);
@@ -695,7 +697,7 @@ ZoneResult ControlDetectorHeater(CPowerModule& board, CChromatograph& chrom, CTh
     FillHold(R, sp, T);
     ZoneResult result;
     CryoControlRecord noCryo;
-    const bool notHeating = React(control, ch, R, result, noCryo, 0, 0, 0, 1);
+    const bool notHeating = React(control, t, ch, R, result, noCryo, 0, 0, 0, 1);
     t.SetTempStandby(result.places.parabolicTarget);
     if (notHeating) {
         ReportHeatingFailure(board, chrom, t, "PM ERROR: Heating don't coming to device\n");

@@ -43,6 +43,24 @@ TEST_F(ColumnScenario, HeatsAndSettlesAtTheSetPoint) {
     }
 }
 
+// The zone keeps the value the controller steers to: it leaves the start, stays between the start and the set
+// point while the oven climbs, and ends at the set point; readiness compares the oven with it along a ramp.
+TEST_F(ColumnScenario, TheRegulationSetPointFollowsTheApproach) {
+    rig.PrepareColumn(150.0f);
+    CThermostat& column = rig.Thermostat(kColumn);
+    bool between = false;
+    for (uint32_t s = 0; s < 20 * 60; ++s) {
+        rig.RunSeconds(1);
+        const float sp = column.GetRegulationSetPoint();
+        EXPECT_GE(sp, 25.0f) << s;
+        EXPECT_LE(sp, 150.0f) << s;
+        between = between || (sp > 30.0f && sp < 140.0f);
+    }
+    EXPECT_TRUE(between);
+    EXPECT_FLOAT_EQ(column.GetRegulationSetPoint(), 150.0f);
+    EXPECT_TRUE(column.IsReady());
+}
+
 TEST_F(ColumnScenario, AnOpenDoorCutsTheHeatAndTheRelay) {
     HeatTo150();
     rig.board->SetDoorOpen(true);
