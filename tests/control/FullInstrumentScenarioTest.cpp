@@ -118,10 +118,12 @@ TEST_F(FullInstrumentScenario, TheTestMethodRunsItsProgrammesTwiceBackToBack) {
         EXPECT_GE(length, 60000000u);
         EXPECT_LE(length, 62000000u);
         ASSERT_GE(samples.size(), 60u);
-        // The column holds, climbs from 10 s to about 30 s and holds again near 70 degrees.
+        // The column holds, climbs from 10 s to about 30 s and holds again near 70 degrees: the regulation
+        // overshoots the end of this fast, short ramp by some degrees and comes back over the next minute.
         EXPECT_NEAR(samples[5].column, test_method::kColumnStart, 2.0);
         EXPECT_GT(samples[28].column, samples[14].column + 3.0);
-        EXPECT_NEAR(samples[50].column, test_method::kColumnEnd, 2.0);
+        EXPECT_NEAR(samples[50].column, test_method::kColumnEnd, 3.5);
+        EXPECT_LT(samples[59].column, samples[45].column);
         // The carrier's set point follows its programme onto the board: 100, a ramp, 120.
         EXPECT_NEAR(samples[5].carrier, test_method::kCarrierStart, 1.0);
         EXPECT_GT(samples[20].carrier, test_method::kCarrierStart + 5.0);

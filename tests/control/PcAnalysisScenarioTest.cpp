@@ -151,10 +151,11 @@ constexpr double kSecondPeak = 45.0;
 // degrees a minute after the 1 min start hold, kept short on the unit's clock.
 constexpr double kNewEnd = 70.0;
 constexpr double kRunSeconds = 150.0;
-// The column's readiness band; from the ramp on the oven's regulation runs ahead of the programme and
-// overshoots the final hold by about 2 degrees before it settles.
+// The column's readiness band. From the ramp on the regulation steers to its own ramp: it runs a degree or
+// two ahead of the programme, hands over to a gentle approach that reaches the end a little after the
+// programme does, and overshoots the end by about a degree before it settles.
 constexpr double kColumnBand = 0.5;
-constexpr double kRampBand = 3.0;
+constexpr double kRampBand = 3.5;
 
 // The column programme the PC changed: degrees at a second of the analysis.
 double Programme(double t) {
@@ -368,18 +369,10 @@ TEST_F(PcAnalysisScenario, APcRunsTheFactoryMethodWithAChangedOvenAndKeepsTheCha
                 break;
             }
             const double t = static_cast<double>(reading.at - startAt) / kSecond;
-            // The start hold within the readiness band; from the ramp on between the start and the new end,
-            // with the regulation's overshoot.
+            // The start hold within the readiness band; from the ramp on the programme at its rate, as the
+            // regulation follows it (figures printed below).
             // A frame carries the readings of the last second or so: the last of the hold are read on the ramp.
-            // The start hold within the readiness band; from the ramp on, the regulation runs ahead of the
-            // programme and overshoots its end (figures printed below): between the start and the new end with
-            // that overshoot.
-            if (t < 55.0) {
-                EXPECT_NEAR(reading.value, Programme(t), kColumnBand) << "at " << t << " s";
-            } else {
-                EXPECT_GE(reading.value, 50.0 - kColumnBand) << "at " << t << " s";
-                EXPECT_LE(reading.value, kNewEnd + kRampBand) << "at " << t << " s";
-            }
+            EXPECT_NEAR(reading.value, Programme(t), t < 55.0 ? kColumnBand : kRampBand) << "at " << t << " s";
             worst = std::max(worst, std::abs(reading.value - Programme(t)));
             last = reading.value;
             ++checked;

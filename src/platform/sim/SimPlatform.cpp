@@ -594,6 +594,8 @@ void AddDefaultInstrument(SimOptions& options) {
     };
     static const char* const kGasModules[] = {"0x300:63"};
     AddBoardRows(options, kBoards, kGasModules, {});
+    // A delivered power board measures at its own pace: the unit's controller counts its ramps in readings.
+    options.busBoards[options.busBoards.size() - std::size(kBoards)].power.measureMicros = SimPowerBoard::kMeasureMicros;
 }
 
 void AddFullInstrument(SimOptions& options) {
@@ -613,6 +615,7 @@ void AddFullInstrument(SimOptions& options) {
     AddBoardRows(options, kBoards, kGasModules, kFuncRegulators);
     SimPowerOptions& power = options.busBoards[options.busBoards.size() - std::size(kBoards)].power;
     power.heaterMask = 0x3FFF;
+    power.measureMicros = SimPowerBoard::kMeasureMicros;
     power.valveMask = 0xFF;
     power.tapMask = 0xFF;
 }

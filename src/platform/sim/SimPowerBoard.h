@@ -50,6 +50,8 @@ public:
     static constexpr uint16_t kHardVersion = 5;
     static constexpr uint8_t kHeaters = 16;
     static constexpr uint8_t kTaps = 25;
+    // A board of this version measures every heater twice a second.
+    static constexpr uint64_t kMeasureMicros = 500000;
     static constexpr uint8_t kValves = 10;
     static constexpr uint8_t kTapGroups = 6;
 

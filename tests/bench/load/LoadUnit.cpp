@@ -51,6 +51,8 @@ using SteadyTime = std::chrono::steady_clock;
 // scheduling noise, so it does not depend on the machine's speed.
 constexpr std::chrono::seconds kStageSilence{10};
 constexpr std::chrono::seconds kStartUpLimit{180};
+// The flame detector's block heats to 250 degrees at the controller's 60 degrees a minute, then settles.
+constexpr std::chrono::seconds kHeatingLimit{480};
 constexpr std::chrono::seconds kStopLimit{60};
 
 uint64_t CpuMicros(int who) {
@@ -300,7 +302,7 @@ int main(int argc, char** argv) {
         // set points (minutes on the simulated boards), and the measured run starts with the analysis.
         const SteadyTime::time_point heating = SteadyTime::now();
         while (serveChannel() != STAGE_ANALYSIS) {
-            if (SteadyTime::now() - heating > kStartUpLimit) {
+            if (SteadyTime::now() - heating > kHeatingLimit) {
                 stopPcs.store(true);
                 stopPcs.notify_all();
                 for (auto& pc : pcs) {
