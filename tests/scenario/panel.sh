@@ -174,7 +174,7 @@ while analysis is None and time.monotonic() < deadline:
     data = pc.recv(65536)
     assert data, "the unit closed the connection"
     for body in frames.feed(data):
-        for device, param, values in entries(body):
+        for device, _, param, values in entries(body):
             if (device, param) == ("H", "AnalysisTime~"):
                 analysis = values
 assert analysis == ["77"], analysis

@@ -56,7 +56,7 @@ start_panel
 wait_for_log "Factory state laid down"
 wait_for_log "CKeyBoard: KeyBoardProc created)))"
 wait_for_log "ListenThreadProc: HELLO pid = "
-python3 "$watcher" "$tcp" $((heat_limit + 120)) > "$stages" 2>&1 &
+PYTHONDONTWRITEBYTECODE=1 python3 "$watcher" "$tcp" $((heat_limit + 120)) > "$stages" 2>&1 &
 watching=$!
 timeout "$limit" bash -c "until grep -qxF 'upload received' '$stages'; do sleep 0.1; done" ||
     { cp "$stages" "$out"; fail "the PC took no upload:"; }

@@ -47,7 +47,8 @@ class Frames:
 
 
 def entries(body):
-    """(device, parameter, values) of every entry: device letters, number, parameter, count, type, values."""
+    """(device, number, parameter, values) of every entry: device letters, number, parameter, count, type,
+    values."""
     text, i, out = body.decode("latin-1"), 0, []
 
     def span(test):
@@ -59,7 +60,9 @@ def entries(body):
 
     while i < len(text):
         device = span(lambda c: not c.isdigit())
-        assert span(str.isdigit), body
+        digits = span(str.isdigit)
+        assert digits, body
+        number = int(digits)
         param = span(lambda c: not c.isdigit())
         count = int(span(str.isdigit))
         kind = text[i]
@@ -75,5 +78,5 @@ def entries(body):
                 values.append(text[i:tab])
                 i = tab + 1
             values = values[:count]
-        out.append((device, param, values))
+        out.append((device, number, param, values))
     return out

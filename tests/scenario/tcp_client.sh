@@ -31,7 +31,7 @@ while len(stages) < 3 and time.monotonic() < deadline:
     data = pc.recv(65536)
     assert data, "the unit closed the connection"
     for body in frames.feed(data):
-        found = {(device, param): values for device, param, values in entries(body)}
+        found = {(device, param): values for device, _, param, values in entries(body)}
         for key in (("C", "Version"), ("C", "VersionDate"), ("C", "CurrIPA"), ("N", "CF")):
             if key in found:
                 seen.setdefault(key, found[key])
