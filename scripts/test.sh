@@ -5,7 +5,7 @@
 #            fuzzer coverage: every test, each fuzzer's seeds, the scenarios
 #   fuzz     the fuzzers side by side, one per core, within FUZZ_SECONDS in all (default 120)
 #   tsan     clang with ThreadSanitizer: the tests of the threads, the clock, the platform and the main
-#            routine, and the scenarios; the load program, briefly, flooded
+#            routine, and the scenarios but the real-clock analyses; the load program, briefly, flooded
 #   armhf    g++ Release for the instrument's 32-bit ARM board: every test under qemu-arm
 #   bench    g++ Release benchmarks, run once briefly
 # Each configuration compiles the unit's sources once, into the libraries all its programs link, in unity batches
@@ -65,8 +65,10 @@ configure() {  # build dir, then cmake arguments
     # Warnings are errors here, unlike in a user's plain build.
     cmake -S . -B "$dir" -G Ninja --no-warn-unused-cli -DUNIT_WERROR=ON "$@" >/dev/null
 }
-run_tests() {
-    ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
+run_tests() {  # build dir, then more ctest arguments
+    local dir=$1
+    shift
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 "$@"
 }
 # The load program waits on the real clock most of its time (its start-up alone searches the bus for 20 s), so
 # its runs go beside the other work of their phase; each one's lines are printed when it has ended.
@@ -110,7 +112,9 @@ cmake --build build/tsan -j "$jobs" --target unit_tests chromunit load_unit
 # The whole instrument's threads with three PCs, one of them flooding, briefly (start-up included, about 30 s),
 # beside the tests.
 start_load build/tsan/load.txt build/tsan/load_unit 5 --flood
-run_tests build/tsan
+# The analyses on the real clock spend their minutes heating; the stepped-clock analysis scenario of the
+# control tests runs the same threads here.
+run_tests build/tsan -E '^scenario_(analysis|panel_run)$'
 wait_loads
 
 phase armhf
