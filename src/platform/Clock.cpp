@@ -9,7 +9,7 @@ namespace platform {
 
 bool Clock::SleepUntil(uint64_t deadline, const StopToken& stop) {
     std::unique_lock<std::mutex> lock(mutex_);
-    OnSleepStart(deadline);
+    OnSleepStart(deadline, stop);
     while (!stop.IsSet() && DoNow() < deadline) {
         DoWait(lock, cv_, deadline);
     }

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class Lockstep;
+
 // Monotonic time and the sleeps of every periodic thread. Threads sleep to absolute deadlines, so a late
 // pass does not shift the ones after it; a stop request wakes every sleeper at once.
 class Clock {
@@ -30,6 +32,9 @@ public:
     // Sets the token and wakes every thread sleeping on this clock or waiting on the token's descriptor.
     void RequestStop(StopToken& stop);
 
+    // The lockstep this clock keeps its threads in (see Lockstep.h); null for a clock that runs by itself.
+    virtual Lockstep* InStep() { return nullptr; }
+
 protected:
     virtual uint64_t DoNow() = 0;
     // Default tick counter: Now() in hundredths, truncated to 32 bits (it wraps like the real one).
@@ -37,7 +42,7 @@ protected:
     // Waits on `cv` until the deadline may have come or someone notified; spurious returns are fine.
     virtual void DoWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline) = 0;
     // Called with the clock's lock held when a sleep begins and ends (test clocks watch them).
-    virtual void OnSleepStart(uint64_t /*deadline*/) {}
+    virtual void OnSleepStart(uint64_t /*deadline*/, const StopToken& /*stop*/) {}
     virtual void OnSleepEnd(uint64_t /*deadline*/) {}
 
     std::mutex mutex_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/Lockstep.h"
 
 namespace platform {
 
@@ -42,7 +43,17 @@ Mutex::~Mutex() { pthread_mutex_destroy(&mutex_); }
 
 void Mutex::lock() {
     CheckOrder();
-    pthread_mutex_lock(&mutex_);
+    if (LockstepThread* self = LockstepThread::Current()) {
+        // A thread kept in step gives up its turn while another thread holds the lock.
+        while (pthread_mutex_trylock(&mutex_) != 0) {
+            if (!self->WaitForLock(*this)) {
+                pthread_mutex_lock(&mutex_);
+                break;
+            }
+        }
+    } else {
+        pthread_mutex_lock(&mutex_);
+    }
     Taken();
 }
 
@@ -61,6 +72,7 @@ void Mutex::unlock() {
 }
 
 void Mutex::Taken() {
+    held_.store(true, std::memory_order_release);
     Noted(true);
     takenAt_ = holdClock.load(std::memory_order_relaxed)();
 }
@@ -71,6 +83,7 @@ void Mutex::Released() {
     while (hold > longest && !maxHold_.compare_exchange_weak(longest, hold, std::memory_order_relaxed)) {
     }
     Noted(false);
+    held_.store(false, std::memory_order_release);
 }
 
 void Mutex::CheckOrder() const {

@@ -7,6 +7,7 @@
 
 namespace platform {
 
+
 // The unit's lock. It inherits priority, so a time-sharing thread that holds it while the FIFO bus
 // thread waits runs at the bus thread's priority until it lets go. Locks have a rank: a thread takes
 // them in rank order (mainMutex, then busMutex, then any other). Debug builds (the tests) check the
@@ -31,6 +32,8 @@ public:
     bool try_lock();
 
     const char* Name() const { return name_; }
+    // Whether a thread holds the lock (for a lockstep clock, which lets a waiter try it once it is free).
+    bool Held() const { return held_.load(std::memory_order_acquire); }
 
     // The longest hold since construction or the last reset, in microseconds.
     uint64_t MaxHoldMicros() const { return static_cast<uint64_t>(maxHold_.load(std::memory_order_relaxed)) / 1000; }
@@ -50,6 +53,7 @@ private:
     // Written and read only by the holder.
     int64_t takenAt_ = 0;
     std::atomic<int64_t> maxHold_{0};
+    std::atomic<bool> held_{false};
 };
 
 }  // namespace platform

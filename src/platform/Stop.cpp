@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Lockstep.h"
+
 namespace platform {
 
 StopToken::StopToken() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -36,6 +38,14 @@ void StopToken::Reset() {
 }
 
 WaitResult WaitDescriptors(pollfd* entries, size_t count, const StopToken& stop, int timeoutMillis) {
+    if (LockstepThread* self = LockstepThread::Current(); self != nullptr) {
+        // Its time-out counts in the stepped clock's time, and the clock knows the thread waits.
+        return self->WaitDescriptors(entries, count, stop, timeoutMillis);
+    }
+    return PollDescriptors(entries, count, stop, timeoutMillis);
+}
+
+WaitResult PollDescriptors(pollfd* entries, size_t count, const StopToken& stop, int timeoutMillis) {
     std::vector<pollfd> fds(entries, entries + count);
     fds.push_back({stop.WakeDescriptor(), POLLIN, 0});
     while (true) {

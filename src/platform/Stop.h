@@ -39,6 +39,10 @@ enum class WaitResult { Ready, Stopped, TimedOut, Failed };
 // Entries with a negative descriptor are skipped. On Failed, errno holds the reason.
 WaitResult WaitDescriptors(pollfd* entries, size_t count, const StopToken& stop, int timeoutMillis = -1);
 
+// WaitDescriptors for any thread, with its time-out in the host's time (a thread kept in step by a stepped
+// clock waits in that clock's time).
+WaitResult PollDescriptors(pollfd* entries, size_t count, const StopToken& stop, int timeoutMillis = -1);
+
 // Waits until `fd` is readable, `stop` is set or `timeoutMillis` passed (-1: no timeout). On Failed, errno
 // holds the reason.
 WaitResult WaitReadable(int fd, const StopToken& stop, int timeoutMillis = -1);

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/Console.h"
+#include "platform/Lockstep.h"
 
 namespace platform {
 
@@ -24,8 +25,19 @@ bool Thread::Join() {
         Con().Print("ERROR: Thread::Join: a thread cannot wait for itself\n");
         return false;
     }
+    if (LockstepThread* self = LockstepThread::Current(); self != nullptr && stepped_ != nullptr) {
+        // The other thread ends in its turns, and the clock may have to move on for it to end.
+        self->WaitForThread(*stepped_);
+    }
     thread_.join();
     return true;
+}
+
+bool Threads::SetCurrentScheduling(const std::string& name, Scheduling scheduling) {
+    if (LockstepThread* self = LockstepThread::Current()) {
+        self->SetPriority(scheduling.fifoPriority);
+    }
+    return ApplyScheduling(pthread_self(), name, scheduling);
 }
 
 bool Threads::Start(Thread& thread, const std::string& name, Scheduling scheduling, std::function<void()> body) {
@@ -36,15 +48,18 @@ bool Threads::Start(Thread& thread, const std::string& name, Scheduling scheduli
     if (!AllowStart(name)) {
         return false;
     }
+    LockstepThread* stepped = lockstep_ != nullptr ? lockstep_->Admit(name, scheduling.fifoPriority) : nullptr;
     try {
-        thread.thread_ = std::thread([this, name, scheduling, body = std::move(body)] {
+        thread.thread_ = std::thread([this, name, scheduling, stepped, body = std::move(body)] {
             // Thread names are at most 15 characters.
             pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
             ApplyScheduling(pthread_self(), name, scheduling);
-            body();
+            Lockstep::RunAs(stepped, body);
         });
+        thread.stepped_ = stepped;
         return true;
     } catch (const std::system_error&) {
+        Lockstep::NeverStarted(stepped);
         return false;
     }
 }

@@ -8,6 +8,9 @@
 
 namespace platform {
 
+class Lockstep;
+class LockstepThread;
+
 // A started thread. Joining is the only way to end one: its body watches a StopToken. A running Thread is
 // never overwritten (no move-assignment; Threads::Start refuses it), so no thread is ever lost unjoined.
 class Thread {
@@ -24,6 +27,8 @@ public:
 private:
     friend class Threads;
     std::thread thread_;
+    // Its record on a lockstep clock (null when not kept in step).
+    LockstepThread* stepped_ = nullptr;
 };
 
 // Scheduling a thread asks for: real-time FIFO at a priority, or the default time-sharing policy (0).
@@ -44,14 +49,19 @@ public:
 
     // Asks for the scheduling of the calling thread, known to the back end as `name` (the main routine
     // raises itself before its loop). The result is only reported: the unit goes on either way.
-    bool SetCurrentScheduling(const std::string& name, Scheduling scheduling) {
-        return ApplyScheduling(pthread_self(), name, scheduling);
-    }
+    bool SetCurrentScheduling(const std::string& name, Scheduling scheduling);
+
+    // Threads started from now on are kept in step with `lockstep` (null: not any more). The simulation's
+    // stepped clock; the instrument keeps none.
+    void KeepInStep(Lockstep* lockstep) { lockstep_ = lockstep; }
 
 protected:
     // May refuse a start (fault knobs of a simulation); the default allows every start.
     virtual bool AllowStart(const std::string& /*name*/) { return true; }
     virtual bool ApplyScheduling(pthread_t thread, const std::string& name, Scheduling scheduling) = 0;
+
+private:
+    Lockstep* lockstep_ = nullptr;
 };
 
 }  // namespace platform

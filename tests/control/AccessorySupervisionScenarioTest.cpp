@@ -2,11 +2,8 @@
 // its status frames to a PC and its removal when silent; multi-position valves with IDs on a serial port
 // found, moved and dropped when silent.
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,34 +40,16 @@ protected:
                                                             CExtPanel::kPortNames[kValveBusPort], rig.Clock(),
                                                             platform::sim::SimValveSetup{.mode = kValveBusMode,
                                                                                          .ids = {1, 2, 3}});
-        rig.SetStepHook([this] {
-            valves->Step();
-            // The unit's reading thread waits on its ports in real time: what the valves answered is let
-            // reach it before the clock moves on, as their answers come within a poll on a real line.
-            const int near = rig.Unit().link.GetPortFd(kValveBusPort);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            int pending = 0;
-            while (::ioctl(near, FIONREAD, &pending) == 0 && pending > 0 && std::chrono::steady_clock::now() < end) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+        // What the valves answer reaches the unit's reading thread before the clock moves on.
+        rig.SetStepHook([this] { valves->Step(); });
         const auto model = rig.TakeModel();
         ASSERT_TRUE(model.owns_lock());
         rig.Unit().panel.SetComPortMode(kValveBusPort, kValveBusMode);
     }
-    // The reading thread, which waits on the ports in real time, starts the sending threads for the valve
-    // port on its next look at it.
+    // The reading thread starts the sending threads for the valve port on its next look at it, within a
+    // wait on its ports (a second at most); it sets the flag holding the model's lock.
     bool SendersStarted() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!PeriferyThreadStarted() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return PeriferyThreadStarted();
-    }
-    // The reading thread sets the flag holding the model's lock.
-    bool PeriferyThreadStarted() {
-        const auto model = rig.TakeModel();
-        return rig.Unit().link.IsPeriferyThreadStarted();
+        return rig.RunUntil([this] { return rig.Unit().link.IsPeriferyThreadStarted(); }, 2);
     }
     void TearDown() override {
         rig.SetStepHook({});

@@ -3,7 +3,6 @@
 // them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +23,9 @@ using Frame = std::vector<pcclient::Entry>;
 
 constexpr uint8_t kTcpPort = 4;  // the first TCP client's port
 constexpr uint64_t kUploadSeconds = 120;
-// The reading thread takes a new client into its wait only when its current wait ends, up to a second of real
-// time the stepped clock does not shorten; the unit's time runs on meanwhile.
+// The reading thread takes a new client into its wait only when its current wait ends, up to a second of the
+// unit's time.
 constexpr uint64_t kChangeSeconds = 120;
-constexpr std::chrono::seconds kWallLimit{180};
 
 // The entries of a built table as the PC parses them.
 Frame FrameOf(const TextCadrTable& table) {
@@ -76,7 +74,6 @@ protected:
     template <typename Done>
     bool ReceiveUntil(Done done, uint64_t limitSeconds) {
         const uint64_t end = rig.Clock().Now() + limitSeconds * 1000000;
-        const auto wallEnd = std::chrono::steady_clock::now() + kWallLimit;
         while (true) {
             while (const auto body = pc->ReceiveBody(0)) {
                 const auto entries = pcclient::ParseEntries(*body);
@@ -88,7 +85,7 @@ protected:
             if (done()) {
                 return true;
             }
-            if (rig.Clock().Now() >= end || std::chrono::steady_clock::now() >= wallEnd || rig.Ended()) {
+            if (rig.Clock().Now() >= end || rig.Ended()) {
                 return false;
             }
             rig.Step(simunit::SimUnitRig::kStepMicros);

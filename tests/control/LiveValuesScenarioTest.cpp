@@ -3,7 +3,6 @@
 // settings and readings under the elements they feed, each queued value once to each PC.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -29,7 +28,6 @@ constexpr uint32_t kLivePowerModule = 0x200;
 constexpr uint64_t kLiveStep = 100000;  // one pass of the PC senders
 constexpr uint64_t kLiveUploadSeconds = 120;
 constexpr int kLiveWatchedPasses = 45;
-constexpr std::chrono::seconds kLiveWallLimit{240};
 
 // Each heater zone held at a temperature of its own: its heater is cut, and it sits at its ambient.
 double ZoneDegrees(uint8_t heater) { return 31.25 + 7.5 * heater; }
@@ -75,9 +73,8 @@ protected:
     template <typename Done>
     bool StepUntil(Done done, uint64_t limitSeconds) {
         const uint64_t end = unit.Clock().Now() + limitSeconds * 1000000;
-        const auto wallEnd = std::chrono::steady_clock::now() + kLiveWallLimit;
         while (!done()) {
-            if (unit.Clock().Now() >= end || std::chrono::steady_clock::now() >= wallEnd || unit.Ended()) {
+            if (unit.Clock().Now() >= end || unit.Ended()) {
                 return false;
             }
             unit.Step(kLiveStep);

@@ -248,11 +248,12 @@ TEST_F(PcAnalysisScenario, APcRunsTheFactoryMethodWithAChangedOvenAndKeepsTheCha
         std::optional<std::vector<pcclient::Entry>> info;
         for (int tries = 0; !info && tries < 400; ++tries) {
             uint16_t port = 0;
-            if (const auto datagram = finder.Receive(port, 50)) {
+            rig->Settle();
+            if (const auto datagram = finder.Receive(port, 0)) {
                 info = pcclient::DecodeDatagram(*datagram);
                 ASSERT_TRUE(info.has_value());
             } else {
-                rig->Clock().Advance(simunit::SimUnitRig::kStepMicros);
+                rig->Step(simunit::SimUnitRig::kStepMicros);
             }
         }
         ASSERT_TRUE(info.has_value()) << "no answer to discovery";

@@ -67,13 +67,14 @@ TEST_F(PcLinkScenarioTest, APcFindsTheStartedUnitByItsDiscoveryDatagram) {
     // The answer waits for the model's lock, which the routine may hold through a pause of the clock.
     for (int tries = 0; answers.size() < 2 && tries < 400; ++tries) {
         uint16_t port = 0;
-        if (const auto datagram = pc.Receive(port, 50)) {
+        rig->Settle();
+        if (const auto datagram = pc.Receive(port, 0)) {
             const auto entries = pcclient::DecodeDatagram(*datagram);
             ASSERT_TRUE(entries.has_value());
             from.push_back(port);
             answers.push_back(*entries);
         } else {
-            rig->Clock().Advance(simunit::SimUnitRig::kStepMicros);
+            rig->Step(simunit::SimUnitRig::kStepMicros);
         }
     }
     ASSERT_EQ(answers.size(), 2u);
@@ -87,67 +88,47 @@ TEST_F(PcLinkScenarioTest, APcFindsTheStartedUnitByItsDiscoveryDatagram) {
 namespace {
 
 constexpr uint64_t kStepMicros = 100000;  // one pass of the PC sending thread
-// The reading thread takes a new client, or a change of DSR, into its wait when that wait ends, up to a
-// second of real time that the stepped clock does not shorten: waits for the first answers are long.
+// The reading thread takes a new client, or a change of DSR, into its wait when that wait ends (a second of
+// the unit's time): waits for the first answers are long.
 constexpr uint64_t kUploadLimit = 120000000;
-constexpr std::chrono::milliseconds kSlice{5};
-// However slow the host, a wait ends: threads that never go quiet no longer hold the clock back.
-constexpr std::chrono::seconds kWallLimit{120};
-constexpr int kStallSlices = 400;
+// A send that the unit takes nothing of for this long of its time has failed.
+constexpr uint64_t kSendLimit = 60000000;
 
-// Moves the unit's clock as time passes on the instrument, for waits on frames: a pass on only once the
-// threads have done what the last step made due, so a slow host never outruns them.
+// Moves the unit's clock as time passes on the instrument, for waits on frames. The rig keeps the unit's
+// threads in step, so what a step made due has been sent when the step ends.
 class Stepping {
 public:
     explicit Stepping(simunit::SimUnitRig& rig) : rig_(rig) {}
 
-    // Receives frames until one holds that entry, at most `limitMicros` of the unit's clock. A thread that
-    // keeps the model through a short pause on the clock (a bus pass looking for new boards) gets its
-    // millisecond meanwhile. `other` is read meanwhile, so the unit never waits for a full line there.
+    // Receives frames until one holds that entry, at most `limitMicros` of the unit's clock. `other` is read
+    // meanwhile, so the unit never waits for a full line there.
     std::optional<std::vector<pcclient::Entry>> Receive(pcclient::StreamClient& pc, const std::string& device,
                                                         const std::string& param, uint64_t limitMicros,
                                                         pcclient::StreamClient* other = nullptr) {
-        platform::sim::ManualClock& clock = rig_.Clock();
-        const uint64_t end = clock.Now() + limitMicros;
-        const auto wallEnd = std::chrono::steady_clock::now() + kWallLimit;
-        int busy = 0;
-        while (std::chrono::steady_clock::now() < wallEnd) {
-            if (auto entries = pc.ReceiveUntil(device, param, kSlice.count())) {
+        const uint64_t end = rig_.Clock().Now() + limitMicros;
+        while (true) {
+            if (auto entries = pc.ReceiveUntil(device, param, 0)) {
                 return entries;
             }
             if (other != nullptr) {
                 other->Drain();
             }
-            const State state = Settle(busy);
-            if (state == State::Quiet || state == State::Stalled) {
-                if (state == State::Quiet) {
-                    // Whatever the pass wrote before its thread slept has arrived.
-                    pc.Drain();
-                    if (auto entries = pc.ReceiveUntil(device, param, kSlice.count())) {
-                        return entries;
-                    }
-                }
-                if (clock.Now() >= end) {
-                    return std::nullopt;
-                }
-                clock.Advance(std::min(kStepMicros, end - clock.Now()));
-            } else if (state == State::Held && clock.Now() < end) {
-                clock.Advance(std::min(kBusAddressPauseMicros, end - clock.Now()));
+            const uint64_t now = rig_.Clock().Now();
+            if (now >= end || rig_.Ended()) {
+                return std::nullopt;
             }
+            rig_.Step(std::min(kStepMicros, end - now));
         }
-        return std::nullopt;
     }
 
-    // Sends the bytes without ever blocking on the unit: while the far end takes no more, the reading thread
-    // may be waiting for the model that a thread keeps through a pause on the clock, so that thread gets its
-    // millisecond, and threads that never go quiet their pass. A quiet unit needs no time to read.
+    // Sends the bytes without ever blocking on the unit: while the far end takes no more, the unit's reading
+    // thread runs, and when it waits for time (for the model, which a thread keeps through a pause on the
+    // clock), the clock moves to the next deadline.
     bool Send(pcclient::StreamClient& pc, const pcclient::Bytes& bytes, pcclient::StreamClient* other = nullptr) {
-        platform::sim::ManualClock& clock = rig_.Clock();
-        const auto wallEnd = std::chrono::steady_clock::now() + kWallLimit;
-        int busy = 0;
+        const uint64_t end = rig_.Clock().Now() + kSendLimit;
         size_t done = 0;
-        while (std::chrono::steady_clock::now() < wallEnd) {
-            const std::optional<size_t> sent = pc.SendSome(bytes, done, kSlice.count());
+        while (rig_.Clock().Now() < end) {
+            const std::optional<size_t> sent = pc.SendSome(bytes, done, 0);
             if (!sent) {
                 return false;
             }
@@ -160,57 +141,15 @@ public:
             if (other != nullptr) {
                 other->Drain();
             }
-            const State state = Settle(busy);
-            if (state == State::Stalled) {
-                clock.Advance(kStepMicros);
-            } else if (state == State::Held) {
-                clock.Advance(kBusAddressPauseMicros);
+            if (*sent == 0) {
+                rig_.StepToNextDeadline();
             }
         }
         return false;
     }
 
 private:
-    enum class State { Quiet, Running, Held, Stalled };
-
-    // Look, with threads that stay busy for `kStallSlices` slices in a row reported Stalled: they no longer
-    // hold the clock back.
-    State Settle(int& busy) {
-        const State state = Look();
-        if (state == State::Quiet) {
-            busy = 0;
-            return state;
-        }
-        if (++busy < kStallSlices) {
-            return state;
-        }
-        busy = 0;
-        quietSleepers_ = 0;  // a thread left the clock for good: learn the count anew
-        return State::Stalled;
-    }
-
-    // Quiet: as many threads sleep on the clock as ever did when quiet, none is due and nobody holds the
-    // model. Held: the model is kept, perhaps through a pause on the clock; a millisecond more ends such
-    // a pause and costs a pass still running nothing.
-    State Look() {
-        bool due = false;
-        const int sleeping = rig_.Clock().Sleeping(due);
-        std::unique_lock<platform::Mutex> model(rig_.Unit().locks.mainMutex, std::try_to_lock);
-        if (due) {
-            return State::Running;
-        }
-        if (!model.owns_lock()) {
-            return State::Held;
-        }
-        if (sleeping < quietSleepers_) {
-            return State::Running;
-        }
-        quietSleepers_ = sleeping;
-        return State::Quiet;
-    }
-
     simunit::SimUnitRig& rig_;
-    int quietSleepers_ = 0;
 };
 
 // Whether a later frame holds the entry with that value.

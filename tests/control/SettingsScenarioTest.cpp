@@ -2,7 +2,6 @@
 // restart that keeps it, and the settings a USB stick brings at start-up.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,18 +41,13 @@ TEST(SettingsScenarioTest, APcsNewAddressChangesEth0ClosesTcpAndOutlivesARestart
             number = rig.Unit().chrom.GetCompNumber();
         }
         ASSERT_TRUE(pc.SendEntries({{"C", number, "IPAddr=", 's', {"192.168.55.77"}}}));
-        // The reading thread takes a new client into its wait only when a wait of real time ends, which the
-        // stepped clock does not shorten: the unit is stepped while the PC waits on its socket for a slice.
+        // The reading thread takes a new client into its wait only when its current wait ends (a second).
         platform::sim::SimNetwork& network = rig.Platform().SimulatedNetwork();
-        const auto wallEnd = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        bool changed = false;
-        while (!changed && std::chrono::steady_clock::now() < wallEnd) {
-            pc.ReceiveBody(5);
-            rig.Step(simunit::SimUnitRig::kStepMicros);
-            const auto model = rig.TakeModel();
-            changed = model.owns_lock() && network.GetInterface("eth0").address == kNewEth0 &&
-                      rig.Unit().link.IsSocketConnected(0) == 0;
-        }
+        rig.SetStepHook([&] { pc.Drain(); });
+        const bool changed = rig.RunUntil(
+            [&] { return network.GetInterface("eth0").address == kNewEth0 && rig.Unit().link.IsSocketConnected(0) == 0; },
+            120);
+        rig.SetStepHook({});
         EXPECT_TRUE(changed) << DebugTail(rig.TakeConsole());
         EXPECT_TRUE(std::filesystem::exists(rig.DataPath("/mnt/mmc/SETTINGS/dhcp.cf")));
         settings = ReadHostFile(rig.DataPath(kCardSettingsFile));

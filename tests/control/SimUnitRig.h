@@ -4,10 +4,11 @@
 // routine on a thread of its own), on a stepped clock with the console captured and the data directory in
 // /tmp. Options in, a running unit out; the tests step it by milliseconds of unit time.
 //
-// Stepping: the clock moves in small steps, and after each one the threads that sleep on it are let
-// settle. A bus pass holds mainMutex through its pauses on this same clock, and the routine or the link
-// may wait for mainMutex meanwhile, so one sleeper fewer is also accepted, and the model is only ever
-// taken by try-lock with the pause stepped (a plain lock would wait for a clock only the test moves).
+// Stepping: the clock keeps every thread of the unit and of the simulated boards and accessories in step
+// (ManualClock::KeepInStep). It moves from one thread's deadline to the next only when each thread waits for
+// time: asleep on the clock, on a descriptor with nothing to read, or on a lock or a thread's end that waits
+// so itself. What a test measures in unit time is therefore the same however slow or busy the host is; a
+// thread that never comes to wait ends the test with its name, after a generous while of real time.
 // A long run reads the console with TakeConsole() as it goes: the capture keeps every line until taken, and
 // searches read it all.
 
@@ -15,9 +16,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +32,7 @@
 #include "control/TestMethod.h"
 #include "control/UnitRig.h"
 #include "pcclient/PcClient.h"
+#include "platform/Lockstep.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"
@@ -60,6 +63,7 @@ public:
 
     explicit SimUnitRig(SimUnitOptions options = {})
         : settings_(std::move(options)), clock_(settings_.clockStartMicros) {
+        clock_.KeepInStep();
         if (!settings_.dataDir.empty()) {
             root_ = settings_.dataDir;
             ownRoot_ = false;
@@ -71,6 +75,8 @@ public:
     }
     ~SimUnitRig() {
         Stop();
+        // What is left (the simulated accessories' threads) ends on its own as the platform goes.
+        clock_.ReleaseThreads();
         routine_.reset();
         platform_.reset();
         if (!root_.empty() && ownRoot_) {
@@ -107,11 +113,9 @@ public:
         }
         routine_ = std::make_unique<MainRoutine>(*platform_, unit_.Objects(), unit_.locks);
         routine_->SetLayFactoryState(settings_.factoryState && platform_->IsNewCard());
-        endedFuture_ = endedSignal_.get_future();
-        main_ = std::thread([this] {
+        main_ = platform::Lockstep::Start(&clock_, "MainRoutine", [this] {
             result_ = routine_->Run();
             ended_.store(true);
-            endedSignal_.set_value();
         });
         return true;
     }
@@ -121,10 +125,9 @@ public:
     int Stop() {
         if (main_.joinable()) {
             routine_->RequestStop();
-            RunUntilEnded(kStopSeconds);
-        }
-        if (main_.joinable()) {
-            main_.join();
+            if (!RunUntilEnded(kStopSeconds)) {
+                Hung("the main routine did not end within " + std::to_string(kStopSeconds) + " s of unit time");
+            }
         }
         return result_;
     }
@@ -133,8 +136,8 @@ public:
     void Step(uint64_t micros) {
         for (uint64_t done = 0; done < micros && !ended_.load();) {
             const uint64_t step = std::min(kStepMicros, micros - done);
-            clock_.Advance(step);
-            done += step + Settle();
+            RunFor(step);
+            done += step;
             if (stepHook_) {
                 stepHook_();
             }
@@ -146,10 +149,7 @@ public:
 
     // The console's text since the last take, handed out once, so a long run's capture stays small. The
     // rig first notes the start-up lines its stepping looks for.
-    std::string TakeConsole() {
-        Sleepers();
-        return console_.Take();
-    }
+    std::string TakeConsole() { return console_.Take(); }
     void StepMillis(uint64_t millis) { Step(millis * 1000); }
 
     // Steps until the console shows `text`, at most `limitSeconds` of unit time; whether it came.
@@ -180,20 +180,15 @@ public:
     }
 
     // Connects a PC over TCP once the unit listens (at most `limitSeconds` of unit time for that). The
-    // listen thread greets just before its socket listens, so a refused connection is tried again.
+    // listen thread greets just before its socket listens: once the greeting is out and the threads wait,
+    // it listens.
     pcclient::StreamClient ConnectTcpPc(uint64_t limitSeconds) {
         if (!DriveUntil("ListenThreadProc: HELLO pid = ", limitSeconds)) {
             return pcclient::StreamClient(-1);
         }
+        Settle();
         const uint16_t port = platform_->GetSockets().LocalPort(unit_.link.GetListenSocket());
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (true) {
-            pcclient::StreamClient pc = pcclient::StreamClient::ConnectTcp(port);
-            if (pc.Connected() || std::chrono::steady_clock::now() >= end) {
-                return pc;
-            }
-            std::this_thread::yield();
-        }
+        return pcclient::StreamClient::ConnectTcp(port);
     }
 
     // Steps a second at a time until `done` holds, asked with the model held, at most `limitSeconds`.
@@ -221,12 +216,7 @@ public:
     bool RunUntilEnded(uint64_t limitSeconds) {
         const uint64_t end = clock_.Now() + limitSeconds * 1000000;
         while (!ended_.load() && clock_.Now() < end) {
-            clock_.Advance(kStepMicros);
-            Settle();
-        }
-        // The orderly end may still be joining its threads, which no longer sleep on the clock.
-        if (!ended_.load()) {
-            endedFuture_.wait_for(kJoinGrace);
+            RunFor(kStepMicros);
         }
         if (ended_.load() && main_.joinable()) {
             main_.join();
@@ -234,20 +224,38 @@ public:
         return ended_.load();
     }
 
-    // The model as the main loop takes it: the lock is only tried, and a bus pause is stepped when another
-    // thread keeps it. An empty lock when it never came free.
+    // The model, once every thread waits: a thread that sleeps on the clock holding it (a bus pass's pause)
+    // is let run to its next deadline first. An empty lock when it never came free within a minute of unit time.
     std::unique_lock<platform::Mutex> TakeModel() {
-        for (int tries = 0; tries < 200000; ++tries) {
+        const uint64_t giveUp = clock_.Now() + kModelWaitMicros;
+        while (true) {
+            Settle();
             std::unique_lock<platform::Mutex> model(unit_.locks.mainMutex, std::try_to_lock);
-            if (model.owns_lock()) {
+            if (model.owns_lock() || clock_.Now() >= giveUp) {
                 return model;
             }
-            if (tries % 64 == 63) {
-                clock_.Advance(kBusAddressPauseMicros);
+            std::string running;
+            if (!clock_.RunToNextDeadline(kStepMicros, kHangLimit, running)) {
+                Hung("the thread " + running + " never came to wait for time");
             }
-            std::this_thread::yield();
         }
-        return {};
+    }
+
+    // Lets the unit's time move on to the next deadline of one of its threads, at most `atMost` on (a thread
+    // that waits for the model, which another keeps through a pause on the clock).
+    void StepToNextDeadline(uint64_t atMost = kStepMicros) {
+        std::string running;
+        if (!clock_.RunToNextDeadline(atMost, kHangLimit, running)) {
+            Hung("the thread " + running + " never came to wait for time");
+        }
+    }
+
+    // Waits until every thread of the unit waits for time.
+    void Settle() {
+        std::string running;
+        if (!clock_.Settle(kHangLimit, running)) {
+            Hung("the thread " + running + " never came to wait for time");
+        }
     }
 
     bool Ended() const { return ended_.load(); }
@@ -262,73 +270,24 @@ public:
     UnitRig& Unit() { return unit_; }
 
 private:
-    // How many threads sleep on the clock between passes: TimeProc, SaveDataProc and the routine; the bus
-    // thread once it runs; the link's waiting thread and its two periodic senders once they run; the keyboard
-    // thread once it runs; the simulated accessories and valves; the listen thread while a TCP PC is connected (the unit takes one
-    // unless its settings raise the limit, which no rig test does: it then retries each second on the clock
-    // instead of waiting on its socket).
-    int Sleepers() {
-        if (!busRunning_) {
-            busRunning_ = console_.Contains("newBusSheduler = ");
-        }
-        if (!linkRunning_) {
-            linkRunning_ = console_.Contains("StageCadrPeriferySendingProc created!!!\n");
-        }
-        if (!waitRunning_) {
-            waitRunning_ = console_.Contains("WaitProcThread created!!!\n");
-        }
-        if (!keyboardRunning_) {
-            keyboardRunning_ = console_.Contains("CKeyBoard: KeyBoardProc created)))\n");
-        }
-        const bool listenAsleep = unit_.link.IsSocketConnected(0) != 0 || unit_.link.IsSocketConnected(1) != 0;
-        // Each simulated accessory's and valve port's thread looks at its line on the clock too.
-        const int accessories = options_ ? static_cast<int>(options_->accessories.size() + options_->valves.size()) : 0;
-        return 3 + (busRunning_ ? 1 : 0) + (waitRunning_ ? 1 : 0) + (linkRunning_ ? 2 : 0) + (listenAsleep ? 1 : 0) +
-               (keyboardRunning_ ? 1 : 0) + accessories;
-    }
-    // Waits for the threads to go back to sleep. A bus pass holds mainMutex through its address pauses on
-    // this clock, and the routine and the link's threads may wait for mainMutex meanwhile: once the link
-    // runs its waiting thread or serves a PC, the pause is then stepped, as the real clock would end it within a millisecond, up to a
-    // step's worth, so that a step's frames leave in that step. All but one asleep is settled too. A loaded
-    // host gets a generous while before the clock moves on anyway. The time the stepped pauses took.
-    uint64_t Settle() {
-        const int most = Sleepers();
-        uint64_t paused = 0;
-        for (int round = 0; round < kSettleRounds && !ended_.load(); ++round) {
-            if (clock_.WaitForSleepers(most, kSettlePoll)) {
-                return paused;
-            }
-            if ((linkRunning_ || waitRunning_) && paused < kStepMicros && ModelHeld() && SomeAsleep(most)) {
-                clock_.Advance(kBusAddressPauseMicros);
-                paused += kBusAddressPauseMicros;
-                continue;
-            }
-            if (clock_.WaitForSleepers(most - 1, kSettlePoll)) {
-                return paused;
-            }
-        }
-        return paused;
-    }
-    // Whether the model is held, by a bus pause or otherwise.
-    bool ModelHeld() {
-        std::unique_lock<platform::Mutex> model(unit_.locks.mainMutex, std::try_to_lock);
-        return !model.owns_lock();
-    }
-    // Whether all but those that may wait for mainMutex sleep, none of them due: the holder is asleep.
-    bool SomeAsleep(int most) {
-        for (int waiting = 1; waiting <= kMutexWaiters; ++waiting) {
-            if (clock_.WaitForSleepers(most - waiting, std::chrono::milliseconds(0))) {
-                return true;
-            }
-        }
-        return false;
-    }
+    // Real time one settle may take before the test is taken for hung: long enough for any pass of the unit
+    // under the sanitizers and an emulator on a loaded host, so it only ever ends a test that hangs.
+    static constexpr std::chrono::seconds kHangLimit{20};
+    static constexpr uint64_t kModelWaitMicros = 60000000;
 
-    static constexpr int kSettleRounds = 200;
-    // The routine, the link's waiting thread, its two senders, its listen thread and the keyboard thread.
-    static constexpr int kMutexWaiters = 6;
-    static constexpr std::chrono::seconds kJoinGrace{10};
-    static constexpr std::chrono::milliseconds kSettlePoll{5};
+    void RunFor(uint64_t micros) {
+        std::string running;
+        if (!clock_.RunFor(micros, kHangLimit, running)) {
+            Hung("the thread " + running + " never came to wait for time");
+        }
+    }
+    // A test whose unit hangs ends here, naming what hung, with the console's last lines.
+    [[noreturn]] void Hung(const std::string& what) {
+        const std::string console = console_.Take();
+        std::fprintf(stderr, "SimUnitRig: %s; the test hangs and ends. The console's last lines:\n%s\n", what.c_str(),
+                     console.substr(console.size() > 4000 ? console.size() - 4000 : 0).c_str());
+        std::abort();
+    }
 
     SimUnitOptions settings_;
     std::string root_;
@@ -341,13 +300,7 @@ private:
     std::unique_ptr<MainRoutine> routine_;
     std::thread main_;
     std::atomic<bool> ended_{false};
-    std::promise<void> endedSignal_;
-    std::future<void> endedFuture_;
     int result_ = -1;
-    bool busRunning_ = false;
-    bool linkRunning_ = false;
-    bool waitRunning_ = false;
-    bool keyboardRunning_ = false;
     std::function<void()> stepHook_;
 };
 

@@ -47,10 +47,8 @@ constexpr uint64_t kMarkLeadMicros = 5000000;
 // The full instrument's FID, TCD and ECD.
 constexpr uint32_t kAmplifiers[] = {kFid, kTcd, 0x0ECD};
 // The unit sends a PC its stage frame every 100 ms and the PC may wait 200 ms at most. The PC here reads
-// after every step of the clock, so it sees a frame up to one step after it was sent: one step more, and
-// the few bus address pauses the rig steps while a pass holds the model, is the tightest bound that holds
-// on the stepped clock.
-constexpr uint64_t kStageGapLimitMicros = 200000 + simunit::SimUnitRig::kStepMicros + 10 * kBusAddressPauseMicros;
+// after every step of the clock, so it sees a frame up to one step after it was sent.
+constexpr uint64_t kStageGapLimitMicros = 200000 + simunit::SimUnitRig::kStepMicros;
 // Resident memory may move this much after the first hour (allocator pages, records filling to their
 // limits): a leak of some kilobytes an analysis (a console or a board record kept whole) outgrows it in a day.
 constexpr long kResidentSlackKib = 1024;

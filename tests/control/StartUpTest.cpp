@@ -87,10 +87,8 @@ TEST_F(StartUpTest, TheSearchWaitsTwentySecondsOfTheClock) {
 }
 
 TEST_F(StartUpTest, ABoardThatNeverReportsItsConfigurationEndsTheWaitAfterTenSecondsWithoutFiles) {
-    Start({"--board", "0x200:2:0:63"});
-    // The board goes quiet once it is created, so its configuration reports never come.
-    ASSERT_TRUE(DriveUntil("___main: RUN FuncRegulator\n"));
-    ASSERT_TRUE(unit->Platform().UnplugBoard(0x200));
+    // The board answers its reads, but its configuration reports never come.
+    Start({"--board", "0x200:2:0:63:noreports"});
     ASSERT_TRUE(DriveUntil("Waiting for internal devices configuration...\n"));
     const uint64_t from = unit->Clock().Now();
     ASSERT_TRUE(DriveUntil("CKeyBoard: MenuBuilder: MenuBuild Compeleted\n", 30));
@@ -100,10 +98,9 @@ TEST_F(StartUpTest, ABoardThatNeverReportsItsConfigurationEndsTheWaitAfterTenSec
         ASSERT_EQ(unit->Unit().devices.size(), 1u);
         EXPECT_EQ(unit->Unit().devices.front()->IsConfigured(), 0);
     }
+    // 100 polls 100 ms apart; the step that shows the line ends up to a step later.
     EXPECT_GE(unit->Clock().Now() - from, 9900000u);
-    // The polls also wait for mainMutex behind the bus passes, which hold it through their pauses, and on a
-    // loaded host the fixture moves the clock on while one thread is still busy, so each poll may start late.
-    EXPECT_LE(unit->Clock().Now() - from, 20000000u);
+    EXPECT_LE(unit->Clock().Now() - from, 10000000u + simunit::SimUnitRig::kStepMicros);
     ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
     EXPECT_FALSE(unit->Console().Contains("Reading architecture file...\n"));
     EXPECT_FALSE(unit->Console().Contains("Run InitalConfig...\n"));

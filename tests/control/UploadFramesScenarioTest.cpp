@@ -4,7 +4,6 @@
 // time frame on every third pass of the port.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +25,6 @@ using Frame = std::vector<pcclient::Entry>;
 constexpr uint8_t kFirstTcpPort = 4;
 constexpr uint64_t kUploadSeconds = 120;
 constexpr uint64_t kChangeSeconds = 120;
-constexpr std::chrono::seconds kWallLimit{180};
 
 // Device, number and name of an entry: what identifies it whatever its values.
 struct Key {
@@ -74,7 +72,6 @@ protected:
     template <typename Done>
     bool ReceiveUntil(Done done, uint64_t limitSeconds) {
         const uint64_t end = rig.Clock().Now() + limitSeconds * 1000000;
-        const auto wallEnd = std::chrono::steady_clock::now() + kWallLimit;
         while (true) {
             while (const auto body = pc->ReceiveBody(0)) {
                 const auto entries = pcclient::ParseEntries(*body);
@@ -86,7 +83,7 @@ protected:
             if (done()) {
                 return true;
             }
-            if (rig.Clock().Now() >= end || std::chrono::steady_clock::now() >= wallEnd || rig.Ended()) {
+            if (rig.Clock().Now() >= end || rig.Ended()) {
                 return false;
             }
             rig.Step(simunit::SimUnitRig::kStepMicros);

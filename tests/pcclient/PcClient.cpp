@@ -573,12 +573,11 @@ std::optional<std::vector<Entry>> StreamClient::ReceiveUntil(const std::string& 
                                                              int timeoutMillis) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return std::nullopt;
-        }
-        const std::optional<Bytes> body = ReceiveBody(static_cast<int>(left.count()));
+        // A timeout of 0 (or one that ran out) still looks through what has already arrived.
+        const auto left = std::max<std::chrono::milliseconds::rep>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                   .count());
+        const std::optional<Bytes> body = ReceiveBody(static_cast<int>(left));
         if (!body) {
             return std::nullopt;
         }

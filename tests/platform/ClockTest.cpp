@@ -68,7 +68,7 @@ public:
     std::future<void> SleepStarted() { return started_.get_future(); }
 
 protected:
-    void OnSleepStart(uint64_t) override {
+    void OnSleepStart(uint64_t, const platform::StopToken&) override {
         if (!told_.exchange(true)) {
             started_.set_value();
         }

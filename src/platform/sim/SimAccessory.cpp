@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/Lockstep.h"
 #include "platform/sim/SimSerialPorts.h"
 
 namespace platform::sim {
@@ -25,7 +26,7 @@ SimAccessory::~SimAccessory() { Stop(); }
 
 void SimAccessory::Start() {
     if (!thread_.joinable()) {
-        thread_ = std::thread([this] { Run(); });
+        thread_ = Lockstep::Start(clock_.InStep(), "SimAccessory", [this] { Run(); });
     }
 }
 

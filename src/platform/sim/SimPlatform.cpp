@@ -33,8 +33,8 @@ void Usage(const char* program) {
                  "  --help prints this text.\n"
                  "  --board UNIQUE:KIND:SUBTYPE:ADDRESS[:FAULT] puts a board on the internal bus at power-on\n"
                  "  (repeatable); FAULT is silent, busy (never finishes a command) or cutN (replies cut to N bytes);\n"
-                 "  a power board (KIND 2) also takes door, fan, lockout, taplostN, valvelostN, heateroffN or\n"
-                 "  errorS.K; --ambient UNIQUE:DEGREES sets the ambient temperature of its heated zones.\n"
+                 "  a power board (KIND 2) also takes door, fan, lockout, noreports (its version and configuration\n"
+                 "  reports never come), taplostN, valvelostN, heateroffN or errorS.K; --ambient UNIQUE:DEGREES sets the ambient temperature of its heated zones.\n"
                  "  amplifier boards (kinds 1, 5, 6) also take nosource, unbalanced or overheat.\n"
                  "  --peak UNIQUE:SECONDS:HEIGHT:WIDTH adds a peak to an amplifier board (repeatable).\n"
                  "  --flame UNIQUE:OUTPUT names the ignition output that lights an amplifier board's flame.\n"
@@ -93,6 +93,8 @@ bool ParsePowerFault(const std::string& fault, SimOptions::BusBoard& board) {
         board.fanStopped = true;
     } else if (fault == "lockout") {
         board.lockOut = true;
+    } else if (fault == "noreports") {
+        board.reportsLost = true;
     } else if (fault.rfind("taplost", 0) == 0 && ParseNumber(fault.substr(7), SimPowerBoard::kTaps - 1, n)) {
         board.tapLost = static_cast<int>(n);
     } else if (fault.rfind("valvelost", 0) == 0 &&
@@ -304,6 +306,7 @@ std::unique_ptr<SimBoard> MakeBoard(const SimOptions::BusBoard& row, Clock& cloc
         power->SetDoorOpen(row.doorOpen);
         power->SetFanStopped(row.fanStopped);
         power->SetLockOut(row.lockOut);
+        power->SetReportsLost(row.reportsLost);
         if (row.tapLost >= 0) {
             power->SetTapLost(static_cast<uint8_t>(row.tapLost), true);
         }
@@ -631,6 +634,8 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
       sockets_(options.link.listenPort, options.link.discoveryPort, options.link.answerPort),
       flash_(files_),
       mounts_(files_) {
+    // On a stepped clock every thread of the unit moves with it.
+    threads_.KeepInStep(clock.InStep());
     boardRows_ = options.busBoards;
     mounts_.SetUsbStickPresent(options.usbStick);
     mounts_.SetUsbStickDevice(options.usbStickDevice);

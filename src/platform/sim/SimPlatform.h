@@ -63,6 +63,7 @@ struct SimOptions {
         bool doorOpen = false;
         bool fanStopped = false;
         bool lockOut = false;
+        bool reportsLost = false;
         int tapLost = -1;
         int valveLost = -1;
         int errorSource = -1;

@@ -199,6 +199,11 @@ void SimPowerBoard::SetLockOut(bool lockOut) {
     lockOut_ = lockOut;
 }
 
+void SimPowerBoard::SetReportsLost(bool lost) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reportsLost_ = lost;
+}
+
 void SimPowerBoard::RaiseError(uint8_t source, uint8_t kind) {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.push_back({3, kMsgError, source, kind});
@@ -430,6 +435,9 @@ uint8_t SimPowerBoard::OnDataRead(uint8_t* body) {
     put({3, kMsgBackPanel, fan, 0});
     if (statusChanged_) {
         QueueStatusReports();
+    }
+    if (reportsLost_) {
+        pending_.clear();
     }
     // Reports that do not fit wait for the next read.
     while (!pending_.empty() && length + pending_.front().size() <= kPowerMaxReply) {

@@ -73,6 +73,9 @@ public:
     void SetTapLost(uint8_t tap, bool lost);
     void SetValveLost(uint8_t valve, bool lost);
     void SetLockOut(bool lockOut);
+    // The board answers its reads with its readings, but its reports (version, configuration, status) are
+    // lost: the unit never sees it configured.
+    void SetReportsLost(bool lost);
     // The next data read carries one error message (type 5).
     void RaiseError(uint8_t source, uint8_t kind);
     // The board refuses valve, tap and cryo-level commands: it answers the poll after them with its status word.
@@ -134,6 +137,7 @@ private:
     bool door_ = false;
     bool fanStopped_ = false;
     bool lockOut_ = false;
+    bool reportsLost_ = false;
     bool refusing_ = false;
     bool tookCommand_ = false;
 };

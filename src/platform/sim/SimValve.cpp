@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "platform/Lockstep.h"
 #include "platform/sim/SimSerialPorts.h"
 
 namespace platform::sim {
@@ -81,7 +82,7 @@ SimValve::~SimValve() { Stop(); }
 
 void SimValve::Start() {
     if (!thread_.joinable()) {
-        thread_ = std::thread([this] { Run(); });
+        thread_ = Lockstep::Start(clock_.InStep(), "SimValve", [this] { Run(); });
     }
 }
 

@@ -23,7 +23,7 @@ protected:
     void DoWait(std::unique_lock<std::mutex>&, std::condition_variable&, uint64_t deadline) override {
         now_.store(deadline);
     }
-    void OnSleepStart(uint64_t deadline) override { pauses.push_back(deadline - now_.load()); }
+    void OnSleepStart(uint64_t deadline, const StopToken&) override { pauses.push_back(deadline - now_.load()); }
 
 private:
     std::atomic<uint64_t> now_;
