@@ -270,9 +270,10 @@ public:
     UnitRig& Unit() { return unit_; }
 
 private:
-    // Real time one settle may take before the test is taken for hung: long enough for any pass of the unit
-    // under the sanitizers and an emulator on a loaded host, so it only ever ends a test that hangs.
-    static constexpr std::chrono::seconds kHangLimit{20};
+    // Real time one thread's turn may take before the test is taken for hung: long enough for any turn of the
+    // unit under the sanitizers and an emulator on a loaded host, so it only ever ends a test that hangs, and
+    // short of the test command's limit per test, so the hung thread is named.
+    static constexpr std::chrono::seconds kHangLimit{120};
     static constexpr uint64_t kModelWaitMicros = 60000000;
 
     void RunFor(uint64_t micros) {
