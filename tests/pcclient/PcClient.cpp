@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -471,6 +472,12 @@ StreamClient StreamClient::ConnectTcp(uint16_t port) {
     if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         fd = -1;
+    }
+    // Each request goes out at once, not after the unit's (timer-delayed) acknowledgement of the one before:
+    // a stepped test's unit then gets it in the step it was sent.
+    const int on = 1;
+    if (fd >= 0) {
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     return StreamClient(fd, true);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <cstdint>
 
@@ -28,6 +32,18 @@ protected:
             default:
                 return port;
         }
+    }
+    // On loopback Nagle's wait for the peer's acknowledgement, which the peer may delay by a timer of the host,
+    // would make when a frame reaches a test's PC depend on the host: what the unit writes is sent at once.
+    int DoSetClientOptions(int handle) override {
+        const int result = BsdSockets::DoSetClientOptions(handle);
+        const int error = errno;
+        const int on = 1;
+        if (::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0 || result != 0) {
+            errno = result != 0 ? error : errno;
+            return -1;
+        }
+        return 0;
     }
     // Broadcasts stay on the host: from and to 127.0.0.1, and nothing leaves loopback.
     uint32_t BroadcastDestination() override { return INADDR_LOOPBACK; }
