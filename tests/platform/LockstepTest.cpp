@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -159,14 +160,13 @@ TEST_F(LockstepTest, AJoinOfAThreadAsleepOnTheClockLetsTheClockMove) {
     EXPECT_EQ(joinedAt.load(), 1700u);
 }
 
-TEST_F(LockstepTest, AThreadThatNeverWaitsIsNamed) {
-    std::atomic<bool> spin{true};
-    Start("spinner", 0, [&] {
-        while (spin.load()) {
-        }
-    });
+TEST_F(LockstepTest, AThreadThatNeverComesToWaitForTheClockIsNamed) {
+    // It waits for something the clock does not know of, as a thread blocked in a call the unit should not make.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Start("blocked", 0, [released] { released.wait(); });
     std::string running;
     EXPECT_FALSE(clock.Settle(50ms, running));
-    EXPECT_EQ(running, "spinner (running)");
-    spin.store(false);
+    EXPECT_EQ(running.rfind("blocked (", 0), 0u) << running;
+    release.set_value();
 }
