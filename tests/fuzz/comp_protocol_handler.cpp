@@ -50,6 +50,7 @@
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
 #include "bus/ExtSignals.h"
+#include "services/RemoveList.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ struct Instrument {
         TakeSpares();
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&clock);
+        panel.SetRemoveList(&removed);
         panel.SetDeviceList(&boards);
         panel.SetExtSignals(&signals);
         panel.SetFileSystem(files);
@@ -202,6 +204,9 @@ struct Instrument {
     DeviceList boards;
     CChromatograph chrom;
     CPanel panel;
+    // What a removal takes out of the model; without it the panel keeps a removed element for good. Emptied
+    // first, while the model its elements pointed into still stands.
+    RemoveList removed;
 };
 
 // Whether the handler could change the model or the files with the entry: only a PC connection's entries of

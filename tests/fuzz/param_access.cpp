@@ -47,6 +47,7 @@
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
 #include "services/MessageQueue.h"
+#include "services/RemoveList.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ struct Instrument {
         panel.SetGlobalTime(&clock);
         panel.SetDeviceList(&boards);
         panel.SetPanelQueue(&panelQueue);
+        panel.SetRemoveList(&removed);
         panel.SetChannelCount(2);
 
         auto power = std::make_unique<CPowerModule>(bus, 0, busMutex, &hub);
@@ -298,6 +300,9 @@ struct Instrument {
     PanelQueue panelQueue;
     CChromatograph chrom;
     CPanel panel;
+    // What a removal takes out of the model; without it the panel keeps a removed element for good. Emptied
+    // first, while the model its elements pointed into still stands.
+    RemoveList removed;
     uint8_t nextPort = 1;
 };
 
