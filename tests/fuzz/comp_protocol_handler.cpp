@@ -8,6 +8,7 @@
 // changed it: one with an entry the handler acts on the model with (a method, configuration or command entry
 // for a board, the instrument or an element the model holds). A data entry reaches only the upload, which
 // every input opens afresh.
+// Not 1000 inputs/s: an entry reaches so much of the library that libFuzzer's coverage count costs most of an input.
 #include <unistd.h>
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // The language loader on any file content: it finishes, and every text it gives is a piece of one line of the
 // file (no line feed, no longer than a line the reader takes), whatever number and index are asked for. The
 // numbers asked for are the file's own bytes read in pairs, so keys the file names are hit often.
+// Not 1000 inputs/s: an input asks hundreds of texts, and each lookup's lock checks its order and hold time.
 #include <array>
 #include <cstdint>
 #include <string>

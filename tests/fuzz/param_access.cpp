@@ -6,6 +6,7 @@
 // Reads always answer a short text without NUL; nothing reads past a value or writes outside a slot; no
 // stored time exceeds 100000 minutes and no stored programme value, flow, set point or calibration point is
 // NaN or infinite.
+// Not 1000 inputs/s: each set and read looks its element up in a large instrument; libFuzzer counts all it covers.
 #include <cmath>
 #include <cstring>
 #include <memory>
