@@ -24,6 +24,8 @@ run_one() {
     rm -rf "$work"
     mkdir -p "$work/corpus"
     cp -r "tests/fuzz/corpus/${1##*/fuzz_}/." "$work/corpus/"
+    # Every seed and nearly every input takes milliseconds, but a busy shared machine has held a healthy
+    # fuzzer up on one input for 11 s: an input fails only after 20 s.
     "$fuzzer" -seed=1 -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
         -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1 && touch "$work/passed"
 }

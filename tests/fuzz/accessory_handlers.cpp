@@ -2,6 +2,7 @@
 // every kind on the link's ports. The model keeps at most one accessory per port, each of the kind its
 // port's type code names; texts kept hold no control bytes; the frames queued for a port stay bounded.
 // Input: byte 0 picks which kinds sit on which ports; then records of [port and type, length, payload...].
+// Not 1000 inputs/s: each input detects seven accessories afresh, each numbered, configured and sent its method.
 #include <algorithm>
 #include <memory>
 #include <string>

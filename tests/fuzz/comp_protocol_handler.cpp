@@ -8,6 +8,7 @@
 // changed it: one with an entry the handler acts on the model with (a method, configuration or command entry
 // for a board, the instrument or an element the model holds). A data entry reaches only the upload, which
 // every input opens afresh.
+// Not 1000 inputs/s: an entry reaches so much of the library that libFuzzer's coverage count costs most of an input.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -50,6 +51,7 @@
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
 #include "bus/ExtSignals.h"
+#include "services/RemoveList.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ struct Instrument {
         TakeSpares();
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&clock);
+        panel.SetRemoveList(&removed);
         panel.SetDeviceList(&boards);
         panel.SetExtSignals(&signals);
         panel.SetFileSystem(files);
@@ -202,6 +205,9 @@ struct Instrument {
     DeviceList boards;
     CChromatograph chrom;
     CPanel panel;
+    // What a removal takes out of the model; without it the panel keeps a removed element for good. Emptied
+    // first, while the model its elements pointed into still stands.
+    RemoveList removed;
 };
 
 // Whether the handler could change the model or the files with the entry: only a PC connection's entries of

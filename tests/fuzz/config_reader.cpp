@@ -3,6 +3,7 @@
 // accessory port. A one-board read and the re-reads make no element; every element made takes a free number;
 // whatever was read, the model writes back as clean lines. Each input is one file's text; its length picks the
 // board and the numbers the re-reads ask for.
+// Not 1000 inputs/s: an input is five reads and a whole write of the model, each key through the parameter access.
 #include <cstdint>
 #include <string>
 #include <string_view>

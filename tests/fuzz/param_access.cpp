@@ -6,6 +6,7 @@
 // Reads always answer a short text without NUL; nothing reads past a value or writes outside a slot; no
 // stored time exceeds 100000 minutes and no stored programme value, flow, set point or calibration point is
 // NaN or infinite.
+// Not 1000 inputs/s: each set and read looks its element up in a large instrument; libFuzzer counts all it covers.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -47,6 +48,7 @@
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
 #include "services/MessageQueue.h"
+#include "services/RemoveList.h"
 
 namespace {
 
@@ -132,6 +134,7 @@ struct Instrument {
         panel.SetGlobalTime(&clock);
         panel.SetDeviceList(&boards);
         panel.SetPanelQueue(&panelQueue);
+        panel.SetRemoveList(&removed);
         panel.SetChannelCount(2);
 
         auto power = std::make_unique<CPowerModule>(bus, 0, busMutex, &hub);
@@ -298,6 +301,9 @@ struct Instrument {
     PanelQueue panelQueue;
     CChromatograph chrom;
     CPanel panel;
+    // What a removal takes out of the model; without it the panel keeps a removed element for good. Emptied
+    // first, while the model its elements pointed into still stands.
+    RemoveList removed;
     uint8_t nextPort = 1;
 };
 

@@ -28,7 +28,10 @@
 namespace {
 
 struct SettingsUnit {
-    SettingsUnit() : root(MakeRoot()), files(root) {
+    SettingsUnit() : root(MakeRoot()), files(root), boardFiles(root) {
+        // The board keeps its EEPROM in memory only: saving it after every word written, with a flush to the
+        // disk, would cost more than the rest of an input.
+        boardFiles.SetWriteProtected(true);
         files.MakeDirectories("/root/Langs");
         files.ReplaceFile("/root/Langs/eng.ini", "[LANGUAGE]\nName=English\n");
         files.MakeDirectories("/mnt/usb/SETTINGS");
@@ -50,9 +53,10 @@ struct SettingsUnit {
 
     std::string root;
     platform::DirectoryFileSystem files;
+    platform::DirectoryFileSystem boardFiles;
     platform::sim::ManualClock ticks{1000000};
     platform::sim::SimSystemClock systemClock{ticks};
-    platform::sim::SimSignalsBoard board{ticks, files, 1704067200};
+    platform::sim::SimSignalsBoard board{ticks, boardFiles, 1704067200};
     platform::sim::SteppingClock pauses;
     platform::StopToken stop;
     CExtSignals signals{board, systemClock};

@@ -398,11 +398,12 @@ void SimSignalsBoard::LoadEeprom() {
 }
 
 void SimSignalsBoard::SaveEeprom() {
-    std::string bytes;
-    bytes.reserve(2 * kEepromWords);
+    // Every word written saves the whole chip: filled through a pointer, which a sanitized build does fast.
+    std::string bytes(2 * kEepromWords, '\0');
+    char* out = bytes.data();
     for (uint16_t word : eeprom_) {
-        bytes.push_back(static_cast<char>(word >> 8));
-        bytes.push_back(static_cast<char>(word & 0xFF));
+        *out++ = static_cast<char>(word >> 8);
+        *out++ = static_cast<char>(word & 0xFF);
     }
     const std::string path(kEepromPath);
     const bool saved = files_.MakeDirectories(path.substr(0, path.rfind('/'))) && files_.ReplaceFile(path, bytes);
