@@ -423,14 +423,16 @@ int main(int argc, char** argv) {
     for (const auto& entry : std::filesystem::directory_iterator(root + "/mnt/mmc/Data", noThrow)) {
         dataBytes += entry.is_regular_file(noThrow) ? entry.file_size(noThrow) : 0;
     }
-    std::fprintf(stderr, "load: start_up_s=%.1f heating_s=%.1f bus_passes=%llu points_sent=%llu data_bytes=%llu stages=%s",
+    std::fprintf(stderr,
+                 "load: start_up_s=%.1f heating_s=%.1f bus_passes=%llu points_sent=%llu data_bytes=%llu stages=%s",
                  startUpSeconds, heatingSeconds, static_cast<unsigned long long>(bus.Count()),
                  static_cast<unsigned long long>(pointsSent), static_cast<unsigned long long>(dataBytes),
                  stages.c_str());
     for (const auto& pc : pcs) {
         std::fprintf(stderr, " %s: frames=%llu unparsed=%llu stage_frames=%llu stage_gap_max_ms=%lld bad=%d flood_bytes=%llu",
                      pc->name.c_str(), static_cast<unsigned long long>(pc->frames),
-                     static_cast<unsigned long long>(pc->unparsed), static_cast<unsigned long long>(pc->stageFrames.load()),
+                     static_cast<unsigned long long>(pc->unparsed),
+                     static_cast<unsigned long long>(pc->stageFrames.load()),
                      static_cast<long long>(pc->stageGapMaxMs), pc->badFrames,
                      static_cast<unsigned long long>(pc->floodBytes));
     }
