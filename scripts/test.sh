@@ -101,7 +101,7 @@ phase asan
 CC=clang CXX=clang++ configure build/test "$unity" -DCMAKE_BUILD_TYPE=Debug -DUNIT_SANITIZE=address -DUNIT_FUZZ=ON
 cmake --build build/test -j "$jobs"
 # Each scenario runs under one sanitizer (its label, set in CMakeLists.txt).
-start_load build/test/scenarios.txt run_tests build/test -L scenario_asan
+start_load build/test/scenarios.txt ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300 -L scenario_asan
 run_tests build/test -LE '^scenario_'
 wait_loads
 
@@ -116,7 +116,7 @@ cmake --build build/tsan -j "$jobs" --target unit_tests chromunit load_unit
 # The whole instrument's threads with three PCs, one of them flooding, briefly (start-up included, about 30 s),
 # beside the tests.
 start_load build/tsan/load.txt build/tsan/load_unit 5 --flood
-start_load build/tsan/scenarios.txt run_tests build/tsan -L scenario_tsan
+start_load build/tsan/scenarios.txt ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 -L scenario_tsan
 run_tests build/tsan -LE '^scenario_'
 wait_loads
 
