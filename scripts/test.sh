@@ -2,10 +2,10 @@
 # The project's test command. Phases, each timed:
 #   layers   no include reaches up the layers of src/
 #   asan     clang Debug with AddressSanitizer, UndefinedBehaviorSanitizer, checked standard containers and
-#            fuzzer coverage: every test, each fuzzer's seeds, the scenarios
+#            fuzzer coverage: every test, each fuzzer's seeds, the scenarios labelled scenario_asan
 #   fuzz     the fuzzers side by side, one per core, within FUZZ_SECONDS in all (default 120)
 #   tsan     clang with ThreadSanitizer: the tests of the threads, the clock, the platform and the main
-#            routine, and the scenarios but the real-clock analyses; the load program, briefly, flooded
+#            routine, and the scenarios labelled scenario_tsan; the load program, briefly, flooded
 #   armhf    g++ Release for the instrument's 32-bit ARM board: every test under qemu-arm
 #   bench    g++ Release benchmarks, run once briefly
 # Each configuration compiles the unit's sources once, into the libraries all its programs link, in unity batches
@@ -70,8 +70,9 @@ run_tests() {  # build dir, then more ctest arguments
     shift
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 "$@"
 }
-# The load program waits on the real clock most of its time (its start-up alone searches the bus for 20 s), so
-# its runs go beside the other work of their phase; each one's lines are printed when it has ended.
+# The load program and the scenarios wait on the real clock most of their time (the unit's start-up alone
+# searches the bus for 20 s), so they run beside the other work of their phase instead of holding its test slots;
+# each run's lines are printed when it has ended.
 load_pids=()
 load_outs=()
 start_load() {  # output file, then the program and its arguments
@@ -99,7 +100,10 @@ phase asan
 # Also the only build of the Linux back end on the PC (the unit's program links it on the board).
 CC=clang CXX=clang++ configure build/test "$unity" -DCMAKE_BUILD_TYPE=Debug -DUNIT_SANITIZE=address -DUNIT_FUZZ=ON
 cmake --build build/test -j "$jobs"
-run_tests build/test
+# Each scenario runs under one sanitizer (its label, set in CMakeLists.txt).
+start_load build/test/scenarios.txt ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300 -L scenario_asan
+run_tests build/test -LE '^scenario_'
+wait_loads
 
 phase fuzz
 bash scripts/fuzz.sh build/test "$fuzz_budget" "$jobs"
@@ -112,9 +116,8 @@ cmake --build build/tsan -j "$jobs" --target unit_tests chromunit load_unit
 # The whole instrument's threads with three PCs, one of them flooding, briefly (start-up included, about 30 s),
 # beside the tests.
 start_load build/tsan/load.txt build/tsan/load_unit 5 --flood
-# The analyses on the real clock spend their minutes heating; the stepped-clock analysis scenario of the
-# control tests runs the same threads here.
-run_tests build/tsan -E '^scenario_(analysis|panel_run)$'
+start_load build/tsan/scenarios.txt ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 -L scenario_tsan
+run_tests build/tsan -LE '^scenario_'
 wait_loads
 
 phase armhf

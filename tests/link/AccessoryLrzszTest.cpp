@@ -40,7 +40,8 @@ namespace accessory_lrzsz_test {
 using Bytes = std::vector<uint8_t>;
 using WallClock = std::chrono::steady_clock;
 
-constexpr auto kRunLimit = std::chrono::seconds(30);
+// Only ends a hung transfer: a few seconds' work, slower under a sanitizer or the emulator on a loaded machine.
+constexpr auto kRunLimit = std::chrono::seconds(120);
 constexpr const char* kPort0 = "/dev/ttyS3";
 
 // The tool's path under its Debian name or the older l-prefixed one; empty when lrzsz is not installed.
@@ -169,7 +170,7 @@ bool Move(int from, const std::function<void(const uint8_t*, size_t)>& write) {
 
 void WriteAll(int fd, const uint8_t* bytes, size_t n) {
     size_t done = 0;
-    const auto until = WallClock::now() + std::chrono::seconds(5);
+    const auto until = WallClock::now() + kRunLimit;
     while (done < n && WallClock::now() < until) {
         const ssize_t w = ::write(fd, bytes + done, n - done);
         if (w > 0) {
@@ -291,11 +292,12 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
     }
     const double seconds = std::chrono::duration<double>(WallClock::now() - start).count();
     std::printf("rx run: %.2f s\n", seconds);
-    ASSERT_TRUE(ended) << "rx did not finish within 30 s\n" << ReadFile(work + "/rx.log").size();
+    ASSERT_TRUE(ended) << "rx did not finish in time\n" << ReadFile(work + "/rx.log").size();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ReadFile(out), accessory_package::Image(records));
-    // A few passes more: the EOT went out and port 0 is back at its speed.
-    for (int i = 0; i < 30 && panel.GetExtDevProgramming(0) != 0; ++i) {
+    // Passes until the EOT went out and port 0 is back at its speed.
+    const auto settled = WallClock::now() + kRunLimit;
+    while (panel.GetExtDevProgramming(0) != 0 && WallClock::now() < settled) {
         pass();
         ::usleep(10000);
     }
@@ -368,7 +370,7 @@ TEST_F(AccessoryLrzszTest, SimulatedLoaderReceivesAFileFromSx) {
     std::printf("sx run: %.2f s\n", seconds);
     accessory.Stop();
     ports.Close(near);
-    ASSERT_TRUE(ended) << "sx did not finish within 30 s";
+    ASSERT_TRUE(ended) << "sx did not finish in time";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     // sx fills the last block with its end-of-file byte.
     Bytes expected = file;

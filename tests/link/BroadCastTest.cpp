@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr int kAnswerWaitMillis = 5000;
+// Only ends a hung run: the discovery thread answers at once, later on a loaded machine under a sanitizer or the
+// emulator.
+constexpr int kAnswerWaitMillis = 30000;
 // Long enough for an answer that is wrongly sent at once to arrive.
 constexpr int kSilenceMillis = 200;
 

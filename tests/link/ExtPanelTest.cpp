@@ -177,7 +177,8 @@ TEST_F(ExtPanelTest, FramesFromSeveralThreadsNeverInterleave) {
         platform::StopToken never;
         uint8_t bytes[300];
         while (frames + broken < kWriters * kFramesEach) {
-            if (platform::WaitReadable(far, never, 10000) != platform::WaitResult::Ready) {
+            // Only ends a hung run: the writers' next bytes come at once, later on a loaded machine.
+            if (platform::WaitReadable(far, never, 60000) != platform::WaitResult::Ready) {
                 break;
             }
             ssize_t n = ::read(far, bytes, sizeof bytes);

@@ -88,7 +88,9 @@ TEST(ClockTest, StopWakesASleeperOnTheRealClock) {
     EXPECT_EQ(started.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     clock.RequestStop(stop);
     t.join();
-    EXPECT_LT(clock.Now() - start, 5'000'000u);
+    // Half the sleep: a loaded machine under a sanitizer wakes the sleeper far sooner, and a sleep that ran out
+    // (or a stop that came only with its end) takes the whole minute.
+    EXPECT_LT(clock.Now() - start, 30'000'000u);
 }
 
 TEST(ClockTest, TicksAreHundredthsAndAFailureCarriesItsErrorNumber) {

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# An analysis as a lab runs one, on the real clock: the unit (the default instrument) starts on a new data
-# directory and lays down its factory state; the command-line test client connects over TCP, loads the factory
-# method with a short column programme of its own, runs it, starts the analysis when the channel is ready and
-# stops it at its end; then the power button powers the unit off and the program ends with exit code 0. The
-# client's lines (the stages with their times and a few detector points) are printed.
+# An analysis as a lab runs one, on the real clock: the unit (the default instrument, in a warm room: see
+# warm_options in unit.bash) starts on a new data directory and lays down its factory state, whose method the
+# script rewrites for the warm room; the command-line test client connects over TCP, loads that method (the
+# first of the list), runs it, starts the analysis when the channel is ready and stops it at its end; then the
+# power button powers the unit off and the program ends with exit code 0. The client's lines (the stages with
+# their times and a few detector points) are printed.
 source "$(dirname "$0")/unit.bash"
 client=$(realpath "${2:?usage: analysis.sh UNIT_PROGRAM CLIENT_PROGRAM}")
 
 read -r tcp udp answer < <(free_link_ports)
-unit_options=(--link-ports "$tcp:$udp:$answer")
+unit_options=(--link-ports "$tcp:$udp:$answer" "${warm_options[@]}")
 # The operator's commands reach the unit on its standard input (a background job's is /dev/null unless given).
 mkfifo "$scratch/operator"
 exec 3<>"$scratch/operator"
@@ -16,21 +17,26 @@ exec 3<>"$scratch/operator"
     "${unit_options[@]}") <&3 >"$out" 2>&1 &
 pid=$!
 wait_for_line "Factory state laid down"
+warm_method
 wait_for_line "ListenThreadProc: HELLO pid = "
-"$client" --port "$tcp" --short --timeout 600 >"$scratch/client" 2>&1 || fail "the client failed: $(cat "$scratch/client")"
+# The limit only ends a hung run: the warm zones are ready within a minute or two even under a sanitizer.
+"$client" --port "$tcp" --timeout 400 >"$scratch/client" 2>&1 || fail "the client failed: $(cat "$scratch/client")"
 cat "$scratch/client"
 grep -qF "stage 9 (analysis)" "$scratch/client" || fail "no analysis:"
 grep -qF "analysis ended after" "$scratch/client" || fail "the analysis did not end by itself:"
 grep -qF "stop sent" "$scratch/client" || fail "no stop:"
 
-# A second's press of the power button: a unit still hot goes to cooling first, and a second press switches it
-# off at once, as an operator does who will not wait; the program then ends in order.
+# A second's press of the power button: a unit still hot (the warm room never lets it cool) goes to cooling
+# first, and a new press switches it off at once, as an operator does who will not wait; the program then ends
+# in order. Each press comes two seconds after the one before, so the unit sees the button let go between them;
+# a press it took for the one before (a machine too busy to look) is simply made again, up to the time limit.
 echo power >&3
 wait_for_line "PowerButtonProcessing: FINISHED"
-if ! grep -qaF "PowerOff: SendPowerOff" "$out"; then
-    sleep 2  # the press is over and the unit has seen the button up
+for _ in $(seq $((limit / 2))); do
+    grep -qaF "PowerOff: SendPowerOff" "$out" || ! kill -0 "$pid" 2>/dev/null && break
+    sleep 2
     echo power >&3
-fi
+done
 timeout "$limit" tail -s 0.1 -f --pid="$pid" /dev/null
 [ $? -ne 124 ] || fail "still running ${limit}s after the power button:"
 wait "$pid"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A PC finds the simulated unit: an empty datagram to the port standing for 2011 draws the info frame twice,
 # from that port and from the port standing for 2012, with the serial number, the simulated eth0 settings and
-# the version; the unit then ends on SIGTERM within a second. The PC's side is a few lines of Python of its
+# the version; the unit then ends on SIGTERM promptly. The PC's side is a few lines of Python of its
 # own, on loopback and free ports only.
 source "$(dirname "$0")/unit.bash"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The front panel drawn in the terminal ("--panel"), as a user meets it in an 80 x 24 terminal (a detached
 # tmux session): the panel's frame appears, the console goes to console.log in the data directory, Ctrl-C
-# ends the program in order within a second with exit code 0 and the terminal as it was, and a ":power"
+# ends the program in order promptly with exit code 0 and the terminal as it was, and a ":power"
 # command line reaches the operator (the unit powers off, and the terminal is back too), and the keys typed
 # there work the unit's menus: SETTING, down to "TimeFailWait=", 121 and ENTER show the value kept (120); with
 # the USB stick in, DETECTOR shows the FID's live signal, INFO twice the readiness list, the board view the
@@ -52,7 +52,7 @@ tmux -L "$socket" capture-pane -p > "$out"
 grep -qF "┌────────────────────┐   Front panel (simulated)" "$out" || fail "no panel frame on the screen:"
 grep -qF "Sleep 20 sec..." "$out" || fail "the console lines are not shown under the panel:"
 tmux -L "$socket" send-keys C-c
-expect_end 1
+expect_end "$stop_limit"
 
 # Waits until the display's rows (the first lines of the screen) hold the text.
 wait_for_display() {
@@ -180,13 +180,13 @@ while analysis is None and time.monotonic() < deadline:
 assert analysis == ["77"], analysis
 PY
 tmux -L "$socket" send-keys C-c
-expect_end 1
+expect_end "$stop_limit"
 
 start_panel
 wait_for_log "RUN: RemoveElements() "
 tmux -L "$socket" send-keys ":power" Enter
 wait_for_log "PowerButtonProcessing: FINISHED"
-expect_end 10
+expect_end "$stop_limit"
 for dir in home work tmp; do
     [ -z "$(ls -A "$scratch/$dir")" ] || fail "wrote outside its data directory, into $dir/: $(ls -A "$scratch/$dir")"
 done

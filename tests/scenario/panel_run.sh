@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The factory method run from the front panel drawn in the terminal ("--panel", an 80 x 24 tmux session) while a
-# PC watches over TCP: METHOD, down to the method list, ENTER on it and on the factory method loads and runs it;
+# A method run from the front panel drawn in the terminal ("--panel", an 80 x 24 tmux session) while a PC
+# watches over TCP, in a warm room (warm_options and warm_method in unit.bash): the factory method rewritten for
+# it, the only one on the card; METHOD, down to the method list, ENTER on it and on the method loads and runs it;
 # the start key (F5) prelaunches the waiting channel, starts the analysis once the channel is ready, and stops
 # it. The PC sees the same stages as when it runs the method itself: preparation, waiting for the start,
 # preparation, ready, analysis and back. Ctrl-C then ends the program in order with exit code 0.
@@ -12,19 +13,19 @@ socket="panel-run-$$"
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
 log=$data/console.log
 stages=$scratch/stages
-# The heating of a new card's unit on the real clock takes minutes.
-heat_limit=420
+# The warm zones are ready within about a minute; the limit only ends a hung run, even under a sanitizer.
+heat_limit=300
 
 # Runs the program with --panel in a fresh 80 x 24 terminal; its exit code lands in $scratch/rc.
 start_panel() {
     tmux -L "$socket" new-session -d -x 80 -y 24 -c "$scratch/work" \
-        "HOME='$scratch/home' TMPDIR='$scratch/tmp' '$program' --data-dir '$data' --link-ports '$tcp:$udp:$answer' --panel; \
+        "HOME='$scratch/home' TMPDIR='$scratch/tmp' '$program' --data-dir '$data' --link-ports '$tcp:$udp:$answer' ${warm_options[*]} --panel; \
          echo \$? >'$scratch/rc'; sleep 600"
 }
 # Ctrl-C: the program ends in order with exit code 0.
 stop_panel() {
     tmux -L "$socket" send-keys C-c
-    timeout 5 bash -c "until [ -s '$scratch/rc' ]; do sleep 0.05; done" || { screen; fail "still running after Ctrl-C:"; }
+    timeout "$stop_limit" bash -c "until [ -s '$scratch/rc' ]; do sleep 0.05; done" || { screen; fail "still running after Ctrl-C:"; }
     [ "$(cat "$scratch/rc")" = 0 ] || fail "exit code $(cat "$scratch/rc"):"
     grep -qaF "Stopped at " "$log" || { cp "$log" "$out"; fail "no orderly stop:"; }
 }
@@ -45,15 +46,20 @@ wait_for_stage() {
     timeout "${2:-$limit}" bash -c "until grep -qxE -- 'stage $1 at .*' '$stages'; do sleep 0.1; done" ||
         { cp "$stages" "$out"; fail "the PC never saw stage $1; what it saw:"; }
 }
-# The start key pressed and let go: the signals board is read often enough to see it held for half a second.
+# The start key pressed and let go once the unit has seen it held (its keyboard pass reads the signals board
+# every 100 ms, later on a busy machine).
 press_start() {
+    local before
+    before=$(grep -acF "Pressing Start 1 Panel" "$log")
     tmux -L "$socket" send-keys F5
-    sleep 0.5
+    timeout "$limit" bash -c "until [ \$(grep -acF 'Pressing Start 1 Panel' '$log') -gt $before ]; do sleep 0.05; done" ||
+        { screen; fail "the unit did not see the start key; the screen:"; }
     tmux -L "$socket" send-keys F5
 }
 
 start_panel
 wait_for_log "Factory state laid down"
+warm_method
 wait_for_log "CKeyBoard: KeyBoardProc created)))"
 wait_for_log "ListenThreadProc: HELLO pid = "
 PYTHONDONTWRITEBYTECODE=1 python3 "$watcher" "$tcp" $((heat_limit + 120)) > "$stages" 2>&1 &
@@ -61,11 +67,11 @@ watching=$!
 timeout "$limit" bash -c "until grep -qxF 'upload received' '$stages'; do sleep 0.1; done" ||
     { cp "$stages" "$out"; fail "the PC took no upload:"; }
 
-# METHOD, two down to the method list, open it, and ENTER on its first method, the factory one.
+# METHOD, two down to the method list, open it, and ENTER on its first method, the warm one.
 tmux -L "$socket" send-keys m
 wait_for_log "prKey = KB_KEY_METHOD"
 tmux -L "$socket" send-keys Down Down Enter
-wait_for_display "Factory"
+wait_for_display "Warm"
 tmux -L "$socket" send-keys Enter
 wait_for_log "RunCommand: TYPE_NULL_LOAD_METHOD"
 wait_for_stage 1
@@ -74,6 +80,7 @@ press_start
 wait_for_stage 4 "$heat_limit"
 press_start
 wait_for_stage 9
+# The key that started the analysis holds further presses off for ten keyboard passes (a second).
 sleep 3
 press_start
 wait "$watching" || { cp "$stages" "$out"; fail "the PC did not see the analysis end:"; }

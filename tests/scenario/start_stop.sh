@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The simulated unit (the default instrument, as the README starts it) starts in an empty scratch folder (its
 # working directory, HOME and TMPDIR), prints its start-up lines, keeps its log files in its data directory,
-# writes nothing outside it, and ends on SIGINT with exit code 0 within a second: once while it searches for
+# writes nothing outside it, and ends on SIGINT with exit code 0 promptly: once while it searches for
 # its boards (a 20 s wait), once after the whole start-up with the boards found and the main loop running.
 source "$(dirname "$0")/unit.bash"
 

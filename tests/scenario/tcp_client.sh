@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A PC connects to the simulated unit over TCP: the unit sends the identification frame (version, build date,
 # the client's address), the rest of the upload ending in the end marker, then stage frames; the unit then
-# ends on SIGTERM within a second. The PC's side is a few lines of Python (frame check, escapes and entries in
+# ends on SIGTERM promptly. The PC's side is a few lines of Python (frame check, escapes and entries in
 # pc_frames.py), on loopback and free ports only.
 source "$(dirname "$0")/unit.bash"
 

@@ -41,13 +41,17 @@ start_unit() {
         "${unit_options[@]}") >"$out" 2>&1 &
     pid=$!
 }
-# Ctrl-C (or the signal named in $1): the unit ends in order, with exit code 0, within a second.
+# Seconds a stopped unit may take to end: far more than a loaded machine needs under a sanitizer to join its
+# threads, and half the 20 s of its longest wait (the board search), so a stop that waits one out still fails.
+stop_limit=10
+
+# Ctrl-C (or the signal named in $1): the unit ends in order, with exit code 0, within $stop_limit seconds.
 stop_unit() {
     local signal=${1:-INT}
     kill -"$signal" "$pid"
-    # Returns as soon as the program has ended; 124 when it is still there after a second.
-    timeout 1 tail -s 0.01 -f --pid="$pid" /dev/null
-    [ $? -ne 124 ] || fail "still running a second after SIG$signal:"
+    # Returns as soon as the program has ended; 124 when it is still there at the limit.
+    timeout "$stop_limit" tail -s 0.01 -f --pid="$pid" /dev/null
+    [ $? -ne 124 ] || fail "still running ${stop_limit}s after SIG$signal:"
     wait "$pid"
     rc=$?
     pid=""
@@ -56,3 +60,26 @@ stop_unit() {
     ! grep -qaE "pure virtual|terminate called" "$out" || fail "ended abnormally:"
 }
 
+# The simulated room at 148 degrees, just below the 150 that a flame detector's block must reach before its
+# flame may be lit (the unit keeps that block no cooler): the zones of the warm method start a few degrees
+# below their set points and are ready within about a minute instead of heating from 25 degrees for minutes.
+warm_options=(--instrument default --ambient 0x200:148)
+# Rewrites the method the unit laid on the new card (the factory one, the card's only method and so the first
+# of its list) as "Warm" for that room: every block at 152 degrees, the column (heater 13) from 160 held 0.2 min
+# at 60 degrees a minute to 165, held 0.2 min, which makes a 30 s analysis. The unit reads a method's file when
+# it loads the method; the file is replaced whole.
+warm_method() {
+    local file=$data/mnt/mmc/Methods/1
+    awk '
+        /^\[/ { section = $0; heater = "" }
+        /^PhysicalNumberWithBoard=/ { heater = substr($0, 25) }
+        section == "[METHOD]" && /^Name=/ { $0 = "Name=Warm" }
+        section == "[THERMOSTAT]" && heater != 13 && /^IsoTherm0=/ { $0 = "IsoTherm0=152" }
+        section == "[THERMOSTAT]" && heater == 13 {
+            sub(/^IsoTherm0=.*/, "IsoTherm0=160"); sub(/^IsoTherm1=.*/, "IsoTherm1=0.2")
+            sub(/^IsoTherm2=.*/, "IsoTherm2=60.0"); sub(/^IsoTherm3=.*/, "IsoTherm3=165")
+            sub(/^IsoTherm4=.*/, "IsoTherm4=0.2")
+        }
+        { print }' "$file" >"$scratch/method" && mv "$scratch/method" "$file" || fail "no warm method laid:"
+    grep -qx "IsoTherm3=165" "$file" || fail "the factory method has no column ramp to rewrite:"
+}

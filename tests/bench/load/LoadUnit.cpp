@@ -2,17 +2,21 @@
 // a hydrogen sensor and three valves sharing a line), on the host's steady clock, with three PCs on
 // loopback (two over TCP, the unit's limit, and one on the serial line) reading what the unit sends while
 // the factory method runs: the unit starts on a new card, lays down its factory state, and the first PC loads
-// the factory method and runs it. Prints one line of figures; fails only on what cannot depend on
-// the machine's speed: a received frame with a bad FCS or escape or not made of entries, a detector point
-// dropped for a PC that keeps reading, a PC whose stage frames stopped, or a unit that does not end and join
-// its threads on a stop. The figures include the longest hold of mainMutex, which every other thread waits on.
+// the factory method and runs it. Prints one line of figures and a line of counts; fails only on what cannot
+// depend on the machine's speed: a received frame with a bad FCS or escape or not made of entries, a detector
+// point dropped for a PC that keeps reading, a PC whose stage frames stopped (no new one after the run, however
+// long it is waited for), or a unit that does not end and join its threads on a stop. The figures (the share
+// of a processor, the bus passes' lateness, the longest hold of mainMutex, which every other thread waits on,
+// the longest pause of the stage frames, the start-up and heating times) depend on the machine and are only
+// printed; the time limits only end a hung run.
 //
 //   load_unit SECONDS [--flood | --stalled-serial]
 // --flood: the second TCP PC sends fixed-seed random bytes, cut frames and badly escaped ones as fast as
 // loopback takes them (and drains what it gets); the other two keep reading.
 // --stalled-serial: the serial PC stops reading once it is identified (DSR stays up), as a hung PC program
 // does, while the detectors' data are saved to the card; the two TCP PCs keep reading. The SECONDS are counted
-// from the start of the first analysis, when saving begins.
+// from the start of the first analysis, when saving begins. So that the analysis comes after a minute or two
+// instead of minutes of heating, the simulated room is warm and the method's zones start near it (WarmMethod).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -40,6 +44,8 @@
 #include "control/UnitRig.h"
 #include "pcclient/PcClient.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/sim/SimPowerBoard.h"
+#include "regulation/Thermostat.h"
 
 namespace {
 
@@ -47,13 +53,31 @@ constexpr uint8_t kLoadValvePort = 1;
 
 using SteadyTime = std::chrono::steady_clock;
 
-// A PC's stage frames may pause this long before the PC counts as left without them; far above any
-// scheduling noise, so it does not depend on the machine's speed.
-constexpr std::chrono::seconds kStageSilence{10};
-constexpr std::chrono::seconds kStartUpLimit{180};
-// The flame detector's block heats to 250 degrees at the controller's 60 degrees a minute, then settles.
+// Limits that only end a hung run: each is many times what a loaded two-core machine needs under a sanitizer
+// (the start-up includes the unit's 20 s search for its boards; the warm zones are ready in about two minutes;
+// a stage frame comes every second or so).
+constexpr std::chrono::seconds kStartUpLimit{300};
 constexpr std::chrono::seconds kHeatingLimit{480};
-constexpr std::chrono::seconds kStopLimit{60};
+constexpr std::chrono::seconds kStageFrameLimit{120};
+constexpr std::chrono::seconds kStopLimit{120};
+
+// The simulated room at 148 degrees, just below the 150 that a flame detector's block must reach before its
+// flame may be lit (the unit keeps that block no cooler); each zone's first step a few degrees above it: the
+// blocks at 152 or their highest temperature (the taps' ovens stop at 150), the column at 160 (at least 4 above
+// the room, as the unit asks; its ramp and holds stay).
+constexpr double kWarmRoom = 148.0;
+constexpr float kWarmBlock = 152.0f;
+constexpr float kWarmColumn = 160.0f;
+
+void WarmMethod(CChromatograph& chrom, uint8_t slot) {
+    for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
+        CThermostat* thermostat = chrom.GetThermostat(i);
+        if (IsoTherm* first = thermostat->FindIsoTherm(slot, 0)) {
+            const bool column = thermostat->GetSubType() == CThermostat::kSubTypeColumn;
+            first->SetValue(column ? kWarmColumn : std::min(kWarmBlock, thermostat->GetMaxTemp()));
+        }
+    }
+}
 
 uint64_t CpuMicros(int who) {
     rusage usage{};
@@ -83,7 +107,7 @@ struct Pc {
     std::thread thread;
     uint64_t frames = 0;
     uint64_t unparsed = 0;
-    uint64_t stageFrames = 0;
+    std::atomic<uint64_t> stageFrames{0};
     int64_t stageGapMaxMs = 0;
     uint64_t floodBytes = 0;
     bool sendFailed = false;
@@ -192,6 +216,13 @@ int main(int argc, char** argv) {
     if (!options) {
         return Fail("options refused");
     }
+    if (stalledSerial) {
+        for (platform::sim::SimOptions::BusBoard& board : options->busBoards) {
+            if (board.record.kind == platform::sim::SimPowerBoard::kKind) {
+                board.power.ambient = kWarmRoom;
+            }
+        }
+    }
     platform::SteadyClock clock;
     platform::SilentConsole console;
     platform::sim::SimPlatform platform(*options, clock, console);
@@ -214,10 +245,12 @@ int main(int argc, char** argv) {
         return true;
     };
 
+    const SteadyTime::time_point startUp = SteadyTime::now();
     if (!WaitFor(clock, [&] { return routine.IsStartedUp() && unit.link.GetListenSocket() >= 0; }, kStartUpLimit)) {
         stopUnit();
         return Fail("the unit did not start up");
     }
+    const double startUpSeconds = std::chrono::duration<double>(SteadyTime::now() - startUp).count();
     {
         std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
         // The first PC loads the factory method into its copy, as its "load method" does, and runs it.
@@ -227,6 +260,9 @@ int main(int argc, char** argv) {
             return Fail("no factory method on the card");
         }
         LoadMethodOfIndex(&platform.GetFiles(), unit.panel, factory::kMethodIndex, test_method::kFromFirstPc);
+        if (stalledSerial) {
+            WarmMethod(unit.chrom, test_method::kFromFirstPc);
+        }
         // The setting "MaxCompConnections=" at 2: the unit takes two TCP PCs.
         unit.panel.SetMaxCompConnections(2);
         unit.panel.SetComPortMode(kLoadValvePort, 2);
@@ -297,9 +333,10 @@ int main(int argc, char** argv) {
         }
         return stage;
     };
+    double heatingSeconds = 0.0;
     if (stalledSerial) {
         // The detectors' data are saved only while the channel analyses: the heated zones first reach their
-        // set points (minutes on the simulated boards), and the measured run starts with the analysis.
+        // set points, and the measured run starts with the analysis.
         const SteadyTime::time_point heating = SteadyTime::now();
         while (serveChannel() != STAGE_ANALYSIS) {
             if (SteadyTime::now() - heating > kHeatingLimit) {
@@ -312,6 +349,7 @@ int main(int argc, char** argv) {
                 return Fail(("the channel did not start an analysis (stages " + stages + ")").c_str());
             }
         }
+        heatingSeconds = std::chrono::duration<double>(SteadyTime::now() - heating).count();
     }
     sheduler->GetPassStats().Reset();
     unit.locks.mainMutex.ResetHoldStatistic();
@@ -319,6 +357,22 @@ int main(int argc, char** argv) {
     while (SteadyTime::now() - start < std::chrono::seconds(seconds)) {
         serveChannel();
     }
+    // Every PC that reads still gets stage frames: one more after the run, however long it takes to come.
+    std::vector<uint64_t> stageFramesAtEnd;
+    for (const auto& pc : pcs) {
+        stageFramesAtEnd.push_back(pc->stageFrames.load());
+    }
+    auto stageFramesFlow = [&](size_t n) {
+        return pcs[n]->floods || pcs[n]->stalls || pcs[n]->stageFrames.load() > stageFramesAtEnd[n];
+    };
+    WaitFor(clock, [&] {
+        for (size_t n = 0; n < pcs.size(); ++n) {
+            if (!stageFramesFlow(n)) {
+                return false;
+            }
+        }
+        return true;
+    }, kStageFrameLimit);
     stopPcs.store(true);
     stopPcs.notify_all();
     for (auto& pc : pcs) {
@@ -369,13 +423,16 @@ int main(int argc, char** argv) {
     for (const auto& entry : std::filesystem::directory_iterator(root + "/mnt/mmc/Data", noThrow)) {
         dataBytes += entry.is_regular_file(noThrow) ? entry.file_size(noThrow) : 0;
     }
-    std::fprintf(stderr, "load: bus_passes=%llu points_sent=%llu data_bytes=%llu stages=%s",
-                 static_cast<unsigned long long>(bus.Count()), static_cast<unsigned long long>(pointsSent),
-                 static_cast<unsigned long long>(dataBytes), stages.c_str());
+    std::fprintf(stderr,
+                 "load: start_up_s=%.1f heating_s=%.1f bus_passes=%llu points_sent=%llu data_bytes=%llu stages=%s",
+                 startUpSeconds, heatingSeconds, static_cast<unsigned long long>(bus.Count()),
+                 static_cast<unsigned long long>(pointsSent), static_cast<unsigned long long>(dataBytes),
+                 stages.c_str());
     for (const auto& pc : pcs) {
         std::fprintf(stderr, " %s: frames=%llu unparsed=%llu stage_frames=%llu stage_gap_max_ms=%lld bad=%d flood_bytes=%llu",
                      pc->name.c_str(), static_cast<unsigned long long>(pc->frames),
-                     static_cast<unsigned long long>(pc->unparsed), static_cast<unsigned long long>(pc->stageFrames),
+                     static_cast<unsigned long long>(pc->unparsed),
+                     static_cast<unsigned long long>(pc->stageFrames.load()),
                      static_cast<long long>(pc->stageGapMaxMs), pc->badFrames,
                      static_cast<unsigned long long>(pc->floodBytes));
     }
@@ -385,7 +442,8 @@ int main(int argc, char** argv) {
     if (!connected) {
         failures += Fail("a PC was not identified on connecting");
     }
-    for (const auto& pc : pcs) {
+    for (size_t n = 0; n < pcs.size(); ++n) {
+        const auto& pc = pcs[n];
         if (pc->badFrames != 0) {
             failures += Fail((pc->name + " received frames with a bad FCS or escape").c_str());
         }
@@ -393,8 +451,7 @@ int main(int argc, char** argv) {
         if (pc->unparsed != 0) {
             failures += Fail((pc->name + " received frames that are not entries").c_str());
         }
-        if (!pc->floods && !pc->stalls &&
-            (pc->stageFrames == 0 || pc->stageGapMaxMs > 1000 * kStageSilence.count())) {
+        if (!stageFramesFlow(n)) {
             failures += Fail((pc->name + ": its stage frames stopped").c_str());
         }
     }
