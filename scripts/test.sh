@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # The project's test command. Phases, each timed:
 #   layers   no include reaches up the layers of src/
+#   bench    g++ Release benchmarks, run once briefly; the load program's runs start here and go on beside the
+#            phases after it (they wait on the real clock most of their time), their lines printed at the end
 #   asan     clang Debug with AddressSanitizer, UndefinedBehaviorSanitizer, checked standard containers and
 #            fuzzer coverage: every test, each fuzzer's seeds, the scenarios labelled scenario_asan
 #   fuzz     the fuzzers side by side, one per core, within FUZZ_SECONDS in all (default 120)
 #   tsan     clang with ThreadSanitizer: the tests of the threads, the clock, the platform and the main
 #            routine, and the scenarios labelled scenario_tsan; the load program, briefly, flooded
 #   armhf    g++ Release for the instrument's 32-bit ARM board: every test under qemu-arm
-#   bench    g++ Release benchmarks, run once briefly
+#   loads    what is left of the load program's runs
 # Each configuration compiles the unit's sources once, into the libraries all its programs link, in unity batches
-# (UNIT_UNITY_BATCH sources a compile), and builds only the programs its phases run.
+# (UNIT_UNITY_BATCH sources a compile), and builds only the programs its phases run. The clang builds keep line
+# tables only (enough for the sanitizers' reports) and link with lld: full debug information and the default
+# linker took a third of their build time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
-    python3 python3-crcmod g++-arm-linux-gnueabihf qemu-user tmux lrzsz socat
+    python3 python3-crcmod g++-arm-linux-gnueabihf qemu-user tmux lrzsz socat lld
 
 jobs=$(nproc)
 # Sources per compile: the shared headers are parsed once a batch, and there are still enough batches for 8 cores.
@@ -71,54 +75,77 @@ run_tests() {  # build dir, then more ctest arguments
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 "$@"
 }
 # The load program and the scenarios wait on the real clock most of their time (the unit's start-up alone
-# searches the bus for 20 s), so they run beside the other work of their phase instead of holding its test slots;
-# each run's lines are printed when it has ended.
+# searches the bus for 20 s), so they run beside other work instead of holding its cores or test slots; each
+# run's lines are printed when its group is waited for. Groups: "loads" (the Release load runs, waited for at
+# the end), "phase" (what one phase starts and waits for before it ends).
 load_pids=()
 load_outs=()
-start_load() {  # output file, then the program and its arguments
-    local out=$1
-    shift
+load_groups=()
+start_load() {  # group, output file, then the program and its arguments
+    local group=$1 out=$2
+    shift 2
     "$@" >"$out" 2>&1 &
     load_pids+=($!)
     load_outs+=("$out")
+    load_groups+=("$group")
 }
-wait_loads() {
+wait_loads() {  # group
     local rc=0 i
     for i in "${!load_pids[@]}"; do
+        [ "${load_groups[$i]}" = "$1" ] || continue
         wait "${load_pids[$i]}" || rc=1
         cat "${load_outs[$i]}"
+        unset "load_pids[$i]" "load_outs[$i]" "load_groups[$i]"
     done
-    load_pids=()
-    load_outs=()
     return $rc
 }
+# A phase's scenarios: each waits on the real clock, so all run at once, beside the phase's other tests.
+start_scenarios() {  # build dir, label
+    start_load phase "$1/scenarios.txt" ctest --test-dir "$1" --output-on-failure -j 16 --timeout 300 -L "$2"
+}
+clang_fast=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 
 phase layers
 bash scripts/check_layers.sh
 
+phase bench
+configure build/bench "$unity" -DCMAKE_BUILD_TYPE=Release -DUNIT_TESTS=OFF -DUNIT_BENCH=ON
+cmake --build build/bench -j "$jobs" --target bench_unit load_unit
+build/bench/bench_unit --benchmark_min_time=0.01
+# The load program, briefly, plain and flooded side by side: its figures are printed, and it fails only on what
+# does not depend on speed. Beside them the serial PC stalls while the detectors' data are saved: its 40 s count
+# from the first analysis (after the zones are ready), so a save pass (every 30 s) falls inside the run; its
+# lock_hold_max_ms and bus_late_max_us tell whether a stalled line or the card holds up the model. They run beside
+# the phases that follow, so their speed figures are a busy machine's.
+start_load loads build/bench/load-plain.txt build/bench/load_unit 15
+start_load loads build/bench/load-flood.txt build/bench/load_unit 15 --flood
+start_load loads build/bench/load-stalled.txt build/bench/load_unit 40 --stalled-serial
+
 phase asan
 # Also the only build of the Linux back end on the PC (the unit's program links it on the board).
-CC=clang CXX=clang++ configure build/test "$unity" -DCMAKE_BUILD_TYPE=Debug -DUNIT_SANITIZE=address -DUNIT_FUZZ=ON
+CC=clang CXX=clang++ configure build/test "$unity" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
+    "${clang_fast[@]}" -DUNIT_SANITIZE=address -DUNIT_FUZZ=ON
 cmake --build build/test -j "$jobs"
 # Each scenario runs under one sanitizer (its label, set in CMakeLists.txt).
-start_load build/test/scenarios.txt ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300 -L scenario_asan
+start_scenarios build/test scenario_asan
 run_tests build/test -LE '^scenario_'
-wait_loads
+wait_loads phase
 
 phase fuzz
 bash scripts/fuzz.sh build/test "$fuzz_budget" "$jobs"
 
 phase tsan
 CC=clang CXX=clang++ configure build/tsan "$unity" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DUNIT_SANITIZE=thread -DUNIT_TEST_FOLDERS="$tsan_tests"
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" "${clang_fast[@]}" -DUNIT_SANITIZE=thread \
+    -DUNIT_TEST_FOLDERS="$tsan_tests"
 # Its tests, the unit's program for the scenarios, and the load program; not the Linux back end.
 cmake --build build/tsan -j "$jobs" --target unit_tests chromunit load_unit
 # The whole instrument's threads with three PCs, one of them flooding, briefly (start-up included, about 30 s),
 # beside the tests.
-start_load build/tsan/load.txt build/tsan/load_unit 5 --flood
-start_load build/tsan/scenarios.txt ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 -L scenario_tsan
+start_load phase build/tsan/load.txt build/tsan/load_unit 5 --flood
+start_scenarios build/tsan scenario_tsan
 run_tests build/tsan -LE '^scenario_'
-wait_loads
+wait_loads phase
 
 phase armhf
 # -O1: it compiles much faster than -O3. The board's program is built too, by the board's compiler.
@@ -127,16 +154,6 @@ configure build/armhf "$unity" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELE
 cmake --build build/armhf -j "$jobs"
 run_tests build/armhf
 
-phase bench
-configure build/bench "$unity" -DCMAKE_BUILD_TYPE=Release -DUNIT_TESTS=OFF -DUNIT_BENCH=ON
-cmake --build build/bench -j "$jobs" --target bench_unit load_unit
-build/bench/bench_unit --benchmark_min_time=0.01
-# The load program, briefly, plain and flooded side by side: its figures are printed, and it fails only on what
-# does not depend on speed. Beside them the serial PC stalls while the detectors' data are saved: its 40 s
-# count from the first analysis (after the heating), so a save pass (every 30 s) falls inside the run: its lock_hold_max_ms and bus_late_max_us tell whether
-# a stalled line or the card holds up the model.
-start_load build/bench/load-plain.txt build/bench/load_unit 15
-start_load build/bench/load-flood.txt build/bench/load_unit 15 --flood
-start_load build/bench/load-stalled.txt build/bench/load_unit 40 --stalled-serial
-wait_loads
+phase loads
+wait_loads loads
 finished=yes
