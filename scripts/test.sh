@@ -99,8 +99,11 @@ wait_loads() {  # group
     done
     return $rc
 }
-# A phase's scenarios: each waits on the real clock, so all run at once, beside the phase's other tests.
+# A phase's scenarios: each waits on the real clock, so all run at once, beside the phase's other tests. The
+# test programs list their tests when a ctest first reads them: that is done once before, as two ctests doing it
+# at the same time would write the lists together and run tests twice.
 start_scenarios() {  # build dir, label
+    ctest --test-dir "$1" -N >/dev/null
     start_load phase "$1/scenarios.txt" ctest --test-dir "$1" --output-on-failure -j 16 --timeout 300 -L "$2"
 }
 clang_fast=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)

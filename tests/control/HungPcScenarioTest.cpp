@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "SimUnitRig.h"
@@ -22,6 +24,8 @@ struct HungPcCase {
     const char* what;
     bool sendsNowAndThen;  // a slow-loris PC: a byte every few seconds, never reading
 };
+// Named by what it is, so the test's listed name is the same at every listing.
+void PrintTo(const HungPcCase& c, std::ostream* out) { *out << c.what; }
 
 // A PC that connects to the unit on loopback and never reads; its receive buffer is small, so what the unit
 // sends soon finds no taker.
@@ -44,6 +48,22 @@ int SocketOption(int fd, int level, int name) {
     int value = -1;
     socklen_t length = sizeof value;
     return ::getsockopt(fd, level, name, &value, &length) == 0 ? value : -1;
+}
+
+// The unit's lines about its PC connections, for a failure's message.
+std::string ConnectionLines(const std::string& console) {
+    std::string lines = "\nthe unit's lines on its PCs:\n";
+    size_t at = 0;
+    while (at < console.size()) {
+        const size_t end = std::min(console.find('\n', at), console.size());
+        const std::string line = console.substr(at, end - at);
+        if (line.find("PC on") != std::string::npos || line.find("CloseSocket") != std::string::npos ||
+            line.find("accept()") != std::string::npos) {
+            lines += line + "\n";
+        }
+        at = end + 1;
+    }
+    return lines;
 }
 
 class HungPcScenarioTest : public ::testing::TestWithParam<HungPcCase> {};
@@ -107,8 +127,8 @@ TEST_P(HungPcScenarioTest, TwoPcsThatTakeNothingAreClosedAfterThirtySecondsAndAT
     }
     rig.SetStepHook({});
     EXPECT_TRUE(served) << c.what;
-    EXPECT_TRUE(rig.Console().Contains(closed4)) << c.what;
-    EXPECT_TRUE(rig.Console().Contains(closed5)) << c.what;
+    EXPECT_TRUE(rig.Console().Contains(closed4)) << c.what << ConnectionLines(rig.Console().Text());
+    EXPECT_TRUE(rig.Console().Contains(closed5)) << c.what << ConnectionLines(rig.Console().Text());
     for (int fd : hung) {
         ::close(fd);
     }
