@@ -53,8 +53,9 @@ constexpr int32_t kBuilderCmdGoToCooling = 9;
 constexpr int32_t kBuilderCmdSaveSettings = 10;
 constexpr int32_t kBuilderCmdLanguage = 15;
 constexpr int32_t kBuilderCmdSaveWorkingMethod = 37;
-// Parameters of the channel rows.
-constexpr int32_t kBuilderParamStage = 570;
+// Parameters of the channel rows: the stage as the channel's parameter table numbers it (its text for the
+// panel), and the time in that stage.
+constexpr int32_t kBuilderParamStage = 201;
 constexpr int32_t kBuilderParamStageTime = 202;
 
 std::string BuilderText(uint16_t id) { return GetLangString(id, 0); }

@@ -16,7 +16,8 @@ namespace {
 
 constexpr uint16_t kRebuildLangChannelStage = 40;
 constexpr uint16_t kRebuildLangCurrMethodAlt = 157;
-constexpr int32_t kRebuildParamStage = 570;
+// The channel rows bind what the builder binds: the stage as the channel's parameter table numbers it.
+constexpr int32_t kRebuildParamStage = 201;
 constexpr int32_t kRebuildParamStageTime = 202;
 
 // A read-only channel row, linked at `position` of the root's children.

@@ -25,13 +25,22 @@ protected:
             "[STRINGS]\n18=Thermostats\n19=Gases\n23=Load method\n24=Save\n25=Current method\n37=Taps\n"
             "38=Vaporizers\n40=Stage\n45=Elements\n47=Detectors\n49=Periphery\n50=Signals\n77=Configuration\n"
             "78=New method\n86=Cooling\n124=Methods\n146=Boards\n153=Settings\n186=Service\n212=Info\n"
-            "224=More info\n");
+            "224=More info\n34700=Off\n34701=Preparation\n34709=Analysis\n"
+            "[STRING_LISTS]\n347=34700;34701;34702;34703;34704;34705;34706;34707;34708;34709;\n");
         root.SetParent(&root);
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&clock);
         panel.SetMenu(&root);
     }
     void TearDown() override { MenuClearChildren(&root); }
+
+    // What the redraw shows as a row's second value: the panel's answer for the row's binding.
+    std::string Shown(CMenu2* row) {
+        std::string text;
+        panel.GetParametr(static_cast<uint32_t>(row->GetClass()), static_cast<uint32_t>(row->GetNumber()),
+                          static_cast<uint32_t>(row->GetParam2()), static_cast<uint32_t>(row->GetSub2()), text, 0);
+        return text;
+    }
 
     // Every node under `node`, depth first.
     static void Collect(CMenu2* node, std::vector<CMenu2*>& out) {
@@ -65,7 +74,9 @@ TEST_F(MenuBuilderTest, ChannelRowsComeFirstAndTheTopNodesFollowInOrder) {
         CMenu2* stage = root.GetChild(static_cast<uint8_t>(2 * c + 1));
         const auto number = static_cast<int32_t>(chrom.GetChannel(c).GetUniqueNumber());
         EXPECT_EQ(std::string(name->GetTitle()), chrom.GetChannel(c).GetName());
-        EXPECT_EQ(name->GetParam2(), 570);
+        // The name row shows the channel's stage as its text.
+        chrom.GetChannel(c).SetStage(c == 0 ? STAGE_PREPARATION : STAGE_ANALYSIS);
+        EXPECT_EQ(Shown(name), c == 0 ? "Preparation" : "Analysis");
         EXPECT_EQ(std::string(stage->GetTitle()), "Stage");
         EXPECT_EQ(stage->GetParam2(), 202);
         EXPECT_EQ(name->GetNumber(), number);
@@ -177,7 +188,8 @@ TEST_F(MenuBuilderTest, ChannelRowsFollowTheChannelCount) {
     ASSERT_EQ(root.GetChildCount(), base + 2);
     EXPECT_EQ(root.GetChild(6), menuMethods);
     EXPECT_EQ(root.GetChild(4)->GetNumber(), static_cast<int32_t>(chrom.GetChannel(2).GetUniqueNumber()));
-    EXPECT_EQ(root.GetChild(4)->GetParam2(), 570);
+    chrom.GetChannel(2).SetStage(STAGE_ANALYSIS);
+    EXPECT_EQ(Shown(root.GetChild(4)), "Analysis");
     EXPECT_EQ(root.GetChild(5)->GetParam2(), 202);
     EXPECT_EQ(root.GetChild(5)->GetParent(), &root);
     EXPECT_EQ(root.GetTop(), 0);

@@ -36,6 +36,7 @@ protected:
             "146=USB programming\n222=CND\n241=Switching off\n242=Please wait\n300=Settings saved\n301=Not saved\n"
             "308=Cooling\n312=Access granted\n324=Lost\n355=kPa\n420=Gas\n464=degC\n465=Pressure\n470=Failed\n";
         texts.append("432=").append(kLongText).append("\n");
+        texts.append("34700=Off\n[STRING_LISTS]\n347=34700;\n");
         UnitLanguageTable().Load(texts);
         root.SetParent(&root);
         panel.SetChrom(&chrom);
@@ -272,7 +273,9 @@ TEST_F(MenuScreensTest, ShownValuesAreFetchedFromThePanel) {
     root.GetChild(0)->SetValue2Text("stale");
     Redraw(1);
     std::string expected;
-    panel.GetParametr(0, chrom.GetChannel(0).GetUniqueNumber(), 570, 0, expected, 0);
+    // The channel's "Stage", as the panel reads it for itself.
+    panel.GetParametr(0, chrom.GetChannel(0).GetUniqueNumber(), 201, 0, expected, 0);
+    EXPECT_EQ(expected, "Off");
     EXPECT_EQ(std::string(root.GetChild(0)->GetValue2Text()), expected.substr(0, 20));
 }
 
