@@ -173,7 +173,9 @@ CMenu2* MenuSettings(CMenu2* parent, CPanel& panel) {
     MakeMenuValue(s, BuilderText(162), kBuilderClassElement, n, 55, MENU_KIND_NUMBER);
     CMenu2* access = MakeSubmenu(s, BuilderText(177));
     MakeMenuChoice(access, BuilderText(226), kBuilderClassElement, n, 65, MENU_KIND_CHOICE, panel);
-    MakeMenuValue(access, BuilderText(227), kBuilderClassElement, n, 66, MENU_KIND_NUMBER);
+    if (CMenu2* password = MakeMenuValue(access, BuilderText(227), kBuilderClassElement, n, 66, MENU_KIND_NUMBER)) {
+        password->SetSecret();
+    }
     CMenu2* dateTime = MakeSubmenu(s, BuilderText(178));
     MakeMenuValue(dateTime, BuilderText(181), kBuilderClassElement, n, 56, MENU_KIND_DATE);
     MakeMenuValue(dateTime, BuilderText(180), kBuilderClassElement, n, 57, MENU_KIND_TIME);

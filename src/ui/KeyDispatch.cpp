@@ -396,7 +396,8 @@ void CKeyBoard::KeyBackspace() {
         return;
     }
     if (i_editing == 0) {
-        SetEdit(keys, child->GetValueText());
+        // A secret's shown text is only its mask.
+        SetEdit(keys, child->IsSecret() != 0 ? "" : child->GetValueText());
     }
     if (const size_t length = EditLength(keys); length > 0) {
         keys.editBuffer[length - 1] = '\0';

@@ -91,6 +91,9 @@ public:
     void SetPrompt(uint8_t value) { i_isPrompt = value; }
     uint8_t IsSigned() const { return i_signed; }
     void SetSigned() { i_signed = 1; }
+    // A secret (a password): what is typed into it shows as '*', and an edit never starts from its shown text.
+    uint8_t IsSecret() const { return i_secret; }
+    void SetSecret() { i_secret = 1; }
     uint8_t IsEditable() const { return i_editable; }
     void SetEditable() { i_editable = 1; }
     void ClearEditable() { i_editable = 0; }
@@ -132,6 +135,7 @@ private:
     uint8_t i_kind = 0;
     uint8_t i_isPrompt = 0;
     uint8_t i_signed = 0;
+    uint8_t i_secret = 0;
     uint8_t i_editable = 0;
     CMenu2* i_parent = nullptr;
     CMenu2* i_link = nullptr;

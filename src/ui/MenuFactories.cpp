@@ -317,8 +317,12 @@ void MenuPasswordPrompt(CMenu2*& current, CChromatograph& chromatograph) {
     if (prompt == nullptr) {
         return;
     }
-    MakeMenuValue(prompt, Lang(kLangMenuPassword), METHOD_SLOT_WORK,
-                  static_cast<int32_t>(chromatograph.GetUniqueNumber()), kParamPasswordCheck, MENU_KIND_NUMBER);
+    CMenu2* entry = MakeMenuValue(prompt, Lang(kLangMenuPassword), METHOD_SLOT_WORK,
+                                  static_cast<int32_t>(chromatograph.GetUniqueNumber()), kParamPasswordCheck,
+                                  MENU_KIND_NUMBER);
+    if (entry != nullptr) {
+        entry->SetSecret();
+    }
     current = prompt;
 }
 

@@ -59,6 +59,9 @@ void PutChildValue(MenuRow& row, CMenu2& child, bool editingHere, const char* ed
         PutRight(row, ChoiceText(child, editCase, number));
     } else if (editingHere && child.HasValue()) {
         std::string value = ValueString(editText);
+        if (child.IsSecret() != 0) {
+            value.assign(value.size(), '*');
+        }
         if (child.HasValue2()) {
             value = ValueString(child.GetValue2Text()) + "/" + value;
         }

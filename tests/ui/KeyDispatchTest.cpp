@@ -122,6 +122,11 @@ protected:
         panel.SetAccessFlag(1);
         panel.SetFullEditFlag(0);
     }
+    // What the display shows in row r, columns 0-18 (the cursor mark's column left out).
+    std::string DisplayRow(int r) const {
+        const auto rows = i2c.Snapshot().rows;
+        return std::string(rows[static_cast<size_t>(r)].begin(), rows[static_cast<size_t>(r)].begin() + 19);
+    }
 
     platform::sim::SimI2CBus i2c;
     CMenu2 root;
@@ -350,6 +355,46 @@ TEST_F(KeyDispatchTest, TheRightPasswordGrantsAccessAndTheLockCanThenBeSwitched)
     EXPECT_EQ(Edit()[0], '\0');
     Press(KB_KEY_ENTER);
     EXPECT_EQ(panel.GetAccessFlag(), 0);
+}
+
+// A password is a secret: what is typed shows as one '*' a character, the digits and the dot alike, on the
+// prompt and on the settings' row that sets a new one.
+TEST_F(KeyDispatchTest, ATypedPasswordShowsAsStars) {
+    signals->StorePassword("1234");
+    Lock();
+    Select(number);
+    Press(7);
+    ASSERT_EQ(Current()->IsPrompt(), 1);
+    Type("12.");
+    EXPECT_EQ(DisplayRow(1).substr(16), "***");
+    Type("34");
+    EXPECT_EQ(Edit(), "12.34");
+    EXPECT_EQ(DisplayRow(1).substr(14), "*****");
+    EXPECT_EQ(DisplayRow(1).find_first_of("01234."), std::string::npos) << DisplayRow(1);
+    DropPrompts(root);
+    panel.SetFullEditFlag(1);
+
+    CMenu2* const savedSettings = menuSettings;
+    CMenu2* settings = MenuSettings(&root, panel);
+    // Settings, its third row (access), the access menu's second row (the password).
+    Select(settings);
+    Press(KB_KEY_ENTER);
+    Press(KB_KEY_DOWN);
+    Press(KB_KEY_DOWN);
+    Press(KB_KEY_ENTER);
+    Press(KB_KEY_DOWN);
+    ASSERT_EQ(Current()->CurrentChild()->GetParam(), 66);
+    // The row shows the stored password hidden; a backspace starts the new one empty rather than from the
+    // stars, which would become part of it unseen.
+    EXPECT_EQ(DisplayRow(2).substr(13), "******");
+    Press(KB_KEY_BS);
+    EXPECT_EQ(Edit(), "");
+    Type("4321");
+    EXPECT_EQ(DisplayRow(2).substr(15), "****");
+    EXPECT_EQ(DisplayRow(2).find_first_of("1234"), std::string::npos) << DisplayRow(2);
+    Press(KB_KEY_ENTER);
+    EXPECT_TRUE(signals->CheckPassword("4321"));
+    menuSettings = savedSettings;
 }
 
 }  // namespace key_dispatch_test
