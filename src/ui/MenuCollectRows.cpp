@@ -1,5 +1,6 @@
 #include "ui/MenuCollectRows.h"
 
+#include "base/TextUtils.h"
 #include "files/LangStrings.h"
 #include "model/Element.h"
 #include "regulation/GasChannel.h"
@@ -16,7 +17,7 @@ bool MenuRowSink::Room() {
     }
     if (node_ != nullptr && !reported_) {
         reported_ = true;
-        platform::Con().Printf("Menu: '%s' is full, rows left out\n", node_->GetTitle());
+        platform::Con().Printf("Menu: '%s' is full, rows left out\n", DisplayToUtf8(node_->GetTitle()).c_str());
     }
     return false;
 }

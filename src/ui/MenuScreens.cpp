@@ -51,6 +51,11 @@ std::string DisplayText(const std::string& utf8) {
     return Utf8ToDisplayString(text, utf8.c_str());
 }
 
+// A menu's title for a console line: the console gets UTF-8, the title is kept for the display.
+std::string ConsoleTitle(const CMenu2* node) {
+    return node == nullptr ? std::string() : DisplayToUtf8(node->GetTitle());
+}
+
 // A list screen titled with display text over the current node, made current.
 CMenu2* OpenListScreen(CMenu2*& current, const std::string& displayTitle) {
     auto* screen = new CMenu2();
@@ -285,7 +290,7 @@ CMenu2* ShowMessage(CMenu2* current, CMenu2*, CPanel& panel, uint32_t source, ui
             AddTextLine(screen, 324);
         }
     }
-    platform::Con().Printf("ShowMessage i_currMenu->GetTitle()%s\n", current == nullptr ? "" : current->GetTitle());
+    platform::Con().Printf("ShowMessage i_currMenu->GetTitle()%s\n", ConsoleTitle(current).c_str());
     platform::Con().Print("ShowMessage finished\n");
     return current;
 }
@@ -421,9 +426,9 @@ void MenuCloseList(CMenu2*& current) {
         return;
     }
     CMenu2* screen = current;
-    platform::Con().Printf("RPM i_currMenu->GetTitle()%s\n", screen->GetTitle());
+    platform::Con().Printf("RPM i_currMenu->GetTitle()%s\n", ConsoleTitle(screen).c_str());
     current = screen->GetParent();
-    platform::Con().Printf("RPM i_currMenu->GetTitle()%s\n", current == nullptr ? "" : current->GetTitle());
+    platform::Con().Printf("RPM i_currMenu->GetTitle()%s\n", ConsoleTitle(current).c_str());
     auto& screens = OpenListScreens();
     const auto kept = std::find_if(screens.begin(), screens.end(), [screen](const auto& p) { return p.get() == screen; });
     if (kept != screens.end()) {

@@ -18,7 +18,9 @@
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
+#include "base/TextUtils.h"
 #include "ui/Menu2.h"
+#include "ui/MenuCollectRows.h"
 #include "ui/MenuBuilder.h"
 #include "ui/MenuFactories.h"
 #include "ui/MenuRedraw.h"
@@ -162,6 +164,27 @@ TEST_F(MenuScreensTest, ChannelMessageCutsItsTextIntoLinesOfNineteen) {
     EXPECT_EQ(lines[0] + lines[1] + lines[2], kLongText);
     EXPECT_EQ(current->GetParent(), &root);
     EXPECT_EQ(listCountdown, 10);
+}
+
+// Titles are kept in the display's code page; the console gets them as UTF-8, as every console line.
+TEST_F(MenuScreensTest, ConsoleLinesNameMenusInUtf8) {
+    std::string title;
+    root.SetTitle(Utf8ToDisplayString(title, "Хроматограф"));
+    panel.SetChannelCount(1);
+    chrom.GetChannel(0).SetName("Канал 1");
+    current = ShowMessage(current, &root, panel, 0, chrom.GetChannel(0).GetUniqueNumber(), 1405);
+    EXPECT_TRUE(console.Contains("ShowMessage i_currMenu->GetTitle()Канал 1\n"));
+    Redraw(10);
+    ASSERT_EQ(current, &root);
+    EXPECT_TRUE(console.Contains("RPM i_currMenu->GetTitle()Канал 1\nRPM i_currMenu->GetTitle()Хроматограф\n"));
+
+    CMenu2* full = MakeSubmenu(&root, "Детекторы");
+    while (full->GetChildCount() < CMenu2::kMaxEntries) {
+        MakeMenuItem(full, "row");
+    }
+    MenuRowSink sink(full, panel, 0);
+    EXPECT_FALSE(sink.Room());
+    EXPECT_TRUE(console.Contains("Menu: 'Детекторы' is full, rows left out\n"));
 }
 
 TEST_F(MenuScreensTest, LostAccessoryIsTitledByItsKindAndPort) {
