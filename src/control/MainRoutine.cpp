@@ -299,7 +299,7 @@ bool MainRoutine::StartSignalsClockAndSaver() {
 
 bool MainRoutine::OpenBus() {
     platform::Console& con = platform::Con();
-    con.Print("Инициализвция шины...\n");
+    con.Print("Инициализация шины...\n");
     if (platform_.GetBus().Open() != 0) {
         con.Print("Ошибка инициализации шины... bus_dev\n");
         return false;

@@ -58,6 +58,7 @@ TEST_F(StartUpTest, WithoutBoardsTheFilesAreReadAndTheFactoryConfigurationRuns) 
     EXPECT_TRUE(unit->Console().Contains("Reading configuration file...\n"));
     EXPECT_TRUE(unit->Console().Contains("Run InitalConfig...\nRun InitalMethod...\n"));
     EXPECT_TRUE(unit->Console().Contains("Мьютекс шины создан... "));
+    EXPECT_TRUE(unit->Console().Contains("\nИнициализация шины...\n"));
     EXPECT_TRUE(unit->Console().Contains("SaveDataProc created!!!\n"));
     EXPECT_TRUE(routine->IsStartedUp());
     {
