@@ -58,7 +58,6 @@ constexpr PanelText kPanelTexts[] = {
     {412, 1, kRow},
     // Overviews and values.
     {4, 1, kValue}, {464, 1, kValue}, {465, 1, kValue}, {420, 1, kPair}, {53, 1, kValue}, {kLangNone, 1, kValue},
-    {5, 1, kPair + 1},  // also the name of every thermostat
     // Command results.
     {304, 1, kScreen}, {305, 1, kScreen}, {302, 1, kScreen}, {303, 1, kScreen}, {306, 1, kScreen},
     {307, 1, kScreen}, {312, 1, kScreen}, {313, 1, kScreen}, {314, 1, kScreen}, {315, 1, kScreen},
@@ -177,6 +176,44 @@ constexpr JoinedText kJoinedTexts[] = {
 };
 // clang-format on
 
+// Rows whose value the renderer writes over the end of the title: the title leaves a blank before the widest
+// value the row shows. A number is given by its widest working form, a text by the language texts it is.
+constexpr const char* kTemperaturePair = "450.00/450.0";  // a zone's set point ("%1.2f") and reading ("%1.1f")
+constexpr const char* kGasPair = "400.0/400.0";           // a gas channel's set point and reading ("%1.1f")
+constexpr const char* kSignal = "1234.56";                // a detector's signal ("%1.2f"), four figures
+constexpr size_t kRowWithCursor = 19;                     // the columns before the cursor mark
+
+struct ShownValue {
+    int number;  // -1: the fixed example
+    uint16_t entries;
+    const char* example;
+};
+constexpr ShownValue Texts(int number, uint16_t entries = 1) { return {number, entries, nullptr}; }
+constexpr ShownValue Example(const char* text) { return {-1, 0, text}; }
+
+struct ValueRow {
+    Piece title[4];
+    ShownValue value;
+};
+
+// clang-format off
+constexpr ValueRow kValueRows[] = {
+    // The root menu's channel rows: the channel's name and its stage, the time in the stage.
+    {{LangPiece(kLangChannel), FixedPiece(" 1")}, Texts(kLangStageNames, 10)},
+    {{LangPiece(40)}, Example("00:00")},
+    // An element's view: its thermostat; a detector's gases by its kind, a lamp's position and the signal.
+    {{LangPiece(kLangThermostat)}, Example(kTemperaturePair)},
+    {{LangPiece(68)}, Example(kGasPair)},
+    {{LangPiece(69)}, Example(kGasPair)},
+    {{LangPiece(70)}, Example(kGasPair)},
+    {{LangPiece(71)}, Example(kGasPair)},
+    {{LangPiece(354), FixedPiece("3")}, Example(kGasPair)},
+    {{LangPiece(119)}, Texts(kLangClapanOpen)},
+    {{LangPiece(119)}, Texts(kLangClapanClosed)},
+    {{LangPiece(50)}, Example(kSignal)},
+};
+// clang-format on
+
 std::string ShippedFile() {
     std::ifstream in(std::string(UNIT_SOURCE_DIR) + "/data/Langs/rus.ini", std::ios::binary);
     std::stringstream text;
@@ -234,6 +271,49 @@ TEST_F(ShippedPanelTexts, JoinedTitlesFitTheirRows) {
         }
         EXPECT_LE(Show(text).columns, joined.columns) << text;
     }
+}
+
+TEST_F(ShippedPanelTexts, RowsLeaveABlankBeforeTheirWidestValue) {
+    const auto join = [&](const Piece* pieces, size_t count) {
+        std::string text;
+        for (size_t k = 0; k < count; ++k) {
+            if (pieces[k].number >= 0) {
+                text.append(table.Get(static_cast<uint16_t>(pieces[k].number), pieces[k].index));
+            } else if (pieces[k].fixed != nullptr) {
+                text.append(pieces[k].fixed);
+            }
+        }
+        return text;
+    };
+    const auto fits = [&](const std::string& title, const std::string& value) {
+        EXPECT_LE(Show(title).columns + 1 + Show(value).columns, kRowWithCursor) << title << " " << value;
+    };
+    for (const ValueRow& row : kValueRows) {
+        const std::string title = join(row.title, std::size(row.title));
+        if (row.value.number < 0) {
+            fits(title, row.value.example);
+            continue;
+        }
+        for (uint16_t i = 0; i < row.value.entries; ++i) {
+            const std::string value = table.Get(static_cast<uint16_t>(row.value.number), i);
+            EXPECT_FALSE(value.empty()) << row.value.number << " entry " << i;
+            fits(title, value);
+        }
+    }
+    // The signals view: each detector's name (a kind's name and its number), the channel it is in or none.
+    for (const uint16_t kind : kDetectorLangStrings) {
+        const std::string name = table.Get(kind, 0) + "-1 ";
+        fits(name + table.Get(53, 0) + "1", kSignal);
+        fits(name + table.Get(kLangNone, 0), kSignal);
+    }
+}
+
+// The two texts serve every yes/no choice (flame control, the analogue output, the filter, the sounds...) and
+// the position of a valve or a lamp: they read as switched on and off, as the sensor list's "on" does.
+TEST_F(ShippedPanelTexts, YesNoChoicesReadOnAndOff) {
+    EXPECT_EQ(table.Get(kLangClapanOpen, 0), table.Get(112, 0));
+    EXPECT_EQ(table.Get(kLangClapanOpen, 0), "Вкл");
+    EXPECT_EQ(table.Get(kLangClapanClosed, 0), "Выкл");
 }
 
 // Every language number the panel's code names, in src/ui/ and in the unit's table of numbers in use, has a
