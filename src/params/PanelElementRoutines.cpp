@@ -468,7 +468,7 @@ void CPanel::SetHeaterKoefDefaults(const CThermostat& thermostat) {
     control.SetRowHeatingType(ch, heatingType);
     const int16_t* koefs = heatingType == 0 ? kKoefsHeatingType0 : kKoefsOtherHeating;
     for (uint8_t table = 0; table < 3; ++table) {
-        CTempControl::SetKoef(table, ch, koefs[table]);
+        control.SetKoef(table, ch, koefs[table]);
     }
 }
 
