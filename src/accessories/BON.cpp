@@ -12,7 +12,7 @@ void CBON::SetMethod(uint8_t slot, const ExtMethodRecord* record) { records.Set(
 
 BonMethodRecord* CBON::GetMethod(uint8_t slot) { return &records.Get(slot); }
 
-void CBON::AddMeasuredValue(uint8_t index, uint32_t tenths) {
+void CBON::AddMeasuredValue(uint8_t index, int32_t tenths) {
     if (index < kMeasuredCount) {
         computerData[index].Push(tenths);
         MeasuredTemp[index] = tenths;

@@ -22,8 +22,9 @@ public:
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
     BonMethodRecord* GetMethod(uint8_t slot) override;
 
-    // A reported value in tenths: queued for every PC and kept as the last one. An index above 5 is ignored.
-    void AddMeasuredValue(uint8_t index, uint32_t tenths);
+    // A reported value in signed tenths (a cooled stage reads below zero): queued for every PC and kept as the
+    // last one. An index above 5 is ignored.
+    void AddMeasuredValue(uint8_t index, int32_t tenths);
     // Degrees; 0.0 for an index above 5.
     float GetMeasuredTemp(uint8_t index) const {
         return index < kMeasuredCount ? static_cast<float>(MeasuredTemp[index] / 10.0) : 0.0f;
@@ -44,7 +45,7 @@ public:
 
 private:
     ExtMethodSlots<BonMethodRecord> records;
-    ReadingQueues<uint32_t> computerData[kMeasuredCount];
-    uint32_t MeasuredTemp[kMeasuredCount] = {};
+    ReadingQueues<int32_t> computerData[kMeasuredCount];
+    int32_t MeasuredTemp[kMeasuredCount] = {};
     int32_t Limit[kLimitCount] = {};
 };

@@ -75,11 +75,12 @@ int AnalyseBuffer(AccessoryFirmware& firmware, const uint8_t* package, uint32_t 
     if (package == nullptr || length < AccessoryFirmware::kPackageFrame) {
         return LoaderRefuse("the package is shorter than its frame");
     }
-    std::fill(firmware.fwIdentText.begin(), firmware.fwIdentText.end(), '\0');
-    std::memcpy(firmware.fwIdentText.data(), package + AccessoryFirmware::kIdentOffset, AccessoryFirmware::kIdentSize);
-    const size_t identLength = std::strlen(firmware.fwIdentText.data());
-    if (identLength > 0 && firmware.fwIdentText[identLength - 1] == ' ') {
-        firmware.fwIdentText[identLength - 1] = '\0';
+    // Taken over only with the image: the accessory is asked for the ident of the image the link holds.
+    std::array<char, AccessoryFirmware::kIdentCapacity> ident{};
+    std::memcpy(ident.data(), package + AccessoryFirmware::kIdentOffset, AccessoryFirmware::kIdentSize);
+    const size_t identLength = std::strlen(ident.data());
+    if (identLength > 0 && ident[identLength - 1] == ' ') {
+        ident[identLength - 1] = '\0';
     }
 
     const uint32_t n = LoaderReadLe32(package + AccessoryFirmware::kLengthOffset);
@@ -119,6 +120,7 @@ int AnalyseBuffer(AccessoryFirmware& firmware, const uint8_t* package, uint32_t 
         imageLength += kBlock;
     }
     firmware.fwImageLength = imageLength;
+    firmware.fwIdentText = ident;
     return 1;
 }
 
@@ -225,6 +227,11 @@ void CExtPanel::ExtDevProgrammingStep() {
             fw.waitCounter = 0;
             fw.identCollecting = 0;
             fw.identIndex = 0;
+            // The accessory's 'C' bytes may move the load on before the ident state's step has run: a block
+            // must then still start at the image's beginning, and no reply of an earlier load count as this one's.
+            fw.fwBlockOffset = 0;
+            fw.fwLastReply = 0;
+            fw.fwCrCount = 0;
             Panel->SetExtDevProgState(AccessoryFirmware::kWaitIdent);
             return;
         case AccessoryFirmware::kWaitIdent:
@@ -250,9 +257,14 @@ void CExtPanel::ExtDevProgrammingStep() {
         }
         case AccessoryFirmware::kSendBlock: {
             platform::Con().Printf("readed_ACK %d %d %d\n", fw.fwLastReply, fw.waitCounter, fw.fwRetryCount);
+            // No reply yet: the accessory asked for the blocks before the ident step ran, so nothing of this load
+            // was sent for it to answer. The wait is bounded like a reply's; then the block goes out, and the
+            // replies to it are counted as any block's.
             if (fw.fwLastReply == 0) {
                 ++fw.waitCounter;
-                return;
+                if (fw.waitCounter <= AccessoryFirmware::kReplyPasses) {
+                    return;
+                }
             }
             // A reply that comes at once brings the load back here before the wait's own check runs: the
             // limit holds for prompt NAKs too.
@@ -318,6 +330,8 @@ void CExtPanel::ExtDevProgrammingAnswers(const uint8_t* bytes, size_t n) {
                 }
             }
             if (fw.fwCrCount > 1) {
+                // The handshake's count ends here; a wait in the block states is a reply's.
+                fw.waitCounter = 0;
                 Panel->SetExtDevProgState(AccessoryFirmware::kSendBlock);
             }
             return;

@@ -66,7 +66,7 @@ struct AccessoryFirmware {
 };
 
 // Checks a package and builds the image from it: 1 valid, 0 refused (with a console line naming the check).
-// A refused package leaves the image of the last valid one.
+// A refused package leaves the image and the ident text of the last valid one.
 int AnalyseBuffer(AccessoryFirmware& firmware, const uint8_t* package, uint32_t length);
 
 // 0-15 for a hex digit of either case, 0 for anything else.

@@ -372,8 +372,7 @@ void ExtFrameParamProcessing(CExtPanel& link, uint8_t port, PeripheralCadr frame
         case EXT_DEV_BON: {
             auto& bon = static_cast<CBON&>(*device);
             for (uint8_t i = 0; i < CBON::kMeasuredCount; ++i) {
-                const int16_t value = SignedWord(frame, 2 * i + 1, 2 * i + 2);
-                bon.AddMeasuredValue(i, static_cast<uint32_t>(static_cast<int32_t>(value)));
+                bon.AddMeasuredValue(i, SignedWord(frame, 2 * i + 1, 2 * i + 2));
             }
             break;
         }

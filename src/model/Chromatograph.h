@@ -30,7 +30,8 @@ class CThermostat;
 class CVaporizer;
 
 // Which regulators a regulator lookup chooses: one subtype (0-2), detector or gas-module ones (3), injector or
-// gas-module ones (4), or all of them by EqualNumber (5).
+// gas-module ones (4), or all of them (5). A selector numbers what it chooses from 0 without gaps, in the
+// chromatograph's order, a selector of two subtypes its own subtype's regulators first, then the gas module's.
 enum RegSelector : uint8_t {
     REG_SELECT_DET = 0,
     REG_SELECT_INJ = 1,
@@ -174,8 +175,10 @@ public:
     uint16_t GetRegulatorsCount() const { return static_cast<uint16_t>(Regulators.size()); }
     uint8_t GetRegCountByTypes(uint8_t selector) const;
     uint8_t GetRegCountByTypesAndCC(uint8_t selector, uint8_t channelCount) const;
-    // Null when no regulator of the chosen kinds has that number.
+    // Regulator `number` of the selector's numbering; null when the selector chooses fewer.
     CRegulator* GetRegByTypes(uint8_t selector, uint8_t number);
+    // The regulator's number in the selector's numbering; the selector's count when it does not choose it.
+    uint8_t GetRegNumberByTypes(uint8_t selector, const CRegulator* regulator) const;
     CRegulator* GetRegByPhysNumberWithBoard(uint16_t boardAndNumber);
     CRegulator* GetRegByPhysNumberWithBoard(uint8_t board, uint8_t numberOnBoard);
 

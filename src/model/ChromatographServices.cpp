@@ -171,22 +171,28 @@ CRegulator* CChromatograph::GetRegulator(uint16_t position) {
 
 namespace {
 
-bool Chooses(uint8_t selector, uint16_t subType) {
+constexpr int kNotChosen = -1;
+constexpr int kLastRank = 1;
+
+// Where a subtype stands in a selector's numbering: 0 numbered first, 1 after those, kNotChosen outside it.
+int SelectionRank(uint8_t selector, uint16_t subType) {
     switch (selector) {
         case REG_SELECT_DET:
         case REG_SELECT_INJ:
         case REG_SELECT_GM:
-            return subType == selector;
+            return subType == selector ? 0 : kNotChosen;
         case REG_SELECT_DET_OR_GM:
-            return subType == REG_TYPE_DET || subType == REG_TYPE_GM;
+            return subType == REG_TYPE_DET ? 0 : subType == REG_TYPE_GM ? 1 : kNotChosen;
         case REG_SELECT_INJ_OR_GM:
-            return subType == REG_TYPE_INJ || subType == REG_TYPE_GM;
+            return subType == REG_TYPE_INJ ? 0 : subType == REG_TYPE_GM ? 1 : kNotChosen;
         case REG_SELECT_ALL:
-            return true;
+            return 0;
         default:
-            return false;
+            return kNotChosen;
     }
 }
+
+bool Chooses(uint8_t selector, uint16_t subType) { return SelectionRank(selector, subType) != kNotChosen; }
 
 }  // namespace
 
@@ -214,49 +220,45 @@ uint8_t CChromatograph::GetRegCountByTypesAndCC(uint8_t selector, uint8_t channe
     return count;
 }
 
+// The panel's lists, its stored choice and the "#" rows a PC reads all count through these two, so a number
+// names the same regulator wherever it is shown or chosen. The type number a regulator gets when it is added
+// counts per subtype and channel count, so it cannot serve as one.
 CRegulator* CChromatograph::GetRegByTypes(uint8_t selector, uint8_t number) {
-    auto first = [this, number](uint16_t subType) -> CRegulator* {
+    uint32_t left = number;
+    for (int rank = 0; rank <= kLastRank; ++rank) {
         for (auto& regulator : Regulators) {
-            if (regulator->GetSubType() == subType && regulator->GetTypeNumber() == number) {
-                return regulator.get();
+            if (SelectionRank(selector, regulator->GetSubType()) == rank) {
+                if (left == 0) {
+                    return regulator.get();
+                }
+                --left;
             }
         }
-        return nullptr;
-    };
-    CRegulator* found = nullptr;
-    switch (selector) {
-        case REG_SELECT_DET:
-        case REG_SELECT_INJ:
-        case REG_SELECT_GM:
-            found = first(selector);
-            break;
-        case REG_SELECT_DET_OR_GM:
-            found = first(REG_TYPE_DET);
-            found = found != nullptr ? found : first(REG_TYPE_GM);
-            break;
-        case REG_SELECT_INJ_OR_GM:
-            found = first(REG_TYPE_INJ);
-            found = found != nullptr ? found : first(REG_TYPE_GM);
-            break;
-        case REG_SELECT_ALL:
-            for (auto& regulator : Regulators) {
-                if (regulator->GetEqualNumber() == number) {
-                    found = regulator.get();
-                    break;
-                }
-            }
-            break;
-        default:
-            break;
     }
-    if (found == nullptr) {
-        // The callers count the regulators a selector chooses across its kinds, but each kind numbers its own
-        // from 0, so a number below that count may still name none: the caller takes it as no regulator
-        // rather than ending the thread that asked.
-        platform::Con().Printf("Error: RegByTypes nothing Type %u EN %u\n", static_cast<unsigned>(selector),
-                               static_cast<unsigned>(number));
+    platform::Con().Printf("Error: RegByTypes nothing Type %u EN %u\n", static_cast<unsigned>(selector),
+                           static_cast<unsigned>(number));
+    return nullptr;
+}
+
+uint8_t CChromatograph::GetRegNumberByTypes(uint8_t selector, const CRegulator* regulator) const {
+    const int rank = regulator != nullptr ? SelectionRank(selector, regulator->GetSubType()) : kNotChosen;
+    if (rank == kNotChosen) {
+        return GetRegCountByTypes(selector);
     }
-    return found;
+    // Every regulator of a lower rank, and those of its own rank that stand before it.
+    uint8_t number = 0;
+    bool found = false;
+    for (const auto& other : Regulators) {
+        if (other.get() == regulator) {
+            found = true;
+            continue;
+        }
+        const int otherRank = SelectionRank(selector, other->GetSubType());
+        if (otherRank != kNotChosen && (otherRank < rank || (otherRank == rank && !found))) {
+            ++number;
+        }
+    }
+    return found ? number : GetRegCountByTypes(selector);
 }
 
 CRegulator* CChromatograph::GetRegByPhysNumberWithBoard(uint16_t boardAndNumber) {

@@ -41,8 +41,9 @@ using namespace detector_rows;
 using Request = ElementParamRequest;
 
 constexpr uint8_t kThermSelectDetector = 1;
-constexpr uint8_t kRegSelectFirstToThird = REG_SELECT_DET_OR_GM;  // set of 139-141
-constexpr uint8_t kRegSelectFirstToThirdRead = REG_SELECT_GM;     // get of 139-141 and 156-158
+// 139-141 and their lists 156-158: a number from the panel counts among the gas module's regulators, which
+// the panel's list for them offers, whether written or read.
+constexpr uint8_t kRegSelectFirstToThird = REG_SELECT_GM;
 constexpr uint8_t kRegSelectDetector = REG_SELECT_DET;
 constexpr uint32_t kParamDetectorNames = 30;  // notices of class 10 after a detector was renamed
 constexpr uint32_t kParamDetectorNumbers = 31;
@@ -86,7 +87,7 @@ void GetThermostatByIndex(CDetector&, const Request& r, std::string& out) {
 template <uint8_t Slot>
 void SetRegulatorSlot(CDetector& d, const Request& r, const ParamValue& v) { r.panel.SetRegulatorRef(d, Slot, kRegSelectFirstToThird, v, r.source, 1); }
 template <uint8_t Slot>
-void GetRegulatorSlot(CDetector& d, const Request& r, std::string& out) { r.panel.GetRegulatorRef(d, Slot, kRegSelectFirstToThirdRead, out, r.source); }
+void GetRegulatorSlot(CDetector& d, const Request& r, std::string& out) { r.panel.GetRegulatorRef(d, Slot, kRegSelectFirstToThird, out, r.source); }
 void SetRegulator(CDetector& d, const Request& r, const ParamValue& v) { r.panel.SetRegulatorRef(d, 0, kRegSelectDetector, v, r.source, 0); }
 void GetRegulator(CDetector& d, const Request& r, std::string& out) { r.panel.GetRegulatorRef(d, 0, kRegSelectDetector, out, r.source); }
 template <uint8_t Selector>
@@ -330,9 +331,9 @@ constexpr DetectorParamRow kDetectorRows[] = {
     {140,  kAll, SetRegulatorSlot<1>,            kAll, GetRegulatorSlot<1>},             // "RegulatorSecond="
     {141,  kAll, SetRegulatorSlot<2>,            kAll, GetRegulatorSlot<2>},             // "RegulatorThird="
     {160,  kAll, SetRegulator,                   kAll, GetRegulator},                    // "Regulator="
-    {156,  kAll, nullptr,                        kAll, GetRegulatorByIndex<kRegSelectFirstToThirdRead>},  // "RegulatorFirst#"
-    {157,  kAll, nullptr,                        kAll, GetRegulatorByIndex<kRegSelectFirstToThirdRead>},  // "RegulatorSecond#"
-    {158,  kAll, nullptr,                        kAll, GetRegulatorByIndex<kRegSelectFirstToThirdRead>},  // "RegulatorThird#"
+    {156,  kAll, nullptr,                        kAll, GetRegulatorByIndex<kRegSelectFirstToThird>},  // "RegulatorFirst#"
+    {157,  kAll, nullptr,                        kAll, GetRegulatorByIndex<kRegSelectFirstToThird>},  // "RegulatorSecond#"
+    {158,  kAll, nullptr,                        kAll, GetRegulatorByIndex<kRegSelectFirstToThird>},  // "RegulatorThird#"
     {161,  kAll, nullptr,                        kAll, GetRegulatorByIndex<kRegSelectDetector>},          // "Regulator#"
     {143,  kAll, SetRegulatorByPhysNumber<0>,    kAll, GetRegulatorByPhysNumber<0>},     // "RegulatorFirstNumber_Remove_me_please="
     {144,  kAll, SetRegulatorByPhysNumber<1>,    kAll, GetRegulatorByPhysNumber<1>},     // "RegulatorSecondNumber_Remove_me_please="

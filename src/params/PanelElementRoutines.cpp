@@ -274,10 +274,8 @@ std::string& CPanel::GetRegulatorRef(const CRegulatorOwner& owner, uint8_t slot,
     if (source != 0) {
         return FormatParam(out, "%d", regulator != nullptr ? RegulatorPcNumber(*regulator) : 0);
     }
-    if (regulator != nullptr) {
-        return FormatParam(out, "%d", regulator->GetTypeNumber());
-    }
-    return FormatParam(out, "%d", chrom != nullptr ? chrom->GetRegCountByTypes(typeSelector) : 0);
+    // The panel's choice: the number its list shows the regulator at, the count (its "none") without one.
+    return FormatParam(out, "%d", chrom != nullptr ? chrom->GetRegNumberByTypes(typeSelector, regulator) : 0);
 }
 
 std::string& CPanel::GetRegPhysNumberByIndex(uint8_t typeSelector, uint8_t index, std::string& out) {
@@ -470,7 +468,7 @@ void CPanel::SetHeaterKoefDefaults(const CThermostat& thermostat) {
     control.SetRowHeatingType(ch, heatingType);
     const int16_t* koefs = heatingType == 0 ? kKoefsHeatingType0 : kKoefsOtherHeating;
     for (uint8_t table = 0; table < 3; ++table) {
-        CTempControl::SetKoef(table, ch, koefs[table]);
+        control.SetKoef(table, ch, koefs[table]);
     }
 }
 

@@ -153,8 +153,8 @@ void SetHeatingType(CThermostat& t, const Request& r, const ParamValue& v) {
 template <uint8_t Table>
 void SetKoef(CThermostat& t, const Request& r, const ParamValue& v) {
     const int8_t row = CPanel::GetThermCoefIndex(t);
-    if (ThermPowerModule(r.panel) != nullptr && row >= 0) {
-        CTempControl::SetKoef(Table, static_cast<uint8_t>(row), model::SaturateToInt16(v.GetInt()));
+    if (CPowerModule* power = ThermPowerModule(r.panel); power != nullptr && row >= 0) {
+        power->GetTempControl().SetKoef(Table, static_cast<uint8_t>(row), model::SaturateToInt16(v.GetInt()));
     }
 }
 
@@ -259,8 +259,8 @@ void GetDCount(CThermostat& t, const Request&, std::string& out) { FormatParam(o
 template <uint8_t Table>
 void GetKoef(CThermostat& t, const Request& r, std::string& out) {
     const int8_t row = CPanel::GetThermCoefIndex(t);
-    if (ThermPowerModule(r.panel) != nullptr && row >= 0) {
-        FormatParam(out, "%d", CTempControl::GetKoef(Table, static_cast<uint8_t>(row)));
+    if (CPowerModule* power = ThermPowerModule(r.panel); power != nullptr && row >= 0) {
+        FormatParam(out, "%d", power->GetTempControl().GetKoef(Table, static_cast<uint8_t>(row)));
     }
 }
 

@@ -82,11 +82,6 @@ int32_t AchievableRate(int32_t t) {
 
 }  // namespace
 
-std::array<int16_t, CTempControl::kChannels> CTempControl::kpro = {2, 25, 8, 25, 8, 25, 8};
-std::array<int16_t, CTempControl::kChannels> CTempControl::kint = {50, 30, 20, 30, 20, 30, 20};
-std::array<int16_t, CTempControl::kChannels> CTempControl::kdif = {23, 40, 20, 40, 20, 40, 20};
-int32_t CTempControl::summ_influence = 0;
-
 CTempControl::CTempControl() {
     // -1 is no set point at all, so the first call of every channel starts a reaction.
     DesiredValue.fill(-1);
@@ -140,7 +135,7 @@ void CTempControl::SetKoef(uint8_t type, uint8_t ch, int16_t value) {
     }
 }
 
-int16_t CTempControl::GetKoef(uint8_t type, uint8_t ch) {
+int16_t CTempControl::GetKoef(uint8_t type, uint8_t ch) const {
     if (ch >= kChannels) {
         return kpro[0];
     }

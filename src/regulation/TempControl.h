@@ -93,9 +93,9 @@ public:
         }
     }
 
-    // type 0 kpro, 1 kint, 2 kdif. The tables are shared by every controller of the process.
-    static void SetKoef(uint8_t type, uint8_t ch, int16_t value);
-    static int16_t GetKoef(uint8_t type, uint8_t ch);
+    // type 0 kpro, 1 kint, 2 kdif: the gains of this controller, which its own steps adapt too.
+    void SetKoef(uint8_t type, uint8_t ch, int16_t value);
+    int16_t GetKoef(uint8_t type, uint8_t ch) const;
 
     // Heating type of a gain table row, kept for the parameter interface (each step takes its heating mode as
     // an argument). Rows above 6 are ignored and read 0.
@@ -151,12 +151,13 @@ private:
     void SetCoolingOutput(uint8_t value);
     static int16_t CalcCryoValve(uint8_t ch, int32_t rawOutput, int32_t T, const CryoControlRecord& cryo);
 
-    // Process-wide gain tables, index = heater channel.
-    static std::array<int16_t, kChannels> kpro;
-    static std::array<int16_t, kChannels> kint;
-    static std::array<int16_t, kChannels> kdif;
+    // Gain tables, index = heater channel. Each controller has its own: two power modules (or two units in one
+    // process) must not regulate with each other's gains.
+    std::array<int16_t, kChannels> kpro{2, 25, 8, 25, 8, 25, 8};
+    std::array<int16_t, kChannels> kint{50, 30, 20, 30, 20, 30, 20};
+    std::array<int16_t, kChannels> kdif{23, 40, 20, 40, 20, 40, 20};
     // Door rule: heater output summed while the column sits low on power above 100 degrees.
-    static int32_t summ_influence;
+    int32_t summ_influence = 0;
 
     uint8_t DoorOpen = 0;
     uint8_t CoolingOutput = 0;

@@ -337,6 +337,32 @@ TEST_F(AccessoryHandlersTest, ParameterFramesInTheirByteOrders) {
     EXPECT_EQ(hs.PopMeasuredValue(0, 2), 512);
 }
 
+// The BON reports its six temperatures as signed tenths, high byte first: a cooled Peltier stage reads below zero
+// for the panel and the PCs alike.
+TEST_F(AccessoryHandlersTest, BonReadingsBelowZeroKeepTheirSign) {
+    CBON& bon = Detected<CBON>(0, 17);
+    Payload frame(19, 0);
+    frame[0] = 3;
+    const int16_t tenths[CBON::kMeasuredCount] = {-50, 253, -1, 0, -1000, -32768};
+    for (uint8_t i = 0; i < CBON::kMeasuredCount; ++i) {
+        frame[1 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(tenths[i]) >> 8);
+        frame[2 + 2 * i] = static_cast<uint8_t>(tenths[i]);
+    }
+    ExtFrameParamProcessing(*link, 0, Frame(frame));
+    for (uint8_t i = 0; i < CBON::kMeasuredCount; ++i) {
+        EXPECT_FLOAT_EQ(bon.GetMeasuredTemp(i), static_cast<float>(tenths[i]) / 10.0f) << int(i);
+        for (uint8_t connection = 0; connection < 3; ++connection) {
+            EXPECT_FLOAT_EQ(bon.PopComputerData(connection, i), static_cast<float>(tenths[i]) / 10.0f) << int(i);
+        }
+    }
+    // What the panel and a PC read: "TPL" and "PT".
+    for (const ParamSource source : {ParamSource{0}, ParamSource{1}}) {
+        std::string out;
+        EXPECT_EQ(panel.GetParametr(0, bon.GetUniqueNumber(), 1226, 0, out, source), "-5.0");
+        EXPECT_EQ(panel.GetParametr(0, bon.GetUniqueNumber(), 1101, 0, out, source), "-100.0");
+    }
+}
+
 TEST_F(AccessoryHandlersTest, DesorberModeTestsSeeTheModeStoredFirst) {
     CDesorberPB& des = Detected<CDesorberPB>(0, 19);
     des.SetMeasuredValue(CDesorberPB::kModeValue, 3);

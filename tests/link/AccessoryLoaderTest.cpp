@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,6 +182,8 @@ TEST(AnalyseBufferTest, EveryCheckRefusesWithItsConsoleLineAndKeepsTheLastImage)
         EXPECT_EQ(crcLine, c.crcComputed) << c.name << "\n" << text;
         EXPECT_EQ(firmware.fwImageLength, 256u) << c.name;
         EXPECT_TRUE(std::equal(kept.begin(), kept.end(), firmware.fwImage.begin())) << c.name;
+        // The ident the accessory is asked for stays that of the image kept.
+        EXPECT_STREQ(firmware.fwIdentText.data(), "4A 01 FF") << c.name;
     }
 }
 
@@ -467,6 +470,69 @@ TEST_F(AccessoryLoadTest, TwentyOneNaksBreakOffAndEveryTryIsTheSameBlock) {
     EXPECT_EQ(blocks, 21u);
     EXPECT_EQ(Breaks(), 1u);
     EXPECT_EQ(Baud(), 9600u);
+}
+
+// The accessory's two 'C' bytes may come in before the sending thread has passed the ident state, with nothing
+// sent yet: the load must still send block 1 after a reply's wait, and end when the accessory stays silent.
+TEST_F(AccessoryLoadTest, CrcRequestsBeforeTheIdentStepStillEndTheLoad) {
+    struct Case {
+        const char* name;
+        bool acknowledge;
+    };
+    const std::vector<Record> records = accessory_package::DataRecords(300);
+    const size_t imageBlocks = accessory_package::Image(records).size() / 128;
+    for (const Case& c : {Case{"silent", false}, Case{"acknowledging", true}}) {
+        // What an earlier load left: its last block's offset and its last ACK.
+        link->GetFirmware().fwBlockOffset = 512;
+        link->GetFirmware().fwLastReply = AccessoryFirmware::kAck;
+        Upload(accessory_package::Package("4A 01 FF", records));
+        Command768();
+        const int far = unit.SimulatedSerialPorts().FarEnd(kDevice);
+        const auto say = [far](const std::string& text) {
+            ASSERT_EQ(::send(far, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+        };
+        Pass();
+        Pass();
+        // The ident and the two requests are read before the sending thread's next pass.
+        say("\"4A 01 FF|");
+        link->ExtReadPass(0);
+        say("CC");
+        link->ExtReadPass(0);
+        ASSERT_EQ(panel.GetExtDevProgState(), AccessoryFirmware::kSendBlock) << c.name;
+        std::vector<int> numbers;
+        bool eot = false;
+        int pass = 0;
+        for (; pass < 400 && panel.GetExtDevProgramming(0) != 0; ++pass) {
+            Pass();
+            uint8_t bytes[4096];
+            const ssize_t n = ::recv(far, bytes, sizeof bytes, MSG_DONTWAIT);
+            if (n >= 133 && bytes[0] == 0x01 && bytes[2] == static_cast<uint8_t>(~bytes[1])) {
+                numbers.push_back(bytes[1]);
+                if (c.acknowledge) {
+                    say(std::string(1, '\x06'));
+                }
+            } else if (n == 1 && bytes[0] == AccessoryFirmware::kEot) {
+                eot = true;
+            }
+        }
+        EXPECT_EQ(panel.GetExtDevProgramming(0), 0) << c.name;
+        ASSERT_FALSE(numbers.empty()) << c.name;
+        EXPECT_EQ(numbers.front(), 1) << c.name;
+        if (c.acknowledge) {
+            std::vector<int> expected(imageBlocks);
+            std::iota(expected.begin(), expected.end(), 1);
+            EXPECT_EQ(numbers, expected) << c.name;
+            EXPECT_TRUE(eot) << c.name;
+            EXPECT_EQ(Breaks(), 0u) << c.name;
+        } else {
+            // Every try carries block 1; the 21st missing reply ends the load.
+            EXPECT_EQ(numbers, std::vector<int>(21, 1)) << c.name;
+            EXPECT_FALSE(eot) << c.name;
+            EXPECT_EQ(Breaks(), 1u) << c.name;
+        }
+        Pass();
+        EXPECT_EQ(Baud(), 9600u) << c.name;
+    }
 }
 
 }  // namespace accessory_loader_test

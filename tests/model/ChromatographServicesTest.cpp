@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -176,6 +177,46 @@ TEST_F(ChromatographServicesTest, RegulatorSelectorsFallBackToTheGasModule) {
         console.Clear();
         EXPECT_EQ(chrom.GetRegByTypes(selector, 0), nullptr);
         EXPECT_EQ(console.Text(), "Error: RegByTypes nothing Type " + std::to_string(selector) + " EN 0\n");
+    }
+}
+
+// Regulators numbered per subtype and channel count share type numbers; a selector's numbering has no gaps and
+// no doubles: every number below the count names one regulator, and that regulator's number is that number.
+TEST_F(ChromatographServicesTest, EverySelectorNumbersWhatItChoosesFromZeroWithoutGaps) {
+    const std::vector<CRegulator*> placed = {
+        AddRegulator(REG_TYPE_GM, 1, 2, 0),  AddRegulator(REG_TYPE_DET, 1, 0, 0), AddRegulator(REG_TYPE_DET, 2, 0, 1),
+        AddRegulator(REG_TYPE_INJ, 1, 1, 0), AddRegulator(REG_TYPE_GM, 2, 2, 1),  AddRegulator(REG_TYPE_DET, 3, 0, 2),
+        AddRegulator(REG_TYPE_GM, 1, 2, 2)};
+    struct Case {
+        uint8_t selector;
+        std::vector<size_t> order;  // positions in `placed`, by number
+    };
+    const Case cases[] = {
+        {REG_SELECT_DET, {1, 2, 5}},
+        {REG_SELECT_INJ, {3}},
+        {REG_SELECT_GM, {0, 4, 6}},
+        {REG_SELECT_DET_OR_GM, {1, 2, 5, 0, 4, 6}},  // its own kind first, then the gas module's
+        {REG_SELECT_INJ_OR_GM, {3, 0, 4, 6}},
+        {REG_SELECT_ALL, {0, 1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.selector));
+        const auto count = static_cast<uint8_t>(c.order.size());
+        ASSERT_EQ(chrom.GetRegCountByTypes(c.selector), count);
+        for (uint8_t n = 0; n < count; ++n) {
+            EXPECT_EQ(chrom.GetRegByTypes(c.selector, n), placed[c.order[n]]) << int(n);
+            EXPECT_EQ(chrom.GetRegNumberByTypes(c.selector, placed[c.order[n]]), n);
+        }
+        // Not chosen, or none: the count, where the lists put "none".
+        for (size_t i = 0; i < placed.size(); ++i) {
+            if (std::find(c.order.begin(), c.order.end(), i) == c.order.end()) {
+                EXPECT_EQ(chrom.GetRegNumberByTypes(c.selector, placed[i]), count) << i;
+            }
+        }
+        EXPECT_EQ(chrom.GetRegNumberByTypes(c.selector, nullptr), count);
+        console.Clear();
+        EXPECT_EQ(chrom.GetRegByTypes(c.selector, count), nullptr);
+        EXPECT_TRUE(console.Contains("Error: RegByTypes nothing Type "));
     }
 }
 

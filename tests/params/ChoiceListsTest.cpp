@@ -1,6 +1,7 @@
 // The front panel's choice lists: counts and texts of the instrument, board and element lists.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "base/TextUtils.h"
@@ -200,6 +201,69 @@ TEST_F(ChoiceListsTest, RegulatorListNamesTheRegulatorsOfTheSelectorThenNone) {
     EXPECT_EQ(Count(0, 500, 139), std::to_string(chrom.GetRegCountByTypes(2) + 1));
     EXPECT_EQ(Text(0, 500, 139, 1), "Reg2");
     EXPECT_EQ(Text(0, 500, 139, chrom.GetRegCountByTypes(2)), Display("Нет"));
+}
+
+// Regulators of every kind, of one, two and three gas channels: each list the panel offers names, at choice i,
+// the regulator that choosing i links, that the element then reads back as i, that a PC sees in the element's
+// link and in its "#" list at position i. The last choice is none.
+TEST_F(ChoiceListsTest, EveryRegulatorChoiceLinksTheRegulatorItNames) {
+    struct Placed {
+        uint8_t board;
+        uint8_t onBoard;
+        uint16_t subType;
+        uint8_t channels;
+    };
+    for (const Placed& p : {Placed{0, 0, REG_TYPE_DET, 1}, Placed{2, 0, REG_TYPE_GM, 1}, Placed{0, 1, REG_TYPE_DET, 2},
+                            Placed{1, 0, REG_TYPE_INJ, 1}, Placed{2, 1, REG_TYPE_GM, 1}, Placed{0, 2, REG_TYPE_DET, 3},
+                            Placed{1, 1, REG_TYPE_INJ, 2}, Placed{2, 2, REG_TYPE_GM, 2}}) {
+        auto* regulator = Make<CRegulator>(TYPE_REG, p.subType);
+        regulator->SetBoardNumber(p.board);
+        regulator->SetNumberOnBoard(p.onBoard);
+        regulator->SetChannelCount(p.channels);
+        chrom.AddRegulator(regulator);  // named by its PC number
+    }
+    AddDetector(500, 0);
+    auto* inPort = Make<CInPort>(TYPE_INPORT);
+    chrom.AddInPort(inPort);
+    inPort->SetUniqueNumber(511);
+    auto* injector = Make<CInjector>(TYPE_INJ, 1);
+    chrom.AddInjector(injector);
+    injector->SetUniqueNumber(510);
+    injector->SetInPort(inPort);
+    auto* tap = Make<CTap>(TYPE_TAP);
+    chrom.AddTap(tap);
+    tap->SetUniqueNumber(520);
+
+    struct Case {
+        uint32_t number;
+        uint32_t param;
+        uint32_t listParam;  // the "#" row a PC reads the candidates from
+    };
+    const Case cases[] = {{500, 160, 161}, {500, 139, 156}, {500, 141, 158}, {510, 160, 161},
+                          {510, 139, 156}, {510, 140, 157}, {520, 139, 156}, {520, 140, 157}};
+    for (const Case& c : cases) {
+        const std::string where = std::to_string(c.number) + "/" + std::to_string(c.param);
+        const int count = std::stoi(Count(0, c.number, c.param));
+        ASSERT_GE(count, 2) << where;
+        std::set<std::string> named;
+        for (int i = 0; i < count; ++i) {
+            const std::string text = Text(0, c.number, c.param, static_cast<uint32_t>(i));
+            const bool none = i == count - 1;
+            if (none) {
+                EXPECT_EQ(text, Display("Нет")) << where;
+            } else {
+                EXPECT_NE(text, "0") << where << " choice " << i;
+                EXPECT_TRUE(named.insert(text).second) << where << " names " << text << " twice";
+            }
+            panel.SetParametr(0, c.number, c.param, 0, ParamValue::Byte(static_cast<uint8_t>(i)), 0);
+            std::string out;
+            EXPECT_EQ(panel.GetParametr(0, c.number, c.param, 0, out, 0), std::to_string(i)) << where;
+            const std::string pcName = none ? "0" : text;
+            EXPECT_EQ(panel.GetParametr(0, c.number, c.param, 0, out, 1), pcName) << where << " choice " << i;
+            EXPECT_EQ(panel.GetParametr(0, c.number, c.listParam, static_cast<uint32_t>(i), out, 1), pcName)
+                << where << " choice " << i;
+        }
+    }
 }
 
 TEST_F(ChoiceListsTest, FunctionalRegulatorNumbersFollowItsPositionOnTheGasBoard) {

@@ -137,20 +137,34 @@ TEST_F(ElementRoutinesTest, RegulatorReferenceFromAFileCountsWithinTheSelector) 
     }
 }
 
-// A selector of two kinds counts both, but each kind numbers its regulators from 0: with one of each, number 1
-// is within the count and names none. A file or the panel naming it leaves the slot empty, nothing throws.
-TEST_F(ElementRoutinesTest, ANumberWithinTheCountOfTwoKindsThatNamesNoRegulatorEmptiesTheSlot) {
-    CRegulator* detector = AddRegulator(0, 0, 1, REG_TYPE_DET);
-    AddRegulator(0, 1, 1, REG_TYPE_GM);
+// A selector of two kinds numbers the regulators of its own kind first, then the gas module's: with one of each,
+// number 1 names the gas module's, whichever was placed first, for the panel and the "#" row alike.
+TEST_F(ElementRoutinesTest, ASelectorOfTwoKindsNumbersItsOwnKindFirstThenTheGasModule) {
+    CRegulator* gasModule = AddRegulator(0, 0, 1, REG_TYPE_GM);
+    CRegulator* detector = AddRegulator(0, 1, 1, REG_TYPE_DET);
     ASSERT_EQ(chrom.GetRegCountByTypes(REG_SELECT_DET_OR_GM), 2);
     auto* inPort = Make<CInPort>(TYPE_INPORT);
     chrom.AddInPort(inPort);
-    inPort->SetRegulator(1, detector);
+    std::string out;
 
     panel.SetRegulatorRef(*inPort, 1, REG_SELECT_DET_OR_GM, ParamValue::Byte(1), kFromFile, 0);
-    EXPECT_EQ(inPort->GetRegulator(1), nullptr);
-    std::string out = "stale";
-    EXPECT_EQ(panel.GetRegPhysNumberByIndex(REG_SELECT_DET_OR_GM, 1, out), "0");
+    EXPECT_EQ(inPort->GetRegulator(1), gasModule);
+    EXPECT_EQ(panel.GetRegulatorRef(*inPort, 1, REG_SELECT_DET_OR_GM, out, kFromFile), "1");
+    panel.SetRegulatorRef(*inPort, 1, REG_SELECT_DET_OR_GM, ParamValue::Byte(0), kFromFile, 0);
+    EXPECT_EQ(inPort->GetRegulator(1), detector);
+    EXPECT_EQ(panel.GetRegulatorRef(*inPort, 1, REG_SELECT_DET_OR_GM, out, kFromFile), "0");
+    // The gas module's regulator alone: number 0 of the gas module's selector.
+    EXPECT_EQ(chrom.GetRegByTypes(REG_SELECT_GM, 0), gasModule);
+
+    struct Case {
+        uint8_t index;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "2"}, Case{1, "1"}, Case{2, "0"}}) {
+        out = "stale";
+        EXPECT_EQ(panel.GetRegPhysNumberByIndex(REG_SELECT_DET_OR_GM, c.index, out), c.text) << int(c.index);
+    }
+    EXPECT_FALSE(console.Contains("RegByTypes nothing"));
 }
 
 TEST_F(ElementRoutinesTest, MultiChannelRegulatorInSlotZeroTakesOverAllButTheIndependentSlot) {
@@ -330,9 +344,9 @@ TEST_F(ElementRoutinesTest, ControllerRowAndGainDefaults) {
         thermostat.SetHeatingType(g.heatingType);
         panel.SetHeaterKoefDefaults(thermostat);
         EXPECT_EQ(power.GetTempControl().GetRowHeatingType(4), g.heatingType);
-        EXPECT_EQ(CTempControl::GetKoef(0, 4), g.kpro);
-        EXPECT_EQ(CTempControl::GetKoef(1, 4), g.kint);
-        EXPECT_EQ(CTempControl::GetKoef(2, 4), g.kdif);
+        EXPECT_EQ(power.GetTempControl().GetKoef(0, 4), g.kpro);
+        EXPECT_EQ(power.GetTempControl().GetKoef(1, 4), g.kint);
+        EXPECT_EQ(power.GetTempControl().GetKoef(2, 4), g.kdif);
     }
 }
 

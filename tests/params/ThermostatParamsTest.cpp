@@ -37,19 +37,6 @@ protected:
         panel.SetDeviceList(&boards);
         panel.SetPanelQueue(&panelQueue);
         panel.SetChannelCount(1);
-        // The gain tables belong to the process: each test leaves them as it found them.
-        for (uint8_t table = 0; table < 3; ++table) {
-            for (uint8_t row = 0; row < CTempControl::kChannels; ++row) {
-                savedKoefs[table][row] = CTempControl::GetKoef(table, row);
-            }
-        }
-    }
-    void TearDown() override {
-        for (uint8_t table = 0; table < 3; ++table) {
-            for (uint8_t row = 0; row < CTempControl::kChannels; ++row) {
-                CTempControl::SetKoef(table, row, savedKoefs[table][row]);
-            }
-        }
     }
 
     static uint32_t Uid(const CElement& element) { return element.GetUniqueNumber(); }
@@ -112,7 +99,6 @@ protected:
     PanelQueue panelQueue;
     CChromatograph chrom;
     CPanel panel;
-    std::array<std::array<int16_t, CTempControl::kChannels>, 3> savedKoefs{};
 };
 
 TEST_F(ThermostatParamsTest, MaximumTemperatureIsHeldToWhatTheHeatedElementAllows) {
@@ -256,11 +242,11 @@ TEST_F(ThermostatParamsTest, AVaporizersHeatingTypeSetsItsInPortAndGains) {
     EXPECT_EQ(inPort->GetInPortType(), 2);
     EXPECT_TRUE(Queued(METHOD_SLOT_COMP1, *inPort, 280));
     EXPECT_EQ(power.GetTempControl().GetRowHeatingType(3), 1);
-    EXPECT_EQ(CTempControl::GetKoef(0, 3), 5);
+    EXPECT_EQ(power.GetTempControl().GetKoef(0, 3), 5);
 
     Set(*thermostat, 618, ParamValue::Byte(0));
     EXPECT_EQ(inPort->GetInPortType(), 1);
-    EXPECT_EQ(CTempControl::GetKoef(0, 3), 25);
+    EXPECT_EQ(power.GetTempControl().GetKoef(0, 3), 25);
     EXPECT_EQ(Get(*thermostat, 628), "25");
     // Only the heated type goes back: a type of its own stays.
     inPort->SetInPortType(4);
@@ -273,9 +259,9 @@ TEST_F(ThermostatParamsTest, GainsNeedAPowerModuleAndARow) {
     detectorHeater->SetEqualNumber(1);  // row 4
     SetText(*detectorHeater, 628, "-7");
     EXPECT_EQ(Get(*detectorHeater, 628), "0");  // no power module: nothing stored, nothing read
-    EXPECT_EQ(CTempControl::GetKoef(0, 4), savedKoefs[0][4]);
 
-    AddPowerModule();
+    CTempControl& gains = AddPowerModule().GetTempControl();
+    EXPECT_EQ(gains.GetKoef(0, 4), 8);  // the controller's own start value
     struct Case {
         uint32_t param;
         uint8_t table;
@@ -285,7 +271,7 @@ TEST_F(ThermostatParamsTest, GainsNeedAPowerModuleAndARow) {
     for (const Case& c : {Case{628, 0, "-7", -7}, Case{629, 1, "12", 12}, Case{630, 2, "99999", 32767},
                           Case{630, 2, "-99999", -32768}}) {
         SetText(*detectorHeater, c.param, c.text);
-        EXPECT_EQ(CTempControl::GetKoef(c.table, 4), c.stored) << c.text;
+        EXPECT_EQ(gains.GetKoef(c.table, 4), c.stored) << c.text;
         EXPECT_EQ(Get(*detectorHeater, c.param), std::to_string(c.stored));
     }
 
@@ -294,13 +280,29 @@ TEST_F(ThermostatParamsTest, GainsNeedAPowerModuleAndARow) {
     rowless->SetEqualNumber(3);
     std::array<int16_t, CTempControl::kChannels> kpro{};
     for (uint8_t row = 0; row < CTempControl::kChannels; ++row) {
-        kpro[row] = CTempControl::GetKoef(0, row);
+        kpro[row] = gains.GetKoef(0, row);
     }
     SetText(*rowless, 628, "11");
     for (uint8_t row = 0; row < CTempControl::kChannels; ++row) {
-        EXPECT_EQ(CTempControl::GetKoef(0, row), kpro[row]) << int(row);
+        EXPECT_EQ(gains.GetKoef(0, row), kpro[row]) << int(row);
     }
     EXPECT_EQ(Get(*rowless, 628), "0");
+}
+
+// The gains a panel or a PC writes are those of the power module's controller; a second power module's
+// controller keeps its own.
+TEST_F(ThermostatParamsTest, GainsOfTheSecondPowerModuleStayItsOwn) {
+    CTempControl& first = AddPowerModule().GetTempControl();
+    CTempControl& second = panel_rig::AddBoard<CPowerModule>(boards, kBoardPowerModule, 0x52, 1).GetTempControl();
+    CThermostat* column = AddThermostat(0);  // row 0
+    SetText(*column, 628, "17");
+    SetText(*column, 629, "-3");
+    EXPECT_EQ(first.GetKoef(0, 0), 17);
+    EXPECT_EQ(first.GetKoef(1, 0), -3);
+    EXPECT_EQ(second.GetKoef(0, 0), 2);
+    EXPECT_EQ(second.GetKoef(1, 0), 50);
+    second.SetKoef(0, 0, 40);
+    EXPECT_EQ(Get(*column, 628), "17");
 }
 
 TEST_F(ThermostatParamsTest, PowerBeyondTheBudgetIsTakenBack) {

@@ -119,6 +119,16 @@ TEST_F(ExtDevStatusTest, BonTakesTwentyReadingsAnEntry) {
     EXPECT_EQ(Frame(bon), params);
 }
 
+TEST_F(ExtDevStatusTest, BonReadingsBelowZeroGoOutSigned) {
+    auto& bon = Place<CBON>(EXT_DEV_BON);
+    bon.AddMeasuredValue(0, -50);
+    bon.AddMeasuredValue(0, -1);
+    bon.AddMeasuredValue(3, -2731);
+    Frame(bon);
+    EXPECT_EQ(Values("TPL"), (std::vector<std::string>{"-5.0", "-0.1"}));
+    EXPECT_EQ(Values("TIB"), (std::vector<std::string>{"-273.1"}));
+}
+
 TEST_F(ExtDevStatusTest, ThermalDesorberSetPointsOnlyForTheManualModelAndItsScaledReadings) {
     auto& desorber = Place<CTDesorber>(EXT_DEV_TDS);
     desorber.AddData(CTDesorber::kDataTT, 1234);

@@ -13,8 +13,6 @@ namespace {
 using platform::sim::ThermalZone;
 using Probe = TempControlProbe;
 
-const Probe::Tables kStartTables = Probe::SharedTables();
-
 constexpr int kStepsPerMinute = 130;
 
 // A slow, heavy oven and a small detector block.
@@ -34,9 +32,6 @@ ThermalZone::Params DetectorBlock() {
 
 class TempControlLoopTest : public ::testing::Test {
 protected:
-    void SetUp() override { Probe::RestoreShared(kStartTables); }
-    void TearDown() override { Probe::RestoreShared(kStartTables); }
-
     // Runs until the plan of channel ch has ended and `minutes` more have passed; the largest temperature
     // seen and the largest distance from the set point over the last `settleMinutes` go to the out values.
     void RunToHold(OvenRig& rig, uint8_t ch, int minutes, int settleMinutes, double& highest, double& spread) {
@@ -77,7 +72,6 @@ TEST_F(TempControlLoopTest, RampAndParabolaFromAmbientTo150) {
     };
     for (const RampCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Probe::RestoreShared(kStartTables);
         OvenRig rig(c.ch, c.plant);
         rig.SetTarget(1500, c.rate);
 

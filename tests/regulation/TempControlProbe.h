@@ -5,8 +5,8 @@
 
 #include "regulation/TempControl.h"
 
-// Reads (and for the shared tables restores) the controller's private state, so tests can check the plan and
-// the accumulators that no output shows directly.
+// Reads the controller's private state, so tests can check the plan, the gains and the accumulators that no
+// output shows directly.
 struct TempControlProbe {
     using Table = std::array<int16_t, CTempControl::kChannels>;
     struct Tables {
@@ -15,14 +15,7 @@ struct TempControlProbe {
         Table kdif;
     };
 
-    static Tables SharedTables() { return {CTempControl::kpro, CTempControl::kint, CTempControl::kdif}; }
-    // The gain tables and summ_influence are process-wide; each test starts from the values of program start.
-    static void RestoreShared(const Tables& tables) {
-        CTempControl::kpro = tables.kpro;
-        CTempControl::kint = tables.kint;
-        CTempControl::kdif = tables.kdif;
-        CTempControl::summ_influence = 0;
-    }
+    static Tables Gains(const CTempControl& c) { return {c.kpro, c.kint, c.kdif}; }
 
     static int32_t TimeCur(const CTempControl& c, int ch) { return c.timeCur[ch]; }
     static int32_t TimeEnd(const CTempControl& c, int ch) { return c.timeEnd[ch]; }

@@ -12,14 +12,8 @@ namespace {
 
 using Probe = TempControlProbe;
 
-// The gain tables as the program starts with them, taken before any test has run.
-const Probe::Tables kTempStartTables = Probe::SharedTables();
-
 class TempControlTest : public ::testing::Test {
 protected:
-    void SetUp() override { Probe::RestoreShared(kTempStartTables); }
-    void TearDown() override { Probe::RestoreShared(kTempStartTables); }
-
     // Fills channel ch's record the way the power module does and runs one control step.
     uint8_t Step(uint8_t ch, int16_t setPoint, int32_t measured, uint16_t rate, uint8_t coolState = 0,
                  uint8_t heatingMode = 0, uint16_t heaterPower = 0) {
@@ -47,9 +41,10 @@ protected:
 };
 
 TEST(TempControlTables, StartValues) {
-    EXPECT_EQ(kTempStartTables.kpro, (Probe::Table{2, 25, 8, 25, 8, 25, 8}));
-    EXPECT_EQ(kTempStartTables.kint, (Probe::Table{50, 30, 20, 30, 20, 30, 20}));
-    EXPECT_EQ(kTempStartTables.kdif, (Probe::Table{23, 40, 20, 40, 20, 40, 20}));
+    const Probe::Tables start = Probe::Gains(CTempControl{});
+    EXPECT_EQ(start.kpro, (Probe::Table{2, 25, 8, 25, 8, 25, 8}));
+    EXPECT_EQ(start.kint, (Probe::Table{50, 30, 20, 30, 20, 30, 20}));
+    EXPECT_EQ(start.kdif, (Probe::Table{23, 40, 20, 40, 20, 40, 20}));
 }
 
 TEST_F(TempControlTest, ConstructionAndReset) {
@@ -95,29 +90,56 @@ TEST_F(TempControlTest, CoolingOutputReportBytes) {
 }
 
 TEST_F(TempControlTest, Coefficients) {
-    CTempControl::SetKoef(0, 3, 7);
-    CTempControl::SetKoef(1, 4, 11);
-    CTempControl::SetKoef(2, 6, -9);
+    control.SetKoef(0, 3, 7);
+    control.SetKoef(1, 4, 11);
+    control.SetKoef(2, 6, -9);
     EXPECT_EQ(console.Text(), "kpro[3] = 7\nkint[4] = 11\nkdif[6] = -9\n");
-    EXPECT_EQ(CTempControl::GetKoef(0, 3), 7);
-    EXPECT_EQ(CTempControl::GetKoef(1, 4), 11);
-    EXPECT_EQ(CTempControl::GetKoef(2, 6), -9);
-
-    // The tables are shared by every controller.
-    CTempControl other;
-    (void)other;
-    EXPECT_EQ(CTempControl::GetKoef(0, 3), 7);
+    EXPECT_EQ(control.GetKoef(0, 3), 7);
+    EXPECT_EQ(control.GetKoef(1, 4), 11);
+    EXPECT_EQ(control.GetKoef(2, 6), -9);
 
     console.Clear();
-    CTempControl::SetKoef(0, 7, 99);
-    CTempControl::SetKoef(3, 1, 99);
+    control.SetKoef(0, 7, 99);
+    control.SetKoef(3, 1, 99);
     EXPECT_EQ(console.Text(), "");
-    EXPECT_EQ(Probe::SharedTables().kpro, (Probe::Table{2, 25, 8, 7, 8, 25, 8}));
-    EXPECT_EQ(Probe::SharedTables().kint, (Probe::Table{50, 30, 20, 30, 11, 30, 20}));
-    CTempControl::SetKoef(0, 0, 5);
-    EXPECT_EQ(CTempControl::GetKoef(0, 7), 5);
-    EXPECT_EQ(CTempControl::GetKoef(1, 7), 5);
-    EXPECT_EQ(CTempControl::GetKoef(3, 2), 5);
+    EXPECT_EQ(Probe::Gains(control).kpro, (Probe::Table{2, 25, 8, 7, 8, 25, 8}));
+    EXPECT_EQ(Probe::Gains(control).kint, (Probe::Table{50, 30, 20, 30, 11, 30, 20}));
+    control.SetKoef(0, 0, 5);
+    EXPECT_EQ(control.GetKoef(0, 7), 5);
+    EXPECT_EQ(control.GetKoef(1, 7), 5);
+    EXPECT_EQ(control.GetKoef(3, 2), 5);
+}
+
+// Each controller keeps its gains: another power module's controller, set from a PC or adapting its own in a
+// control step, leaves this one's as they were, and the other way round.
+TEST_F(TempControlTest, EveryControllerHasGainsOfItsOwn) {
+    control.SetKoef(0, 3, 7);
+    CTempControl other;
+    EXPECT_EQ(Probe::Gains(other).kpro, (Probe::Table{2, 25, 8, 25, 8, 25, 8}));
+    other.SetKoef(1, 3, 99);
+    EXPECT_EQ(control.GetKoef(1, 3), 30);
+
+    // A vaporizer heating fast and a column's new reaction adapt the gains of their own controller only.
+    const Probe::Tables before = Probe::Gains(control);
+    HeaterChannelRecord& vaporizer = *other.GetChannelRecord(1);
+    vaporizer.setPoint = 2000;
+    vaporizer.rate = 600;
+    vaporizer.measured = 20000;
+    vaporizer.startValue = 20000;
+    vaporizer.enabled = 1;
+    other.CalcReaction(1, vaporizer, places, cryo, 0, 0, 95, 1);
+    HeaterChannelRecord& column = *other.GetChannelRecord(0);
+    column.setPoint = 999;
+    column.rate = 600;
+    column.measured = 50000;
+    column.startValue = 50000;
+    column.enabled = 1;
+    other.CalcReaction(0, column, places, cryo, 0, 1, 0, 1);
+    EXPECT_EQ(other.GetKoef(0, 1), 5);
+    EXPECT_EQ(other.GetKoef(0, 0), 10);
+    EXPECT_EQ(Probe::Gains(control).kpro, before.kpro);
+    EXPECT_EQ(Probe::Gains(control).kint, before.kint);
+    EXPECT_EQ(Probe::Gains(control).kdif, before.kdif);
 }
 
 TEST_F(TempControlTest, RowHeatingType) {
@@ -375,9 +397,9 @@ TEST_F(TempControlTest, IntegralAndOutputClamps) {
 TEST_F(TempControlTest, HugeGainsDoNotOverflow) {
     // Gains come from a PC; the largest ones times a large error must still give a clamped output.
     Step(2, 5000, 20000, 10000);
-    CTempControl::SetKoef(0, 2, 32767);
-    CTempControl::SetKoef(1, 2, 32767);
-    CTempControl::SetKoef(2, 2, 32767);
+    control.SetKoef(0, 2, 32767);
+    control.SetKoef(1, 2, 32767);
+    control.SetKoef(2, 2, 32767);
     for (int i = 0; i < 5; ++i) {
         Step(2, 5000, 20000, 10000);
         EXPECT_EQ(places.output, 4095);
@@ -408,7 +430,6 @@ TEST_F(TempControlTest, VaporizerGainsAtNewReaction) {
     for (const GainCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.heatingMode) << " sp " << c.setPoint << " power "
                                         << c.heaterPower << " cryo " << int(c.cryoActive));
-        Probe::RestoreShared(kTempStartTables);
         CTempControl fresh;
         HeaterChannelRecord& r = *fresh.GetChannelRecord(3);
         r.setPoint = c.setPoint;
@@ -420,11 +441,11 @@ TEST_F(TempControlTest, VaporizerGainsAtNewReaction) {
         cr.active = c.cryoActive;
         cr.limitTemp = -100000;
         fresh.CalcReaction(3, r, places, cr, 0, c.heatingMode, c.heaterPower, 1);
-        EXPECT_EQ(CTempControl::GetKoef(0, 3), c.kpro);
-        EXPECT_EQ(CTempControl::GetKoef(1, 3), c.kint);
-        EXPECT_EQ(CTempControl::GetKoef(2, 3), c.kdif);
+        EXPECT_EQ(fresh.GetKoef(0, 3), c.kpro);
+        EXPECT_EQ(fresh.GetKoef(1, 3), c.kint);
+        EXPECT_EQ(fresh.GetKoef(2, 3), c.kdif);
         // The other vaporizers keep their gains until they start a reaction themselves.
-        EXPECT_EQ(CTempControl::GetKoef(0, 1), 25);
+        EXPECT_EQ(fresh.GetKoef(0, 1), 25);
     }
 }
 
@@ -436,21 +457,21 @@ TEST_F(TempControlTest, VaporizerFastHeatStartsWithFullIntegral) {
 
 TEST_F(TempControlTest, ColumnGains) {
     Step(0, 999, 50000, 600, 0, 1, 0);
-    EXPECT_EQ(CTempControl::GetKoef(0, 0), 10);
-    EXPECT_EQ(CTempControl::GetKoef(2, 0), 5);
+    EXPECT_EQ(control.GetKoef(0, 0), 10);
+    EXPECT_EQ(control.GetKoef(2, 0), 5);
     Step(0, 2000, 50000, 600, 0, 1, 0);
-    EXPECT_EQ(CTempControl::GetKoef(2, 0), 23);
+    EXPECT_EQ(control.GetKoef(2, 0), 23);
 
     // Heating mode 0: kpro 4 at the reaction, 2 once two minutes of steps passed the hand-over.
     Step(0, 600, 55000, 600);
-    EXPECT_EQ(CTempControl::GetKoef(0, 0), 4);
+    EXPECT_EQ(control.GetKoef(0, 0), 4);
     const int32_t end2 = Probe::TimeEnd2(control, 0);
     int steps = 1;
-    while (CTempControl::GetKoef(0, 0) == 4 && steps < 2000) {
+    while (control.GetKoef(0, 0) == 4 && steps < 2000) {
         Step(0, 600, 55000, 600);
         ++steps;
     }
-    EXPECT_EQ(CTempControl::GetKoef(0, 0), 2);
+    EXPECT_EQ(control.GetKoef(0, 0), 2);
     EXPECT_NEAR(steps, end2 + 2 * 130, 2);
 }
 
