@@ -395,11 +395,13 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             platform::Con().Print("TYPE_NULL_GOTO_COOLING\n");
             commandResult = GoToCooling();
             break;
-        case TYPE_NULL_SAVE_SETTINGS:
-            WriteDhcpConfig();
-            commandResult = Flag(SaveSettings());
+        case TYPE_NULL_SAVE_SETTINGS: {
+            // Both files are written whatever the first gave; the save is done only when both are.
+            const bool dhcp = WriteDhcpConfig();
+            commandResult = Flag(SaveSettings() && dhcp);
             notify(kNoticeSettingsSaved);
             break;
+        }
         case TYPE_NULL_SAVE_ARCH:
             commandResult = SaveArchitectureFile(*this);
             notify(kNoticeArchSaved);
