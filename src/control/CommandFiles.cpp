@@ -20,7 +20,7 @@ uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const
     return SaveMethod(*files, name, slot, panel, params, fileName) ? 1 : 0;
 }
 
-void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, uint8_t index, uint8_t slot) {
+void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot) {
     if (files == nullptr || panel.GetChrom() == nullptr) {
         return;
     }
@@ -36,11 +36,11 @@ void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std:
     ReadMethod(*files, fileName, *panel.GetChrom(), panel, params);
 }
 
-std::string MethodNameOfIndex(const platform::FileSystem* files, uint8_t index) {
+std::string MethodNameOfIndex(const platform::FileSystem* files, size_t index) {
     return files == nullptr ? std::string() : MethodName(*files, index);
 }
 
-std::string MethodFileNameOfIndex(const platform::FileSystem* files, uint8_t index) {
+std::string MethodFileNameOfIndex(const platform::FileSystem* files, size_t index) {
     return files == nullptr ? std::string() : ReadMethodFileName(*files, index);
 }
 
@@ -48,7 +48,7 @@ std::string FileOfMethodName(const platform::FileSystem* files, const std::strin
     return files == nullptr ? std::string() : MethodFileOfName(*files, name);
 }
 
-uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, uint8_t index) {
+uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index) {
     return files != nullptr && DeleteMethod(*files, panel, index) ? 1 : 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,13 +16,13 @@ class CPanel;
 uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const std::string& name, uint8_t slot,
                          std::string& fileName);
 // The method file at directory position `index` into method slot `slot` of every element.
-void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, uint8_t index, uint8_t slot);
+void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot);
 // The method file `fileName` into the working values.
 void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std::string& fileName);
-std::string MethodNameOfIndex(const platform::FileSystem* files, uint8_t index);
-std::string MethodFileNameOfIndex(const platform::FileSystem* files, uint8_t index);
+std::string MethodNameOfIndex(const platform::FileSystem* files, size_t index);
+std::string MethodFileNameOfIndex(const platform::FileSystem* files, size_t index);
 std::string FileOfMethodName(const platform::FileSystem* files, const std::string& name);
-uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, uint8_t index);
+uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index);
 // Every method file, then the configuration file.
 void DeleteConfigAndMethods(const platform::FileSystem* files);
 // Method slot `slot` of every element and external device cleared.

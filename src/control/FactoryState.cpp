@@ -138,8 +138,10 @@ std::string FactoryState::Lay(CChromatograph& chrom, CPanel& panel, const platfo
     }
     // What the files hold must be read at the next start.
     panel.SetConfigReadingEnable(1);
-    SaveConfigReadingEnable(files, panel);
     std::vector<std::string> failed;
+    if (!SaveConfigReadingEnable(files, panel)) {
+        failed.emplace_back("configuration-reading switch");
+    }
     if (!SaveArchitecture(files, panel)) {
         failed.emplace_back("architecture file");
     }

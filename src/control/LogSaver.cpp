@@ -40,26 +40,31 @@ void CLogSaver::Stop() {
 
 void CLogSaver::SaveDataProc() {
     platform::Con().Printf("CLogSaver: SaveDataProc: HELLO pid = %d\n", static_cast<int>(::getpid()));
-    uint64_t deadline = clock_->Now();
-    while (!stop_.IsSet()) {
+    const auto pass = [this](bool last) {
         try {
-            SavePass();
+            SavePass(last);
         } catch (...) {
             // The guard of the pass has already let mainMutex go.
             platform::Con().Print("LogSaver catch\n");
         }
+    };
+    uint64_t deadline = clock_->Now();
+    while (!stop_.IsSet()) {
+        pass(false);
         deadline += kPassMicros;
         if (!clock_->SleepUntil(deadline, stop_)) {
-            return;
+            break;
         }
     }
+    // An orderly end: what was queued since the last pass reaches the card, and the open files are closed.
+    pass(true);
 }
 
-void CLogSaver::SavePass() {
+void CLogSaver::SavePass(bool last) {
     if (mainMutex_ == nullptr || chrom_ == nullptr) {
         return;
     }
-    std::vector<ChannelWork> works = TakeWork();
+    std::vector<ChannelWork> works = TakeWork(last);
     for (ChannelWork& work : works) {
         WriteWork(work);
     }
@@ -75,13 +80,15 @@ void CLogSaver::SavePass() {
     }
 }
 
-std::vector<CLogSaver::ChannelWork> CLogSaver::TakeWork() {
+std::vector<CLogSaver::ChannelWork> CLogSaver::TakeWork(bool last) {
     std::vector<ChannelWork> works;
     std::lock_guard<platform::Mutex> guard(*mainMutex_);
     if (log_ != nullptr) {
         log_->SetThreadMark(kActivityCode);
     }
-    if (chrom_->GetDataSaveEnable() == 0) {
+    // While saving is off the queues wait for it to come on again; at the end its open files still close.
+    const bool saving = chrom_->GetDataSaveEnable() != 0;
+    if (!saving && !last) {
         return works;
     }
     for (uint16_t i = 0; i < chrom_->GetChannelsCount(); ++i) {
@@ -89,15 +96,19 @@ std::vector<CLogSaver::ChannelWork> CLogSaver::TakeWork() {
         ChannelWork work;
         work.channel = channel.GetUniqueNumber();
         work.position = i;
-        while (std::optional<std::string> record = channel.PopDetSaveData()) {
+        while (saving) {
+            std::optional<std::string> record = channel.PopDetSaveData();
+            if (!record) {
+                break;
+            }
             work.records.push_back(std::move(*record));
         }
         work.opened = channel.IsDetSaveFileOpened() != 0;
         work.fd = work.opened ? channel.GetDetSaveFileHandle() : -1;
         work.name = channel.GetDetSaveFileName();
-        // The hub counts the detectors whose saving run is under way; the file ends with the last of them.
-        // Every record of the run is in hand by now: the bus thread pushes under mainMutex too.
-        work.ending = channel.GetSavingDetCount() == 0 && (work.opened || !work.records.empty());
+        // The hub counts the detectors whose saving run is under way; the file ends with the last of them, or
+        // with the unit. Every record of the run is in hand by now: the bus thread pushes under mainMutex too.
+        work.ending = (last || channel.GetSavingDetCount() == 0) && (work.opened || !work.records.empty());
         if (work.opened || !work.records.empty()) {
             works.push_back(std::move(work));
         }

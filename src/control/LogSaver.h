@@ -20,9 +20,10 @@ class EventQueue;
 // The detector data saver: its thread SaveDataProc empties the channels' data queues into numbered data
 // files on the card every 30 s, one file per channel and saving run. The records are taken off the queues
 // under mainMutex and written after it is let go, so a slow or full card never stalls the model; a file is
-// flushed to the card once, when its run ends. A file holds whole records only: when the card fills, the
-// file ends at the last whole record, and the rest of the run is not saved, which the console and the
-// channel's error notice say once.
+// flushed to the card once, when its run ends or when the saver stops (its last pass writes what is queued
+// and closes every open file, so an orderly end loses nothing). A file holds whole records only: when the
+// card fills, the file ends at the last whole record, and the rest of the run is not saved, which the
+// console and the channel's error notice say once.
 class CLogSaver {
 public:
     static constexpr uint64_t kPassMicros = 30000000;
@@ -50,11 +51,12 @@ public:
     }
 
     void Start();
-    // Ends SaveDataProc and waits for it (the host program's end and the tests).
+    // Ends SaveDataProc after its last pass and waits for it (the unit's orderly end and the tests).
     void Stop();
 
-    // One pass of SaveDataProc; takes mainMutex itself, twice, and writes between.
-    void SavePass();
+    // One pass of SaveDataProc; takes mainMutex itself, twice, and writes between. The `last` pass, at the
+    // end, also ends the files of the runs still under way, flushed and closed.
+    void SavePass(bool last = false);
     // The next free number's file, created new (a name already taken moves on to the next number): its name
     // (the number alone) and descriptor (-1 when none was created, errno telling why).
     void OpenNewDataFile(std::string& name, int& fd);
@@ -75,7 +77,7 @@ private:
 
     void SaveDataProc();
     // Under mainMutex: the records and the file state of every channel with something to do.
-    std::vector<ChannelWork> TakeWork();
+    std::vector<ChannelWork> TakeWork(bool last);
     // Without the lock: creates the file when the channel has none and writes the records.
     void WriteWork(ChannelWork& work);
     // Creates the run's next data file; on failure says why, once.

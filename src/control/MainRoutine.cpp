@@ -528,6 +528,7 @@ void MainRoutine::ShutDown() {
     if (sheduler_) {
         sheduler_->Stop();
     }
+    // After the bus thread, so the saver's last pass takes every record the boards delivered to the card.
     unit_.saver.Stop();
     unit_.clock.Stop();
     {

@@ -251,7 +251,7 @@ void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub
                 NotifyChanged(TYPE_NULL, 0, kParamMethodSignature, 0, 0, 0);
             } else if (command == kCmdAutoLoadMethod || command == kCmdBlowingMethod) {
                 const std::string name =
-                    sub == 0 ? std::string() : MethodNameOfIndex(fileSystem, static_cast<uint8_t>(sub - 1));
+                    sub == 0 ? std::string() : MethodNameOfIndex(fileSystem, sub - 1u);
                 if (command == kCmdAutoLoadMethod) {
                     chrom->SetAutoLoadMethodName(name);
                 } else {
@@ -395,11 +395,13 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             platform::Con().Print("TYPE_NULL_GOTO_COOLING\n");
             commandResult = GoToCooling();
             break;
-        case TYPE_NULL_SAVE_SETTINGS:
-            WriteDhcpConfig();
-            commandResult = Flag(SaveSettings());
+        case TYPE_NULL_SAVE_SETTINGS: {
+            // Both files are written whatever the first gave; the save is done only when both are.
+            const bool dhcp = WriteDhcpConfig();
+            commandResult = Flag(SaveSettings() && dhcp);
             notify(kNoticeSettingsSaved);
             break;
+        }
         case TYPE_NULL_SAVE_ARCH:
             commandResult = SaveArchitectureFile(*this);
             notify(kNoticeArchSaved);
@@ -413,7 +415,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         }
         case TYPE_NULL_DELETE_METHOD:
-            commandResult = DeleteMethodOfIndex(fileSystem, *this, static_cast<uint8_t>(sub));
+            commandResult = DeleteMethodOfIndex(fileSystem, *this, sub);
             refreshMethodLists();
             break;
         case TYPE_NULL_SAVE_CURR_METHOD:
@@ -423,7 +425,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         case TYPE_NULL_LOAD_METHOD: {
             platform::Con().Print("RunCommand: TYPE_NULL_LOAD_METHOD\n");
-            const auto index = static_cast<uint8_t>(sub);
+            const size_t index = sub;
             if (IsCompClass(source)) {
                 LoadMethodOfIndex(fileSystem, *this, index, static_cast<uint8_t>(source));
             } else {

@@ -517,12 +517,10 @@ bool SaveArchitecture(const platform::FileSystem& files, CPanel& panel) {
     return WriteIniFile(files, panel, kArchsDir, kArchFile, w.Text(), kArchsFileNotOpened);
 }
 
-void SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& panel) {
-    if (!files.MakeDirectories(kArchsDir)) {
-        return;
-    }
-    files.ReplaceFile(kArchSwitchFile, std::string(kArchSwitchKey) + "=" +
-                                           std::to_string(panel.GetConfigReadingEnable()) + "\n\n");
+bool SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& panel) {
+    return WriteIniFile(files, panel, kArchsDir, kArchSwitchFile,
+                        std::string(kArchSwitchKey) + "=" + std::to_string(panel.GetConfigReadingEnable()) + "\n\n",
+                        nullptr);
 }
 
 bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel,

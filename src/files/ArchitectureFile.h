@@ -14,8 +14,8 @@ class CPanel;
 
 // Writes "1.ini"; false when nothing could be written or the card reported an error.
 bool SaveArchitecture(const platform::FileSystem& files, CPanel& panel);
-// Writes "2.ini"; a card that cannot take it is left as it is, silently.
-void SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& panel);
+// Writes "2.ini"; false, and why on the console, when the card did not take it or reported an error.
+[[nodiscard]] bool SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& panel);
 // Reads "2.ini" and, while its switch allows, the sections of "1.ini" that belong to the board with unique
 // number `board` (0: every board, and the instrument's own [CHROM]). False when the switch is off or "1.ini"
 // cannot be read.

@@ -24,15 +24,16 @@ bool ReadDeviceListFile(const platform::FileSystem& files, std::vector<uint32_t>
     std::string content;
     errno = 0;
     if (!ReadUnitFile(files, kDeviceListPath, content)) {
-        // A card that has never held the list (a fresh one) is no faulty card: its writes must still count.
+        const int error = errno != 0 ? errno : EIO;
+        // A card that has never held the list (a fresh one), or holds a folder of that name, is no faulty
+        // card: its writes must still count.
         const std::optional<std::string> host = files.Resolve(kDeviceListPath);
         std::error_code ignored;
         const bool absent = host && !std::filesystem::exists(*host, ignored);
-        const int error = absent ? ENOENT : (errno != 0 ? errno : EIO);
-        if (!absent) {
+        if (!absent && error != EISDIR) {
             panel.SetSDCardError();
         }
-        platform::Con().Printf("%s Don't opened\n%s\n", kDeviceListPath, std::strerror(error));
+        platform::Con().Printf("%s Don't opened\n%s\n", kDeviceListPath, std::strerror(absent ? ENOENT : error));
         return false;
     }
     bool inList = false;
@@ -66,7 +67,9 @@ bool WriteDeviceListFile(const platform::FileSystem& files, const DeviceList& de
         w.Number("Type", board->GetType());
     }
     if (!files.ReplaceFile(kDeviceListPath, w.Text())) {
+        const int error = errno;
         platform::Con().Print("WriteConfig: File not opened\n");
+        PrintWriteFailure(kDeviceListPath, error);
         return false;
     }
     return true;

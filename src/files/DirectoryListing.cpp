@@ -2,9 +2,40 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "platform/FileSystem.h"
+
+namespace {
+
+bool IsDecimalName(std::string_view name) {
+    return !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The order of a listing: whether `a` stands before `b`.
+bool ListedBefore(const std::string& a, const std::string& b) {
+    const bool numberA = IsDecimalName(a);
+    const bool numberB = IsDecimalName(b);
+    if (numberA != numberB) {
+        return numberA;
+    }
+    if (numberA) {
+        // By value, however long: without leading zeros the shorter number is the smaller one.
+        const std::string_view va = std::string_view(a).substr(std::min(a.find_first_not_of('0'), a.size()));
+        const std::string_view vb = std::string_view(b).substr(std::min(b.find_first_not_of('0'), b.size()));
+        if (va.size() != vb.size()) {
+            return va.size() < vb.size();
+        }
+        if (va != vb) {
+            return va < vb;
+        }
+    }
+    return a < b;
+}
+
+}  // namespace
 
 DirectoryListing ListDirectory(const platform::FileSystem& files, const std::string& unitDir) {
     DirectoryListing listing;
@@ -28,5 +59,6 @@ DirectoryListing ListDirectory(const platform::FileSystem& files, const std::str
         }
     }
     ::closedir(handle);
+    std::sort(listing.names.begin(), listing.names.end(), ListedBefore);
     return listing;
 }

@@ -7,8 +7,11 @@ namespace platform {
 class FileSystem;
 }
 
-// The entries of a unit directory in listing order, without "." and ".." (skipped by name, wherever the file
-// system lists them) and without the temporary files a power cut may leave beside real files.
+// The entries of a unit directory, without "." and ".." (skipped by name, wherever the file system lists
+// them) and without the temporary files a power cut may leave beside real files. Sorted, so that a position
+// names the same entry while the set of entries stays the same: names that are decimal numbers (the method
+// files) first, by their value, then the others by their bytes. The file system's own order changes with
+// every file written or removed.
 struct DirectoryListing {
     bool opened = false;
     bool failed = false;  // the listing broke off: `names` holds the entries read before

@@ -1,8 +1,6 @@
 #include "files/IniText.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "platform/FileSystem.h"
 
@@ -102,14 +100,5 @@ std::string IniLastValue(std::string_view content, std::string_view section, std
 }
 
 bool ReadUnitFile(const platform::FileSystem& files, const std::string& unitPath, std::string& content) {
-    const auto host = files.Resolve(unitPath);
-    if (!host) {
-        return false;
-    }
-    std::ifstream in(*host, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return files.ReadFile(unitPath, content);
 }

@@ -74,5 +74,6 @@ private:
     std::array<Element*, KindCount> selected_{};
 };
 
-// The whole content of a unit file; false when it cannot be read.
+// The whole content of a unit file; false (errno telling why) when it cannot be read or is no plain file, as
+// a folder in the file's place, which every reader then takes as it takes a missing file.
 bool ReadUnitFile(const platform::FileSystem& files, const std::string& unitPath, std::string& content);

@@ -1,5 +1,8 @@
 #include "files/IniWriter.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "base/TextUtils.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
@@ -25,14 +28,25 @@ void IniWriter::Unsigned(std::string_view key, unsigned long value) { Key(key, s
 
 void IniWriter::End() { text_.append("\n"); }
 
+void PrintWriteFailure(std::string_view unitPath, int error) {
+    platform::Con().Printf("Cannot write %.*s: %s\n", static_cast<int>(unitPath.size()), unitPath.data(),
+                           std::strerror(error));
+}
+
 bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::string_view unitDir,
                   std::string_view unitPath, std::string_view text, const char* failMessage, unsigned mode) {
     if (!unitDir.empty() && !files.MakeDirectories(unitDir)) {
+        const int error = errno;
         platform::Con().Print("DIR not created\n");
+        PrintWriteFailure(unitDir, error);
         return false;
     }
     if (!files.ReplaceFile(unitPath, text, static_cast<mode_t>(mode))) {
-        platform::Con().Printf("%s\n", failMessage);
+        const int error = errno;
+        if (failMessage != nullptr) {
+            platform::Con().Printf("%s\n", failMessage);
+        }
+        PrintWriteFailure(unitPath, error);
         return false;
     }
     return panel.IsSDCardError() == 0;

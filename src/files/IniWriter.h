@@ -38,11 +38,15 @@ private:
 // A text value as Key writes it after `key`.
 std::string IniWrittenValue(std::string_view key, std::string_view value);
 
+// Says on the console why a write failed (a full card, a write-protected one, a folder in the file's place):
+// "Cannot write <path>: " and the system's text for `error`.
+void PrintWriteFailure(std::string_view unitPath, int error);
+
 // Writes a state file whole: makes its directory `unitDir` (skipped when empty; "DIR not created" and false
-// when it cannot be made), replaces the file with `text` (the writer's `failMessage` and false when that
-// fails: the old file is then left as it was). After a complete write the answer is still false while the
-// panel's SD-card error flag is set, so a save on a card that reported an error is published as failed.
-// `mode`: the file's permission bits.
+// when it cannot be made), replaces the file with `text` (the writer's `failMessage`, where it has one, and
+// false when that fails: the old file is then left as it was). A failure also says why (PrintWriteFailure).
+// After a complete write the answer is still false while the panel's SD-card error flag is set, so a save on
+// a card that reported an error is published as failed. `mode`: the file's permission bits.
 bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::string_view unitDir,
                   std::string_view unitPath, std::string_view text, const char* failMessage,
                   unsigned mode = 0664);

@@ -81,7 +81,7 @@ std::string FindMethodFile(const platform::FileSystem& files, const DirectoryLis
 
 }  // namespace
 
-uint8_t MethodCount(const platform::FileSystem& files) {
+size_t MethodCount(const platform::FileSystem& files) {
     if (!MethodsDirReady(files)) {
         return 0;
     }
@@ -94,10 +94,10 @@ uint8_t MethodCount(const platform::FileSystem& files) {
         PrintListingError();
         return 0;
     }
-    return static_cast<uint8_t>(listing.names.size());
+    return listing.names.size();
 }
 
-std::string MethodName(const platform::FileSystem& files, uint8_t index) {
+std::string MethodName(const platform::FileSystem& files, size_t index) {
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError("3");
@@ -158,7 +158,7 @@ bool MethodExists(const platform::FileSystem& files, const std::string& name) {
     return !FindMethodFile(files, listing, name).empty();
 }
 
-std::string ReadMethodFileName(const platform::FileSystem& files, uint8_t index) {
+std::string ReadMethodFileName(const platform::FileSystem& files, size_t index) {
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError("4");
@@ -198,10 +198,11 @@ bool MethodFileForName(const platform::FileSystem& files, const std::string& nam
             return true;
         }
     }
+    platform::Con().Printf("Method don't saved: the files 1 to %u all hold other methods\n", kMaxMethodFiles);
     return false;
 }
 
-bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, uint8_t index) {
+bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index) {
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         return false;
@@ -335,7 +336,7 @@ void ReadMethod(const platform::FileSystem& files, const std::string& fileName, 
     platform::Con().Print("ReadMethod: Finished\n");
 }
 
-void ReadMethodByIndex(const platform::FileSystem& files, uint8_t index, CChromatograph& chromatograph,
+void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
                        CPanel&, MethodParams& params, uint8_t slot) {
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,22 +18,24 @@ constexpr const char* kMethodsDir = "/mnt/mmc/Methods/";
 constexpr unsigned kMaxMethodFiles = 19;
 
 // The method files are known by their position in the directory listing, counted from 0 without "." and
-// "..". The listing is read afresh each time, so a position holds only until the next save or delete.
+// "..". The listing is sorted by file number and read afresh each time, so a position names the same file
+// until a save adds a file or a delete removes one.
 
-uint8_t MethodCount(const platform::FileSystem& files);
+size_t MethodCount(const platform::FileSystem& files);
 // The method name of the file at `index`; its file name when it has none; empty when there is no such file.
-std::string MethodName(const platform::FileSystem& files, uint8_t index);
+std::string MethodName(const platform::FileSystem& files, size_t index);
 // The method name inside a method file; empty when the file has none or cannot be read.
 std::string MethodNameOfFile(const platform::FileSystem& files, const std::string& fileName);
 // The file holding the method `name` (the last in listing order when several do); empty when none.
 std::string MethodFileOfName(const platform::FileSystem& files, const std::string& name);
 bool MethodExists(const platform::FileSystem& files, const std::string& name);
-std::string ReadMethodFileName(const platform::FileSystem& files, uint8_t index);
+std::string ReadMethodFileName(const platform::FileSystem& files, size_t index);
 // The file to save the method `name` into: the file already holding it, else the lowest free of "1" ...
-// "19". False when no name can be chosen: with all 19 taken by other methods, a save must not overwrite one.
+// "19". False when no name can be chosen: with all 19 taken by other methods, a save must not overwrite one
+// (which the console says).
 bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName);
 // Removes the file at `index`; true also when there is none. False while the card reports an error.
-bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, uint8_t index);
+bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index);
 // The file modified last; the first in listing order among equal times; empty when none.
 std::string NewestMethodFile(const platform::FileSystem& files);
 // Removes every method file and the configuration file.
@@ -49,7 +52,7 @@ void CleanMethodFile(const platform::FileSystem& files, const std::string& fileN
 void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
                 CPanel& panel, MethodParams& params);
 // Loads the method file at `index` into method slot `slot` (reset first).
-void ReadMethodByIndex(const platform::FileSystem& files, uint8_t index, CChromatograph& chromatograph,
+void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
                        CPanel& panel, MethodParams& params, uint8_t slot);
 // Loads the external-device sections of a method file for the device on `port` (every device for 0xFFFF)
 // into slot 0, after that device's slot 0 was reset; its slots 1-3 then copy slot 0. For 0xFFFF no device is

@@ -1,11 +1,12 @@
 #include "files/SchemeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <optional>
 #include <string>
 
+#include "files/IniText.h"
+#include "files/IniWriter.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
@@ -27,7 +28,9 @@ uint8_t SaveScheme(const platform::FileSystem* files, CPanel& panel) {
     }
     con.Print("Open file\n");
     if (!files->MakeDirectories(kSchemeDir)) {
+        const int error = errno;
         con.Print("DIR not created\n");
+        PrintWriteFailure(kSchemeDir, error);
         return 0;
     }
     std::string block;
@@ -47,7 +50,9 @@ uint8_t SaveScheme(const platform::FileSystem* files, CPanel& panel) {
     }
     con.Print("Finished\n");
     if (!files->ReplaceFile(kSchemeFile, block)) {
+        const int error = errno;
         con.Print("int file_handle: File not opened\n");
+        PrintWriteFailure(kSchemeFile, error);
         return 0;
     }
     con.Print("FINISHED: SaveScheme\n");
@@ -58,34 +63,32 @@ bool ReadScheme(const platform::FileSystem* files, CPanel& panel) {
     platform::Console& con = platform::Con();
     con.Print("RUN: ReadScheme\n");
     panel.ClearSendBuffer();
-    const std::optional<std::string> host = files != nullptr ? files->Resolve(kSchemeFile) : std::nullopt;
-    errno = 0;
-    std::ifstream in(host.value_or(std::string()), std::ios::binary);
-    if (!in) {
-        con.Printf("%s Don't opened\n%s\n", kSchemeFile, std::strerror(errno != 0 ? errno : ENOENT));
+    std::string content;
+    errno = ENOENT;
+    if (files == nullptr || !ReadUnitFile(*files, kSchemeFile, content)) {
+        con.Printf("%s Don't opened\n%s\n", kSchemeFile, std::strerror(errno));
         return false;
     }
-    char piece[kSchemePiece];
     bool fits = true;
-    for (;;) {
+    for (size_t at = 0;;) {
         con.Print("read\n");
-        in.read(piece, kSchemePiece);
-        const auto n = static_cast<uint32_t>(in.gcount());
-        con.Printf("cntBytes %u\n%s\n", n, in.bad() ? "Input/output error" : "Success");
+        const auto n = static_cast<uint32_t>(std::min<size_t>(kSchemePiece, content.size() - at));
+        con.Printf("cntBytes %u\nSuccess\n", n);
         if (n == 0) {
             break;
         }
         // A longer file would go to the PC cut short; it is refused whole instead.
-        if (fits && !panel.AppendSendBuffer(reinterpret_cast<const uint8_t*>(piece), n)) {
+        if (fits && !panel.AppendSendBuffer(reinterpret_cast<const uint8_t*>(content.data() + at), n)) {
             fits = false;
         }
-        if (!in) {
+        at += n;
+        if (n < kSchemePiece) {
             break;
         }
     }
-    if (!fits || in.bad()) {
+    if (!fits) {
         panel.ClearSendBuffer();
-        con.Print(fits ? "ReadScheme: read error\n" : "ReadScheme: scheme too long\n");
+        con.Print("ReadScheme: scheme too long\n");
         return false;
     }
     con.Print("FINISHED: ReadScheme\n");

@@ -213,12 +213,6 @@ std::string DhcpConfigText(uint8_t thirdOctet) {
 }
 
 bool WriteDhcpConfig(const platform::FileSystem& files, CPanel& panel) {
-    if (!files.MakeDirectories(kSettingsDir)) {
-        return false;
-    }
     const std::string text = DhcpConfigText(GetInterfaceThirdOctet(panel.GetNetwork(), "usb0"));
-    if (!files.ReplaceFile(std::string(kSettingsDir) + kDhcpConfigFileName, text)) {
-        return false;
-    }
-    return panel.IsSDCardError() == 0;
+    return WriteIniFile(files, panel, kSettingsDir, std::string(kSettingsDir) + kDhcpConfigFileName, text, nullptr);
 }

@@ -31,4 +31,5 @@ void ApplySettingsText(const platform::FileSystem& files, CPanel& panel, std::st
 
 // The DHCP configuration for usb0's network 192.168.x (x its address's third number).
 std::string DhcpConfigText(uint8_t thirdOctet);
-bool WriteDhcpConfig(const platform::FileSystem& files, CPanel& panel);
+// Writes "dhcp.cf"; false, and why on the console, when the card did not take it or reported an error.
+[[nodiscard]] bool WriteDhcpConfig(const platform::FileSystem& files, CPanel& panel);

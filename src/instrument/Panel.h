@@ -300,7 +300,7 @@ public:
 
     // The unit's state files on the card. Each answers whether the file was written.
     bool SaveSettings();
-    bool WriteDhcpConfig();
+    [[nodiscard]] bool WriteDhcpConfig();
     bool SaveCounters();
     bool SaveExistElements();
 

@@ -114,7 +114,7 @@ void GetInterfaceText(CChromatograph&, const Request& r, std::string& out) {
 }
 
 // A text that is no address of its kind, or the one already set, changes nothing; a change is applied, the
-// DHCP configuration and the settings are written, the PCs learn whether the settings were saved, and the
+// DHCP configuration and the settings are written, the PCs learn whether both were saved, and the
 // default route is rebuilt on a new eth0 address.
 void SetInterfaceText(CChromatograph&, const Request& r, const ParamValue& v) {
     if (r.sub >= kInterfaceTextCount) {
@@ -127,8 +127,8 @@ void SetInterfaceText(CChromatograph&, const Request& r, const ParamValue& v) {
         return;
     }
     ApplyInterfaceText(r.panel, index, canonical);
-    r.panel.WriteDhcpConfig();
-    const uint8_t saved = r.panel.SaveSettings() ? 1 : 0;
+    const bool dhcp = r.panel.WriteDhcpConfig();
+    const uint8_t saved = r.panel.SaveSettings() && dhcp ? 1 : 0;
     r.panel.SetCommandResult(saved);
     r.panel.NotifyChanged(TYPE_NULL, 0, kNoticeSettingsFileSaved, saved, 0, 0);
     if (index == ETH0_ADDRESS) {

@@ -53,11 +53,11 @@ void GetMethodDisplayName(const Request& r, const std::string& name, std::string
 }
 
 // The method files of the card, numbered from 1 in listing order; a unit without its card has none.
-uint8_t ListedMethodCount(const Request& r) {
+size_t ListedMethodCount(const Request& r) {
     const platform::FileSystem* files = r.panel.GetFileSystem();
     return files != nullptr ? MethodCount(*files) : 0;
 }
-std::string ListedMethodName(const Request& r, uint8_t index) {
+std::string ListedMethodName(const Request& r, size_t index) {
     const platform::FileSystem* files = r.panel.GetFileSystem();
     return files != nullptr ? MethodName(*files, index) : std::string();
 }
@@ -85,22 +85,22 @@ void SetMethodByNumber(const Request& r, const ParamValue& v, void (CChromatogra
     if (k > ListedMethodCount(r)) {
         return;
     }
-    (r.chromatograph.*set)(ListedMethodName(r, static_cast<uint8_t>(k - 1)));
+    (r.chromatograph.*set)(ListedMethodName(r, k - 1));
 }
 
 // The number of the chosen method, "0" (left in the buffer) when it is no file's method.
 void GetMethodNumber(const Request& r, const std::string& name, bool trace, std::string& out) {
-    const uint8_t count = ListedMethodCount(r);
-    for (uint8_t i = 0; i < count; ++i) {
+    const size_t count = ListedMethodCount(r);
+    for (size_t i = 0; i < count; ++i) {
         const std::string listed = ListedMethodName(r, i);
         if (trace) {
             platform::Con().Print(listed + " " + name + "\n");
         }
         if (listed == name) {
             if (trace) {
-                platform::Con().Printf("strcmp %d\n", i + 1);
+                platform::Con().Printf("strcmp %zu\n", i + 1);
             }
-            FormatParam(out, "%d", i + 1);
+            FormatParam(out, "%zu", i + 1);
             return;
         }
     }
@@ -253,7 +253,7 @@ void GetMethodChoices(CChromatograph&, const Request& r, std::string& out) {
     if (r.sub == 0) {
         out = GetLangString(kLangNone, 0);
     } else if (r.sub <= ListedMethodCount(r)) {
-        out = ListedMethodName(r, static_cast<uint8_t>(r.sub - 1));
+        out = ListedMethodName(r, r.sub - 1);
     }
 }
 

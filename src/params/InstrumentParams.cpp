@@ -31,7 +31,7 @@ void GetCommandResult(CPanel& p, uint32_t, std::string& out) { FormatParam(out, 
 void GetListedMethodName(CPanel& p, uint32_t sub, std::string& out) {
     const platform::FileSystem* files = p.GetFileSystem();
     if (files != nullptr && sub < MethodCount(*files)) {
-        out = MethodName(*files, static_cast<uint8_t>(sub));
+        out = MethodName(*files, sub);
     }
 }
 

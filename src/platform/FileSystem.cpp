@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -89,16 +90,24 @@ bool FileSystem::MakeDirectories(std::string_view unitPath) const {
         }
     }
     struct stat st {};
-    return ::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path->c_str(), &st) != 0) {
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;  // a file holds the folder's name
+        return false;
+    }
+    return true;
 }
 
 bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content, mode_t mode) const {
     std::optional<std::string> path = Resolve(unitPath);
     if (!path) {
+        errno = EINVAL;
         return false;
     }
-    if (!AcceptsWrites()) {
-        errno = EROFS;
+    if (const int refusal = WriteRefusal(); refusal != 0) {
+        errno = refusal;
         return false;
     }
     const std::string temporary = TemporaryPathOf(*path);
@@ -109,6 +118,7 @@ bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content
     // A temporary file left by a power cut keeps its old mode through O_CREAT: the mode is set before any
     // byte goes in. A medium without modes (the card's FAT) refuses, which changes nothing there.
     (void)::fchmod(fd, mode);
+    int error = 0;
     size_t written = 0;
     while (written < content.size()) {
         const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
@@ -116,17 +126,68 @@ bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content
             continue;
         }
         if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;  // a write that takes nothing: the medium is full
             break;
         }
         written += static_cast<size_t>(n);
     }
-    const bool flushed = written == content.size() && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!flushed || !closed || std::rename(temporary.c_str(), path->c_str()) != 0) {
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && std::rename(temporary.c_str(), path->c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         ::unlink(temporary.c_str());
+        errno = error;  // why it failed, not what the clean-up met
         return false;
     }
     return SyncDirectoryOf(*path);
+}
+
+bool FileSystem::ReadFile(std::string_view unitPath, std::string& content) const {
+    const std::optional<std::string> path = Resolve(unitPath);
+    if (!path) {
+        errno = EINVAL;
+        return false;
+    }
+    // Without O_NONBLOCK a pipe in the file's place would hold the reader until someone writes to it.
+    const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd == -1) {
+        return false;
+    }
+    int error = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    std::string text;
+    char piece[4096];
+    while (error == 0) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = errno;
+        } else if (n == 0) {
+            break;
+        } else {
+            text.append(piece, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    content = std::move(text);
+    return true;
 }
 
 int FileSystem::RemoveTemporaryFiles(std::string_view unitDir) const {

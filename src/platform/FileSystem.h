@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,9 +32,15 @@ public:
     // Replaces a state file whole: the content goes to a temporary file in the same directory (with `mode`)
     // named so that IsTemporaryFileName knows it, is flushed to the medium and renamed over the old file, and
     // the directory is synced, so a power cut leaves the old or the new file, never half of one, and a
-    // replacement reported done stays done. False on any failure: the old file is then untouched, except
-    // when only the sync of the directory failed (the new file is in place but may not outlive a power cut).
+    // replacement reported done stays done. False on any failure, with errno telling why (ENOSPC for a full
+    // card, EROFS for a write-protected one): the old file is then untouched, except when only the sync of
+    // the directory failed (the new file is in place but may not outlive a power cut).
     bool ReplaceFile(std::string_view unitPath, std::string_view content, mode_t mode = 0664) const;
+
+    // The whole content of a plain file. False, with errno telling why and `content` untouched, when it cannot
+    // be opened or read, or is no plain file (EISDIR for a folder in the file's place; a device or a pipe is
+    // never opened for long enough to wait on it).
+    bool ReadFile(std::string_view unitPath, std::string& content) const;
 
     // Removes the temporary files a power cut left in a unit directory (plain files only); the number removed.
     int RemoveTemporaryFiles(std::string_view unitDir) const;
@@ -52,8 +59,9 @@ public:
 
 protected:
     virtual std::string Map(std::string_view unitPath) const = 0;
-    // False while the medium takes no new files (a simulated full or write-protected card).
-    virtual bool AcceptsWrites() const { return true; }
+    // The error number a write meets while the medium takes no new files (a simulated full card ENOSPC, a
+    // write-protected one EROFS); 0 while it takes them.
+    virtual int WriteRefusal() const { return 0; }
     // The back end's calls behind CreateNew and WriteSome, on host paths.
     virtual int DoCreateNew(const std::string& hostPath) const;
     virtual ssize_t DoWrite(int fd, const void* data, size_t size) const;
@@ -77,7 +85,7 @@ public:
 
 protected:
     std::string Map(std::string_view unitPath) const override { return root_ + std::string(unitPath); }
-    bool AcceptsWrites() const override { return !writeProtected_.load(); }
+    int WriteRefusal() const override { return writeProtected_.load() ? EROFS : 0; }
 
 private:
     std::string root_;

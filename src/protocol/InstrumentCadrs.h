@@ -22,4 +22,4 @@ void CollectDateTimeCadr(CPanel& panel, TextCadrTable& table, uint16_t connectio
 void CollectListsCadr(CPanel& panel, TextCadrTable& table, uint16_t connection);
 
 // The number of method files as the frames count them (low 8 bits); 0 without a file system.
-uint8_t MethodFilesCount(const CPanel& panel);
+uint32_t MethodFilesCount(const CPanel& panel);

@@ -13,14 +13,14 @@ constexpr uint32_t kParamVirtualDevices = 35;  // "RD#"
 
 }  // namespace
 
-uint8_t MethodFilesCount(const CPanel& panel) {
+uint32_t MethodFilesCount(const CPanel& panel) {
     const platform::FileSystem* files = panel.GetFileSystem();
-    return files != nullptr ? MethodCount(*files) : 0;
+    return files != nullptr ? static_cast<uint32_t>(MethodCount(*files)) : 0;
 }
 
 void CollectListsCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
     const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_NULL, 0);
-    const uint8_t methods = MethodFilesCount(panel);
+    const uint32_t methods = MethodFilesCount(panel);
     if (methods != 0) {
         AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, kParamLoadMethods, connection, methods);
         AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, kParamDeleteMethods, connection, methods);

@@ -260,7 +260,7 @@ uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const Para
                                            "TYPE_NULL_METHOD_MODIFEID");
         case kCadrParamMethodList:
         case kParamDeletedMethods: {
-            const uint8_t methods = MethodFilesCount(panel);
+            const uint32_t methods = MethodFilesCount(panel);
             if (methods != 0) {
                 AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, record.Param, connection, methods);
             }
@@ -334,7 +334,7 @@ uint16_t AddModifiedParam(CPanel& panel, TextCadrTable& table, const ParamAddres
                 ? 0
                 : std::strtol(ReadValue(panel, record, row->CountParam, 0, connection).c_str(), nullptr, 10);
         // Only the method-name list needs the directory read.
-        const uint8_t methodFiles = record.Param == kParamAutoLoadMethodName ? MethodFilesCount(panel) : 0;
+        const uint32_t methodFiles = record.Param == kParamAutoLoadMethodName ? MethodFilesCount(panel) : 0;
         AddModifiedParamValues(panel, cadr, record,
                                ModifiedValueCount(record.Param, count, element, methodFiles).value_or(1), connection);
     } else {
@@ -350,13 +350,14 @@ uint16_t AddModifiedParam(CPanel& panel, TextCadrTable& table, const ParamAddres
 }
 
 std::optional<uint16_t> ModifiedValueCount(uint32_t param, int64_t count, const CElement& element,
-                                           uint8_t methodFiles) {
+                                           uint32_t methodFiles) {
     const ValueCountRow* row = FindValueCountRow(param);
     if (row == nullptr) {
         return std::nullopt;
     }
     if (row->CountParam == 0) {
-        return param == kParamAutoLoadMethodName ? static_cast<uint16_t>(methodFiles + 1) : row->Fixed;
+        return param == kParamAutoLoadMethodName ? static_cast<uint16_t>(std::min<uint32_t>(methodFiles, 0xFFFE) + 1)
+                                                 : row->Fixed;
     }
     int64_t factor = row->Factor;
     int64_t lessOne = row->LessOne;

@@ -27,7 +27,7 @@ uint16_t AddModifiedParam(CPanel& panel, TextCadrTable& table, const ParamAddres
 // "CountIsoBar~") reads `count`; `methodFiles` is the number of method files. Nothing for a parameter of one
 // value, which is read at the record's own sub-index.
 std::optional<uint16_t> ModifiedValueCount(uint32_t param, int64_t count, const CElement& element,
-                                           uint8_t methodFiles);
+                                           uint32_t methodFiles);
 
 // Appends the values of sub-indexes 0 to n - 1 at the record's address; what does not fit into the entry's
 // 120 values is dropped.

@@ -98,7 +98,7 @@ struct BlockAddress {
 
 void CollectSettingsCadr(CPanel& panel, TextCadrTable& table, CChromatograph& chromatograph, uint16_t connection) {
     const NameDictionary& names = *panel.GetNameDictionary();
-    const uint8_t methods = MethodFilesCount(panel);
+    const uint32_t methods = MethodFilesCount(panel);
     const bool hasDoor = chromatograph.GetDoorsCount() != 0;
 
     std::array<BlockAddress, 3> blocks;

@@ -73,9 +73,10 @@ CMenu2** const kBuilderTopNodes[] = {
 void BuilderMethodChoices(CMenu2* node, CMenu2* settings, int32_t number, int32_t param, CPanel& panel) {
     MakeMenuLinkAction(node, 1, BuilderText(kBuilderLangNone), kBuilderClassElement, number, param, 0, settings, 1);
     const platform::FileSystem* files = panel.GetFileSystem();
-    const uint8_t count = files == nullptr ? 0 : MethodCount(*files);
-    for (uint8_t i = 0; i < count; ++i) {
-        MakeMenuLinkAction(node, 1, MethodName(*files, i), kBuilderClassElement, number, param, i + 1, settings, 1);
+    const size_t count = files == nullptr ? 0 : MethodCount(*files);
+    for (size_t i = 0; i < count; ++i) {
+        MakeMenuLinkAction(node, 1, MethodName(*files, i), kBuilderClassElement, number, param,
+                           static_cast<int32_t>(i + 1), settings, 1);
     }
 }
 

@@ -30,6 +30,8 @@ namespace {
 constexpr int32_t kKeyInstrumentClass = 10;
 // The one command that stays open while the panel is locked: going to cooling is a safe action.
 constexpr int32_t kKeyCmdGoToCooling = 9;
+// The architecture save, whose failure screen a failed save of the configuration-reading switch shows.
+constexpr int32_t kKeyCmdSaveArch = 12;
 // The navigation codes of class-10 rows that are no commands.
 constexpr int32_t kKeyNavNext = 1;
 constexpr int32_t kKeyNavPrev = 2;
@@ -337,12 +339,18 @@ void CKeyBoard::ServiceSequences() {
         }
     } else if (MatchKeySequence(history, pos, "101", false)) {
         keys.keyHistory = KeyEditState::EmptyHistory();
+        const uint8_t before = i_panel->GetConfigReadingEnable();
         i_panel->ToggleConfigReadingEnable();
-        if (const platform::FileSystem* files = i_panel->GetFileSystem()) {
-            SaveConfigReadingEnable(*files, *i_panel);
+        const platform::FileSystem* files = i_panel->GetFileSystem();
+        if (files != nullptr && !SaveConfigReadingEnable(*files, *i_panel)) {
+            // The card keeps the switch as it was, and so does the unit: the save's failure screen.
+            i_panel->SetConfigReadingEnable(before);
+            i_panel->SetCommandResult(0);
+            MenuCommandResult(i_currMenu, chrom, kKeyInstrumentClass, 0, kKeyCmdSaveArch, 0, *i_panel);
+        } else {
+            MenuCommandResult(i_currMenu, chrom, 0, self, kKeyResultConfigReading,
+                              i_panel->GetConfigReadingEnable(), *i_panel);
         }
-        MenuCommandResult(i_currMenu, chrom, 0, self, kKeyResultConfigReading, i_panel->GetConfigReadingEnable(),
-                          *i_panel);
     }
 }
 

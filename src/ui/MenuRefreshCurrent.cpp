@@ -585,9 +585,9 @@ void NewMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
 
 void MethodFileList(CMenu2* node, CPanel& panel, int32_t command) {
     const platform::FileSystem* files = panel.GetFileSystem();
-    const uint8_t count = files == nullptr ? 0 : MethodCount(*files);
-    for (uint8_t i = 0; i < count; ++i) {
-        MakeMenuAction(node, MethodName(*files, i), kClassInstrument, 0, command, i, 1);
+    const size_t count = files == nullptr ? 0 : MethodCount(*files);
+    for (size_t i = 0; i < count; ++i) {
+        MakeMenuAction(node, MethodName(*files, i), kClassInstrument, 0, command, static_cast<int32_t>(i), 1);
     }
 }
 

@@ -346,3 +346,54 @@ TEST_F(LogSaverTest, TheThreadPassesEveryThirtySecondsAndStops) {
     EXPECT_EQ(DataFile("1.cnt").size(), 816u);
     saver.Stop();
 }
+
+// An orderly end comes between two passes: what was queued since the last one reaches the card, and every
+// open file is flushed and closed, the run's name kept for a restore. A run still under way ends its file at
+// its last whole block; while saving is off the queue is left as it is, but the open file still closes.
+TEST_F(LogSaverTest, AStopWritesWhatWasQueuedSinceTheLastPassAndClosesTheFiles) {
+    struct Case {
+        const char* what;
+        int values;      // fed after the first pass, which wrote one block
+        bool runEnds;
+        bool savingOn;
+        size_t written;  // bytes on the card after the stop
+        size_t left;     // records still queued
+    };
+    const Case cases[] = {
+        {"a run that ended", 137, true, true, 408 + 408 + 156, 0},
+        {"a run under way", 250, false, true, 3 * 408, 0},
+        {"saving off", 100, true, false, 408, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root + "/mnt/mmc/Data");
+        CChannel& channel = chrom.GetChannel(0);
+        channel.SetLastDetSaveFileName("");
+        chrom.SetDataSaveEnable(1);
+        Feed(first, 100);
+        saver.Start();
+        ASSERT_TRUE(clock.WaitForSleepers(1));
+        ASSERT_EQ(DataFile("1.cnt").size(), 408u);
+        {
+            std::lock_guard<platform::Mutex> guard(mainMutex);
+            Feed(first, c.values);
+            if (c.runEnds) {
+                Feed(first, 1, 0);
+            }
+            chrom.SetDataSaveEnable(c.savingOn ? 1 : 0);
+        }
+        clock.Advance(CLogSaver::kPassMicros / 2);
+        saver.Stop();
+        EXPECT_EQ(DataFile("1.cnt").size(), c.written);
+        EXPECT_EQ(channel.GetDetSaveDataCount(), c.left);
+        EXPECT_EQ(channel.IsDetSaveFileOpened(), 0);
+        EXPECT_EQ(channel.GetDetSaveFileHandle(), -1);
+        EXPECT_EQ(channel.GetLastDetSaveFileName(), "1");
+        EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/Data/2.cnt"));
+        while (channel.PopDetSaveData()) {
+        }
+        Feed(first, 1, 0);  // the detector's run ends for the next case
+        while (channel.PopDetSaveData()) {
+        }
+    }
+}

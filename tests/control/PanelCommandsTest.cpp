@@ -2,6 +2,10 @@
 // commands, the power-module map and the heater power budget.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "control/PanelRig.h"
 
 namespace {
@@ -348,4 +352,26 @@ TEST_F(PanelCommandsTest, PowerBudget) {
         EXPECT_EQ(fresh.GetHeatersPowerLimitSum(), c.sum) << c.transPower;
         EXPECT_EQ(fresh.IsPowerBudgetKept(), c.kept) << c.transPower;
     }
+}
+
+// A card with more than 255 methods: a PC's list names all of them, and "delete method 256" removes the 257th
+// by file number, never the first one by a wrapped position.
+TEST_F(PanelCommandsTest, MethodsBeyondTheTwoHundredAndFiftyFifthAreListedAndAddressed) {
+    panel.SetFileSystem(*files);
+    std::filesystem::create_directories(root / "mnt/mmc/Methods");
+    for (int n = 1; n <= 300; ++n) {
+        std::ofstream(root / "mnt/mmc/Methods" / std::to_string(n)) << "[METHOD]\nName=M" << n << "\n\n";
+    }
+    std::string name;
+    panel.GetParametr(TYPE_NULL, 0, 32, 299, name, 1);  // "LM#"
+    EXPECT_EQ(name, "M300");
+    panel.GetParametr(TYPE_NULL, 0, 32, 0, name, 1);
+    EXPECT_EQ(name, "M1");
+
+    panel.RunCommand(TYPE_NULL, 0, 18, 256, 1);  // delete method 256
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_FALSE(std::filesystem::exists(root / "mnt/mmc/Methods/257"));
+    EXPECT_TRUE(std::filesystem::exists(root / "mnt/mmc/Methods/1"));
+    panel.GetParametr(TYPE_NULL, 0, 32, 256, name, 1);
+    EXPECT_EQ(name, "M258");
 }

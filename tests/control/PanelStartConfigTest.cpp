@@ -1,7 +1,12 @@
 // The start-up configuration, the starting temperatures and the factory network settings.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "bus/GasModule.h"
 #include "services/MessageQueue.h"
@@ -13,6 +18,7 @@
 #include "model/Channel.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimNetwork.h"
 #include "regulation/Detector.h"
@@ -162,6 +168,45 @@ TEST_F(PanelStartConfigTest, FactoryNetworkSettingsAndTheGatewayAgain) {
     ASSERT_EQ(GetMessageCount(queue), 1u);
     MessageRecord record;
     EXPECT_EQ(PopMessageRecord(queue, record).code, 1433u);
+}
+
+// The operator's "save settings" and the reset of the network settings write the DHCP configuration and the
+// settings; either file the card does not take makes the save fail, and the console says why.
+TEST_F(PanelStartConfigTest, TheSettingsCountAsSavedOnlyWhenBothFilesAre) {
+    char tmpl[] = "/tmp/startconfig-XXXXXX";
+    const std::string root = ::mkdtemp(tmpl);
+    platform::DirectoryFileSystem files(root);
+    panel.SetFileSystem(files);
+    const struct {
+        const char* save;
+        std::function<void()> run;
+    } saves[] = {
+        {"save command", [&] { panel.RunCommand(TYPE_NULL, 0, 10, 0, 1); }},
+        {"network reset", [&] { panel.ResetParametres(); }},
+    };
+    const struct {
+        const char* folder;  // a folder in place of this file
+        uint8_t result;
+    } cases[] = {{nullptr, 1}, {"dhcp.cf", 0}, {"1.ini", 0}};
+    for (const auto& save : saves) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(save.save) + " " + (c.folder != nullptr ? c.folder : "both written"));
+            std::filesystem::remove_all(root + "/mnt");
+            std::filesystem::create_directories(root + "/mnt/mmc/SETTINGS");
+            if (c.folder != nullptr) {
+                std::filesystem::create_directories(root + "/mnt/mmc/SETTINGS/" + c.folder);
+            }
+            console.Clear();
+            panel.SetCommandResult(c.result == 0 ? 1 : 0);
+            save.run();
+            EXPECT_EQ(panel.GetCommandResult(), c.result);
+            if (c.folder != nullptr) {
+                EXPECT_TRUE(console.Contains("Cannot write /mnt/mmc/SETTINGS/" + std::string(c.folder) +
+                                             ": Is a directory\n"));
+            }
+        }
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(PanelStartConfigTest, VaporizersJoinTheFirstChannelOnly) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "base/CycleStats.h"
@@ -237,4 +239,47 @@ TEST_F(StartUpTest, AFreshDataDirectoryGetsTheLanguageFileAndTheElementsAreNamed
     ASSERT_EQ(unit->Unit().chrom.GetChannelsCount(), 1);
     EXPECT_EQ(unit->Unit().chrom.GetChannel(0).GetName(), "Канал 1");
     EXPECT_EQ(GetLangString(kLangStageNames, STAGE_ANALYSIS), "Анализ");
+}
+
+// Every file the start-up reads, with a folder of its name, an empty file or random bytes in its place: the
+// unit comes up on each, and ends in order.
+TEST_F(StartUpTest, TheStartUpComesUpWhateverStandsWhereAFileBelongs) {
+    struct Row {
+        const char* path;
+        std::vector<std::string> options;
+    };
+    const Row rows[] = {
+        {"/mnt/mmc/config.ini", {}},       {"/root/Langs/rus.ini", {}},   {"/mnt/mmc/SETTINGS/1.ini", {}},
+        {"/mnt/usb/SETTINGS/1.ini", {"--usb-stick"}},                      {"/mnt/mmc/Archs/1.ini", {}},
+        {"/mnt/mmc/Archs/2.ini", {}},      {"/mnt/mmc/Archs/3.ini", {}},  {"/mnt/mmc/Archs/4.ini", {}},
+        {"/mnt/mmc/CONFIGS/1.ini", {}},    {"/mnt/mmc/Methods/1", {}},
+    };
+    enum class InTheWay { Folder, Empty, Bytes };
+    for (const Row& row : rows) {
+        for (InTheWay what : {InTheWay::Folder, InTheWay::Empty, InTheWay::Bytes}) {
+            SCOPED_TRACE(std::string(row.path) + (what == InTheWay::Folder  ? " folder"
+                                                  : what == InTheWay::Empty ? " empty"
+                                                                            : " bytes"));
+            beforeRun = [&](platform::sim::SimPlatform& platform) {
+                const std::string host = platform.DataDirectory().Root() + row.path;
+                std::filesystem::remove_all(host);
+                std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+                if (what == InTheWay::Folder) {
+                    std::filesystem::create_directories(host + "/inner");
+                    return;
+                }
+                std::ofstream out(host, std::ios::binary);
+                std::mt19937 random(85);
+                for (int i = 0; what == InTheWay::Bytes && i < 4096; ++i) {
+                    out.put(static_cast<char>(random() & 0xFF));
+                }
+            };
+            Start(row.options);
+            ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
+            EXPECT_TRUE(routine->IsStartedUp());
+            Stop();
+            EXPECT_EQ(result, 0);
+            unit.reset();
+        }
+    }
 }

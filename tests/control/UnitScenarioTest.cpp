@@ -127,6 +127,38 @@ TEST_F(UnitScenario, ATestMethodRunByAPcHeatsLightsStartsAndSavesItsData) {
     EXPECT_EQ(std::filesystem::file_size(unit.DataPath("/mnt/mmc/Data/1.cnt")) % 4, 0u);
 }
 
+// A unit stopped a few seconds after a run, before the saver's next round: the chromatogram's tail still
+// reaches the card, and the file is closed.
+TEST_F(UnitScenario, AStopSoonAfterARunKeepsTheWholeChromatogram) {
+    StartUp();
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        WriteTestMethod();
+    }
+    RunTestMethodUntilReady();
+    PcCommand(kStart);
+    ASSERT_TRUE(unit.RunUntil([&] { return Channel().GetStage() == STAGE_ANALYSIS; }, 1));
+    ASSERT_TRUE(unit.RunUntil([&] { return Channel().GetStage() != STAGE_ANALYSIS; }, 90));
+    unit.Step(5000000);
+    EXPECT_EQ(unit.Stop(), 0);
+    EXPECT_EQ(Channel().IsDetSaveFileOpened(), 0);
+    EXPECT_EQ(Channel().GetLastDetSaveFileName(), "1");
+    const std::map<uint32_t, std::vector<size_t>> blocks = BlocksOf(unit.DataPath("/mnt/mmc/Data/1.cnt"));
+    ASSERT_EQ(blocks.size(), 2u);
+    for (const auto& [detector, sizes] : blocks) {
+        SCOPED_TRACE(detector);
+        size_t values = 0;
+        for (size_t size : sizes) {
+            values += (size - 8) / 4;
+        }
+        // A minute of 25 values a second, up to the run's last, shorter block.
+        EXPECT_GE(values, 1490u);
+        EXPECT_LE(values, 1525u);
+        EXPECT_EQ(sizes.back(), 8 + 4 * (values % 100 == 0 ? 100 : values % 100));
+    }
+}
+
 TEST_F(UnitScenario, AnUnpluggedGasModuleGoesWithItsNoticeAndCooling) {
     StartUp();
     {

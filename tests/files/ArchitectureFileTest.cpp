@@ -86,7 +86,7 @@ TEST_F(ArchitectureFileTest, SwitchOffLeavesTheArchitectureUnread) {
     EXPECT_EQ(panel.GetConfigReadingEnable(), 0);
 
     // The switch written back is one key line and an empty line.
-    SaveConfigReadingEnable(*files, panel);
+    EXPECT_TRUE(SaveConfigReadingEnable(*files, panel));
     EXPECT_EQ(Read(kSwitch), "ConfigReadingEnable=0\n\n");
 }
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "instrument/Panel.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
+#include "platform/sim/SimFileSystem.h"
 
 namespace {
 
@@ -148,4 +150,45 @@ TEST_F(IniWriterFileTest, DirectoryThatCannotBeMadeIsSaid) {
     std::ofstream(root + kWriterDir) << "a file where the folder belongs";
     EXPECT_FALSE(Write("[A]\nK=1\n\n"));
     EXPECT_TRUE(console.Contains("DIR not created\n"));
+}
+
+// A save that fails says on the console why, after the writer's own line: a full card, a write-protected one,
+// a write cut short, a folder in the file's place or a file in the folder's.
+TEST_F(IniWriterFileTest, AFailedWriteSaysWhy) {
+    platform::sim::SimFileSystem card(root);
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        std::function<void()> after;
+        const char* said;
+    } cases[] = {
+        {"full", [&] { card.SetFreeSpace(0); }, [&] { card.SetFreeSpace(-1); },
+         "Settings not saved\nCannot write /mnt/mmc/SETTINGS/1.ini: No space left on device\n"},
+        {"write-protected", [&] { card.SetWriteProtected(true); }, [&] { card.SetWriteProtected(false); },
+         "Settings not saved\nCannot write /mnt/mmc/SETTINGS/1.ini: Read-only file system\n"},
+        {"folder", [&] { std::filesystem::create_directories(root + kWriterFile); },
+         [&] { std::filesystem::remove_all(root + kWriterFile); },
+         "Settings not saved\nCannot write /mnt/mmc/SETTINGS/1.ini: Is a directory\n"},
+        {"file in the folder's place",
+         [&] {
+             std::filesystem::remove_all(root + kWriterDir);
+             std::ofstream(root + kWriterDir) << "x";
+         },
+         [&] { std::filesystem::remove(root + kWriterDir); },
+         "DIR not created\nCannot write /mnt/mmc/SETTINGS: Not a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        console.Clear();
+        c.before();
+        EXPECT_FALSE(WriteIniFile(card, panel, kWriterDir, kWriterFile, "[A]\nK=1\n\n", "Settings not saved"));
+        EXPECT_TRUE(console.Contains(c.said)) << console.Text();
+        c.after();
+    }
+    {
+        FileSizeLimit limit(1024);
+        console.Clear();
+        EXPECT_FALSE(Write("[A]\nK=" + std::string(4096, 'n') + "\n\n"));
+    }
+    EXPECT_TRUE(console.Contains("Settings not saved\nCannot write /mnt/mmc/SETTINGS/1.ini: File too large\n"));
 }

@@ -205,8 +205,40 @@ TEST_F(MethodFilesTest, NoMethodIsOverwrittenWhenAllNineteenFilesAreTaken) {
     }
     std::string file;
     EXPECT_FALSE(MethodFileForName(*files, "Fresh", file));
+    EXPECT_TRUE(console.Contains("Method don't saved: the files 1 to 19 all hold other methods\n"));
     ASSERT_TRUE(MethodFileForName(*files, "M19", file));  // a method already there is still rewritten
     EXPECT_EQ(file, "19");
+}
+
+// A position names a file by its number, whatever order the card lists its entries in (on the card's FAT
+// every rewrite moves a file's entry), so a PC's "load/delete method i" after a save still names the file it
+// listed. Names that are no numbers come after the numbered files.
+TEST_F(MethodFilesTest, PositionsFollowTheFileNumbers) {
+    for (const char* name : {"12", "notes", "3", "100", "1", "20", "05", "2"}) {
+        WriteMethod(name, std::string("M") + name);
+    }
+    const std::vector<std::string> sorted = {"1", "2", "3", "05", "12", "20", "100", "notes"};
+    EXPECT_EQ(Listing(), sorted);
+    EXPECT_EQ(MethodName(*files, 3), "M05");
+    // Rewritten files keep their positions.
+    for (const char* name : {"1", "20", "notes"}) {
+        WriteMethod(name, std::string("N") + name);
+    }
+    EXPECT_EQ(Listing(), sorted);
+    CPanel panel;
+    ASSERT_TRUE(DeleteMethod(*files, panel, 5));
+    EXPECT_FALSE(std::filesystem::exists(MethodPath("20")));
+    EXPECT_EQ(MethodCount(*files), 7u);
+}
+
+// More methods than a byte counts: every one is counted and named, none of the lists comes out empty.
+TEST_F(MethodFilesTest, MoreThanTwoHundredAndFiftyFiveMethodsAreAllCounted) {
+    for (int n = 1; n <= 256; ++n) {
+        WriteMethod(std::to_string(n), "M" + std::to_string(n));
+    }
+    EXPECT_EQ(MethodCount(*files), 256u);
+    EXPECT_EQ(MethodName(*files, 255), "M256");
+    EXPECT_EQ(ReadMethodFileName(*files, 255), "256");
 }
 
 TEST_F(MethodFilesTest, DeleteRemovesOnlyTheFileAtThePosition) {

@@ -146,6 +146,14 @@ TEST_F(ChromatographAccessParamsTest, AChangedAddressIsAppliedSavedAndAnnounced)
     EXPECT_TRUE(events[0].code == 1433 || events[0].code == 1434);
     EXPECT_EQ(Get(kIPAddr, 5), panel.GetGateway());
 
+    // A DHCP configuration that cannot be written is announced as not saved, though the settings are.
+    std::filesystem::remove(root + "/mnt/mmc/SETTINGS/dhcp.cf");
+    std::filesystem::create_directories(root + "/mnt/mmc/SETTINGS/dhcp.cf");
+    Set(kIPAddr, 2, ParamValue::Text("192.168.8.1"));
+    EXPECT_TRUE(panel_rig::Has(panel_rig::Drain(panel), TYPE_NULL, 0, 1420, 0));
+    EXPECT_EQ(panel.GetCommandResult(), 0);
+    std::filesystem::remove_all(root + "/mnt/mmc/SETTINGS/dhcp.cf");
+
     // A settings file that cannot be written is announced as not saved.
     files->SetWriteProtected(true);
     Set(kIPAddr, 2, ParamValue::Text("192.168.7.1"));

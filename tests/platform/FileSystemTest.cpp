@@ -85,6 +85,61 @@ TEST(FileSystemTest, ReplaceFileSwapsTheWholeFileOrLeavesTheOldOne) {
     std::filesystem::remove_all(root);
 }
 
+// Why a replacement failed stays in errno for the console line that says it, whatever the clean-up met.
+TEST(FileSystemTest, AFailedReplacementSaysWhy) {
+    char tmpl[] = "/tmp/fstest-XXXXXX";
+    std::string root = ::mkdtemp(tmpl);
+    platform::DirectoryFileSystem fs(root);
+    ASSERT_TRUE(fs.MakeDirectories("/board/state"));  // a folder holds the file's name
+    errno = 0;
+    EXPECT_FALSE(fs.ReplaceFile("/board/state", "x"));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(std::filesystem::exists(root + "/board/~state.tmp"));
+    errno = 0;
+    EXPECT_FALSE(fs.ReplaceFile("/nowhere/state", "x"));
+    EXPECT_EQ(errno, ENOENT);
+    fs.SetWriteProtected(true);
+    errno = 0;
+    EXPECT_FALSE(fs.ReplaceFile("/board/other", "x"));
+    EXPECT_EQ(errno, EROFS);
+    std::filesystem::remove_all(root);
+}
+
+// A reader takes a plain file whole; anything else in its place is refused at once, with the reason, and
+// leaves the reader's text as it was: a folder (which a stream would throw on), a pipe (which would hold the
+// reader until someone writes), nothing at all.
+TEST(FileSystemTest, ReadFileTakesOnlyAPlainFile) {
+    char tmpl[] = "/tmp/fstest-XXXXXX";
+    std::string root = ::mkdtemp(tmpl);
+    platform::DirectoryFileSystem fs(root);
+    ASSERT_TRUE(fs.ReplaceFile("/plain", std::string("a\0b\n", 4)));
+    std::string text;
+    ASSERT_TRUE(fs.ReadFile("/plain", text));
+    EXPECT_EQ(text, std::string("a\0b\n", 4));
+    const std::string big(100000, 'x');
+    ASSERT_TRUE(fs.ReplaceFile("/big", big));
+    ASSERT_TRUE(fs.ReadFile("/big", text));
+    EXPECT_EQ(text, big);
+    ASSERT_TRUE(fs.ReplaceFile("/empty", ""));
+    ASSERT_TRUE(fs.ReadFile("/empty", text));
+    EXPECT_EQ(text, "");
+
+    ASSERT_TRUE(fs.MakeDirectories("/folder"));
+    ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0600), 0);
+    const struct {
+        const char* path;
+        int error;
+    } refused[] = {{"/folder", EISDIR}, {"/pipe", EINVAL}, {"/missing", ENOENT}, {"/../plain", EINVAL}};
+    for (const auto& c : refused) {
+        text = "kept";
+        errno = 0;
+        EXPECT_FALSE(fs.ReadFile(c.path, text)) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+        EXPECT_EQ(text, "kept") << c.path;
+    }
+    std::filesystem::remove_all(root);
+}
+
 TEST(FileSystemTest, CreateNewNeverTakesAFileThatIsThere) {
     char tmpl[] = "/tmp/fstest-XXXXXX";
     std::string root = ::mkdtemp(tmpl);

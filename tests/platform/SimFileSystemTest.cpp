@@ -33,3 +33,22 @@ TEST(SimFileSystemTest, TheFreeSpaceCutsWritesAndCreates) {
     ::close(again);
     std::filesystem::remove_all(root);
 }
+
+// A full card takes no state file either, and says so as a full card.
+TEST(SimFileSystemTest, AFullCardRefusesAReplacementAsFull) {
+    char tmpl[] = "/tmp/simfs-XXXXXX";
+    std::string root = ::mkdtemp(tmpl);
+    platform::sim::SimFileSystem card(root);
+    ASSERT_TRUE(card.MakeDirectories("/mnt/mmc"));
+    card.SetFreeSpace(0);
+    errno = 0;
+    EXPECT_FALSE(card.ReplaceFile("/mnt/mmc/state", "x"));
+    EXPECT_EQ(errno, ENOSPC);
+    card.SetFreeSpace(-1);
+    card.SetWriteProtected(true);
+    errno = 0;
+    EXPECT_FALSE(card.ReplaceFile("/mnt/mmc/state", "x"));
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/state"));
+    std::filesystem::remove_all(root);
+}

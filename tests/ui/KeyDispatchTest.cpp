@@ -29,7 +29,8 @@ using model_rig::Make;
 // The chromatograph is element 0 of a real unit; the screens look it up by that number.
 constexpr int32_t kSelf = 0;
 constexpr const char* kResultStrings =
-    "[STRINGS]\n312=Access granted\n313=Wrong password\n314=Service mode\n315=On\n316=Off\n380=Config reading\n";
+    "[STRINGS]\n299=Not saved\n312=Access granted\n313=Wrong password\n314=Service mode\n315=On\n316=Off\n"
+    "380=Config reading\n";
 
 class KeyDispatchTest : public panel_rig::PanelRig {
 protected:
@@ -292,6 +293,21 @@ TEST_F(KeyDispatchTest, ServiceSequence101TogglesAndSavesConfigurationReading) {
     Select(plain);
     Type("101");
     EXPECT_EQ(panel.GetConfigReadingEnable(), 1);
+}
+
+// A card that does not take the switch keeps it as it was, and so does the unit; the operator sees the save
+// fail, and the console says why.
+TEST_F(KeyDispatchTest, ASwitchTheCardDoesNotTakeStaysAsItWas) {
+    Select(plain);
+    Type("70281");
+    files->SetWriteProtected(true);
+    Select(plain);
+    Type("101");
+    EXPECT_EQ(panel.GetConfigReadingEnable(), 1);
+    EXPECT_EQ(ResultTitle(), "Not saved");
+    EXPECT_TRUE(console.Contains("Cannot write /mnt/mmc/Archs/2.ini: Read-only file system\n"));
+    std::string text;
+    EXPECT_FALSE(ReadUnitFile(*files, "/mnt/mmc/Archs/2.ini", text));
 }
 
 // With the lock on and no access, every key that would change something opens the password prompt.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,7 +29,9 @@ protected:
     int DoCreateNew(const std::string& hostPath) const override;
     ssize_t DoWrite(int fd, const void* data, size_t size) const override;
     // A full card takes no replacement of a state file either.
-    bool AcceptsWrites() const override { return freeSpace_.load() != 0 && DirectoryFileSystem::AcceptsWrites(); }
+    int WriteRefusal() const override {
+        return freeSpace_.load() == 0 ? ENOSPC : DirectoryFileSystem::WriteRefusal();
+    }
 
 private:
     mutable std::atomic<int64_t> freeSpace_{-1};
