@@ -137,7 +137,7 @@ TEST_F(PanelMonkey, RandomKeysWhileBoardsAndTheSamplerComeAndGoKeepTheDisplayAnd
         const auto shown = panel.Snapshot();
         for (int row = 0; row < kScreenRows; ++row) {
             const std::string display(shown.rows[row].begin(), shown.rows[row].end());
-            const std::string shadow(screenShadow.data() + row * kScreenColumns, kScreenColumns);
+            const std::string shadow(keyboard.Menu().display.shadow.data() + row * kScreenColumns, kScreenColumns);
             ASSERT_EQ(display, shadow) << "row " << row << " after key " << k << " (" << int{key} << ")";
         }
         CMenu2* current = keyboard.GetCurrMenu();
