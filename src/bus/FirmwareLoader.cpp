@@ -247,7 +247,7 @@ uint8_t WriteImage(CPanel& panel, platform::BusDevice& bus, const CDevice& board
         const float progress = static_cast<float>(offset) * 100.0f / static_cast<float>(total);
         char value[16];
         std::snprintf(value, sizeof value, "%2.1f%%", static_cast<double>(progress));
-        ShowProgressScreen(kLangProgressTitle, kLangProgressWriting, value);
+        ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWriting, value);
         if (!usbRoad) {
             // Stored while mainMutex is still held: the PCs read it under that lock.
             panel.SetProgProgress(progress);
@@ -287,7 +287,7 @@ const CDevice* BoardForTransfer(CPanel& panel, const DeviceList& list, uint32_t 
     if (panel.GetPowerOffState() != 0) {
         return nullptr;
     }
-    ShowProgressScreen(kLangProgressTitle, kLangProgressWait, "");
+    ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWait, "");
     if (position >= list.size()) {
         return nullptr;
     }
@@ -318,7 +318,7 @@ uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus,
         platform::Con().Printf("SIZE = %u\n", length);
         // The loader reads the image from here while mainMutex is handed out: a copy of its own.
         bytes.assign(image, image + std::min<uint32_t>(length, kMaxBoardImage + 1));
-        ShowProgressScreen(kLangProgressTitle, kLangProgressWait, "0.0%");
+        ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWait, "0.0%");
     } else {
         if (source == 1) {
             platform::Con().Print("t_Source == 1\n");

@@ -4,7 +4,6 @@
 // log before `main` returns, so their destruction touches nothing that has ended.
 ClockThread globalClock;
 CChromatograph globalChrom;
-CMenu2 globalMenu;
 CPanel mainPanel;
 CAdapter globalAdapter;
 CLedDriver globalLedDriver;

@@ -13,11 +13,9 @@
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "ui/LedDriver.h"
-#include "ui/Menu2.h"
 
 extern ClockThread globalClock;
 extern CChromatograph globalChrom;
-extern CMenu2 globalMenu;
 extern CPanel mainPanel;
 extern CAdapter globalAdapter;
 extern CLedDriver globalLedDriver;

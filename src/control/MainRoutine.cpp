@@ -39,11 +39,9 @@
 #include "bus/ExtSignals.h"
 #include "ui/I2CPanel.h"
 #include "ui/KeyBoard.h"
-#include "ui/MenuScreens.h"
 #include "ui/LedDriver.h"
 #include "ui/Menu2.h"
-#include "ui/MenuBuilder.h"
-#include "ui/MenuShow.h"
+#include "ui/MenuTree.h"
 #include "files/LangStringNumbers.h"
 
 namespace {
@@ -133,7 +131,6 @@ bool MainRoutine::StartUp() {
     panel.SetPanelQueue(&unit_.panelQueue);
     panel.SetEventQueue(&unit_.events);
     panel.CleanCurrMethodFile();
-    panel.SetMenu(&unit_.menu);
     panel.SetExtSignals(extSignals_.get());
     panel.SetLog(&unit_.log);
     panel.SetRemoveList(&unit_.removeList);
@@ -143,9 +140,6 @@ bool MainRoutine::StartUp() {
     ReadSettings(files, panel, 0);
     con.Print("Чтение языкового файла...\n");
     con.Print("Создание меню...\n");
-    char title[kMenuTitleBuffer] = {};
-    Utf8ToDisplay(GetLangString(kLangMenuTitle, 0).c_str(), title, sizeof title);
-    unit_.menu.SetTitle(title);
     // 16-18
     if (!OpenBus() || stop_.IsSet()) {
         return false;
@@ -209,13 +203,16 @@ bool MainRoutine::StartUp() {
         signals.SetRtcFromSystemTime();
         con.Print("Waiting for internal devices configuration...\n");
         keyboard_ = std::make_unique<CKeyBoard>(&locks_.mainMutex);
-        keyboard_->SetMenuRoot(&unit_.menu);
+        char title[kMenuTitleBuffer] = {};
+        Utf8ToDisplay(GetLangString(kLangMenuTitle, 0).c_str(), title, sizeof title);
+        keyboard_->Menu().Root().SetTitle(title);
         keyboard_->SetPanel(&panel);
         keyboard_->SetLedDriver(&unit_.leds);
         keyboard_->SetExtSignals(extSignals_.get());
+        panel.SetMenu(&keyboard_->Menu());
         // What the display shows now is not what the renderer last wrote (a display just powered, or another
         // unit's in the same process): its first drawing writes every row.
-        screenForceRedraw = 1;
+        keyboard_->Menu().display.forceRedraw = 1;
     }
     // 30-38
     const bool configured = WaitForConfiguration();
@@ -228,7 +225,7 @@ bool MainRoutine::StartUp() {
     }
     unit_.hub.SetStartupComplete();
     if (!configured) {
-        MenuBuilder(panel);
+        keyboard_->BuildMenu();
     }
     // 39-42
     if (chrom.GetSoundAtPowerOn() != 0) {
@@ -429,7 +426,7 @@ void MainRoutine::ReadFilesAndNumber() {
         chrom.GetChannel(i).MarkStageStart();
         chrom.GetChannel(i).MarkAnalysisStart();
     }
-    MenuBuilder(panel);
+    keyboard_->BuildMenu();
     // The screen counts in bytes, as the files do; a longer list shows its first 255 entries.
     const auto boardCount = static_cast<uint8_t>(std::min<size_t>(unit_.devices.size(), 255));
     const auto storedCount = static_cast<uint8_t>(std::min<size_t>(storedDevices_.size(), 255));
@@ -540,10 +537,12 @@ void MainRoutine::ShutDown() {
         }
         // The boards hold the bus and its lock, which end with the caller.
         unit_.devices.clear();
-        // The menu root owns none of its nodes: the tree and the open message screens end with the unit (the
-        // keyboard thread that drew them is joined), which also clears the static pointers into them.
-        DropListScreensNotShown(nullptr);
-        MenuClearChildren(&unit_.menu);
+        // The menu ends with the keyboard, whose thread is joined; the panel outlives both.
+        unit_.panel.SetMenu(nullptr);
+        if (keyboard_) {
+            keyboard_->Menu().DropListScreens();
+            MenuClearChildren(&keyboard_->Menu().Root());
+        }
     }
     faultLog.store(nullptr);
     unit_.log.Close();

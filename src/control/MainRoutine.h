@@ -18,7 +18,6 @@ class CLedDriver;
 class CLog;
 class CLogSaver;
 class CMainLoop;
-class CMenu2;
 class ClockThread;
 class CPanel;
 class EventQueue;
@@ -30,7 +29,6 @@ struct UnitLocks;
 struct UnitObjects {
     ClockThread& clock;
     CChromatograph& chrom;
-    CMenu2& menu;
     CPanel& panel;
     CAdapter& hub;
     CLedDriver& leds;

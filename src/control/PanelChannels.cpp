@@ -12,7 +12,7 @@
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/SingleTherm.h"
-#include "ui/MenuRebuild.h"
+#include "ui/MenuTree.h"
 #include "files/LangStringNumbers.h"
 
 namespace {
@@ -59,6 +59,7 @@ uint8_t CPanel::GetChannelCount() const {
 
 void CPanel::SetChannelCount(uint8_t count) {
     const uint16_t wanted = count == 0 ? 1 : count;
+    const uint16_t before = chrom->GetChannelsCount();
     while (chrom->GetChannelsCount() < wanted) {
         AddChannel(*chrom, static_cast<uint8_t>(chrom->GetChannelsCount()));
         CChannel& added = chrom->GetChannel(static_cast<uint16_t>(chrom->GetChannelsCount() - 1));
@@ -80,8 +81,11 @@ void CPanel::SetChannelCount(uint8_t count) {
                            chrom->GetChannel(0));
         chrom->RemoveLastChannel();
     }
-    RebuildMenuChannels(*this);
-    RebuildMenuChannelRows(menu, *this);
+    // The keyboard's pass rebuilds the channel rows and the method menus: a PC's write here must not free a
+    // node the keys stand on.
+    if (menu != nullptr && chrom->GetChannelsCount() != before) {
+        menu->Raise(MENU_CHANGE_CHANNELS);
+    }
 }
 
 void CPanel::AddChannel(CChromatograph& chromatograph, uint8_t index) {

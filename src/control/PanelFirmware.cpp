@@ -179,7 +179,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
     if (transfers.IsTransferRunning() || GetPowerOffState() != 0) {
         return 0;
     }
-    ShowProgressScreen(kLangProgressTitle, kLangProgressWait, "");
+    ShowProgressScreen(menu, kLangProgressTitle, kLangProgressWait, "");
     std::FILE* file = nullptr;
     uint32_t length = 0;
     if (source != 0) {
@@ -237,7 +237,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
     PauseMicros(kSafeStatePauseMicros);
     con.Print("Device opened /dev/mtd2\n");
     con.Printf("SIZE = %u\n", length);
-    ShowProgressScreen(kLangProgressTitle, kLangProgressWriting, "");
+    ShowProgressScreen(menu, kLangProgressTitle, kLangProgressWriting, "");
     con.Print("MIDDLE");
     if (extSignals != nullptr) {
         extSignals->SetDataFlashWriting();
@@ -299,7 +299,7 @@ bool CPanel::CopyImageToFlash(std::FILE* file, uint32_t length) {
             SetProgProgress(progress);
             char value[16];
             std::snprintf(value, sizeof value, "%2.0f%%", static_cast<double>(progress));
-            ShowProgressScreen(kLangProgressTitle, kLangProgressWriting, value);
+            ShowProgressScreen(menu, kLangProgressTitle, kLangProgressWriting, value);
         }
         if (mainMutex != nullptr) {
             mainMutex->unlock();

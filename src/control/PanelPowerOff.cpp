@@ -32,16 +32,16 @@ constexpr uint32_t kNoticePowerOff = 1426;
 
 }  // namespace
 
-void PowerOff(CMenu2*& current, CMenu2* root, CPanel& panel) {
+void PowerOff(MenuTree& tree, CPanel& panel) {
     platform::Con().Print("PowerOff: SendPowerOff\n");
     panel.GetExtSignals()->SendPowerOff();
     platform::Con().Print("PowerOff: ShowMessage: RUN\n");
-    current = ShowMessage(current, root, panel, kMsgSource, 0, kScreenPowerOff);
+    ShowMessage(tree, panel, kMsgSource, 0, kScreenPowerOff);
     platform::Con().Print("PowerOff: ShowMessage: FINISHED\n");
     panel.NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 1, 0, 0);
 }
 
-uint8_t CPanel::PowerButtonProcessing(CMenu2*& current, CMenu2* root) {
+uint8_t CPanel::PowerButtonProcessing(MenuTree& tree) {
     uint8_t result = 1;
     if (!extSignals->IsPowerButtonPressed()) {
         powerOff.ButtonUp();
@@ -60,7 +60,7 @@ uint8_t CPanel::PowerButtonProcessing(CMenu2*& current, CMenu2* root) {
         result = GetPowerOffState();
         switch (result) {
             case kStateMaySwitchOff:
-                PowerOff(current, root, *this);
+                PowerOff(tree, *this);
                 if (powerOff.Start()) {
                     stopWakeUp();
                     StopAndSaveForPowerOff();
@@ -75,18 +75,18 @@ uint8_t CPanel::PowerButtonProcessing(CMenu2*& current, CMenu2* root) {
                     SetPowerOffWhenCool();
                     platform::Con().Print("PowerButtonProcessing: ShowMessage: RUN\n");
                     commandResult = 1;
-                    MenuCommandResult(current, chrom, TYPE_NULL, 0, kCmdGoToCooling, 1, *this);
+                    MenuCommandResult(tree, chrom, TYPE_NULL, 0, kCmdGoToCooling, 1, *this);
                     NotifyChanged(TYPE_NULL, 0, kCmdGoToCooling, 0, 0, 0);
                 } else if (powerOff.IsNewPress()) {
                     // A new press while the unit cools: the operator will not wait.
                     SaveForPowerOff();
-                    PowerOff(current, root, *this);
+                    PowerOff(tree, *this);
                 }
                 break;
             case kStateBusy:
             default:
                 platform::Con().Print("PowerButtonProcessing: ShowMessage: RUN\n");
-                current = ShowMessage(current, root, *this, kMsgSource, 0, kScreenBusy);
+                ShowMessage(tree, *this, kMsgSource, 0, kScreenBusy);
                 platform::Con().Print("PowerButtonProcessing: ShowMessage: FINISHED\n");
                 NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 0, 0, 0);
                 break;
@@ -104,7 +104,7 @@ uint8_t CPanel::PowerButtonProcessing(CMenu2*& current, CMenu2* root) {
         }
         if (IsCool()) {
             SaveForPowerOff();
-            PowerOff(current, root, *this);
+            PowerOff(tree, *this);
         }
     }
     return result;

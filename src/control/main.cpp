@@ -13,9 +13,9 @@ int main(int argc, char** argv) {
         return exitStatus;  // the usage asked for, or the reason printed
     }
     UnitLocks locks;
-    UnitObjects unit{globalClock,    globalChrom,      globalMenu,       mainPanel,        globalAdapter,
-                     globalLedDriver, globalLog,       globalLogSaver,   globalExtPanel,   globalEventQueue,
-                     globalPanelQueue, globalDeviceList, globalRemoveList};
+    UnitObjects unit{globalClock,     globalChrom,    mainPanel,      globalAdapter,    globalLedDriver,
+                     globalLog,       globalLogSaver, globalExtPanel, globalEventQueue, globalPanelQueue,
+                     globalDeviceList, globalRemoveList};
     // Run returns after every thread is joined, so the platform and the locks may end after it.
     MainRoutine routine(*platform, unit, locks);
     routine.SetLayFactoryState(platform->IsNewCard());

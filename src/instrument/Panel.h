@@ -89,8 +89,10 @@ public:
     CChromatograph* GetChrom() const { return chrom; }
     void SetGlobalTime(ClockThread* clock) { globalTime = clock; }
     ClockThread* GetGlobalTime() const { return globalTime; }
-    void SetMenu(CMenu2* menuRoot) { menu = menuRoot; }
-    CMenu2* GetMenu() const { return menu; }
+    // The front panel's menu (the keyboard's): what changes the menu's structure is raised on it, and the
+    // firmware transfers draw their progress through it. Null: no front panel.
+    void SetMenu(MenuTree* tree) { menu = tree; }
+    MenuTree* GetMenu() const { return menu; }
     void SetExtSignals(CExtSignals* signals) { extSignals = signals; }
     CExtSignals* GetExtSignals() const { return extSignals; }
     void SetDeviceList(DeviceList* list) { deviceList = list; }
@@ -524,9 +526,9 @@ public:
     uint16_t GetHeatersPowerLimitSum() const;
     bool IsPowerBudgetKept() const;
 
-    // Power-off. The button is served once per main-loop pass; `current` is the menu on display, which the
-    // message screens replace. Answers 1 when not pressed, 0 when ignored (wake-up mode 1), else the state.
-    uint8_t PowerButtonProcessing(CMenu2*& current, CMenu2* root);
+    // Power-off. The button is served once per main-loop pass; the message screens go over the menu's node on
+    // display. Answers 1 when not pressed, 0 when ignored (wake-up mode 1), else the state.
+    uint8_t PowerButtonProcessing(MenuTree& tree);
     // 1 while a channel analyses, 2 while hot, 0 when the unit may switch off.
     uint8_t GetPowerOffState() const;
     bool IsCool() const;
@@ -671,4 +673,4 @@ void ClampDate(uint8_t& day, uint8_t& month, uint8_t& year);
 
 // The switch-off step: the power-off request to the signals board, the power-off screen, the PCs told. It
 // saves nothing itself.
-void PowerOff(CMenu2*& current, CMenu2* root, CPanel& panel);
+void PowerOff(MenuTree& tree, CPanel& panel);

@@ -18,7 +18,7 @@ class ClockThread;
 class CExtSignals;
 class CLedDriver;
 class CLog;
-class CMenu2;
+class MenuTree;
 class EventQueue;
 class PanelQueue;
 class RemoveList;
@@ -28,7 +28,7 @@ class RemoveList;
 struct PanelWiring {
     CChromatograph* chrom = nullptr;
     ClockThread* globalTime = nullptr;
-    CMenu2* menu = nullptr;
+    MenuTree* menu = nullptr;
     CExtSignals* extSignals = nullptr;
     DeviceList* deviceList = nullptr;
     CLedDriver* ledDriver = nullptr;

@@ -1,7 +1,7 @@
 // The menu builder: the whole front-panel menu tree from the instrument model, and the top nodes that keys
 // and screens jump to.
-#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
@@ -13,30 +13,7 @@
 #include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
 #include "ui/MenuFactories.h"
-
-CMenu2* menuRoot = nullptr;
-CMenu2* menuMethods = nullptr;
-CMenu2* menuNewMethod = nullptr;
-CMenu2* menuCurrMethod = nullptr;
-CMenu2* menuLoadMethod = nullptr;
-CMenu2* menuDeleteMethod = nullptr;
-CMenu2* sectionVaporizers = nullptr;
-CMenu2* sectionThermostats = nullptr;
-CMenu2* sectionDetectors = nullptr;
-CMenu2* sectionTaps = nullptr;
-CMenu2* sectionPeripherals = nullptr;
-CMenu2* menuThermOverview = nullptr;
-CMenu2* menuGasOverview = nullptr;
-CMenu2* menuSignals = nullptr;
-CMenu2* menuConfig = nullptr;
-CMenu2* menuBoards = nullptr;
-CMenu2* menuCooling = nullptr;
-CMenu2* menuSettings = nullptr;
-CMenu2* menuService = nullptr;
-CMenu2* menuInfo = nullptr;
-CMenu2* menuInfoMore = nullptr;
-std::array<CMenu2*, kMenuChannelNodes> currMethodChannelNodes{};
-std::array<CMenu2*, kMenuChannelNodes> newMethodChannelNodes{};
+#include "ui/MenuTree.h"
 
 namespace {
 
@@ -60,109 +37,91 @@ constexpr int32_t kBuilderParamStageTime = 202;
 
 std::string BuilderText(uint16_t id) { return GetLangString(id, 0); }
 
-CMenu2** const kBuilderTopNodes[] = {
-    &menuRoot,          &menuMethods,       &menuNewMethod,     &menuCurrMethod,    &menuLoadMethod,
-    &menuDeleteMethod,  &sectionVaporizers, &sectionThermostats, &sectionDetectors, &sectionTaps,
-    &sectionPeripherals, &menuThermOverview, &menuGasOverview,  &menuSignals,       &menuConfig,
-    &menuBoards,        &menuCooling,       &menuSettings,      &menuService,       &menuInfo,
-    &menuInfoMore,
-};
-
 // The start-up method choices: "none" (sub 0), then every method file (sub = its index + 1), each linking
 // back to the settings menu.
 void BuilderMethodChoices(CMenu2* node, CMenu2* settings, int32_t number, int32_t param, CPanel& panel) {
     MakeMenuLinkAction(node, 1, BuilderText(kBuilderLangNone), kBuilderClassElement, number, param, 0, settings, 1);
-    const platform::FileSystem* files = panel.GetFileSystem();
-    const size_t count = files == nullptr ? 0 : MethodCount(*files);
-    for (size_t i = 0; i < count; ++i) {
-        MakeMenuLinkAction(node, 1, MethodName(*files, i), kBuilderClassElement, number, param,
-                           static_cast<int32_t>(i + 1), settings, 1);
+    const std::vector<std::string> names = MenuMethodNames(panel);
+    for (size_t i = 0; i < names.size(); ++i) {
+        MakeMenuLinkAction(node, 1, names[i], kBuilderClassElement, number, param, static_cast<int32_t>(i + 1),
+                           settings, 1);
     }
 }
 
 }  // namespace
 
-void SetMenuChannelNode(std::array<CMenu2*, kMenuChannelNodes>& table, uint32_t equalNumber, CMenu2* node) {
-    if (equalNumber >= table.size()) {
-        platform::Con().Printf("ERROR: menu channel node: EqualNumber %u beyond %zu\n",
-                               static_cast<unsigned>(equalNumber), table.size());
-        return;
+std::vector<std::string> MenuMethodNames(CPanel& panel) {
+    std::vector<std::string> names;
+    const platform::FileSystem* files = panel.GetFileSystem();
+    const size_t count = files == nullptr ? 0 : MethodCount(*files);
+    for (size_t i = 0; i < count; ++i) {
+        names.push_back(MethodName(*files, i));
     }
-    table[equalNumber] = node;
+    return names;
 }
 
-void ForgetMenuBuilderNode(const CMenu2* node) {
-    for (CMenu2** top : kBuilderTopNodes) {
-        if (*top == node) {
-            *top = nullptr;
-        }
-    }
-    for (auto* table : {&currMethodChannelNodes, &newMethodChannelNodes}) {
-        std::replace(table->begin(), table->end(), const_cast<CMenu2*>(node), static_cast<CMenu2*>(nullptr));
-    }
-}
-
-void MenuBuilder(CPanel& panel) {
+void MenuBuilder(MenuTree& tree, CPanel& panel) {
     platform::Con().Print("CKeyBoard: MenuBuilder: RUN\n");
-    CMenu2* root = panel.GetMenu();
+    CMenu2* root = &tree.Root();
     CChromatograph* chrom = panel.GetChrom();
-    if (root == nullptr || chrom == nullptr) {
-        platform::Con().Print("CKeyBoard: MenuBuilder: no menu root or model\n");
+    if (chrom == nullptr) {
+        platform::Con().Print("CKeyBoard: MenuBuilder: no model\n");
         return;
     }
-    root->SetParent(root);
+    // Built from the model as it is now: a change raised before is in it.
+    tree.TakeChanges();
     MenuClearChildren(root);
     root->SetTop(0);
     root->SetCursorRow(1);
-    menuRoot = root;
     for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
         CChannel& channel = chrom->GetChannel(i);
         const auto number = static_cast<int32_t>(channel.GetUniqueNumber());
         MakeMenuView(root, channel.GetName(), kBuilderClassElement, number, kBuilderParamStage);
         MakeMenuView(root, BuilderText(kBuilderLangChannelStage), kBuilderClassElement, number, kBuilderParamStageTime);
     }
-    menuMethods = MenuMethods(root, panel);
+    tree.menuMethods = MenuMethods(tree, root, panel);
     CMenu2* elements = MakeSubmenu(root, BuilderText(kBuilderLangElements));
-    sectionVaporizers = MakeSubmenu(elements, BuilderText(38));
-    sectionThermostats = MakeSubmenu(elements, BuilderText(18));
-    sectionDetectors = MakeSubmenu(elements, BuilderText(47));
-    sectionTaps = MakeSubmenu(elements, BuilderText(37));
-    sectionPeripherals = MakeSubmenu(elements, BuilderText(49));
-    menuThermOverview = MakeSubmenu(root, BuilderText(18));
-    menuGasOverview = MakeSubmenu(root, BuilderText(19));
-    menuSignals = MakeSubmenu(root, BuilderText(50));
-    menuConfig = MakeSubmenu(root, BuilderText(77));
-    menuBoards = MakeSubmenu(root, BuilderText(146));
-    menuCooling = MakeSubmenu(root, BuilderText(86));
+    tree.sectionVaporizers = MakeSubmenu(elements, BuilderText(38));
+    tree.sectionThermostats = MakeSubmenu(elements, BuilderText(18));
+    tree.sectionDetectors = MakeSubmenu(elements, BuilderText(47));
+    tree.sectionTaps = MakeSubmenu(elements, BuilderText(37));
+    tree.sectionPeripherals = MakeSubmenu(elements, BuilderText(49));
+    tree.menuThermOverview = MakeSubmenu(root, BuilderText(18));
+    tree.menuGasOverview = MakeSubmenu(root, BuilderText(19));
+    tree.menuSignals = MakeSubmenu(root, BuilderText(50));
+    tree.menuConfig = MakeSubmenu(root, BuilderText(77));
+    tree.menuBoards = MakeSubmenu(root, BuilderText(146));
+    tree.menuCooling = MakeSubmenu(root, BuilderText(86));
     const auto n = static_cast<int32_t>(chrom->GetUniqueNumber());
-    MakeMenuAction(menuCooling, BuilderText(85), TYPE_NULL, 0, kBuilderCmdGoToCooling, 0, 1);
-    CMenu2* sleep = MakeSubmenu(menuCooling, BuilderText(87));
+    MakeMenuAction(tree.menuCooling, BuilderText(85), TYPE_NULL, 0, kBuilderCmdGoToCooling, 0, 1);
+    CMenu2* sleep = MakeSubmenu(tree.menuCooling, BuilderText(87));
     MakeMenuChoice(sleep, BuilderText(98), kBuilderClassElement, n, 58, MENU_KIND_CHOICE, panel);
     MakeMenuValue(sleep, BuilderText(182), kBuilderClassElement, n, 59, MENU_KIND_TIME);
-    menuSettings = MenuSettings(root, panel);
-    menuService = MakeSubmenu(root, BuilderText(186));
-    menuInfo = MakeSubmenu(root, BuilderText(212));
-    menuInfoMore = MakeSubmenu(root, BuilderText(224));
+    tree.menuSettings = MenuSettings(root, panel);
+    tree.menuService = MakeSubmenu(root, BuilderText(186));
+    tree.menuInfo = MakeSubmenu(root, BuilderText(212));
+    tree.menuInfoMore = MakeSubmenu(root, BuilderText(224));
+    tree.Reseat();
     platform::Con().Print("CKeyBoard: MenuBuilder: MenuBuild Compeleted\n");
 }
 
-CMenu2* MenuMethods(CMenu2* parent, CPanel& panel) {
+CMenu2* MenuMethods(MenuTree& tree, CMenu2* parent, CPanel& panel) {
     CMenu2* m = MakeSubmenu(parent, BuilderText(124));
-    menuNewMethod = MakeSubmenu(m, BuilderText(78));
-    menuCurrMethod = MakeSubmenu(m, BuilderText(25));
+    tree.menuNewMethod = MakeSubmenu(m, BuilderText(78));
+    tree.menuCurrMethod = MakeSubmenu(m, BuilderText(25));
     CChromatograph* chrom = panel.GetChrom();
-    if (chrom != nullptr && menuCurrMethod != nullptr) {
+    if (chrom != nullptr && tree.menuCurrMethod != nullptr) {
         for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
             CChannel& channel = chrom->GetChannel(i);
-            CMenu2* node = MenuCurrMethodChannelItem(menuCurrMethod, channel);
-            SetMenuChannelNode(currMethodChannelNodes, channel.GetEqualNumber(), node);
-            MenuChannelMethod(node, channel, panel);
+            CMenu2* node = MenuCurrMethodChannelItem(tree.menuCurrMethod, channel);
+            SetMenuChannelNode(tree.currMethodChannelNodes, channel.GetEqualNumber(), node);
+            MenuChannelMethod(tree, node, channel, panel);
         }
-        MenuCurrMethodCommands(menuCurrMethod, BuilderText(kBuilderLangCurrMethodAlt), panel);
+        MenuCurrMethodCommands(tree.menuCurrMethod, BuilderText(kBuilderLangCurrMethodAlt), panel);
     }
-    menuLoadMethod = MakeSubmenu(m, BuilderText(23));
+    tree.menuLoadMethod = MakeSubmenu(m, BuilderText(23));
     MakeMenuAction(m, BuilderText(24), TYPE_NULL, 0, kBuilderCmdSaveWorkingMethod, 0, 1);
-    menuDeleteMethod = MakeSubmenu(m, BuilderText(421));
+    tree.menuDeleteMethod = MakeSubmenu(m, BuilderText(421));
     return m;
 }
 

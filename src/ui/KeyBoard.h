@@ -7,6 +7,7 @@
 #include "platform/Stop.h"
 #include "platform/Threads.h"
 #include "ui/KeyDispatch.h"
+#include "ui/MenuTree.h"
 
 class CChromatograph;
 class CExtSignals;
@@ -19,9 +20,11 @@ class Clock;
 class Mutex;
 }  // namespace platform
 
-// The front panel's controller: the menu on display, the panel it serves, the LED and beeper driver, the
-// signals board whose start inputs it reads and the start requests the main loop takes. The main routine
-// owns the one object; every operation runs with mainMutex held.
+// The front panel's controller: the menu (its tree and the node on display), the panel it serves, the LED and
+// beeper driver, the signals board whose start inputs it reads and the start requests the main loop takes.
+// The main routine owns the one object; every operation runs with mainMutex held. The tree changes its
+// structure only on the keyboard's pass (and in the main routine's build at start-up): other threads raise a
+// change on it (MenuTree::Raise) and the pass builds it between two keys.
 class CKeyBoard {
 public:
     // The service-mode sequences typed after the service code: tap, clapan, configuration reading.
@@ -33,10 +36,11 @@ public:
     CKeyBoard(const CKeyBoard&) = delete;
     CKeyBoard& operator=(const CKeyBoard&) = delete;
 
-    // The root becomes the menu on display too.
-    void SetMenuRoot(CMenu2* root) { i_menuRoot = i_currMenu = root; }
+    MenuTree& Menu() { return i_menu; }
     CMenu2* GetMenuRoot() const { return i_menuRoot; }
     CMenu2* GetCurrMenu() const { return i_currMenu; }
+    // Builds the whole menu from the model (start-up).
+    void BuildMenu();
     void SetPanel(CPanel* owner) { i_panel = owner; }
     CPanel* GetPanel() const { return i_panel; }
     void SetLedDriver(CLedDriver* driver) { i_ledDriver = driver; }
@@ -82,8 +86,10 @@ public:
     const KeyEditState& GetKeyState() const { return keys; }
 
 private:
-    CMenu2* i_menuRoot = nullptr;
-    CMenu2* i_currMenu = nullptr;
+    MenuTree i_menu;
+    CMenu2* const i_menuRoot = &i_menu.Root();
+    // The node on display, which the tree keeps on a live node.
+    CMenu2*& i_currMenu = i_menu.current;
     // 1 while an edit is in progress.
     uint8_t i_editing = 0;
     CPanel* i_panel = nullptr;

@@ -14,6 +14,7 @@
 #include "ui/I2CPanel.h"
 #include "ui/KeyBoard.h"
 #include "ui/LedDriver.h"
+#include "ui/MenuRebuild.h"
 
 namespace {
 
@@ -191,7 +192,9 @@ void CKeyBoard::Sounds(CChromatograph& chrom) {
 }
 
 void CKeyBoard::ReadKeys() {
+    // What other threads changed is built here, between two keys, where nothing holds a node of the tree.
+    MenuApplyChanges(i_menu, *i_panel);
     if (i_panel->IsWorkEnabled() != 0) {
-        i_currMenu = ProcessKey();
+        ProcessKey();
     }
 }

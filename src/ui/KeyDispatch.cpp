@@ -17,12 +17,11 @@
 #include "ui/KeyBoard.h"
 #include "ui/LedDriver.h"
 #include "ui/Menu2.h"
-#include "ui/MenuBuilder.h"
-#include "ui/MenuRebuild.h"
+#include "ui/MenuFactories.h"
 #include "ui/MenuRedraw.h"
 #include "ui/MenuScreens.h"
 #include "ui/MenuShow.h"
-#include "ui/MenuFactories.h"
+#include "ui/MenuTree.h"
 
 namespace {
 
@@ -52,8 +51,8 @@ struct KeyTableRow {
     uint8_t code;
     const char* word;
     KeyAction action;
-    CMenu2* const* node;
-    CMenu2* const* doubleNode;
+    CMenu2* MenuTree::*node;
+    CMenu2* MenuTree::*doubleNode;
 };
 
 // clang-format off
@@ -68,28 +67,28 @@ const KeyTableRow kKeyTable[] = {
     {7, "7", KeyAction::Digit, nullptr, nullptr},
     {8, "8", KeyAction::Digit, nullptr, nullptr},
     {9, "9", KeyAction::Digit, nullptr, nullptr},
-    {KB_KEY_UP,         "UP",         KeyAction::Up,        nullptr,             nullptr},
-    {KB_KEY_DOWN,       "DOWN",       KeyAction::Down,      nullptr,             nullptr},
-    {KB_KEY_DOT,        "DOT",        KeyAction::Dot,       nullptr,             nullptr},
-    {KB_KEY_BS,         "BS",         KeyAction::Backspace, nullptr,             nullptr},
-    {KB_KEY_CONTROL,    "CONTROL",    KeyAction::GoTo,      &menuRoot,           &menuInfoMore},
-    {KB_KEY_METHOD,     "METHOD",     KeyAction::GoTo,      &menuMethods,        nullptr},
-    {KB_KEY_DETECTOR,   "DETECTOR",   KeyAction::GoTo,      &sectionDetectors,   nullptr},
-    {KB_KEY_BACK,       "BACK",       KeyAction::Back,      nullptr,             nullptr},
-    {KB_KEY_SIGNAL,     "SIGNAL",     KeyAction::GoTo,      &menuSignals,        nullptr},
-    {KB_KEY_COOLING,    "COOLING",    KeyAction::GoTo,      &menuCooling,        nullptr},
-    {KB_KEY_ENTER,      "ENTER",      KeyAction::Enter,     nullptr,             nullptr},
-    {KB_KEY_TAP,        "TAP",        KeyAction::GoTo,      &sectionTaps,        nullptr},
-    {KB_KEY_THERMOSTAT, "THERMOSTAT", KeyAction::GoTo,      &sectionThermostats, nullptr},
-    {KB_KEY_CONFIG,     "CONFIG",     KeyAction::GoTo,      &menuConfig,         nullptr},
-    {KB_KEY_INFO,       "INFO",       KeyAction::GoTo,      &menuInfo,           &menuInfoMore},
-    {KB_KEY_PERIFERY,   "PERIFERY",   KeyAction::GoTo,      &sectionPeripherals, nullptr},
-    {KB_KEY_VAPORIZER,  "VAPORIZER",  KeyAction::GoTo,      &sectionVaporizers,  nullptr},
-    {KB_KEY_SETTING,    "SETTING",    KeyAction::GoTo,      &menuSettings,       &menuService},
-    {KB_KEY_ONOFF,      "ONOFF",      KeyAction::OnOff,     nullptr,             nullptr},
-    {KB_KEY_CHANNEL1,   "CHANNEL1",   KeyAction::Click,     nullptr,             nullptr},
-    {KB_KEY_CHANNEL2,   "CHANNEL2",   KeyAction::Click,     nullptr,             nullptr},
-    {KB_KEY_CHANNEL_N,  "CHANNEL_N",  KeyAction::Click,     nullptr,             nullptr},
+    {KB_KEY_UP,          "UP",         KeyAction::Up,         nullptr,                        nullptr},
+    {KB_KEY_DOWN,        "DOWN",       KeyAction::Down,       nullptr,                        nullptr},
+    {KB_KEY_DOT,         "DOT",        KeyAction::Dot,        nullptr,                        nullptr},
+    {KB_KEY_BS,          "BS",         KeyAction::Backspace,  nullptr,                        nullptr},
+    {KB_KEY_CONTROL,     "CONTROL",    KeyAction::GoTo,       &MenuTree::menuRoot,            &MenuTree::menuInfoMore},
+    {KB_KEY_METHOD,      "METHOD",     KeyAction::GoTo,       &MenuTree::menuMethods,         nullptr},
+    {KB_KEY_DETECTOR,    "DETECTOR",   KeyAction::GoTo,       &MenuTree::sectionDetectors,    nullptr},
+    {KB_KEY_BACK,        "BACK",       KeyAction::Back,       nullptr,                        nullptr},
+    {KB_KEY_SIGNAL,      "SIGNAL",     KeyAction::GoTo,       &MenuTree::menuSignals,         nullptr},
+    {KB_KEY_COOLING,     "COOLING",    KeyAction::GoTo,       &MenuTree::menuCooling,         nullptr},
+    {KB_KEY_ENTER,       "ENTER",      KeyAction::Enter,      nullptr,                        nullptr},
+    {KB_KEY_TAP,         "TAP",        KeyAction::GoTo,       &MenuTree::sectionTaps,         nullptr},
+    {KB_KEY_THERMOSTAT,  "THERMOSTAT", KeyAction::GoTo,       &MenuTree::sectionThermostats,  nullptr},
+    {KB_KEY_CONFIG,      "CONFIG",     KeyAction::GoTo,       &MenuTree::menuConfig,          nullptr},
+    {KB_KEY_INFO,        "INFO",       KeyAction::GoTo,       &MenuTree::menuInfo,            &MenuTree::menuInfoMore},
+    {KB_KEY_PERIFERY,    "PERIFERY",   KeyAction::GoTo,       &MenuTree::sectionPeripherals,  nullptr},
+    {KB_KEY_VAPORIZER,   "VAPORIZER",  KeyAction::GoTo,       &MenuTree::sectionVaporizers,   nullptr},
+    {KB_KEY_SETTING,     "SETTING",    KeyAction::GoTo,       &MenuTree::menuSettings,        &MenuTree::menuService},
+    {KB_KEY_ONOFF,       "ONOFF",      KeyAction::OnOff,      nullptr,                        nullptr},
+    {KB_KEY_CHANNEL1,    "CHANNEL1",   KeyAction::Click,      nullptr,                        nullptr},
+    {KB_KEY_CHANNEL2,    "CHANNEL2",   KeyAction::Click,      nullptr,                        nullptr},
+    {KB_KEY_CHANNEL_N,   "CHANNEL_N",  KeyAction::Click,      nullptr,                        nullptr},
 };
 // clang-format on
 
@@ -130,28 +129,19 @@ void StepChoice(KeyEditState& keys, bool editing, CMenu2& child) {
     keys.editBuffer[0] = static_cast<char>((current + 1) % count);
 }
 
-// Whether `node` is `ancestor` or lies below it.
+// Whether `node` is `ancestor` or lies below it. `ancestor` is only compared: it may be gone.
 bool IsUnder(const CMenu2* node, const CMenu2* ancestor) {
     constexpr int kMaxDepth = 256;
-    for (int depth = 0; node != nullptr && depth < kMaxDepth; ++depth, node = node->GetParent()) {
+    for (int depth = 0; node != nullptr && depth < kMaxDepth; ++depth) {
         if (node == ancestor) {
             return true;
         }
+        if (node->GetParent() == node) {
+            break;
+        }
+        node = node->GetParent();
     }
     return false;
-}
-
-void DeletePrompt(CMenu2* prompt) {
-    if (CMenu2* parent = prompt->GetParent()) {
-        for (uint8_t i = 0; i < parent->GetChildCount(); ++i) {
-            if (parent->GetChild(i) == prompt) {
-                parent->RemoveChild(i);
-                break;
-            }
-        }
-    }
-    MenuDeleteTree(prompt);
-    delete prompt;
 }
 
 }  // namespace
@@ -172,20 +162,10 @@ bool MatchKeySequence(const std::array<uint8_t, KeyEditState::kHistoryLength>& h
     return true;
 }
 
-void ClearModifyOutsideCurrMethod(CMenu2* root, CMenu2* current) {
-    // A bound on the walk: a parent chain is never deeper than this.
-    constexpr int kMaxDepth = 256;
-    CMenu2* node = current;
-    for (int depth = 0; node != nullptr && depth < kMaxDepth; ++depth) {
-        if (node == menuCurrMethod) {
-            return;
-        }
-        if (node == root) {
-            break;
-        }
-        node = node->GetParent();
+void ClearModifyOutsideCurrMethod(MenuTree& tree) {
+    if (tree.menuCurrMethod == nullptr || !IsUnder(tree.current, tree.menuCurrMethod)) {
+        tree.fl_modifyMethodCommon = 0;
     }
-    fl_modifyMethodCommon = 0;
 }
 
 bool CKeyBoard::AccessGranted() const { return i_panel->GetFullEditFlag() != 0; }
@@ -213,6 +193,8 @@ CMenu2* CKeyBoard::ProcessKey() {
     const int read = ReadKeyBoard();
     const auto key = static_cast<uint8_t>(read >= 0 && read < 256 ? read : KB_KEY_NONE);
     CMenu2* previous = i_currMenu;
+    // A password prompt is left behind by the key or closed by it (and gone then): known by its parent.
+    CMenu2* promptParent = previous != nullptr && previous->IsPrompt() != 0 ? previous->GetParent() : nullptr;
     CChromatograph* chrom = i_panel->GetChrom();
     if (key != KB_KEY_NONE) {
         const KeyTableRow* row = FindKeyRow(key);
@@ -247,10 +229,10 @@ CMenu2* CKeyBoard::ProcessKey() {
                     break;
                 case KeyAction::GoTo:
                     if (row->doubleNode != nullptr && keys.lastKey == key) {
-                        MenuGoTo(*row->doubleNode);
+                        MenuGoTo(i_menu.*row->doubleNode);
                         last = KB_KEY_NONE;
                     } else {
-                        MenuGoTo(*row->node);
+                        MenuGoTo(i_menu.*row->node);
                     }
                     break;
                 case KeyAction::Back:
@@ -268,16 +250,16 @@ CMenu2* CKeyBoard::ProcessKey() {
         }
         keys.lastKey = last;
     }
-    if (previous != i_currMenu && previous != nullptr && previous->IsPrompt() != 0 && !IsUnder(i_currMenu, previous)) {
-        // A prompt left behind belongs to nobody: it goes now rather than stay a row of its parent.
-        DeletePrompt(previous);
+    if (promptParent != nullptr && previous != i_currMenu && !IsUnder(i_currMenu, previous)) {
+        // A prompt left behind goes now rather than stay a row of its parent.
+        promptParent->DropPrompts();
         previous = nullptr;
     }
-    ClearModifyOutsideCurrMethod(i_menuRoot, i_currMenu);
+    ClearModifyOutsideCurrMethod(i_menu);
     if (chrom != nullptr) {
-        MenuRedraw(i_menuRoot, i_currMenu, previous, *chrom, *i_panel);
+        MenuRedraw(i_menu, previous, *chrom, *i_panel);
     }
-    MenuShow(i_currMenu, i_editing, keys.editBuffer.data());
+    MenuShow(i_menu.display, i_currMenu, i_editing, keys.editBuffer.data());
     return i_currMenu;
 }
 
@@ -318,7 +300,7 @@ void CKeyBoard::ServiceSequences() {
     if (MatchKeySequence(history, pos, i_panel->Settings().GetServiceCode(), false)) {
         keys.serviceMode = keys.serviceMode != 0 ? 0 : 1;
         keys.keyHistory = KeyEditState::EmptyHistory();
-        MenuCommandResult(i_currMenu, chrom, 0, self, kKeyResultServiceMode, keys.serviceMode, *i_panel);
+        MenuCommandResult(i_menu, chrom, 0, self, kKeyResultServiceMode, keys.serviceMode, *i_panel);
         return;
     }
     if (keys.serviceMode == 0) {
@@ -346,10 +328,10 @@ void CKeyBoard::ServiceSequences() {
             // The card keeps the switch as it was, and so does the unit: the save's failure screen.
             i_panel->SetConfigReadingEnable(before);
             i_panel->SetCommandResult(0);
-            MenuCommandResult(i_currMenu, chrom, kKeyInstrumentClass, 0, kKeyCmdSaveArch, 0, *i_panel);
+            MenuCommandResult(i_menu, chrom, kKeyInstrumentClass, 0, kKeyCmdSaveArch, 0, *i_panel);
         } else {
-            MenuCommandResult(i_currMenu, chrom, 0, self, kKeyResultConfigReading,
-                              i_panel->GetConfigReadingEnable(), *i_panel);
+            MenuCommandResult(i_menu, chrom, 0, self, kKeyResultConfigReading, i_panel->GetConfigReadingEnable(),
+                              *i_panel);
         }
     }
 }
@@ -480,14 +462,14 @@ void CKeyBoard::KeyEnter() {
             parent->DropPrompts();
             closedPrompt = true;
         }
-        MenuRedraw(i_menuRoot, i_currMenu, i_currMenu, *chrom, *i_panel);
+        MenuRedraw(i_menu, i_currMenu, *chrom, *i_panel);
         CMenu2* now = i_currMenu->GetChildCount() > 0 ? i_currMenu->CurrentChild() : nullptr;
         if (now != nullptr && now->IsCommand() != 0 && CommandOpen(*now)) {
             RunChildCommand(*now, true);
         } else if (now != nullptr && now->IsSubmenu() != 0) {
             i_currMenu = now;
         } else if (closedPrompt) {
-            MenuCommandResult(i_currMenu, chrom, 0, chrom->GetUniqueNumber(), kKeyResultPassword,
+            MenuCommandResult(i_menu, chrom, 0, chrom->GetUniqueNumber(), kKeyResultPassword,
                               i_panel->GetCommandResult(), *i_panel);
         } else {
             MenuCursorDown(i_currMenu);
@@ -506,7 +488,7 @@ void CKeyBoard::KeyEnter() {
         CMenu2* next = child->IsLink() != 0 ? child->GetLink() : child;
         if (next != nullptr) {
             i_currMenu = next;
-            RefreashCurrMethod(i_currMenu, *chrom, *i_panel);
+            RefreashCurrMethod(i_menu, i_currMenu, *chrom, *i_panel);
             RefreashNewMethod(i_currMenu, *chrom, *i_panel);
         }
     } else if (child->GetClass() != kKeyInstrumentClass) {
@@ -567,7 +549,7 @@ void CKeyBoard::RunChildCommand(CMenu2& child, bool afterEdit) {
     } else {
         i_currMenu = i_menuRoot;
     }
-    MenuCommandResult(i_currMenu, chrom, addrClass, number, command, sub, *i_panel);
+    MenuCommandResult(i_menu, chrom, addrClass, number, command, sub, *i_panel);
 }
 
 void CKeyBoard::MenuCursorDown(CMenu2* menu) {

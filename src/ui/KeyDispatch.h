@@ -6,6 +6,7 @@
 #include <string_view>
 
 class CMenu2;
+class MenuTree;
 
 // The front panel's key codes (the display controller's numbering).
 enum PanelKey : uint8_t {
@@ -78,6 +79,6 @@ struct KeyPassState {
     uint8_t powerOnTick = 0;
 };
 
-// Leaving the current method's menu ends its pending changes: unless `current` lies under menuCurrMethod,
-// fl_modifyMethodCommon is cleared.
-void ClearModifyOutsideCurrMethod(CMenu2* root, CMenu2* current);
+// Leaving the current method's menu ends its pending changes: unless the node on display lies under
+// menuCurrMethod, fl_modifyMethodCommon is cleared.
+void ClearModifyOutsideCurrMethod(MenuTree& tree);

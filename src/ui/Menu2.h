@@ -3,15 +3,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class MenuTree;
+
 // One node of the front-panel menu tree: a screen (its title on the top row, its children on the three rows
 // below) or one row of a screen (a plain entry, a value bound to a parameter, a command, a jump, a sub-menu).
-// The node owns its texts and its two lists but not the children its list points to: subtrees are deleted
-// with MenuClearChildren or MenuDeleteTree, and RemoveChild and DropPrompts only unlink. No lock of its own:
-// the tree is built, changed and drawn under mainMutex.
+// A node owns its texts, its choices and its children, so a subtree goes with its node and nothing else frees
+// a node. A node of a tree knows the tree (MenuTree): a child leaving it is forgotten by the tree's node
+// tables and links first, and the tree moves what it shows off it. No lock of its own: the tree is built,
+// changed and drawn under mainMutex.
 class CMenu2 {
 public:
     static constexpr size_t kTextLength = 20;
@@ -19,8 +23,6 @@ public:
     static constexpr size_t kMaxEntries = 255;
 
     CMenu2() = default;
-    // Deleting a node also clears every node table entry that points to it, so no table keeps an address a
-    // later node may take.
     ~CMenu2();
     CMenu2(const CMenu2&) = delete;
     CMenu2& operator=(const CMenu2&) = delete;
@@ -58,18 +60,29 @@ public:
     void SetCaseValue(uint8_t value) { i_caseValue = value; }
     uint8_t GetCaseCount() const { return i_caseCount; }
 
-    // Children. A child beyond 255 is refused (said on the console, false) and stays unlinked.
-    bool AddChild(CMenu2* child);
-    bool InsertChild(uint8_t n, CMenu2* child);
-    // Unlinks child n; the child is neither deleted nor told. An n out of range changes nothing.
-    void RemoveChild(uint8_t n);
+    // Children. The node takes the child and becomes its parent (and its tree the child's tree); answers the
+    // child. A child beyond 255 is refused (said on the console): it is freed and the answer is null.
+    CMenu2* AddChild(std::unique_ptr<CMenu2> child);
+    CMenu2* InsertChild(uint8_t n, std::unique_ptr<CMenu2> child);
+    // Takes child n out of the node and of its tree (whose tables forget the subtree); dropped, the answer
+    // frees it. An n out of range changes nothing and answers null.
+    std::unique_ptr<CMenu2> RemoveChild(uint8_t n);
+    // Frees every child with its subtree.
+    void ClearChildren();
     // Child n; beyond the list "ERROR: CMenu2::GetChild" and the parent.
     CMenu2* GetChild(uint8_t n);
+    // The position of `child` among the children; -1 when it is none of them.
+    int IndexOf(const CMenu2* child) const;
     // The child under the cursor; null when there is none.
     CMenu2* CurrentChild();
     uint8_t GetChildCount() const { return i_childCount; }
-    // Unlinks every child that is a password prompt; the others keep their order.
+    // Frees every child that is a password prompt; the others keep their order.
     void DropPrompts();
+    // The tree the node belongs to; null for a node of no tree.
+    MenuTree* GetTree() const { return i_tree; }
+    // Makes the node and its subtree nodes of `tree` (the tree's root and list screens; a child takes its
+    // parent's tree when it is added).
+    void SetTree(MenuTree* tree);
 
     uint8_t GetTop() const { return i_top; }
     void SetTop(uint8_t value) { i_top = value; }
@@ -100,7 +113,8 @@ public:
     CMenu2* GetParent() const { return i_parent; }
     void SetParent(CMenu2* node) { i_parent = node; }
     CMenu2* GetLink() const { return i_link; }
-    void SetLink(CMenu2* node) { i_link = node; }
+    // The tree clears the link when the node it leads to leaves the tree.
+    void SetLink(CMenu2* node);
     uint8_t IsLink() const { return i_isLink; }
     void SetIsLink(uint8_t value) { i_isLink = value; }
     uint8_t IsCommand() const { return i_isCommand; }
@@ -124,8 +138,7 @@ private:
     std::vector<std::string> i_cases;
     uint8_t i_caseValue = 0;
     uint8_t i_caseCount = 0;
-    // Links only: the children belong to the tree, not to this node.
-    std::vector<CMenu2*> i_children;
+    std::vector<std::unique_ptr<CMenu2>> i_children;
     uint8_t i_childCount = 0;
     uint8_t i_top = 0;
     uint8_t i_cursorRow = 1;
@@ -141,6 +154,10 @@ private:
     CMenu2* i_link = nullptr;
     uint8_t i_isLink = 0;
     uint8_t i_isCommand = 0;
+    MenuTree* i_tree = nullptr;
+
+    // Out of the tree: the node and its subtree are forgotten by the tree and belong to none.
+    void LeaveTree();
 };
 
 // Value kinds of a node (kind 61 marks a temporary list screen).
@@ -153,8 +170,5 @@ enum MenuKind : uint8_t {
     MENU_KIND_LIST = 61,
 };
 
-// Deletes every child's subtree and the child, leaving the node without children. Null does nothing.
+// Frees every child with its subtree, leaving the node without children. Null does nothing.
 void MenuClearChildren(CMenu2* node);
-// Deletes every child's subtree and the child but leaves the node's list as it was: only for a node that is
-// deleted next. Null does nothing.
-void MenuDeleteTree(CMenu2* node);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "base/TextUtils.h"
 #include "files/LangStrings.h"
@@ -12,7 +13,7 @@
 #include "protocol/KeyStrings.h"
 #include "ui/Menu2.h"
 #include "ui/MenuLangStrings.h"
-#include "ui/MenuNodeTables.h"
+#include "ui/MenuTree.h"
 
 namespace {
 
@@ -44,24 +45,23 @@ std::string DisplayTitle(const std::string& utf8) {
 
 std::string Lang(uint16_t id) { return GetLangString(id, 0); }
 
-enum class Linking { Append, ParentOnly };
-
-// The one step every maker shares: make, title, set the role, link. The node is freed again when the role
-// or the link fails, so nothing half-made stays behind.
+// Make, title, set the role.
 template <typename Role>
-CMenu2* MakeMenuNode(CMenu2* parent, const std::string& title, bool convert, Role&& role,
-                     Linking linking = Linking::Append) {
-    if (linking == Linking::Append && parent == nullptr) {
-        return nullptr;
-    }
+std::unique_ptr<CMenu2> MakeMenuUnlinked(const std::string& title, bool convert, Role&& role) {
     auto node = std::make_unique<CMenu2>();
     node->SetTitle(convert ? DisplayTitle(title) : title);
     role(*node);
-    node->SetParent(parent);
-    if (linking == Linking::Append && !parent->AddChild(node.get())) {
+    return node;
+}
+
+// The one step every maker shares: make, title, set the role, link. The node is freed again when the link
+// fails, so nothing half-made stays behind.
+template <typename Role>
+CMenu2* MakeMenuNode(CMenu2* parent, const std::string& title, bool convert, Role&& role) {
+    if (parent == nullptr) {
         return nullptr;
     }
-    return node.release();
+    return parent->AddChild(MakeMenuUnlinked(title, convert, std::forward<Role>(role)));
 }
 
 void BindMenuNode(CMenu2& node, int32_t addrClass, int32_t number, int32_t param, int32_t sub) {
@@ -117,9 +117,10 @@ CMenu2* MakeMenuPrompt(CMenu2* parent, const std::string& title, uint8_t prompt)
     return MakeMenuNode(parent, title, true, [&](CMenu2& node) { node.SetPrompt(prompt); });
 }
 
-CMenu2* MakeListScreen(CMenu2* parent, const std::string& title) {
-    return MakeMenuNode(parent, title, true, [](CMenu2& node) { node.SetKind(MENU_KIND_LIST); },
-                        Linking::ParentOnly);
+std::unique_ptr<CMenu2> MakeListScreen(CMenu2* parent, const std::string& title) {
+    std::unique_ptr<CMenu2> screen = MakeMenuUnlinked(title, true, [](CMenu2& node) { node.SetKind(MENU_KIND_LIST); });
+    screen->SetParent(parent);
+    return screen;
 }
 
 CMenu2* MakeMenuAction(CMenu2* parent, const std::string& title, int32_t addrClass, int32_t number, int32_t param,
@@ -292,7 +293,7 @@ void MenuNewMethodCommands(CMenu2* parent, CPanel& panel) {
                        kCmdSaveNewMethod, MENU_KIND_NUMBER, kCmdApplyNewMethod, panel);
 }
 
-void MenuChannelMethod(CMenu2* node, CChannel& channel, CPanel& panel) {
+void MenuChannelMethod(MenuTree& tree, CMenu2* node, CChannel& channel, CPanel& panel) {
     const auto n = static_cast<int32_t>(channel.GetUniqueNumber());
     MakeMenuValue(node, Lang(kLangMenuAnalysisTime), METHOD_SLOT_CURR, n, kParamAnalysisTime, MENU_KIND_NUMBER);
     MakeMenuValue(node, Lang(kLangMenuWaitingTime), METHOD_SLOT_CURR, n, kParamWaitingTime, MENU_KIND_NUMBER);
@@ -305,7 +306,7 @@ void MenuChannelMethod(CMenu2* node, CChannel& channel, CPanel& panel) {
             }
             CMenu2* submenu = MakeSubmenu(node, element->GetName());
             if (submenu != nullptr) {
-                currMethodElementNodes.Set(kind, element->GetEqualNumber(), submenu);
+                tree.currMethodElementNodes.Set(kind, element->GetEqualNumber(), submenu);
             }
         }
     }

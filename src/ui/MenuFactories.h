@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CChannel;
@@ -8,6 +9,7 @@ class CChromatograph;
 class CElement;
 class CMenu2;
 class CPanel;
+class MenuTree;
 
 // The makers of menu nodes. Each makes a node on the heap, converts its UTF-8 title to the display code
 // page (cut at 20), sets the fields that give the node its role, links it under `parent` and returns it.
@@ -17,8 +19,9 @@ class CPanel;
 
 CMenu2* MakeMenuItem(CMenu2* parent, const std::string& title);
 CMenu2* MakeMenuPrompt(CMenu2* parent, const std::string& title, uint8_t prompt);
-// A temporary list screen: its parent is set but it is not in the parent's list; whoever shows it deletes it.
-CMenu2* MakeListScreen(CMenu2* parent, const std::string& title);
+// A temporary list screen: its parent is set but it is not in the parent's list; the tree keeps it while it
+// is shown (MenuTree::OpenListScreen).
+std::unique_ptr<CMenu2> MakeListScreen(CMenu2* parent, const std::string& title);
 CMenu2* MakeMenuAction(CMenu2* parent, const std::string& title, int32_t addrClass, int32_t number, int32_t param,
                        int32_t sub, uint8_t command);
 CMenu2* MakeMenuValueSub(CMenu2* parent, const std::string& title, int32_t addrClass, int32_t number, int32_t param,
@@ -65,9 +68,9 @@ CMenu2* AddNavNextOuter(CMenu2* parent);
 // The command sub-menus of the current method (save, apply) and of the new method (apply, save).
 void MenuCurrMethodCommands(CMenu2* parent, const std::string& altTitle, CPanel& panel);
 void MenuNewMethodCommands(CMenu2* parent, CPanel& panel);
-// The current-method node of a channel: its times, blowing, one sub-menu per element (kept in
+// The current-method node of a channel: its times, blowing, one sub-menu per element (kept in the tree's
 // currMethodElementNodes) and the way back.
-void MenuChannelMethod(CMenu2* node, CChannel& channel, CPanel& panel);
+void MenuChannelMethod(MenuTree& tree, CMenu2* node, CChannel& channel, CPanel& panel);
 // The password prompt over the current menu, which becomes the prompt.
 void MenuPasswordPrompt(CMenu2*& current, CChromatograph& chromatograph);
 // The software version, the build stamp and the element's serial number.

@@ -1,29 +1,17 @@
 #include "ui/MenuNodeTables.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "model/Element.h"
 #include "platform/Console.h"
-#include "ui/Menu2.h"
-#include "ui/MenuBuilder.h"
 
-MenuElementNodes currMethodElementNodes;
-MenuElementNodes newMethodElementNodes;
-MenuElementNodes settingsElementNodes;
-MenuBoardNodes usbProgrammingNodes;
-MenuBoardNodes detectorViewNodes;
-std::array<MenuSectionNodes, kMenuSections> sectionNodes{};
-
-namespace menu_node_tables {
-// Only the rows of the screen being shown: they go with it.
-std::vector<CMenu2*> linkRows;
-}  // namespace menu_node_tables
-
-void RememberMenuLinkRow(CMenu2* row) {
-    if (row != nullptr) {
-        menu_node_tables::linkRows.push_back(row);
+void SetMenuChannelNode(MenuChannelNodes& table, uint32_t equalNumber, CMenu2* node) {
+    if (equalNumber >= table.size()) {
+        platform::Con().Printf("ERROR: menu channel node: EqualNumber %u beyond %zu\n",
+                               static_cast<unsigned>(equalNumber), table.size());
+        return;
     }
+    table[equalNumber] = node;
 }
 
 std::span<CMenu2*> MenuElementNodes::TableOf(uint16_t elementType) {
@@ -118,22 +106,4 @@ void MenuSectionNodes::Forget(const CMenu2* node) {
         all = nullptr;
     }
     std::replace_if(channels.begin(), channels.end(), [node](const CMenu2* entry) { return entry == node; }, nullptr);
-}
-
-void ForgetMenuNode(const CMenu2* node) {
-    currMethodElementNodes.Forget(node);
-    newMethodElementNodes.Forget(node);
-    settingsElementNodes.Forget(node);
-    usbProgrammingNodes.Forget(node);
-    detectorViewNodes.Forget(node);
-    for (MenuSectionNodes& section : sectionNodes) {
-        section.Forget(node);
-    }
-    std::erase(menu_node_tables::linkRows, node);
-    for (CMenu2* row : menu_node_tables::linkRows) {
-        if (row->GetLink() == node) {
-            row->SetLink(nullptr);
-        }
-    }
-    ForgetMenuBuilderNode(node);
 }

@@ -7,8 +7,17 @@
 
 class CMenu2;
 
-// The node of each element in the current-method menu, one table per element kind, by EqualNumber. The
-// refreshes of the method menus look nodes up here. An entry is cleared when its node is deleted.
+// The tables of the nodes that rebuilt subtrees make, for the refreshes that find them again. Their entries
+// point into the tree of a MenuTree, which clears an entry when its node leaves the tree.
+
+// The channel nodes of a method menu, by the channel's EqualNumber.
+constexpr size_t kMenuChannelNodes = 16;
+using MenuChannelNodes = std::array<CMenu2*, kMenuChannelNodes>;
+// Stores a channel node; an EqualNumber beyond the table stores nothing and says so.
+void SetMenuChannelNode(MenuChannelNodes& table, uint32_t equalNumber, CMenu2* node);
+
+// The node of each element in a method menu or in the configuration view, one table per element kind, by
+// EqualNumber.
 struct MenuElementNodes {
     std::array<CMenu2*, 10> vaporizers{};
     std::array<CMenu2*, 10> detectors{};
@@ -30,12 +39,6 @@ struct MenuElementNodes {
     bool Find(const CMenu2* node, uint16_t& elementType, uint32_t& equalNumber);
 };
 
-extern MenuElementNodes currMethodElementNodes;
-// The new-method node of each element, made by its channel's new-method node.
-extern MenuElementNodes newMethodElementNodes;
-// The settings node of each element, made by the configuration view.
-extern MenuElementNodes settingsElementNodes;
-
 // One entry per bus address a board can take.
 constexpr size_t kMenuBoardNodes = 64;
 // A table of nodes by a board's position in the device list or by a detector's EqualNumber. A position
@@ -50,11 +53,6 @@ struct MenuBoardNodes {
     void Forget(const CMenu2* node);
 };
 
-// The USB programming node of each board, by its device-list position (made by the board programming view).
-extern MenuBoardNodes usbProgrammingNodes;
-// The view node of each detector on an amplifier board, by the detector's EqualNumber (made by the service view).
-extern MenuBoardNodes detectorViewNodes;
-
 // The nodes a section root makes when there are several channels: the all-elements node and one node per
 // channel, by the channel's position.
 struct MenuSectionNodes {
@@ -68,11 +66,3 @@ struct MenuSectionNodes {
 
 // Detectors, thermostats, vaporizers, taps, peripherals, in that order.
 constexpr size_t kMenuSections = 5;
-extern std::array<MenuSectionNodes, kMenuSections> sectionNodes;
-
-// The link rows into current-method element nodes. A PC's channel change may rebuild those nodes between two
-// keyboard cycles; a row whose target goes loses its link instead of keeping the freed address.
-void RememberMenuLinkRow(CMenu2* row);
-
-// Clears every node table entry that points to `node` (called as a node is deleted).
-void ForgetMenuNode(const CMenu2* node);

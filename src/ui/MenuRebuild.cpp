@@ -1,5 +1,6 @@
 #include "ui/MenuRebuild.h"
 
+#include <memory>
 #include <string>
 
 #include "base/TextUtils.h"
@@ -9,8 +10,8 @@
 #include "model/Chromatograph.h"
 #include "platform/Console.h"
 #include "ui/Menu2.h"
-#include "ui/MenuBuilder.h"
 #include "ui/MenuFactories.h"
+#include "ui/MenuTree.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int32_t kRebuildParamStageTime = 202;
 // A read-only channel row, linked at `position` of the root's children.
 void InsertChannelRow(CMenu2* root, uint8_t position, const std::string& utf8Title, int32_t number,
                       int32_t param2) {
-    auto* row = new CMenu2();
+    auto row = std::make_unique<CMenu2>();
     std::string title;
     row->SetTitle(Utf8ToDisplayString(title, utf8Title.c_str()));
     row->SetHasValue2(1);
@@ -31,15 +32,21 @@ void InsertChannelRow(CMenu2* root, uint8_t position, const std::string& utf8Tit
     row->SetNumber(number);
     row->SetParam2(param2);
     row->ClearEditable();
-    row->SetParent(root);
-    if (!root->InsertChild(position, row)) {
-        delete row;
-    }
+    root->InsertChild(position, std::move(row));
 }
 
 }  // namespace
 
-void RebuildMenuPeriferyMode(CPanel& panel) {
+void MenuApplyChanges(MenuTree& tree, CPanel& panel) {
+    const uint8_t changes = tree.TakeChanges();
+    if ((changes & MENU_CHANGE_CHANNELS) != 0) {
+        RebuildMenuChannels(tree, panel);
+        RebuildMenuChannelRows(tree, panel);
+    }
+    tree.Reseat();
+}
+
+void RebuildMenuPeriferyMode(MenuTree& tree, CPanel& panel) {
     CChromatograph* chrom = panel.GetChrom();
     const uint16_t count = chrom == nullptr ? 0 : chrom->GetChannelsCount();
     platform::Con().Printf("RUN: RebuildMenuPeriferyMode %u\n", static_cast<unsigned>(count));
@@ -47,69 +54,66 @@ void RebuildMenuPeriferyMode(CPanel& panel) {
         platform::Con().Print("0\n");
         CChannel& channel = chrom->GetChannel(i);
         platform::Con().Print("0.2\n");
-        CMenu2* node = i < currMethodChannelNodes.size() ? currMethodChannelNodes[i] : nullptr;
+        CMenu2* node = i < tree.currMethodChannelNodes.size() ? tree.currMethodChannelNodes[i] : nullptr;
         platform::Con().Print("0.5\n");
         if (node == nullptr) {
             continue;
         }
         MenuClearChildren(node);
         platform::Con().Print("1\n");
-        MenuChannelMethod(node, channel, panel);
+        MenuChannelMethod(tree, node, channel, panel);
     }
     platform::Con().Print("FINISH: RebuildMenuPeriferyMode\n");
 }
 
-void RebuildCurrMethodMenu(CPanel& panel) {
+void RebuildCurrMethodMenu(MenuTree& tree, CPanel& panel) {
     CChromatograph* chrom = panel.GetChrom();
-    if (chrom == nullptr || menuCurrMethod == nullptr) {
+    CMenu2* menu = tree.menuCurrMethod;
+    if (chrom == nullptr || menu == nullptr) {
         return;
     }
-    const uint8_t former = menuCurrMethod->GetChildCount();
-    MenuClearChildren(menuCurrMethod);
+    const uint8_t former = menu->GetChildCount();
+    MenuClearChildren(menu);
     for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
         CChannel& channel = chrom->GetChannel(i);
-        CMenu2* node = MenuCurrMethodChannelItem(menuCurrMethod, channel);
-        SetMenuChannelNode(currMethodChannelNodes, channel.GetEqualNumber(), node);
-        MenuChannelMethod(node, channel, panel);
+        CMenu2* node = MenuCurrMethodChannelItem(menu, channel);
+        SetMenuChannelNode(tree.currMethodChannelNodes, channel.GetEqualNumber(), node);
+        MenuChannelMethod(tree, node, channel, panel);
     }
-    MenuCurrMethodCommands(menuCurrMethod, GetLangString(kRebuildLangCurrMethodAlt, 0), panel);
-    MenuTopAdjust(menuCurrMethod, former);
+    MenuCurrMethodCommands(menu, GetLangString(kRebuildLangCurrMethodAlt, 0), panel);
+    MenuTopAdjust(menu, former);
 }
 
-void RebuildNewMethodMenu(CPanel& panel) {
+void RebuildNewMethodMenu(MenuTree& tree, CPanel& panel) {
     CChromatograph* chrom = panel.GetChrom();
-    if (chrom == nullptr || menuNewMethod == nullptr) {
+    CMenu2* menu = tree.menuNewMethod;
+    if (chrom == nullptr || menu == nullptr) {
         return;
     }
-    const uint8_t former = menuNewMethod->GetChildCount();
-    MenuClearChildren(menuNewMethod);
+    const uint8_t former = menu->GetChildCount();
+    MenuClearChildren(menu);
     for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
         CChannel& channel = chrom->GetChannel(i);
-        SetMenuChannelNode(newMethodChannelNodes, channel.GetEqualNumber(),
-                           MenuNewMethodChannelItem(menuNewMethod, channel));
+        SetMenuChannelNode(tree.newMethodChannelNodes, channel.GetEqualNumber(), MenuNewMethodChannelItem(menu, channel));
     }
-    MenuNewMethodCommands(menuNewMethod, panel);
-    MenuTopAdjust(menuNewMethod, former);
+    MenuNewMethodCommands(menu, panel);
+    MenuTopAdjust(menu, former);
 }
 
-void RebuildMenuChannels(CPanel& panel) {
-    RebuildCurrMethodMenu(panel);
-    RebuildNewMethodMenu(panel);
+void RebuildMenuChannels(MenuTree& tree, CPanel& panel) {
+    RebuildCurrMethodMenu(tree, panel);
+    RebuildNewMethodMenu(tree, panel);
 }
 
-void RebuildMenuChannelRows(CMenu2* root, CPanel& panel) {
+void RebuildMenuChannelRows(MenuTree& tree, CPanel& panel) {
     CChromatograph* chrom = panel.GetChrom();
-    if (root == nullptr || chrom == nullptr) {
+    CMenu2* root = &tree.Root();
+    if (chrom == nullptr || tree.menuMethods == nullptr) {
         return;
     }
     const uint16_t wanted = chrom->GetChannelsCount();
-    uint16_t present = 0;
-    for (uint8_t i = 0; i < root->GetChildCount(); ++i) {
-        if (root->GetChild(i) == menuMethods && menuMethods != nullptr) {
-            present = i / 2;
-            break;
-        }
-    }
+    const int methods = root->IndexOf(tree.menuMethods);
+    const uint16_t present = methods < 0 ? 0 : static_cast<uint16_t>(methods / 2);
     if (present < wanted) {
         for (uint16_t k = present; k < wanted; ++k) {
             CChannel& channel = chrom->GetChannel(k);
@@ -119,13 +123,10 @@ void RebuildMenuChannelRows(CMenu2* root, CPanel& panel) {
                              number, kRebuildParamStageTime);
         }
     } else if (wanted < present) {
-        // The rows of the channels beyond the count are freed as they are unlinked: nothing refers to them.
+        // The rows of the channels beyond the count go: nothing refers to them.
         for (uint16_t pair = wanted; pair < present; ++pair) {
             for (int row = 0; row < 2; ++row) {
-                CMenu2* removed = root->GetChild(static_cast<uint8_t>(2 * wanted));
                 root->RemoveChild(static_cast<uint8_t>(2 * wanted));
-                MenuClearChildren(removed);
-                delete removed;
             }
         }
     } else {

@@ -15,9 +15,9 @@
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
 #include "ui/Menu2.h"
-#include "ui/MenuBuilder.h"
 #include "ui/MenuFactories.h"
 #include "ui/MenuScreens.h"
+#include "ui/MenuTree.h"
 
 namespace {
 
@@ -126,21 +126,20 @@ void RebuildGasOverview(CMenu2* node, CChromatograph& chromatograph) {
 
 }  // namespace
 
-void MenuRedraw(CMenu2* root, CMenu2*& current, CMenu2* previous, CChromatograph& chromatograph, CPanel& panel) {
+void MenuRedraw(MenuTree& tree, CMenu2* previous, CChromatograph& chromatograph, CPanel& panel) {
+    CMenu2* root = &tree.Root();
+    CMenu2*& current = tree.current;
     if (current == nullptr) {
         current = root;
     }
-    if (current == nullptr) {
-        return;
-    }
     if (current->GetKind() == MENU_KIND_LIST) {
-        --listCountdown;
-        if (listCountdown == 0) {
-            MenuCloseList(current);
+        --tree.listCountdown;
+        if (tree.listCountdown == 0) {
+            MenuCloseList(tree);
         }
     }
     // A list screen left for another node is never shown again.
-    DropListScreensNotShown(current);
+    tree.DropListScreensNotShown();
     while (current != nullptr && current != root && BoundToElementClass(*current) &&
            chromatograph.GetElementByUniqueNumber(static_cast<uint32_t>(current->GetNumber())) == nullptr &&
            current->GetParent() != nullptr && current->GetParent() != current) {
@@ -150,15 +149,16 @@ void MenuRedraw(CMenu2* root, CMenu2*& current, CMenu2* previous, CChromatograph
         current = root;
         return;
     }
-    MenuRefreshCurrent(root, current, previous, chromatograph, panel);
+    MenuRefreshCurrent(tree, previous, chromatograph, panel);
+    tree.Reseat();
     current->DropPrompts();
-    if (current == menuSignals) {
+    if (current == tree.menuSignals) {
         RebuildSignals(current, chromatograph, panel);
     }
-    if (current == menuThermOverview) {
+    if (current == tree.menuThermOverview) {
         RebuildThermOverview(current, chromatograph);
     }
-    if (current == menuGasOverview) {
+    if (current == tree.menuGasOverview) {
         RebuildGasOverview(current, chromatograph);
     }
     for (uint8_t i = 0; i < current->GetChildCount(); ++i) {

@@ -16,7 +16,6 @@
 #include "bus/FirmwareLoader.h"
 #include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
-#include "files/MethodFiles.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -35,13 +34,13 @@
 #include "ui/MenuFactories.h"
 #include "ui/MenuLangStrings.h"
 #include "ui/MenuMethodCollect.h"
-#include "ui/MenuNodeTables.h"
 #include "ui/MenuNotReadyCollect.h"
 #include "ui/MenuRebuild.h"
 #include "ui/MenuRedraw.h"
 #include "ui/MenuScreens.h"
 #include "ui/MenuServiceViews.h"
 #include "ui/MenuSettingsCollect.h"
+#include "ui/MenuTree.h"
 #include "ui/MenuViewCollect.h"
 
 namespace menu_refresh {
@@ -162,9 +161,9 @@ bool InAChannel(CChromatograph& chrom, const CElement& element) {
 }
 
 // The link row to the element's current-method node.
-void AddLink(CMenu2* node, const CElement& element) {
-    RememberMenuLinkRow(
-        MakeMenuLink(node, Text(kLangRefreshLink), currMethodElementNodes.Get(element.GetType(), element.GetEqualNumber())));
+void AddLink(MenuTree& tree, CMenu2* node, const CElement& element) {
+    MakeMenuLink(node, Text(kLangRefreshLink),
+                 tree.currMethodElementNodes.Get(element.GetType(), element.GetEqualNumber()));
 }
 
 // ---- the kinds' row builders ----
@@ -270,7 +269,7 @@ struct SectionKind {
 };
 
 struct Section {
-    CMenu2** root;
+    CMenu2* MenuTree::*root;
     uint16_t title;
     SectionKind kinds[2];
     uint8_t kindCount;
@@ -279,11 +278,11 @@ struct Section {
 // clang-format off
 // Detectors, thermostats, vaporizers, taps, peripherals: the order of sectionNodes.
 const Section kSections[kMenuSections] = {
-    {&sectionDetectors,   47, {{TYPE_DET, true}, {}},                    1},
-    {&sectionThermostats, 18, {{TYPE_ST, false}, {TYPE_INJ, true}},      2},
-    {&sectionVaporizers,  38, {{TYPE_VAP, true}, {}},                    1},
-    {&sectionTaps,        37, {{TYPE_TAP, true}, {TYPE_CLAPAN, true}},   2},
-    {&sectionPeripherals, 49, {},                                        0},
+    {&MenuTree::sectionDetectors,   47, {{TYPE_DET, true}, {}},                    1},
+    {&MenuTree::sectionThermostats, 18, {{TYPE_ST, false}, {TYPE_INJ, true}},      2},
+    {&MenuTree::sectionVaporizers,  38, {{TYPE_VAP, true}, {}},                    1},
+    {&MenuTree::sectionTaps,        37, {{TYPE_TAP, true}, {TYPE_CLAPAN, true}},   2},
+    {&MenuTree::sectionPeripherals, 49, {},                                        0},
 };
 // clang-format on
 constexpr size_t kSectionDetectors = 0;
@@ -292,35 +291,36 @@ constexpr size_t kSectionPeripherals = 4;
 
 enum class ListForm : uint8_t { Direct, All, Channel };
 
-void AddElementEntry(CMenu2* node, CElement& element, const std::string& altTitle) {
+void AddElementEntry(MenuTree& tree, CMenu2* node, CElement& element, const std::string& altTitle) {
     CMenu2* entry = altTitle.empty() ? MakeSubmenu(node, element.GetName())
                                      : MakeSubmenuAlt(node, element.GetName(), altTitle);
     AddViewRows(entry, element);
-    AddLink(entry, element);
+    AddLink(tree, entry, element);
     AddCommand(entry, kLangMenuBack, kCmdBack);
 }
 
-void AddExtDevEntry(CMenu2* node, CChromatograph& chrom, CExtDev& device, ExtViewSet set, int32_t command) {
+void AddExtDevEntry(MenuTree& tree, CMenu2* node, CChromatograph& chrom, CExtDev& device, ExtViewSet set,
+                    int32_t command) {
     CMenu2* entry = MakeSubmenuBound(node, device.GetName(), kClassElement, Uid(device));
     AddExtDevViewRows(entry, device, set);
     if (InAChannel(chrom, device)) {
-        AddLink(entry, device);
+        AddLink(tree, entry, device);
     }
     AddCommand(entry, kLangMenuBack, command);
 }
 
-void PeripheralList(CMenu2* node, CChromatograph& chrom, ListForm form, CChannel* channel) {
+void PeripheralList(MenuTree& tree, CMenu2* node, CChromatograph& chrom, ListForm form, CChannel* channel) {
     if (form != ListForm::Channel) {
         for (CElement* indicator : ElementsOfKind(chrom, TYPE_GI)) {
             CMenu2* entry = MakeSubmenu(node, indicator->GetName());
             AddViewRows(entry, *indicator);
             if (InAChannel(chrom, *indicator)) {
-                AddLink(entry, *indicator);
+                AddLink(tree, entry, *indicator);
             }
         }
         const ExtViewSet set = form == ListForm::Direct ? ExtViewSet::Direct : ExtViewSet::Lists;
         for (CElement* device : ElementsOfKind(chrom, TYPE_ED)) {
-            AddExtDevEntry(node, chrom, dynamic_cast<CExtDev&>(*device), set, kCmdApply);
+            AddExtDevEntry(tree, node, chrom, dynamic_cast<CExtDev&>(*device), set, kCmdApply);
         }
         return;
     }
@@ -337,17 +337,18 @@ void PeripheralList(CMenu2* node, CChromatograph& chrom, ListForm form, CChannel
         CMenu2* entry = MakeSubmenu(node, indicator->GetName());
         AddViewRows(entry, *indicator);
         if (InAChannel(chrom, *indicator)) {
-            AddLink(entry, *indicator);
+            AddLink(tree, entry, *indicator);
         }
     }
     for (CElement* device : ChannelElementsOfKind(*channel, TYPE_ED)) {
-        AddExtDevEntry(node, chrom, dynamic_cast<CExtDev&>(*device), ExtViewSet::Lists, kCmdBack);
+        AddExtDevEntry(tree, node, chrom, dynamic_cast<CExtDev&>(*device), ExtViewSet::Lists, kCmdBack);
     }
 }
 
-void ElementList(CMenu2* node, size_t section, CChromatograph& chrom, ListForm form, CChannel* channel) {
+void ElementList(MenuTree& tree, CMenu2* node, size_t section, CChromatograph& chrom, ListForm form,
+                 CChannel* channel) {
     if (section == kSectionPeripherals) {
-        PeripheralList(node, chrom, form, channel);
+        PeripheralList(tree, node, chrom, form, channel);
         return;
     }
     const Section& s = kSections[section];
@@ -360,16 +361,16 @@ void ElementList(CMenu2* node, size_t section, CChromatograph& chrom, ListForm f
             if (form == ListForm::Channel && kind.alt) {
                 alt = Text(kLangMenuChannelOf) + std::to_string(channel->GetEqualNumber() + 1) + "." + element->GetName();
             }
-            AddElementEntry(node, *element, alt);
+            AddElementEntry(tree, node, *element, alt);
         }
     }
 }
 
-void SectionRoot(CMenu2* node, size_t section, CChromatograph& chrom) {
+void SectionRoot(MenuTree& tree, CMenu2* node, size_t section, CChromatograph& chrom) {
     const Section& s = kSections[section];
-    MenuSectionNodes& nodes = sectionNodes[section];
+    MenuSectionNodes& nodes = tree.sectionNodes[section];
     if (chrom.GetChannelsCount() < 2) {
-        ElementList(node, section, chrom, ListForm::Direct, nullptr);
+        ElementList(tree, node, section, chrom, ListForm::Direct, nullptr);
     } else {
         const std::string title = Text(s.title);
         nodes.all = MakeSubmenuAlt(node, Text(215), title);
@@ -384,13 +385,14 @@ void SectionRoot(CMenu2* node, size_t section, CChromatograph& chrom) {
 }
 
 // The all-elements and per-channel nodes first refill the current-method channel nodes their links lead to.
-void SectionChild(CMenu2* node, size_t section, CChromatograph& chrom, CPanel& panel, CChannel* channel) {
+void SectionChild(MenuTree& tree, CMenu2* node, size_t section, CChromatograph& chrom, CPanel& panel,
+                  CChannel* channel) {
     const uint8_t former = node->GetChildCount();
     const bool vaporizersAll = section == kSectionVaporizers && channel == nullptr;
     if (vaporizersAll) {
         platform::Con().Print("MenuVaporizersViewAll\n");
     }
-    RebuildMenuPeriferyMode(panel);
+    RebuildMenuPeriferyMode(tree, panel);
     if (vaporizersAll) {
         platform::Con().Print("1\n");
     }
@@ -398,7 +400,7 @@ void SectionChild(CMenu2* node, size_t section, CChromatograph& chrom, CPanel& p
     if (vaporizersAll) {
         platform::Con().Print("2\n");
     }
-    ElementList(node, section, chrom, channel == nullptr ? ListForm::All : ListForm::Channel, channel);
+    ElementList(tree, node, section, chrom, channel == nullptr ? ListForm::All : ListForm::Channel, channel);
     MenuTopAdjust(node, former);
 }
 
@@ -497,7 +499,7 @@ void DetectorView(CMenu2* node, CDetector& detector, CPanel& panel) {
     AddCommand(node, kLangMenuBack, kCmdApply);
 }
 
-void ConfigView(CMenu2* node, CChromatograph& chrom, CPanel& panel) {
+void ConfigView(MenuTree& tree, CMenu2* node, CChromatograph& chrom, CPanel& panel) {
     const bool hadChildren = node->GetChildCount() > 0;
     int32_t keptClass = 0;
     int32_t keptNumber = 0;
@@ -512,7 +514,7 @@ void ConfigView(CMenu2* node, CChromatograph& chrom, CPanel& panel) {
         const auto addBound = [&](CElement& element) {
             CMenu2* entry = MakeSubmenuBound(node, element.GetName(), kClassElement, Uid(element));
             if (entry != nullptr) {
-                settingsElementNodes.Set(element.GetType(), element.GetEqualNumber(), entry);
+                tree.settingsElementNodes.Set(element.GetType(), element.GetEqualNumber(), entry);
             }
         };
         for (const uint16_t type : kBoundKinds) {
@@ -542,7 +544,7 @@ void ConfigView(CMenu2* node, CChromatograph& chrom, CPanel& panel) {
     }
 }
 
-void NewMethodChannel(CMenu2* node, CChannel& channel, CPanel& panel) {
+void NewMethodChannel(MenuTree& tree, CMenu2* node, CChannel& channel, CPanel& panel) {
     const int32_t n = Uid(channel);
     MakeMenuValue(node, Text(377), kSlotNew, n, 203, MENU_KIND_NUMBER);
     MakeMenuValue(node, Text(378), kSlotNew, n, 204, MENU_KIND_NUMBER);
@@ -551,20 +553,20 @@ void NewMethodChannel(CMenu2* node, CChannel& channel, CPanel& panel) {
     for (const uint16_t type : kKinds) {
         for (CElement* element : ChannelElementsOfKind(channel, type)) {
             if (CMenu2* entry = MakeSubmenu(node, element->GetName())) {
-                newMethodElementNodes.Set(type, element->GetEqualNumber(), entry);
+                tree.newMethodElementNodes.Set(type, element->GetEqualNumber(), entry);
             }
         }
     }
     AddCommand(node, kLangMenuBack, kCmdBack);
 }
 
-void CurrMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
+void CurrMethodElement(MenuTree& tree, CMenu2* node, CElement& element, CPanel& panel) {
     if (element.GetType() == TYPE_TAP) {
         std::string title;
         node->SetTitle(Utf8ToDisplayString(title, element.GetName().c_str()));
     }
     AddMethodRows(node, kMethodSlotCurr, element, panel);
-    if (fl_modifyMethodCommon == 1) {
+    if (tree.fl_modifyMethodCommon == 1) {
         AddCommand(node, kLangMenuNext, kCmdSaveCurrSilent);
         AddCommand(node, kLangMenuBack, kCmdBack);
     } else {
@@ -584,10 +586,9 @@ void NewMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
 }
 
 void MethodFileList(CMenu2* node, CPanel& panel, int32_t command) {
-    const platform::FileSystem* files = panel.GetFileSystem();
-    const size_t count = files == nullptr ? 0 : MethodCount(*files);
-    for (size_t i = 0; i < count; ++i) {
-        MakeMenuAction(node, MethodName(*files, i), kClassInstrument, 0, command, static_cast<int32_t>(i), 1);
+    const std::vector<std::string> names = MenuMethodNames(panel);
+    for (size_t i = 0; i < names.size(); ++i) {
+        MakeMenuAction(node, names[i], kClassInstrument, 0, command, static_cast<int32_t>(i), 1);
     }
 }
 
@@ -617,20 +618,20 @@ void UsbFirmwareList(CMenu2* node, CPanel& panel, uint16_t position) {
 
 }  // namespace menu_refresh
 
-void MenuRefreshCurrent(CMenu2*, CMenu2*& current, CMenu2* previous, CChromatograph& chromatograph,
-                        CPanel& panel) {
+void MenuRefreshCurrent(MenuTree& tree, CMenu2* previous, CChromatograph& chromatograph, CPanel& panel) {
     using namespace menu_refresh;
-    CMenu2* node = current;
+    // The node on display stays; only its children are made anew.
+    CMenu2* const node = tree.current;
     if (node == nullptr) {
         return;
     }
     // 1. The readiness list.
-    if (node == menuInfoMore) {
+    if (node == tree.menuInfoMore) {
         Rebuild(node, [&] { MenuNotReadyCollect(node, chromatograph, panel); });
         return;
     }
     // 2. A detector's view on the service screen.
-    if (const int equal = detectorViewNodes.IndexOf(node); equal >= 0) {
+    if (const int equal = tree.detectorViewNodes.IndexOf(node); equal >= 0) {
         CDetector* detector = nullptr;
         for (uint16_t i = 0; i < chromatograph.GetDetectorsCount() && detector == nullptr; ++i) {
             CDetector* candidate = chromatograph.GetDetector(i);
@@ -644,49 +645,50 @@ void MenuRefreshCurrent(CMenu2*, CMenu2*& current, CMenu2* previous, CChromatogr
         return;
     }
     // 3. The service and board programming views.
-    if (node == menuService) {
-        Rebuild(node, [&] { MenuServiceView(node, panel); });
+    if (node == tree.menuService) {
+        Rebuild(node, [&] { MenuServiceView(tree, node, panel); });
         return;
     }
-    if (node == menuBoards) {
-        Rebuild(node, [&] { MenuBoardProgrammingView(node, panel); });
+    if (node == tree.menuBoards) {
+        Rebuild(node, [&] { MenuBoardProgrammingView(tree, node, panel); });
         return;
     }
     // 4. Versions.
-    if (node == menuInfo) {
+    if (node == tree.menuInfo) {
         Rebuild(node, [&] { VersionView(node, chromatograph, panel); });
         return;
     }
     // 5. and 6. The method menus.
-    if (node == menuCurrMethod) {
-        RebuildCurrMethodMenu(panel);
+    if (node == tree.menuCurrMethod) {
+        RebuildCurrMethodMenu(tree, panel);
         return;
     }
-    if (node == menuNewMethod) {
-        RebuildNewMethodMenu(panel);
+    if (node == tree.menuNewMethod) {
+        RebuildNewMethodMenu(tree, panel);
         return;
     }
     // 7. Configuration.
-    if (node == menuConfig) {
-        ConfigView(node, chromatograph, panel);
+    if (node == tree.menuConfig) {
+        ConfigView(tree, node, chromatograph, panel);
         return;
     }
     // 8. The section roots.
     for (size_t s = 0; s < kMenuSections; ++s) {
-        if (node == *kSections[s].root) {
-            Rebuild(node, [&] { SectionRoot(node, s, chromatograph); });
+        if (node == tree.*kSections[s].root) {
+            Rebuild(node, [&] { SectionRoot(tree, node, s, chromatograph); });
             return;
         }
     }
     // 9. and 10. A section's all-elements node and its per-channel nodes.
     for (size_t s = 0; s < kMenuSections; ++s) {
-        if (node == sectionNodes[s].all) {
-            SectionChild(node, s, chromatograph, panel, nullptr);
+        if (node == tree.sectionNodes[s].all) {
+            SectionChild(tree, node, s, chromatograph, panel, nullptr);
             return;
         }
-        if (const int c = sectionNodes[s].ChannelOf(node); c >= 0) {
+        if (const int c = tree.sectionNodes[s].ChannelOf(node); c >= 0) {
             if (c < chromatograph.GetChannelsCount()) {
-                SectionChild(node, s, chromatograph, panel, &chromatograph.GetChannel(static_cast<uint16_t>(c)));
+                SectionChild(tree, node, s, chromatograph, panel,
+                             &chromatograph.GetChannel(static_cast<uint16_t>(c)));
             }
             return;
         }
@@ -694,54 +696,54 @@ void MenuRefreshCurrent(CMenu2*, CMenu2*& current, CMenu2* previous, CChromatogr
     uint16_t type = 0;
     uint32_t equal = 0;
     // 11. An element's settings.
-    if (settingsElementNodes.Find(node, type, equal)) {
+    if (tree.settingsElementNodes.Find(node, type, equal)) {
         if (CElement* element = ElementByEqualNumber(chromatograph, type, equal)) {
             Rebuild(node, [&] { AddSettingsRows(node, *element, panel); });
         }
         return;
     }
     // 12. A channel of the current method.
-    for (size_t i = 0; i < currMethodChannelNodes.size(); ++i) {
-        if (node == currMethodChannelNodes[i]) {
-            fl_modifyMethodCommon = 1;
+    for (size_t i = 0; i < tree.currMethodChannelNodes.size(); ++i) {
+        if (node == tree.currMethodChannelNodes[i]) {
+            tree.fl_modifyMethodCommon = 1;
             if (CChannel* channel = ChannelByEqualNumber(chromatograph, static_cast<uint32_t>(i))) {
                 MenuClearChildren(node);
-                MenuChannelMethod(node, *channel, panel);
+                MenuChannelMethod(tree, node, *channel, panel);
             }
             return;
         }
     }
     // 13. An element of the current method.
-    if (currMethodElementNodes.Find(node, type, equal)) {
+    if (tree.currMethodElementNodes.Find(node, type, equal)) {
         if (CElement* element = ElementByEqualNumber(chromatograph, type, equal)) {
-            Rebuild(node, [&] { CurrMethodElement(node, *element, panel); });
+            Rebuild(node, [&] { CurrMethodElement(tree, node, *element, panel); });
         }
         return;
     }
     // 14. A channel of the new method.
-    for (size_t i = 0; i < newMethodChannelNodes.size(); ++i) {
-        if (node == newMethodChannelNodes[i]) {
+    for (size_t i = 0; i < tree.newMethodChannelNodes.size(); ++i) {
+        if (node == tree.newMethodChannelNodes[i]) {
             if (CChannel* channel = ChannelByEqualNumber(chromatograph, static_cast<uint32_t>(i))) {
-                Rebuild(node, [&] { NewMethodChannel(node, *channel, panel); });
+                Rebuild(node, [&] { NewMethodChannel(tree, node, *channel, panel); });
             }
             return;
         }
     }
     // 15. An element of the new method.
-    if (newMethodElementNodes.Find(node, type, equal)) {
+    if (tree.newMethodElementNodes.Find(node, type, equal)) {
         if (CElement* element = ElementByEqualNumber(chromatograph, type, equal)) {
             Rebuild(node, [&] { NewMethodElement(node, *element, panel); });
         }
         return;
     }
     // 16. The method files.
-    if (node == menuLoadMethod || node == menuDeleteMethod) {
-        const int32_t command = node == menuLoadMethod ? kCmdLoadMethod : kCmdDeleteMethod;
+    if (node == tree.menuLoadMethod || node == tree.menuDeleteMethod) {
+        const int32_t command = node == tree.menuLoadMethod ? kCmdLoadMethod : kCmdDeleteMethod;
         Rebuild(node, [&] { MethodFileList(node, panel, command); });
         return;
     }
     // 17. A board's firmware on the USB stick: read once as the operator enters, not on every cycle.
-    if (const int position = usbProgrammingNodes.IndexOf(node); position >= 0 && previous != node) {
+    if (const int position = tree.usbProgrammingNodes.IndexOf(node); position >= 0 && previous != node) {
         Rebuild(node, [&] { UsbFirmwareList(node, panel, static_cast<uint16_t>(position)); });
     }
 }

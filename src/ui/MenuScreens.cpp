@@ -16,33 +16,10 @@
 #include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
 #include "ui/MenuFactories.h"
-#include "ui/MenuNodeTables.h"
 #include "ui/MenuShow.h"
-
-uint8_t listCountdown = 0;
-uint8_t fl_modifyMethodCommon = 0;
+#include "ui/MenuTree.h"
 
 namespace {
-
-// The list screens open now. A screen is in no parent's list, so it is kept here until it closes or is no
-// longer shown; a screen under another one (a command result over a message) stays while the upper one is
-// shown.
-std::vector<std::unique_ptr<CMenu2, void (*)(CMenu2*)>>& OpenListScreens() {
-    static std::vector<std::unique_ptr<CMenu2, void (*)(CMenu2*)>> screens;
-    return screens;
-}
-
-void DeleteListScreen(CMenu2* screen) {
-    MenuClearChildren(screen);
-    delete screen;
-}
-
-CMenu2* KeepListScreen(CMenu2* screen) {
-    if (screen != nullptr) {
-        OpenListScreens().emplace_back(screen, &DeleteListScreen);
-    }
-    return screen;
-}
 
 std::string ScreenText(uint16_t id) { return GetLangString(id, 0); }
 
@@ -57,23 +34,19 @@ std::string ConsoleTitle(const CMenu2* node) {
 }
 
 // A list screen titled with display text over the current node, made current.
-CMenu2* OpenListScreen(CMenu2*& current, const std::string& displayTitle) {
-    auto* screen = new CMenu2();
+CMenu2* OpenListScreen(MenuTree& tree, const std::string& displayTitle) {
+    auto screen = std::make_unique<CMenu2>();
     screen->SetTitle(displayTitle);
     screen->SetKind(MENU_KIND_LIST);
-    screen->SetParent(current);
-    current = KeepListScreen(screen);
-    return screen;
+    screen->SetParent(tree.current);
+    return tree.OpenListScreen(std::move(screen));
 }
 
 // One line of display text under a list screen.
 void AddListLine(CMenu2* screen, const std::string& displayText) {
-    auto* line = new CMenu2();
+    auto line = std::make_unique<CMenu2>();
     line->SetTitle(displayText);
-    line->SetParent(screen);
-    if (!screen->AddChild(line)) {
-        delete line;
-    }
+    screen->AddChild(std::move(line));
 }
 
 // A long text on lines of 19 display characters.
@@ -88,15 +61,13 @@ void AddCutLines(CMenu2* screen, const std::string& utf8) {
 void AddTextLine(CMenu2* screen, uint16_t id) { AddListLine(screen, DisplayText(ScreenText(id))); }
 
 // A screen whose title is the whole text (the result screens).
-void OpenFactoryScreen(CMenu2*& current, uint16_t id) {
-    current = KeepListScreen(MakeListScreen(current, ScreenText(id)));
-}
+void OpenFactoryScreen(MenuTree& tree, uint16_t id) { tree.OpenListScreen(MakeListScreen(tree.current, ScreenText(id))); }
 
 std::string ElementTitle(const CElement& element) { return DisplayText(element.GetName()); }
 
-void CloseShownList(CMenu2*& current) {
-    if (current != nullptr && current->GetKind() == MENU_KIND_LIST) {
-        MenuCloseList(current);
+void CloseShownList(MenuTree& tree) {
+    if (tree.current != nullptr && tree.current->GetKind() == MENU_KIND_LIST) {
+        MenuCloseList(tree);
     }
 }
 
@@ -106,7 +77,7 @@ constexpr uint32_t kSourceSystem = 10;
 constexpr uint32_t kSourcePowerModule = 12;
 constexpr uint32_t kSourceExtDevice = 16;
 
-CMenu2* ElementMessage(CMenu2*& current, CElement& element, uint32_t code) {
+void ElementMessage(MenuTree& tree, CElement& element, uint32_t code) {
     struct Line {
         uint16_t type;
         uint32_t code;
@@ -122,15 +93,15 @@ CMenu2* ElementMessage(CMenu2*& current, CElement& element, uint32_t code) {
     const uint16_t type = element.GetType();
     if (type == TYPE_CHROM) {
         if (code == 1433 || code == 1434) {
-            OpenFactoryScreen(current, code == 1433 ? 520 : 521);
-            listCountdown = 20;
+            OpenFactoryScreen(tree, code == 1433 ? 520 : 521);
+            tree.listCountdown = 20;
         }
-        return current;
+        return;
     }
     if (type != TYPE_CHAN && type != TYPE_DET && type != TYPE_ED) {
-        return current;
+        return;
     }
-    CMenu2* screen = OpenListScreen(current, ElementTitle(element));
+    CMenu2* screen = OpenListScreen(tree, ElementTitle(element));
     for (const Line& line : kLines) {
         if (line.type == type && line.code == code) {
             if (line.cut) {
@@ -140,7 +111,6 @@ CMenu2* ElementMessage(CMenu2*& current, CElement& element, uint32_t code) {
             }
         }
     }
-    return current;
 }
 
 // The language string of an accessory kind (0-5); 0 for another kind.
@@ -171,7 +141,7 @@ uint16_t ExtDeviceErrorText(uint32_t code, uint32_t kind) {
     return 0;
 }
 
-void ElementEvent(CMenu2*& current, CChromatograph& chromatograph, CElement& element, uint32_t code) {
+void ElementEvent(MenuTree& tree, CChromatograph& chromatograph, CElement& element, uint32_t code) {
     // Event lines by element type and code; a code without a line gives the title alone.
     struct Line {
         uint16_t type;
@@ -204,7 +174,7 @@ void ElementEvent(CMenu2*& current, CChromatograph& chromatograph, CElement& ele
     }
     if (type == TYPE_INJ) {
         if (code == 1561) {
-            OpenFactoryScreen(current, 556);
+            OpenFactoryScreen(tree, 556);
         }
         return;
     }
@@ -214,7 +184,7 @@ void ElementEvent(CMenu2*& current, CChromatograph& chromatograph, CElement& ele
             title = ElementTitle(*heated);
         }
     }
-    CMenu2* screen = OpenListScreen(current, title);
+    CMenu2* screen = OpenListScreen(tree, title);
     if (type == TYPE_ED) {
         const uint32_t kind = element.GetSubType();
         if (const uint16_t text = ExtDeviceErrorText(code, kind); text != 0) {
@@ -232,7 +202,7 @@ void ElementEvent(CMenu2*& current, CChromatograph& chromatograph, CElement& ele
     }
 }
 
-void PowerModuleEvent(CMenu2*& current, uint32_t number, uint32_t code) {
+void PowerModuleEvent(MenuTree& tree, uint32_t number, uint32_t code) {
     struct Line {
         uint32_t code;
         uint16_t text;
@@ -241,14 +211,14 @@ void PowerModuleEvent(CMenu2*& current, uint32_t number, uint32_t code) {
     static constexpr Line kPowerLines[] = {{1500, 381, false}, {1501, 383, false}, {1509, 515, true}};
     constexpr uint32_t kDoorOpened = 1502;
     if (code == kDoorOpened) {
-        OpenListScreen(current, DisplayText(ScreenText(321)));
+        OpenListScreen(tree, DisplayText(ScreenText(321)));
         return;
     }
     for (const Line& line : kPowerLines) {
         if (line.code == code) {
             char title[64];
             std::snprintf(title, sizeof title, "%s #%d", ScreenText(149).c_str(), static_cast<int>(number + 1));
-            CMenu2* screen = OpenListScreen(current, DisplayText(title));
+            CMenu2* screen = OpenListScreen(tree, DisplayText(title));
             if (line.cut) {
                 AddCutLines(screen, ScreenText(line.text));
             } else {
@@ -260,20 +230,20 @@ void PowerModuleEvent(CMenu2*& current, uint32_t number, uint32_t code) {
 
 }  // namespace
 
-CMenu2* ShowMessage(CMenu2* current, CMenu2*, CPanel& panel, uint32_t source, uint32_t number, uint32_t code) {
+CMenu2* ShowMessage(MenuTree& tree, CPanel& panel, uint32_t source, uint32_t number, uint32_t code) {
     platform::Con().Printf("ShowMessage %u %u %u\n", source, number, code);
     platform::Con().Print("Run: ShowMessage\nShowMessage RPM\n");
-    CloseShownList(current);
-    listCountdown = 10;
+    CloseShownList(tree);
+    tree.listCountdown = 10;
     platform::Con().Print("ShowMessage RPM After\n");
     if (source == kSourceSystem && (code == 13 || code == 14)) {
-        CMenu2* screen = OpenListScreen(current, DisplayText(ScreenText(241)));
+        CMenu2* screen = OpenListScreen(tree, DisplayText(ScreenText(241)));
         if (code == 14) {
             AddTextLine(screen, 242);
         }
     } else if (source == kSourceElement && panel.GetChrom() != nullptr) {
         if (CElement* element = panel.GetChrom()->GetElement(number)) {
-            ElementMessage(current, *element, code);
+            ElementMessage(tree, *element, code);
         }
     } else if (source == kSourceExtDevice) {
         platform::Con().Printf("SubNumber == %u\n", number);
@@ -285,39 +255,39 @@ CMenu2* ShowMessage(CMenu2* current, CMenu2*, CPanel& panel, uint32_t source, ui
             std::snprintf(text, sizeof text, "%s %d", ScreenText(kindText).c_str(), static_cast<int>(port + 1));
             title = DisplayText(text);
         }
-        CMenu2* screen = OpenListScreen(current, title);
+        CMenu2* screen = OpenListScreen(tree, title);
         if (code == 1401) {
             AddTextLine(screen, 324);
         }
     }
-    platform::Con().Printf("ShowMessage i_currMenu->GetTitle()%s\n", ConsoleTitle(current).c_str());
+    platform::Con().Printf("ShowMessage i_currMenu->GetTitle()%s\n", ConsoleTitle(tree.current).c_str());
     platform::Con().Print("ShowMessage finished\n");
-    return current;
+    return tree.current;
 }
 
-CMenu2* ShowEventMessage(CMenu2* current, CMenu2*, CChromatograph& chromatograph, uint32_t source, uint32_t number,
+CMenu2* ShowEventMessage(MenuTree& tree, CChromatograph& chromatograph, uint32_t source, uint32_t number,
                          uint32_t code) {
     platform::Con().Printf("ShowEventMessage %u %u %u\n", source, number, code);
-    CloseShownList(current);
+    CloseShownList(tree);
     if (source == kSourcePowerModule) {
-        PowerModuleEvent(current, number, code);
+        PowerModuleEvent(tree, number, code);
     } else if (source == kSourceElement) {
         if (CElement* element = chromatograph.GetElement(number)) {
-            ElementEvent(current, chromatograph, *element, code);
+            ElementEvent(tree, chromatograph, *element, code);
         }
     }
-    listCountdown = 20;
-    return current;
+    tree.listCountdown = 20;
+    return tree.current;
 }
 
-CMenu2* ShowBoardListChanges(CMenu2* current, const DeviceList& boards, uint8_t boardCount, const uint32_t* stored,
+CMenu2* ShowBoardListChanges(MenuTree& tree, const DeviceList& boards, uint8_t boardCount, const uint32_t* stored,
                              uint8_t storedCount, uint8_t& made) {
     const size_t shownBoards = std::min<size_t>(boardCount, boards.size());
     CMenu2* screen = nullptr;
     auto addLine = [&](const char* format, uint32_t number) {
         if (screen == nullptr) {
-            screen = OpenListScreen(current, DisplayText(ScreenText(139)));
-            listCountdown = 200;
+            screen = OpenListScreen(tree, DisplayText(ScreenText(139)));
+            tree.listCountdown = 200;
             made = 1;
         }
         char line[24];
@@ -343,10 +313,10 @@ CMenu2* ShowBoardListChanges(CMenu2* current, const DeviceList& boards, uint8_t 
             addLine("++%u", number);
         }
     }
-    return current;
+    return tree.current;
 }
 
-void MenuCommandResult(CMenu2*& current, CChromatograph* chromatograph, uint32_t addrClass, uint32_t number,
+void MenuCommandResult(MenuTree& tree, CChromatograph* chromatograph, uint32_t addrClass, uint32_t number,
                        uint32_t code, uint32_t sub, CPanel& panel) {
     platform::Con().Printf("MenuCommandResult %u %u %u %u\n", addrClass, number, code, sub);
     const bool ok = panel.GetCommandResult() == 1;
@@ -414,51 +384,28 @@ void MenuCommandResult(CMenu2*& current, CChromatograph* chromatograph, uint32_t
     } else {
         return;
     }
-    OpenFactoryScreen(current, title);
-    if (line != 0 && current != nullptr) {
-        MakeMenuItem(current, ScreenText(line));
+    OpenFactoryScreen(tree, title);
+    if (line != 0 && tree.current != nullptr) {
+        MakeMenuItem(tree.current, ScreenText(line));
     }
-    listCountdown = countdown;
+    tree.listCountdown = countdown;
 }
 
-void MenuCloseList(CMenu2*& current) {
-    if (current == nullptr) {
+void MenuCloseList(MenuTree& tree) {
+    CMenu2* screen = tree.current;
+    if (screen == nullptr) {
         return;
     }
-    CMenu2* screen = current;
     platform::Con().Printf("RPM i_currMenu->GetTitle()%s\n", ConsoleTitle(screen).c_str());
-    current = screen->GetParent();
-    platform::Con().Printf("RPM i_currMenu->GetTitle()%s\n", ConsoleTitle(current).c_str());
-    auto& screens = OpenListScreens();
-    const auto kept = std::find_if(screens.begin(), screens.end(), [screen](const auto& p) { return p.get() == screen; });
-    if (kept != screens.end()) {
-        screens.erase(kept);
-    } else {
-        DeleteListScreen(screen);
-    }
+    tree.current = screen->GetParent() != nullptr ? screen->GetParent() : &tree.Root();
+    platform::Con().Printf("RPM i_currMenu->GetTitle()%s\n", ConsoleTitle(tree.current).c_str());
+    tree.CloseListScreen(screen);
 }
 
-void DropListScreensNotShown(const CMenu2* current) {
-    auto shown = [current](const CMenu2* screen) {
-        // Shown, or under the one shown.
-        for (const CMenu2* node = current; node != nullptr; node = node->GetParent()) {
-            if (node == screen) {
-                return true;
-            }
-            if (node->GetParent() == node) {
-                break;
-            }
-        }
-        return false;
-    };
-    auto& screens = OpenListScreens();
-    std::erase_if(screens, [&](const auto& screen) { return !shown(screen.get()); });
-}
-
-void RefreashCurrMethod(CMenu2* node, CChromatograph&, CPanel& panel) {
+void RefreashCurrMethod(MenuTree& tree, CMenu2* node, CChromatograph&, CPanel& panel) {
     platform::Con().Print("RUN: RefreashCurrMethod\n");
-    platform::Con().Printf("fl_modifyMethodCommon = %d\n", fl_modifyMethodCommon);
-    if (fl_modifyMethodCommon == 0 && node != nullptr) {
+    platform::Con().Printf("fl_modifyMethodCommon = %d\n", tree.fl_modifyMethodCommon);
+    if (tree.fl_modifyMethodCommon == 0 && node != nullptr) {
         auto copyForEach = [&](std::span<CMenu2*> table) {
             for (const CMenu2* entry : table) {
                 if (entry == node) {
@@ -466,11 +413,11 @@ void RefreashCurrMethod(CMenu2* node, CChromatograph&, CPanel& panel) {
                 }
             }
         };
-        copyForEach(currMethodChannelNodes);
+        copyForEach(tree.currMethodChannelNodes);
         constexpr uint16_t kMethodTypes[] = {TYPE_CLAPAN, TYPE_TAP, TYPE_VAP, TYPE_INJ,
                                              TYPE_ST,     TYPE_DET, TYPE_ED,  TYPE_GI};
         for (const uint16_t type : kMethodTypes) {
-            copyForEach(currMethodElementNodes.TableOf(type));
+            copyForEach(tree.currMethodElementNodes.TableOf(type));
         }
     }
     platform::Con().Print("FINISHED: RefreashCurrMethod\n");
@@ -485,10 +432,13 @@ void RefreashNewMethod(CMenu2*, CChromatograph&, CPanel& panel) {
     platform::Con().Print("FINISHED: RefreashNewMethod\n");
 }
 
-void ShowProgressScreen(uint16_t titleString, uint16_t rowString, const char* value) {
+void ShowProgressScreen(MenuTree* tree, uint16_t titleString, uint16_t rowString, const char* value) {
     const char* shown = value == nullptr ? "" : value;
     platform::Con().Printf("MenuShow %s: %s %s\n", GetLangString(titleString, 0).c_str(),
                            GetLangString(rowString, 0).c_str(), shown);
+    // Without a menu (a panel of no keyboard) nothing else draws: every row goes out.
+    MenuDisplay alone{.shadow = {}, .forceRedraw = 1};
+    MenuDisplay& display = tree != nullptr ? tree->display : alone;
     // A screen of its own for the moment: the transfer holds mainMutex, so nothing else draws meanwhile.
     auto screen = std::make_unique<CMenu2>();
     std::string title;
@@ -497,6 +447,5 @@ void ShowProgressScreen(uint16_t titleString, uint16_t rowString, const char* va
     row->SetValueText(shown);
     row->SetHasValue(1);
     row->ClearEditable();
-    MenuShow(screen.get(), 0, "");
-    MenuClearChildren(screen.get());
+    MenuShow(display, screen.get(), 0, "");
 }

@@ -11,7 +11,7 @@
 #include "regulation/Thermostat.h"
 #include "ui/Menu2.h"
 #include "ui/MenuFactories.h"
-#include "ui/MenuNodeTables.h"
+#include "ui/MenuTree.h"
 
 namespace menu_service_views {
 
@@ -98,14 +98,14 @@ uint16_t DetectorTitle(const CDetector* detector, const CDevice& board) {
     return kDetectorTitleOther;
 }
 
-void AddAmplifierEntry(CMenu2* node, CDevice& board, CChromatograph& chrom) {
+void AddAmplifierEntry(MenuTree& tree, CMenu2* node, CDevice& board, CChromatograph& chrom) {
     CDetector* detector = chrom.GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber());
     const uint16_t subType = board.GetSubType();
     if (board.GetType() == kBoardAmplifier && (subType == 0 || subType == 1 || subType == 5)) {
         // Filled by the live refresh whenever it is shown.
         CMenu2* entry = MakeSubmenu(node, MenuBoardTitle(board));
         if (entry != nullptr && detector != nullptr) {
-            detectorViewNodes.Set(detector->GetEqualNumber(), entry);
+            tree.detectorViewNodes.Set(detector->GetEqualNumber(), entry);
         }
         return;
     }
@@ -210,7 +210,7 @@ std::string MenuBoardTitle(const CDevice& board, const std::string& separator) {
     return text ? GetLangString(*text, 0) + separator + board.GetSerialNumber() : std::string();
 }
 
-void MenuBoardProgrammingView(CMenu2* node, CPanel& panel) {
+void MenuBoardProgrammingView(MenuTree& tree, CMenu2* node, CPanel& panel) {
     using namespace menu_service_views;
     AddCommand(node, 214, kCmdSelfProgramming);
     for (uint16_t i = 0; i < panel.GetDeviceCount(); ++i) {
@@ -223,12 +223,12 @@ void MenuBoardProgrammingView(CMenu2* node, CPanel& panel) {
         MakeMenuAction(entry, Text(430), kClassInstrument, i, kCmdBoardProgramming, 0, 1);
         CMenu2* usb = MakeSubmenuAlt(entry, Text(429), title);
         if (usb != nullptr) {
-            usbProgrammingNodes.Set(i, usb);
+            tree.usbProgrammingNodes.Set(i, usb);
         }
     }
 }
 
-CMenu2* MenuServiceView(CMenu2* node, CPanel& panel) {
+CMenu2* MenuServiceView(MenuTree& tree, CMenu2* node, CPanel& panel) {
     using namespace menu_service_views;
     CChromatograph* chrom = panel.GetChrom();
     if (chrom == nullptr) {
@@ -239,7 +239,7 @@ CMenu2* MenuServiceView(CMenu2* node, CPanel& panel) {
         switch (board.GetType()) {
             case kBoardAmplifier:
             case kBoardAmplifier5:
-            case kBoardAmplifier6: AddAmplifierEntry(node, board, *chrom); break;
+            case kBoardAmplifier6: AddAmplifierEntry(tree, node, board, *chrom); break;
             case kBoardPowerModule: AddPowerModuleEntry(node, board, panel); break;
             case kBoardGasModule:
             case kBoardFuncRegulator: AddGasBoardEntry(node, board, panel); break;

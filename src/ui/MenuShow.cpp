@@ -10,9 +10,6 @@
 #include "ui/Menu2.h"
 #include "ui/MenuLangStrings.h"
 
-std::array<char, kScreenRows * kScreenColumns> screenShadow{};
-uint8_t screenForceRedraw = 0;
-
 namespace {
 
 // Values end in the column left of the cursor mark.
@@ -81,26 +78,26 @@ void PutChildValue(MenuRow& row, CMenu2& child, bool editingHere, const char* ed
 
 // Compares, keeps in the shadow and sends the changed part of one row; false when the write failed, which
 // ends the drawing.
-bool SendMenuRow(int row, const MenuRow& text) {
-    char* shadowRow = screenShadow.data() + row * kScreenColumns;
-    const int column = MenuFirstChange(shadowRow, text.data());
+bool SendMenuRow(MenuDisplay& display, int row, const MenuRow& text) {
+    char* shadowRow = display.shadow.data() + row * kScreenColumns;
+    const int column = MenuFirstChange(display, shadowRow, text.data());
     std::memcpy(shadowRow, text.data(), kScreenColumns);
-    return column == -1 || MenuWriteRow(row, text.data(), column) != -1;
+    return column == -1 || MenuWriteRow(display, row, text.data(), column) != -1;
 }
 
-bool SendTitleRow(CMenu2& node) {
+bool SendTitleRow(MenuDisplay& display, CMenu2& node) {
     const char* title = node.GetUseAltTitle() != 0 ? node.GetAltTitle() : node.GetTitle();
     const size_t length = MenuTextLength(title);
     MenuRow row;
     ClearMenuRow(row);
     std::memcpy(row.data() + (kScreenColumns - length) / 2, title, length);
-    return SendMenuRow(0, row);
+    return SendMenuRow(display, 0, row);
 }
 
 }  // namespace
 
-int MenuFirstChange(const char* shadowRow, const char* rowText) {
-    if (screenForceRedraw != 0) {
+int MenuFirstChange(const MenuDisplay& display, const char* shadowRow, const char* rowText) {
+    if (display.forceRedraw != 0) {
         return 0;
     }
     for (int column = 0; column < kScreenColumns; ++column) {
@@ -111,17 +108,17 @@ int MenuFirstChange(const char* shadowRow, const char* rowText) {
     return -1;
 }
 
-int MenuWriteRow(int row, const char* rowText, int column) {
+int MenuWriteRow(MenuDisplay& display, int row, const char* rowText, int column) {
     const int result = ShowDisplay(rowText + column, kScreenColumns - column,
                                    static_cast<uint8_t>(column + 32 * row));
     if (result == -1) {
-        screenForceRedraw = 1;
+        display.forceRedraw = 1;
     }
     return result;
 }
 
-void MenuShowList(CMenu2* node) {
-    if (node == nullptr || !SendTitleRow(*node)) {
+void MenuShowList(MenuDisplay& display, CMenu2* node) {
+    if (node == nullptr || !SendTitleRow(display, *node)) {
         return;
     }
     for (int r = 1; r < kScreenRows; ++r) {
@@ -130,23 +127,23 @@ void MenuShowList(CMenu2* node) {
         if (r <= node->GetChildCount()) {
             PutLeft(row, node->GetChild(static_cast<uint8_t>(r - 1))->GetTitle());
         }
-        if (!SendMenuRow(r, row)) {
+        if (!SendMenuRow(display, r, row)) {
             return;
         }
     }
-    screenForceRedraw = 0;
+    display.forceRedraw = 0;
 }
 
-void MenuShow(CMenu2* node, uint8_t editing, const char* editText) {
+void MenuShow(MenuDisplay& display, CMenu2* node, uint8_t editing, const char* editText) {
     if (node == nullptr) {
         return;
     }
     if (node->GetKind() == MENU_KIND_LIST) {
         // The list drawing clears the force flag itself, and only once all four rows went out.
-        MenuShowList(node);
+        MenuShowList(display, node);
         return;
     }
-    if (!SendTitleRow(*node)) {
+    if (!SendTitleRow(display, *node)) {
         return;
     }
     const uint8_t count = node->GetChildCount();
@@ -174,9 +171,9 @@ void MenuShow(CMenu2* node, uint8_t editing, const char* editText) {
                 row[static_cast<size_t>(c)] = ' ';
             }
         }
-        if (!SendMenuRow(r, row)) {
+        if (!SendMenuRow(display, r, row)) {
             return;
         }
     }
-    screenForceRedraw = 0;
+    display.forceRedraw = 0;
 }

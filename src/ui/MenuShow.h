@@ -13,19 +13,22 @@ constexpr int kScreenColumns = 20;
 // The cursor mark, a glyph of the display's font, in the last column of the cursor row.
 constexpr char kMenuCursorMark = static_cast<char>(0xFD);
 
-// Row r in bytes 20r..20r+19; zero at start, so the first drawing sends every row.
-extern std::array<char, kScreenRows * kScreenColumns> screenShadow;
-// 1: the display cannot be trusted (a write failed), so every row is sent from column 0 until a drawing has
-// sent all four rows.
-extern uint8_t screenForceRedraw;
+// What the display is believed to show.
+struct MenuDisplay {
+    // Row r in bytes 20r..20r+19; zero at start, so the first drawing sends every row.
+    std::array<char, kScreenRows * kScreenColumns> shadow{};
+    // 1: the display cannot be trusted (a write failed, or it shows what another drew), so every row is sent
+    // from column 0 until a drawing has sent all four rows.
+    uint8_t forceRedraw = 0;
+};
 
 // Draws the node: its title centred on row 0, three children with their values below, the cursor mark. While
 // `editing`, the cursor row shows `editText` in place of the child's value (for a choice the first byte is
 // the number of the choice shown). A list screen (kind 61) is drawn by MenuShowList.
-void MenuShow(CMenu2* node, uint8_t editing, const char* editText);
+void MenuShow(MenuDisplay& display, CMenu2* node, uint8_t editing, const char* editText);
 // The list screen: the title and the titles of children 0-2, without cursor or values.
-void MenuShowList(CMenu2* node);
+void MenuShowList(MenuDisplay& display, CMenu2* node);
 // 0 while the redraw is forced; otherwise the first column where the row differs from the shadow row, or -1.
-int MenuFirstChange(const char* shadowRow, const char* rowText);
+int MenuFirstChange(const MenuDisplay& display, const char* shadowRow, const char* rowText);
 // Sends the row from column `column` on; a failed write (-1) forces the next drawing to send everything.
-int MenuWriteRow(int row, const char* rowText, int column);
+int MenuWriteRow(MenuDisplay& display, int row, const char* rowText, int column);

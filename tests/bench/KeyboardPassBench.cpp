@@ -12,10 +12,12 @@
 #include "files/LangStrings.h"
 #include "platform/sim/SimLanguageFile.h"
 #include "ui/I2CPanel.h"
+#include "ui/KeyBoard.h"
 #include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
 #include "ui/MenuRedraw.h"
 #include "ui/MenuShow.h"
+#include "ui/MenuTree.h"
 
 namespace keyboard_pass_bench {
 
@@ -32,42 +34,39 @@ struct PanelOnFullUnit {
     PanelOnFullUnit() {
         UnitLanguageTable().Load(platform::sim::ShippedLanguageFile());
         SetPanelI2CBus(&unit.platform.GetI2C());
-        screenShadow.fill('\0');
-        screenForceRedraw = 0;
-        root.SetParent(&root);
-        unit.panel.SetMenu(&root);
-        unit.keyboard.SetMenuRoot(&root);
-        MenuBuilder(unit.panel);
+        unit.panel.SetMenu(&tree);
+        MenuBuilder(tree, unit.panel);
     }
     ~PanelOnFullUnit() {
-        MenuClearChildren(&root);
+        unit.panel.SetMenu(nullptr);
         SetPanelI2CBus(nullptr);
     }
     PanelOnFullUnit(const PanelOnFullUnit&) = delete;
     PanelOnFullUnit& operator=(const PanelOnFullUnit&) = delete;
 
-    // The operator stays on `node`: the pass after the one that entered it.
-    void Pass(CMenu2*& current) {
-        MenuRedraw(&root, current, current, unit.chrom, unit.panel);
-        MenuShow(current, 0, "");
+    // The operator stays on the node on display: the pass after the one that entered it.
+    void Pass() {
+        MenuRedraw(tree, tree.current, unit.chrom, unit.panel);
+        MenuShow(tree.display, tree.current, 0, "");
     }
 
     // Of the nodes the refresh rebuilds, the one whose rows make the most nodes once refreshed.
     CMenu2* LargestDynamicNode(size_t& size) {
-        CMenu2* const candidates[] = {menuInfoMore,  menuService,       menuBoards,        menuInfo,
-                                      menuCurrMethod, menuNewMethod,    menuConfig,        sectionDetectors,
-                                      sectionThermostats, sectionVaporizers, sectionTaps, sectionPeripherals,
-                                      menuLoadMethod, menuDeleteMethod};
+        CMenu2* const candidates[] = {tree.menuInfoMore,       tree.menuService,       tree.menuBoards,
+                                      tree.menuInfo,           tree.menuCurrMethod,    tree.menuNewMethod,
+                                      tree.menuConfig,         tree.sectionDetectors,  tree.sectionThermostats,
+                                      tree.sectionVaporizers,  tree.sectionTaps,       tree.sectionPeripherals,
+                                      tree.menuLoadMethod,     tree.menuDeleteMethod};
         CMenu2* largest = nullptr;
         size = 0;
         for (CMenu2* candidate : candidates) {
             if (candidate == nullptr) {
                 continue;
             }
-            CMenu2* current = candidate;
-            MenuRedraw(&root, current, &root, unit.chrom, unit.panel);
-            const size_t rows = SubtreeSize(current);
-            if (current == candidate && rows > size) {
+            tree.current = candidate;
+            MenuRedraw(tree, &tree.Root(), unit.chrom, unit.panel);
+            const size_t rows = SubtreeSize(tree.current);
+            if (tree.current == candidate && rows > size) {
                 size = rows;
                 largest = candidate;
             }
@@ -76,7 +75,8 @@ struct PanelOnFullUnit {
     }
 
     benchrig::FullUnit unit;
-    CMenu2 root;
+    // The keyboard's menu.
+    MenuTree& tree = unit.keyboard.Menu();
 };
 
 void BM_KeyboardPassOnLargestDynamicNode(benchmark::State& state) {
@@ -88,11 +88,11 @@ void BM_KeyboardPassOnLargestDynamicNode(benchmark::State& state) {
         state.SkipWithError("no dynamic node");
         return;
     }
-    CMenu2* current = node;
-    panel.Pass(current);
+    panel.tree.current = node;
+    panel.Pass();
     for (auto _ : state) {
-        panel.Pass(current);
-        benchmark::DoNotOptimize(current);
+        panel.Pass();
+        benchmark::DoNotOptimize(panel.tree.current);
     }
     state.SetLabel(DisplayToUtf8(node->GetTitle()) + ", " + std::to_string(size) + " nodes");
 }

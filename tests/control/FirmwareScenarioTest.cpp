@@ -32,7 +32,6 @@
 #include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
 #include "ui/I2CPanel.h"
-#include "ui/MenuShow.h"
 
 namespace {
 
@@ -63,8 +62,6 @@ protected:
         // The progress screens are drawn on the simulated panel, in the shipped language.
         UnitLanguageTable().Load(platform::sim::ShippedLanguageFile());
         SetPanelI2CBus(&panelI2C);
-        screenShadow.fill('\0');
-        screenForceRedraw = 0;
     }
     ~FirmwareScenarioTest() override { SetPanelI2CBus(nullptr); }
 

@@ -22,10 +22,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "ui/KeyBoard.h"
 #include "ui/Menu2.h"
-#include "ui/MenuBuilder.h"
-#include "ui/MenuRedraw.h"
-#include "ui/MenuScreens.h"
-#include "ui/MenuShow.h"
+#include "ui/MenuTree.h"
 
 namespace menu_start_up_test {
 
@@ -56,10 +53,11 @@ TEST_F(MenuStartUpTest, NewBoardsAreListedForTwoHundredCyclesThenTheRootMenuShow
         const auto model = unit->TakeModel();
         ASSERT_TRUE(model.owns_lock());
         root = keyboard.GetMenuRoot();
-        ASSERT_EQ(root, parts.panel.GetMenu());
+        ASSERT_EQ(parts.panel.GetMenu(), &keyboard.Menu());
+        ASSERT_EQ(root, &keyboard.Menu().Root());
         const uint16_t channels = parts.chrom.GetChannelsCount();
         ASSERT_GE(channels, 1);
-        EXPECT_EQ(root->GetChild(static_cast<uint8_t>(2 * channels)), menuMethods);
+        EXPECT_EQ(root->GetChild(static_cast<uint8_t>(2 * channels)), keyboard.Menu().menuMethods);
 
         // A fresh data directory has no stored board list: every board is new.
         EXPECT_EQ(parts.panel.IsDeviceListChanged(), 1);
@@ -69,7 +67,7 @@ TEST_F(MenuStartUpTest, NewBoardsAreListedForTwoHundredCyclesThenTheRootMenuShow
         ASSERT_GE(current->GetChildCount(), 1);
         EXPECT_EQ(std::string(current->GetChild(0)->GetTitle()).rfind("++", 0), 0u);
         // The keyboard thread counts it down, one a 100 ms cycle, from 200.
-        countdownAtFirstLook = listCountdown;
+        countdownAtFirstLook = keyboard.Menu().listCountdown;
         EXPECT_LE(countdownAtFirstLook, 200);
         EXPECT_GT(countdownAtFirstLook, 190);
         listShownAt = unit->Clock().Now();

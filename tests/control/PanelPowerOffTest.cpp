@@ -6,6 +6,7 @@
 
 #include "services/Log.h"
 #include "control/PanelRig.h"
+#include "ui/MenuTree.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
     }
     void SetColumn(float degrees) { column.AddReading(CodeAtOrAbove(degrees)); }
     void SetHotZone(float degrees) { chrom.GetThermostat(0)->AddReading(CodeAtOrAbove(degrees)); }
-    uint8_t Pass() { return panel.PowerButtonProcessing(current, nullptr); }
+    uint8_t Pass() { return panel.PowerButtonProcessing(menu); }
     size_t PowerOffs() const { return board->PowerOffs().size(); }
     size_t CountOf(const std::string& piece) const { return panel_rig::CountOf(console, piece); }
     size_t Notices(uint32_t param, uint32_t sub) {
@@ -38,7 +39,7 @@ protected:
     }
 
     CThermostat column;
-    CMenu2* current = nullptr;
+    MenuTree menu;
 };
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
 #include "bus/ExtSignals.h"
+#include "ui/MenuTree.h"
 
 namespace poweroff_rig {
 
@@ -98,7 +99,7 @@ public:
     DeviceList boards;
     CPowerModule* power = nullptr;
     CPanel panel;
-    CMenu2* current = nullptr;
+    MenuTree menu;
 };
 
 }  // namespace poweroff_rig

@@ -19,7 +19,7 @@ protected:
             std::lock_guard<platform::Mutex> lock(busMutex);
             power->ReadData();
         }
-        return panel.PowerButtonProcessing(current, nullptr);
+        return panel.PowerButtonProcessing(menu);
     }
     void StartHot() {
         ASSERT_NE(oven, nullptr);

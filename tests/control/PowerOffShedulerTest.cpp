@@ -49,7 +49,7 @@ protected:
             ADD_FAILURE() << "the threads did not settle";
             return 255;
         }
-        return panel.PowerButtonProcessing(current, nullptr);
+        return panel.PowerButtonProcessing(menu);
     }
     // Passes of a second each until the power-off is recorded, at most `seconds` of them; the column's
     // temperature as the unit measured it at the last pass before.

@@ -14,16 +14,14 @@
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "ui/LedDriver.h"
-#include "ui/Menu2.h"
 
 struct UnitRig {
     UnitObjects Objects() {
-        return {clock, chrom, menu, panel, hub, leds, log, saver, link, events, panelQueue, devices, removeList};
+        return {clock, chrom, panel, hub, leds, log, saver, link, events, panelQueue, devices, removeList};
     }
 
     ClockThread clock;
     CChromatograph chrom;
-    CMenu2 menu;
     CPanel panel;
     CAdapter hub;
     CLedDriver leds;

@@ -15,6 +15,7 @@
 #include "protocol/DevTextNames.h"
 #include "regulation/Regulator.h"
 #include "services/RemoveList.h"
+#include "ui/MenuTree.h"
 
 namespace virtual_devices_test {
 
@@ -291,9 +292,9 @@ TEST_F(VirtualDevicesTest, SaveWithoutCardOrModelReportsFailure) {
 TEST_F(VirtualDevicesTest, ConfirmedUnitSavesTheFileOnceAtPowerOff) {
     panel.SetSaveExistOnPowerOff(1);
     board->SetPowerButton(true);
-    CMenu2* current = nullptr;
+    MenuTree menu;
     for (int pass = 0; pass < 3; ++pass) {
-        panel.PowerButtonProcessing(current, nullptr);
+        panel.PowerButtonProcessing(menu);
     }
     EXPECT_EQ(panel_rig::CountOf(console, "SaveExistElements:RUN\n"), 1u);
     EXPECT_FALSE(FileText(kExistFile).empty());

@@ -31,9 +31,8 @@ protected:
         panel.SetFileSystem(*files);
         panel.SetLedDriver(&leds);
         panel.StartWork();
-        menu.SetTitle("Root");
+        keyboard.Menu().Root().SetTitle("Root");
         keyboard.SetPanel(&panel);
-        keyboard.SetMenuRoot(&menu);
         keyboard.SetLedDriver(&leds);
         keyboard.SetExtSignals(signals.get());
         keyboard.SetPlatform(clock, threads);
@@ -68,7 +67,6 @@ protected:
     platform::sim::SimThreads threads;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CLedDriver leds;
-    CMenu2 menu;
     CKeyBoard keyboard{&mainMutex};
 };
 

@@ -1,11 +1,10 @@
-// The keys on a small menu of the test's own: editing and writing values, commands, the lock and its
-// password prompt, the double presses and the service key mode.
+// The keys on a small menu of the test's own under the keyboard's root: editing and writing values,
+// commands, the lock and its password prompt, the double presses and the service key mode.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "control/PanelRig.h"
 #include "files/IniText.h"
@@ -17,10 +16,9 @@
 #include "ui/KeyBoard.h"
 #include "ui/KeyDispatch.h"
 #include "ui/Menu2.h"
-#include "ui/MenuBuilder.h"
 #include "ui/MenuFactories.h"
-#include "ui/MenuScreens.h"
-#include "ui/MenuShow.h"
+#include "ui/MenuBuilder.h"
+#include "ui/MenuTree.h"
 
 namespace key_dispatch_test {
 
@@ -38,7 +36,6 @@ protected:
         PanelRig::SetUp();
         chrom.SetUniqueNumber(kSelf);
         SetPanelI2CBus(&i2c);
-        screenShadow.fill('\0');
         UnitLanguageTable().Load(kResultStrings);
         panel.SetFileSystem(*files);
         panel.StartWork();
@@ -55,19 +52,14 @@ protected:
         sub = MakeSubmenu(&root, "Sub");
         MakeMenuItem(sub, "Inner");
         AddNavBack(sub);
+        // The node of the double presses: one of the test's own, outside the tree.
         more.SetTitle("More");
-        savedRoot = menuRoot;
-        savedMore = menuInfoMore;
-        menuRoot = &root;
-        menuInfoMore = &more;
+        keyboard.Menu().menuInfoMore = &more;
         keyboard.SetPanel(&panel);
-        keyboard.SetMenuRoot(&root);
     }
     void TearDown() override {
         CloseResult(keyboard);
-        menuRoot = savedRoot;
-        menuInfoMore = savedMore;
-        DropPrompts(root);
+        root.DropPrompts();
         MenuClearChildren(&root);
         // The refresh fills the info node with the readiness list.
         MenuClearChildren(&more);
@@ -75,24 +67,10 @@ protected:
         PanelRig::TearDown();
     }
 
-    // Unlinks and deletes the password prompts the keys opened over `node`.
-    static void DropPrompts(CMenu2& node) {
-        std::vector<CMenu2*> prompts;
-        for (uint8_t i = 0; i < node.GetChildCount(); ++i) {
-            if (node.GetChild(i)->IsPrompt() != 0) {
-                prompts.push_back(node.GetChild(i));
-            }
-        }
-        node.DropPrompts();
-        for (CMenu2* prompt : prompts) {
-            MenuDeleteTree(prompt);
-            delete prompt;
-        }
-    }
-    // Leaves the result screen on display (the screens' owner deletes it) and shows the root.
-    void CloseResult(CKeyBoard& keys) {
-        keys.SetMenuRoot(&root);
-        DropListScreensNotShown(&root);
+    // Leaves the result screen on display (the tree frees it) and shows the root.
+    static void CloseResult(CKeyBoard& keys) {
+        keys.Menu().current = &keys.Menu().Root();
+        keys.Menu().DropListScreensNotShown();
     }
     void Select(const CMenu2* row) {
         CloseResult(keyboard);
@@ -129,8 +107,9 @@ protected:
         return std::string(rows[static_cast<size_t>(r)].begin(), rows[static_cast<size_t>(r)].begin() + 19);
     }
 
+    CKeyBoard keyboard;
     platform::sim::SimI2CBus i2c;
-    CMenu2 root;
+    CMenu2& root = keyboard.Menu().Root();
     CMenu2 more;
     CMenu2* number = nullptr;
     CMenu2* plain = nullptr;
@@ -139,9 +118,6 @@ protected:
     CMenu2* lock = nullptr;
     CMenu2* cooling = nullptr;
     CMenu2* sub = nullptr;
-    CMenu2* savedRoot = nullptr;
-    CMenu2* savedMore = nullptr;
-    CKeyBoard keyboard;
 };
 
 TEST_F(KeyDispatchTest, TheServiceCodeOnAValueEditsItAndOnAPlainRowSwitchesTheMode) {
@@ -215,7 +191,7 @@ TEST_F(KeyDispatchTest, EnterWritesATypedNumberAndNothingForAnEmptyEdit) {
 }
 
 TEST_F(KeyDispatchTest, ControlThreeTimesShowsRootInfoMoreRoot) {
-    keyboard.SetMenuRoot(sub);
+    keyboard.Menu().current = sub;
     Press(KB_KEY_CONTROL);
     EXPECT_EQ(Current(), &root);
     Press(KB_KEY_CONTROL);
@@ -260,8 +236,8 @@ TEST_F(KeyDispatchTest, ServiceModeTurnsTheTapOrValveAtTheTypedPosition) {
         panel.SetChrom(&model);
         CKeyBoard keys;
         keys.SetPanel(&panel);
-        keys.SetMenuRoot(&root);
-        Select(plain);
+        // A row that shows no value under the cursor: the digits go to the service mode.
+        MakeMenuItem(&keys.Menu().Root(), "Plain");
         for (char d : std::string("70281") + c.digits) {
             ASSERT_TRUE(i2c.PushKey(static_cast<uint8_t>(d - '0')));
             keys.ReadKeys();
@@ -331,7 +307,7 @@ TEST_F(KeyDispatchTest, WhileLockedEachChangingKeyOpensThePasswordPrompt) {
         ASSERT_NE(Current(), nullptr);
         EXPECT_EQ(Current()->IsPrompt(), 1);
         EXPECT_FALSE(Editing());
-        DropPrompts(root);
+        root.DropPrompts();
     }
     EXPECT_EQ(panel.GetAccessFlag(), 1);
     // Going to cooling stays open.
@@ -363,7 +339,7 @@ TEST_F(KeyDispatchTest, TheRightPasswordGrantsAccessAndTheLockCanThenBeSwitched)
     Press(KB_KEY_ENTER);
     EXPECT_EQ(panel.GetFullEditFlag(), 1);
     EXPECT_EQ(ResultTitle(), "Access granted");
-    DropPrompts(root);
+    root.DropPrompts();
 
     Select(lock);
     lock->SetCaseValue(1);
@@ -387,10 +363,10 @@ TEST_F(KeyDispatchTest, ATypedPasswordShowsAsStars) {
     EXPECT_EQ(Edit(), "12.34");
     EXPECT_EQ(DisplayRow(1).substr(14), "*****");
     EXPECT_EQ(DisplayRow(1).find_first_of("01234."), std::string::npos) << DisplayRow(1);
-    DropPrompts(root);
-    panel.SetFullEditFlag(1);
+}
 
-    CMenu2* const savedSettings = menuSettings;
+TEST_F(KeyDispatchTest, ANewPasswordShowsAsStarsOnTheSettingsRow) {
+    signals->StorePassword("1234");
     CMenu2* settings = MenuSettings(&root, panel);
     // Settings, its third row (access), the access menu's second row (the password).
     Select(settings);
@@ -410,7 +386,6 @@ TEST_F(KeyDispatchTest, ATypedPasswordShowsAsStars) {
     EXPECT_EQ(DisplayRow(2).find_first_of("1234"), std::string::npos) << DisplayRow(2);
     Press(KB_KEY_ENTER);
     EXPECT_TRUE(signals->CheckPassword("4321"));
-    menuSettings = savedSettings;
 }
 
 }  // namespace key_dispatch_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "platform/sim/CaptureConsole.h"
 #include "ui/Menu2.h"
 #include "ui/MenuRebuild.h"
+#include "ui/MenuTree.h"
 
 namespace menu_builder_test {
 
@@ -27,12 +29,10 @@ protected:
             "78=New method\n86=Cooling\n124=Methods\n146=Boards\n153=Settings\n186=Service\n212=Info\n"
             "224=More info\n34700=Off\n34701=Preparation\n34709=Analysis\n"
             "[STRING_LISTS]\n347=34700;34701;34702;34703;34704;34705;34706;34707;34708;34709;\n");
-        root.SetParent(&root);
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&clock);
-        panel.SetMenu(&root);
+        panel.SetMenu(&tree);
     }
-    void TearDown() override { MenuClearChildren(&root); }
 
     // What the redraw shows as a row's second value: the panel's answer for the row's binding.
     std::string Shown(CMenu2* row) {
@@ -60,12 +60,13 @@ protected:
     ClockThread clock;
     CChromatograph chrom;
     CPanel panel;
-    CMenu2 root;
+    MenuTree tree;
+    CMenu2& root = tree.Root();
 };
 
 TEST_F(MenuBuilderTest, ChannelRowsComeFirstAndTheTopNodesFollowInOrder) {
     panel.SetChannelCount(2);
-    MenuBuilder(panel);
+    MenuBuilder(tree, panel);
 
     ASSERT_EQ(root.GetChildCount(), 4 + 12);
     for (uint16_t c = 0; c < 2; ++c) {
@@ -83,10 +84,10 @@ TEST_F(MenuBuilderTest, ChannelRowsComeFirstAndTheTopNodesFollowInOrder) {
         EXPECT_EQ(stage->GetNumber(), number);
         EXPECT_EQ(name->IsEditable(), 0);
     }
-    EXPECT_EQ(root.GetChild(4), menuMethods);
-    CMenu2* const expected[] = {menuMethods,  nullptr,     menuThermOverview, menuGasOverview, menuSignals,
-                                menuConfig,   menuBoards,  menuCooling,       menuSettings,    menuService,
-                                menuInfo,     menuInfoMore};
+    EXPECT_EQ(root.GetChild(4), tree.menuMethods);
+    CMenu2* const expected[] = {tree.menuMethods,  nullptr,     tree.menuThermOverview, tree.menuGasOverview, tree.menuSignals,
+                                tree.menuConfig,   tree.menuBoards,  tree.menuCooling,       tree.menuSettings,    tree.menuService,
+                                tree.menuInfo,     tree.menuInfoMore};
     for (uint8_t i = 0; i < std::size(expected); ++i) {
         if (expected[i] != nullptr) {
             EXPECT_EQ(root.GetChild(static_cast<uint8_t>(4 + i)), expected[i]) << i;
@@ -95,26 +96,26 @@ TEST_F(MenuBuilderTest, ChannelRowsComeFirstAndTheTopNodesFollowInOrder) {
     CMenu2* elements = root.GetChild(5);
     EXPECT_EQ(std::string(elements->GetTitle()), "Elements");
     ASSERT_EQ(elements->GetChildCount(), 5);
-    CMenu2* const sections[] = {sectionVaporizers, sectionThermostats, sectionDetectors, sectionTaps,
-                                sectionPeripherals};
+    CMenu2* const sections[] = {tree.sectionVaporizers, tree.sectionThermostats, tree.sectionDetectors, tree.sectionTaps,
+                                tree.sectionPeripherals};
     for (uint8_t i = 0; i < 5; ++i) {
         EXPECT_EQ(elements->GetChild(i), sections[i]) << i;
     }
-    EXPECT_EQ(menuRoot, &root);
-    EXPECT_EQ(menuMethods->GetChild(0), menuNewMethod);
-    EXPECT_EQ(menuMethods->GetChild(1), menuCurrMethod);
-    EXPECT_EQ(menuMethods->GetChild(2), menuLoadMethod);
-    EXPECT_EQ(menuMethods->GetChild(4), menuDeleteMethod);
+    EXPECT_EQ(tree.menuRoot, &root);
+    EXPECT_EQ(tree.menuMethods->GetChild(0), tree.menuNewMethod);
+    EXPECT_EQ(tree.menuMethods->GetChild(1), tree.menuCurrMethod);
+    EXPECT_EQ(tree.menuMethods->GetChild(2), tree.menuLoadMethod);
+    EXPECT_EQ(tree.menuMethods->GetChild(4), tree.menuDeleteMethod);
     // One method node per channel, then the commands.
-    EXPECT_EQ(currMethodChannelNodes[0], menuCurrMethod->GetChild(0));
-    EXPECT_EQ(currMethodChannelNodes[1], menuCurrMethod->GetChild(1));
+    EXPECT_EQ(tree.currMethodChannelNodes[0], tree.menuCurrMethod->GetChild(0));
+    EXPECT_EQ(tree.currMethodChannelNodes[1], tree.menuCurrMethod->GetChild(1));
     EXPECT_TRUE(console.Contains("CKeyBoard: MenuBuilder: RUN\n"));
     EXPECT_TRUE(console.Contains("CKeyBoard: MenuBuilder: MenuBuild Compeleted\n"));
 }
 
 TEST_F(MenuBuilderTest, SettingsAndCoolingBindTheirParameterCodes) {
     panel.SetChannelCount(1);
-    MenuBuilder(panel);
+    MenuBuilder(tree, panel);
     const auto n = static_cast<int32_t>(chrom.GetUniqueNumber());
     struct Bound {
         int32_t param;
@@ -124,7 +125,7 @@ TEST_F(MenuBuilderTest, SettingsAndCoolingBindTheirParameterCodes) {
     std::set<std::tuple<int32_t, int32_t, uint8_t>> values;
     std::set<int32_t> views;
     std::set<int32_t> commands;
-    for (CMenu2* node : Subtree(menuSettings)) {
+    for (CMenu2* node : Subtree(tree.menuSettings)) {
         if (node->HasValue() != 0) {
             EXPECT_EQ(node->GetClass(), 0);
             EXPECT_EQ(node->GetNumber(), n);
@@ -150,13 +151,13 @@ TEST_F(MenuBuilderTest, SettingsAndCoolingBindTheirParameterCodes) {
     EXPECT_EQ(views, (std::set<int32_t>{61, 101, 76, 78}));
     EXPECT_TRUE(commands.count(10));
     // The start-up and second method choices: "none" with sub 0 at least, linking back to the settings.
-    for (CMenu2* node : Subtree(menuSettings)) {
+    for (CMenu2* node : Subtree(tree.menuSettings)) {
         if (node->GetParam() == 62 || node->GetParam() == 99) {
-            EXPECT_EQ(node->GetLink(), menuSettings);
+            EXPECT_EQ(node->GetLink(), tree.menuSettings);
         }
     }
     std::set<int32_t> cooling;
-    for (CMenu2* node : Subtree(menuCooling)) {
+    for (CMenu2* node : Subtree(tree.menuCooling)) {
         cooling.insert(node->GetParam());
     }
     EXPECT_EQ(cooling, (std::set<int32_t>{0, 9, 58, 59}));
@@ -164,29 +165,37 @@ TEST_F(MenuBuilderTest, SettingsAndCoolingBindTheirParameterCodes) {
 
 TEST_F(MenuBuilderTest, BuildingTwiceKeepsOneCopyOfEveryNode) {
     panel.SetChannelCount(2);
-    MenuBuilder(panel);
+    MenuBuilder(tree, panel);
     const size_t once = Subtree(&root).size();
-    MenuBuilder(panel);
+    tree.current = tree.currMethodChannelNodes[1];
+    MenuBuilder(tree, panel);
     EXPECT_EQ(Subtree(&root).size(), once);
-    EXPECT_EQ(root.GetChild(4), menuMethods);
+    // The node on display is the new one of the same place.
+    EXPECT_EQ(tree.current, tree.currMethodChannelNodes[1]);
+    EXPECT_EQ(root.GetChild(4), tree.menuMethods);
     // The old nodes are gone: no top node can point at them.
     size_t settingsNodes = 0;
     for (uint8_t i = 0; i < root.GetChildCount(); ++i) {
-        settingsNodes += root.GetChild(i) == menuSettings ? 1 : 0;
+        settingsNodes += root.GetChild(i) == tree.menuSettings ? 1 : 0;
     }
     EXPECT_EQ(settingsNodes, 1u);
 }
 
-TEST_F(MenuBuilderTest, ChannelRowsFollowTheChannelCount) {
+// The keyboard's pass follows the channel count; the write itself (a PC's, on another thread) only raises it.
+TEST_F(MenuBuilderTest, ChannelRowsFollowTheChannelCountOnTheKeyboardsPass) {
     panel.SetChannelCount(2);
-    MenuBuilder(panel);
+    MenuBuilder(tree, panel);
     const uint8_t base = root.GetChildCount();
+    CMenu2* const channelNode = tree.currMethodChannelNodes[0];
     root.SetTop(7);
     root.SetCursorRow(3);
 
     panel.SetChannelCount(3);
+    EXPECT_EQ(root.GetChildCount(), base);
+    EXPECT_EQ(tree.currMethodChannelNodes[0], channelNode);
+    MenuApplyChanges(tree, panel);
     ASSERT_EQ(root.GetChildCount(), base + 2);
-    EXPECT_EQ(root.GetChild(6), menuMethods);
+    EXPECT_EQ(root.GetChild(6), tree.menuMethods);
     EXPECT_EQ(root.GetChild(4)->GetNumber(), static_cast<int32_t>(chrom.GetChannel(2).GetUniqueNumber()));
     chrom.GetChannel(2).SetStage(STAGE_ANALYSIS);
     EXPECT_EQ(Shown(root.GetChild(4)), "Analysis");
@@ -195,19 +204,26 @@ TEST_F(MenuBuilderTest, ChannelRowsFollowTheChannelCount) {
     EXPECT_EQ(root.GetTop(), 0);
     EXPECT_EQ(root.GetCursorRow(), 1);
     // The method menus follow the channels too.
-    EXPECT_NE(currMethodChannelNodes[2], nullptr);
-    EXPECT_NE(newMethodChannelNodes[2], nullptr);
+    EXPECT_NE(tree.currMethodChannelNodes[2], nullptr);
+    EXPECT_NE(tree.newMethodChannelNodes[2], nullptr);
 
     root.SetTop(5);
     root.SetCursorRow(2);
     panel.SetChannelCount(1);
+    MenuApplyChanges(tree, panel);
     ASSERT_EQ(root.GetChildCount(), base - 2);
     EXPECT_EQ(root.GetChild(0)->GetNumber(), static_cast<int32_t>(chrom.GetChannel(0).GetUniqueNumber()));
     EXPECT_EQ(root.GetChild(1)->GetParam2(), 202);
-    EXPECT_EQ(root.GetChild(2), menuMethods);
+    EXPECT_EQ(root.GetChild(2), tree.menuMethods);
     EXPECT_EQ(root.GetTop(), 0);
     EXPECT_EQ(root.GetCursorRow(), 1);
-    EXPECT_EQ(currMethodChannelNodes[1], nullptr);
+    EXPECT_EQ(tree.currMethodChannelNodes[1], nullptr);
+
+    // The count it has already rebuilds nothing.
+    CMenu2* const methods = tree.menuCurrMethod->GetChild(0);
+    panel.SetChannelCount(1);
+    MenuApplyChanges(tree, panel);
+    EXPECT_EQ(tree.menuCurrMethod->GetChild(0), methods);
 }
 
 TEST_F(MenuBuilderTest, TopAdjustPullsTheTopBackAfterARebuild) {
@@ -228,7 +244,7 @@ TEST_F(MenuBuilderTest, TopAdjustPullsTheTopBackAfterARebuild) {
         SCOPED_TRACE(testing::Message() << int{c.former} << "/" << int{c.top} << "/" << int{c.now});
         CMenu2 node;
         for (uint8_t i = 0; i < c.now; ++i) {
-            node.AddChild(new CMenu2());
+            node.AddChild(std::make_unique<CMenu2>());
         }
         node.SetTop(c.top);
         MenuTopAdjust(&node, c.former);
@@ -241,10 +257,9 @@ TEST_F(MenuBuilderTest, CursorToElementPutsTheBoundChildOnTheCursorRow) {
     CMenu2 node;
     const int32_t numbers[] = {7, 3, 4, 5, 6};
     for (int32_t number : numbers) {
-        CMenu2* child = new CMenu2();
+        CMenu2* child = node.AddChild(std::make_unique<CMenu2>());
         child->SetClass(0);
         child->SetNumber(number);
-        node.AddChild(child);
     }
     node.GetChild(4)->SetClass(10);
     node.GetChild(4)->SetParam(37);

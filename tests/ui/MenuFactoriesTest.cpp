@@ -15,7 +15,7 @@
 #include "platform/sim/CaptureConsole.h"
 #include "protocol/KeyStrings.h"
 #include "ui/Menu2.h"
-#include "ui/MenuNodeTables.h"
+#include "ui/MenuTree.h"
 
 namespace menu_factories_test {
 
@@ -26,9 +26,7 @@ protected:
             "[STRINGS]\n24=New method\n29=Back\n35=Next\n42=new\n43=current\n127=Ch#\n136=Analysis\n"
             "137=Waiting\n140=Save\n141=Apply\n143=To root\n144=New alt\n145=Save new\n159=Channel\n227=Password\n"
             "228=Enter password\n343=Blowing\n425=Serial number\n");
-        root.SetParent(&root);
     }
-    void TearDown() override { MenuClearChildren(&root); }
 
     std::vector<std::unique_ptr<CElement>> ChannelElements(CChannel& channel,
                                                            const std::vector<std::pair<uint16_t, uint32_t>>& kinds) {
@@ -46,7 +44,8 @@ protected:
 
     platform::sim::CaptureConsole console;
     CPanel panel;
-    CMenu2 root;
+    MenuTree tree;
+    CMenu2& root = tree.Root();
 };
 
 TEST_F(MenuFactoriesTest, EveryMemberButTheListScreenAddsOneChild) {
@@ -232,7 +231,7 @@ TEST_F(MenuFactoriesTest, ChannelMethodMakesOneSubmenuPerElementKindByKind) {
     CChannel channel(nullptr);
     channel.SetUniqueNumber(900);
     const auto elements = ChannelElements(channel, {{TYPE_TAP, 4}, {TYPE_DET, 1}, {TYPE_DET, 0}});
-    MenuChannelMethod(&root, channel, panel);
+    MenuChannelMethod(tree, &root, channel, panel);
     ASSERT_EQ(root.GetChildCount(), 7);
     const std::vector<std::string> titles = {"Analysis", "Waiting", "Blowing", "E74-1", "E74-0", "E77-4", "Back"};
     for (uint8_t i = 0; i < 7; ++i) {
@@ -245,20 +244,20 @@ TEST_F(MenuFactoriesTest, ChannelMethodMakesOneSubmenuPerElementKindByKind) {
     EXPECT_EQ(root.GetChild(2)->GetParam(), 210);
     EXPECT_EQ(root.GetChild(2)->GetKind(), MENU_KIND_CHOICE);
     EXPECT_EQ(root.GetChild(3)->IsSubmenu(), 1);
-    EXPECT_EQ(currMethodElementNodes.Get(TYPE_DET, 1), root.GetChild(3));
-    EXPECT_EQ(currMethodElementNodes.Get(TYPE_DET, 0), root.GetChild(4));
-    EXPECT_EQ(currMethodElementNodes.Get(TYPE_TAP, 4), root.GetChild(5));
+    EXPECT_EQ(tree.currMethodElementNodes.Get(TYPE_DET, 1), root.GetChild(3));
+    EXPECT_EQ(tree.currMethodElementNodes.Get(TYPE_DET, 0), root.GetChild(4));
+    EXPECT_EQ(tree.currMethodElementNodes.Get(TYPE_TAP, 4), root.GetChild(5));
     EXPECT_EQ(root.GetChild(6)->GetParam(), 2);
 }
 
 TEST_F(MenuFactoriesTest, AnElementBeyondItsTableGetsItsNodeButNoEntry) {
     CChannel channel(nullptr);
     const auto elements = ChannelElements(channel, {{TYPE_TAP, 30}, {TYPE_CLAPAN, 2}});
-    MenuChannelMethod(&root, channel, panel);
+    MenuChannelMethod(tree, &root, channel, panel);
     ASSERT_EQ(root.GetChildCount(), 6);
     EXPECT_STREQ(root.GetChild(3)->GetTitle(), "E71-2");
     EXPECT_STREQ(root.GetChild(4)->GetTitle(), "E77-30");
-    EXPECT_EQ(currMethodElementNodes.Get(TYPE_CLAPAN, 2), root.GetChild(3));
+    EXPECT_EQ(tree.currMethodElementNodes.Get(TYPE_CLAPAN, 2), root.GetChild(3));
     int said = 0;
     for (const std::string& line : console.Lines()) {
         said += line.find("EqualNumber 30") != std::string::npos ? 1 : 0;
@@ -266,7 +265,7 @@ TEST_F(MenuFactoriesTest, AnElementBeyondItsTableGetsItsNodeButNoEntry) {
     EXPECT_EQ(said, 1);
     // A rebuild deletes the nodes, and their entries with them.
     MenuClearChildren(&root);
-    EXPECT_EQ(currMethodElementNodes.Get(TYPE_CLAPAN, 2), nullptr);
+    EXPECT_EQ(tree.currMethodElementNodes.Get(TYPE_CLAPAN, 2), nullptr);
 }
 
 TEST_F(MenuFactoriesTest, PasswordPromptBecomesTheCurrentMenu) {
@@ -287,8 +286,6 @@ TEST_F(MenuFactoriesTest, PasswordPromptBecomesTheCurrentMenu) {
     EXPECT_EQ(value->IsEditable(), 1);
     root.DropPrompts();
     EXPECT_EQ(root.GetChildCount(), 0);
-    MenuClearChildren(current);
-    delete current;
 }
 
 TEST_F(MenuFactoriesTest, VersionItemsComeFromTheProtocolTexts) {

@@ -9,22 +9,26 @@
 #include "platform/sim/CaptureConsole.h"
 #include "model/Element.h"
 #include "ui/MenuNodeTables.h"
+#include "ui/MenuTree.h"
 
 namespace menu_node_test {
 
-// A node that owns its children for the test's lifetime (the tree deletes them through MenuClearChildren).
 struct NodeWithChildren {
     explicit NodeWithChildren(int count) {
         for (int i = 0; i < count; ++i) {
-            auto* child = new CMenu2;
-            child->SetTitle("child " + std::to_string(i));
-            child->SetParent(&node);
-            node.AddChild(child);
+            node.AddChild(std::make_unique<CMenu2>())->SetTitle("child " + std::to_string(i));
         }
     }
-    ~NodeWithChildren() { MenuClearChildren(&node); }
     CMenu2 node;
 };
+
+// A child titled `title` added under `parent`.
+CMenu2* Child(CMenu2* parent, const std::string& title) {
+    CMenu2* child = parent->AddChild(std::make_unique<CMenu2>());
+    child->SetTitle(title);
+    child->SetSubmenu(1);
+    return child;
+}
 
 TEST(MenuNode, StartsEmptyWithTheCursorOnRowOne) {
     CMenu2 node;
@@ -83,36 +87,31 @@ TEST(MenuNode, TextsAreCutAtTwentyCharacters) {
     EXPECT_STREQ(node.GetTitle(), "Temp");
 }
 
-TEST(MenuNode, DropPromptsUnlinksOnlyThePrompts) {
+TEST(MenuNode, DropPromptsTakesOnlyThePrompts) {
     CMenu2 node;
-    CMenu2 first;
-    CMenu2 prompt;
-    CMenu2 last;
-    prompt.SetPrompt(1);
-    for (CMenu2* child : {&first, &prompt, &last}) {
-        node.AddChild(child);
-    }
+    CMenu2* first = node.AddChild(std::make_unique<CMenu2>());
+    node.AddChild(std::make_unique<CMenu2>())->SetPrompt(1);
+    CMenu2* last = node.AddChild(std::make_unique<CMenu2>());
     node.DropPrompts();
     ASSERT_EQ(node.GetChildCount(), 2);
-    EXPECT_EQ(node.GetChild(0), &first);
-    EXPECT_EQ(node.GetChild(1), &last);
-    EXPECT_STREQ(prompt.GetTitle(), "");  // still there to be read
+    EXPECT_EQ(node.GetChild(0), first);
+    EXPECT_EQ(node.GetChild(1), last);
 }
 
 TEST(MenuNode, ListsAndTheirCountsStayEqual) {
     CMenu2 node;
-    CMenu2 a, b, c;
-    node.AddChild(&a);
-    node.InsertChild(0, &b);
-    node.InsertChild(2, &c);
+    CMenu2* a = node.AddChild(std::make_unique<CMenu2>());
+    CMenu2* b = node.InsertChild(0, std::make_unique<CMenu2>());
+    CMenu2* c = node.InsertChild(2, std::make_unique<CMenu2>());
     ASSERT_EQ(node.GetChildCount(), 3);
-    EXPECT_EQ(node.GetChild(0), &b);
-    EXPECT_EQ(node.GetChild(1), &a);
-    EXPECT_EQ(node.GetChild(2), &c);
-    node.RemoveChild(1);
-    node.RemoveChild(7);  // nothing there
+    EXPECT_EQ(node.GetChild(0), b);
+    EXPECT_EQ(node.GetChild(1), a);
+    EXPECT_EQ(node.GetChild(2), c);
+    EXPECT_EQ(a->GetParent(), &node);
+    EXPECT_EQ(node.RemoveChild(1).get(), a);
+    EXPECT_EQ(node.RemoveChild(7), nullptr);  // nothing there
     EXPECT_EQ(node.GetChildCount(), 2);
-    EXPECT_EQ(node.GetChild(1), &c);
+    EXPECT_EQ(node.GetChild(1), c);
 
     node.AddCase("one");
     node.AddCase("two");
@@ -128,15 +127,16 @@ TEST(MenuNode, ListsAndTheirCountsStayEqual) {
 TEST(MenuNode, EightBitCountsRefuseTheTwoHundredFiftySixthEntry) {
     platform::sim::CaptureConsole console;
     CMenu2 node;
-    std::vector<std::unique_ptr<CMenu2>> children;
+    CMenu2* lastTaken = nullptr;
     for (int i = 0; i < 256; ++i) {
-        children.push_back(std::make_unique<CMenu2>());
-        EXPECT_EQ(node.AddChild(children.back().get()), i < 255) << i;
+        CMenu2* child = node.AddChild(std::make_unique<CMenu2>());
+        EXPECT_EQ(child != nullptr, i < 255) << i;
+        lastTaken = child != nullptr ? child : lastTaken;
         EXPECT_EQ(node.AddCase(std::to_string(i)), i < 255) << i;
     }
     EXPECT_EQ(node.GetChildCount(), 255);
     EXPECT_EQ(node.GetCaseCount(), 255);
-    EXPECT_EQ(node.GetChild(254), children[254].get());
+    EXPECT_EQ(node.GetChild(254), lastTaken);
     EXPECT_EQ(node.GetCase(254), "254");
     EXPECT_EQ(console.Lines().size(), 2u);
 }
@@ -151,35 +151,119 @@ TEST(MenuNode, SetHasValueMakesTheValueEditableUntilCleared) {
 }
 
 TEST(MenuNode, ClearChildrenDeletesWholeSubtreesAndTheirTableEntries) {
-    auto root = std::make_unique<CMenu2>();
-    auto* child = new CMenu2;
-    auto* grandchild = new CMenu2;
-    root->AddChild(child);
-    child->AddChild(grandchild);
-    root->AddChild(new CMenu2);
-    ASSERT_TRUE(currMethodElementNodes.Set(TYPE_DET, 3, grandchild));
-    ASSERT_TRUE(currMethodElementNodes.Set(TYPE_TAP, 24, child));
-    MenuClearChildren(root.get());
+    MenuTree tree;
+    CMenu2* root = &tree.Root();
+    CMenu2* child = Child(root, "child");
+    CMenu2* grandchild = Child(child, "grandchild");
+    Child(root, "other");
+    ASSERT_TRUE(tree.currMethodElementNodes.Set(TYPE_DET, 3, grandchild));
+    ASSERT_TRUE(tree.currMethodElementNodes.Set(TYPE_TAP, 24, child));
+    tree.menuConfig = child;
+    tree.currMethodChannelNodes[1] = grandchild;
+    MenuClearChildren(root);
     EXPECT_EQ(root->GetChildCount(), 0);
     // A later node may take the old address: the tables must not still point there.
-    EXPECT_EQ(currMethodElementNodes.Get(TYPE_DET, 3), nullptr);
-    EXPECT_EQ(currMethodElementNodes.Get(TYPE_TAP, 24), nullptr);
+    EXPECT_EQ(tree.currMethodElementNodes.Get(TYPE_DET, 3), nullptr);
+    EXPECT_EQ(tree.currMethodElementNodes.Get(TYPE_TAP, 24), nullptr);
+    EXPECT_EQ(tree.menuConfig, nullptr);
+    EXPECT_EQ(tree.currMethodChannelNodes[1], nullptr);
     MenuClearChildren(nullptr);
-    MenuDeleteTree(nullptr);
 }
 
-TEST(MenuNode, DeleteTreeLeavesTheListForTheNodeDeletedNext) {
-    auto* node = new CMenu2;
-    auto* child = new CMenu2;
-    node->AddChild(child);
-    child->AddChild(new CMenu2);
-    MenuDeleteTree(node);
-    EXPECT_EQ(node->GetChildCount(), 1);
-    delete node;
+TEST(MenuNode, ARemovedChildLeavesTheTreeWithItsSubtree) {
+    MenuTree tree;
+    CMenu2* child = Child(&tree.Root(), "child");
+    CMenu2* grandchild = Child(child, "grandchild");
+    ASSERT_TRUE(tree.settingsElementNodes.Set(TYPE_VAP, 2, grandchild));
+    std::unique_ptr<CMenu2> removed = tree.Root().RemoveChild(0);
+    ASSERT_EQ(removed.get(), child);
+    EXPECT_EQ(tree.Root().GetChildCount(), 0);
+    EXPECT_EQ(removed->GetTree(), nullptr);
+    EXPECT_EQ(grandchild->GetTree(), nullptr);
+    EXPECT_EQ(tree.settingsElementNodes.Get(TYPE_VAP, 2), nullptr);
+    EXPECT_EQ(removed->GetChild(0), grandchild);
+}
+
+TEST(MenuNode, ALinkLosesItsTargetWhenTheTargetLeavesTheTree) {
+    MenuTree tree;
+    CMenu2* target = Child(Child(&tree.Root(), "methods"), "detector");
+    CMenu2* row = Child(Child(&tree.Root(), "detectors"), "link");
+    row->SetLink(target);
+    row->SetIsLink(1);
+    // Linked before it joins the tree, too.
+    auto loose = std::make_unique<CMenu2>();
+    loose->SetLink(target);
+    CMenu2* early = tree.Root().GetChild(1)->AddChild(std::move(loose));
+    MenuClearChildren(tree.Root().GetChild(0));
+    EXPECT_EQ(row->GetLink(), nullptr);
+    EXPECT_EQ(early->GetLink(), nullptr);
+}
+
+// What is shown stays on live nodes when a rebuild takes the nodes it stood on: up to the rebuilt node, then
+// down again along the titles it had, as far as they exist after the rebuild.
+TEST(MenuTree, WhatIsShownFollowsARebuildByItsTitles) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> rebuilt;  // the rebuilt node's new children, each with one child "inner"
+        std::string shownAt;               // the title the node on display ends on
+    };
+    const Case cases[] = {
+        {"the same titles", {"first", "second"}, "inner"},
+        {"moved to another position", {"second", "first"}, "inner"},
+        {"its title gone", {"first"}, "rebuilt"},
+        {"nothing left", {}, "rebuilt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuTree tree;
+        CMenu2* rebuilt = Child(&tree.Root(), "rebuilt");
+        Child(Child(rebuilt, "first"), "inner");
+        CMenu2* shown = Child(Child(rebuilt, "second"), "inner");
+        tree.current = shown;
+        // A list screen over a node of the same subtree.
+        auto screen = std::make_unique<CMenu2>();
+        screen->SetKind(MENU_KIND_LIST);
+        screen->SetParent(shown);
+        CMenu2* list = tree.OpenListScreen(std::move(screen));
+        ASSERT_EQ(tree.current, list);
+        tree.current = shown;
+
+        MenuClearChildren(rebuilt);
+        EXPECT_EQ(tree.current, rebuilt);
+        EXPECT_EQ(list->GetParent(), rebuilt);
+        for (const std::string& title : c.rebuilt) {
+            Child(Child(rebuilt, title), "inner");
+        }
+        tree.Reseat();
+        EXPECT_EQ(tree.current->GetTitle(), c.shownAt);
+        EXPECT_EQ(list->GetParent(), tree.current);
+        if (c.shownAt == "inner") {
+            EXPECT_EQ(tree.current->GetParent()->GetTitle(), std::string("second"));
+        }
+    }
+}
+
+TEST(MenuTree, AListScreenOnDisplayStaysWhileTheNodeUnderItIsRebuilt) {
+    MenuTree tree;
+    CMenu2* menu = Child(&tree.Root(), "menu");
+    CMenu2* entry = Child(menu, "entry");
+    tree.current = entry;
+    auto screen = std::make_unique<CMenu2>();
+    screen->SetKind(MENU_KIND_LIST);
+    screen->SetParent(entry);
+    CMenu2* list = tree.OpenListScreen(std::move(screen));
+    MenuClearChildren(menu);
+    Child(menu, "entry");
+    tree.Reseat();
+    EXPECT_EQ(tree.current, list);
+    ASSERT_NE(list->GetParent(), nullptr);
+    EXPECT_EQ(list->GetParent()->GetParent(), menu);
+    EXPECT_STREQ(list->GetParent()->GetTitle(), "entry");
 }
 
 TEST(MenuNodeTables, AnEqualNumberBeyondItsTableIsRefusedAndSaid) {
     platform::sim::CaptureConsole console;
+    MenuElementNodes currMethodElementNodes;
     CMenu2 node;
     struct Case {
         uint16_t type;

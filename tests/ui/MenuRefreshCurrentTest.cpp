@@ -18,11 +18,10 @@
 #include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
 #include "ui/MenuCollectRig.h"
-#include "ui/MenuNodeTables.h"
 #include "ui/MenuRebuild.h"
 #include "ui/MenuRedraw.h"
-#include "ui/MenuScreens.h"
 #include "ui/MenuSettingsCollect.h"
+#include "ui/MenuTree.h"
 #include "ui/MenuViewCollect.h"
 
 namespace menu_refresh_test {
@@ -36,8 +35,7 @@ protected:
         CollectTest::SetUp();
         menu_collect_rig::LoadNumberedTexts(kRefreshTexts);
         chrom.SetUniqueNumber(900);
-        root.SetParent(&root);
-        panel.SetMenu(&root);
+        panel.SetMenu(&tree);
         dataDir = std::filesystem::temp_directory_path() / ("menu_refresh_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dataDir);
         files = std::make_unique<platform::DirectoryFileSystem>(dataDir.string());
@@ -45,10 +43,8 @@ protected:
         mounts->SetUsbStickPresent(true);
         panel.SetFileSystem(*files);
         panel.SetMounts(mounts.get());
-        savedModify = fl_modifyMethodCommon;
     }
     void TearDown() override {
-        fl_modifyMethodCommon = savedModify;
         MenuClearChildren(&root);
         CollectTest::TearDown();
         menu_collect_rig::LoadNumberedTexts(kRefreshTexts, true);
@@ -73,9 +69,9 @@ protected:
     }
     // A keyboard cycle's refresh on `node`, entered from `previous`.
     CMenu2* Refresh(CMenu2* node, CMenu2* previous) {
-        CMenu2* current = node;
-        MenuRefreshCurrent(&root, current, previous, chrom, panel);
-        return current;
+        tree.current = node;
+        MenuRefreshCurrent(tree, previous, chrom, panel);
+        return tree.current;
     }
     static std::vector<std::string> TitlesOf(CMenu2* node) {
         std::vector<std::string> titles;
@@ -104,33 +100,33 @@ protected:
     }
 
     static constexpr uint16_t kStickHardVersion = 0x100;
-    CMenu2 root;
+    MenuTree tree;
+    CMenu2& root = tree.Root();
     std::filesystem::path dataDir;
     std::unique_ptr<platform::DirectoryFileSystem> files;
     std::unique_ptr<platform::sim::SimMounts> mounts;
-    uint8_t savedModify = 0;
 };
 
 TEST_F(MenuRefreshCurrentTest, WithOneChannelTheDetectorKeyListsTheDetectorsWithTheirRows) {
     Channels(1);
     CDetector* detectors[] = {AddDetector("FID1"), AddDetector("FID2")};
-    MenuBuilder(panel);
-    Refresh(sectionDetectors, menuRoot);
+    MenuBuilder(tree, panel);
+    Refresh(tree.sectionDetectors, tree.menuRoot);
 
-    ASSERT_EQ(TitlesOf(sectionDetectors), (std::vector<std::string>{"FID1", "FID2", "T431"}));
-    EXPECT_EQ(sectionDetectors->GetChild(2)->GetParam(), 23);
-    EXPECT_EQ(sectionDetectors->GetChild(2)->IsCommand(), 1);
+    ASSERT_EQ(TitlesOf(tree.sectionDetectors), (std::vector<std::string>{"FID1", "FID2", "T431"}));
+    EXPECT_EQ(tree.sectionDetectors->GetChild(2)->GetParam(), 23);
+    EXPECT_EQ(tree.sectionDetectors->GetChild(2)->IsCommand(), 1);
     for (uint8_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         CMenu2 expected;
         MenuDetectorViewCollect(&expected, *detectors[i]);
-        CMenu2* entry = sectionDetectors->GetChild(i);
+        CMenu2* entry = tree.sectionDetectors->GetChild(i);
         const uint8_t rows = expected.GetChildCount();
         ASSERT_EQ(entry->GetChildCount(), rows + 2);
         CMenu2* link = entry->GetChild(rows);
         EXPECT_EQ(link->IsLink(), 1);
         ASSERT_NE(link->GetLink(), nullptr);
-        EXPECT_EQ(link->GetLink(), currMethodElementNodes.Get(TYPE_DET, detectors[i]->GetEqualNumber()));
+        EXPECT_EQ(link->GetLink(), tree.currMethodElementNodes.Get(TYPE_DET, detectors[i]->GetEqualNumber()));
         EXPECT_EQ(entry->GetChild(rows + 1)->GetParam(), 2);
         MenuClearChildren(&expected);
     }
@@ -139,19 +135,19 @@ TEST_F(MenuRefreshCurrentTest, WithOneChannelTheDetectorKeyListsTheDetectorsWith
 TEST_F(MenuRefreshCurrentTest, ALinkRowLosesATargetRebuiltBetweenTwoCycles) {
     Channels(1);
     AddDetector("FID1");
-    MenuBuilder(panel);
-    Refresh(sectionDetectors, menuRoot);
-    CMenu2* entry = sectionDetectors->GetChild(0);
+    MenuBuilder(tree, panel);
+    Refresh(tree.sectionDetectors, tree.menuRoot);
+    CMenu2* entry = tree.sectionDetectors->GetChild(0);
     CMenu2* link = entry->GetChild(static_cast<uint8_t>(entry->GetChildCount() - 2));
     ASSERT_NE(link->GetLink(), nullptr);
 
-    // As a PC's channel change does, under the same lock, before the operator's next key.
-    RebuildMenuChannels(panel);
+    // As the keyboard's pass does after a PC changed the channels, before the operator's next key.
+    RebuildMenuChannels(tree, panel);
     EXPECT_EQ(link->GetLink(), nullptr);
-    Refresh(sectionDetectors, sectionDetectors);
-    entry = sectionDetectors->GetChild(0);
+    Refresh(tree.sectionDetectors, tree.sectionDetectors);
+    entry = tree.sectionDetectors->GetChild(0);
     link = entry->GetChild(static_cast<uint8_t>(entry->GetChildCount() - 2));
-    EXPECT_EQ(link->GetLink(), currMethodElementNodes.Get(TYPE_DET, 0));
+    EXPECT_EQ(link->GetLink(), tree.currMethodElementNodes.Get(TYPE_DET, 0));
     EXPECT_NE(link->GetLink(), nullptr);
 }
 
@@ -161,18 +157,18 @@ TEST_F(MenuRefreshCurrentTest, WithTwoChannelsTheDetectorKeyListsTheChannels) {
     CDetector* second = AddDetector("FID2");
     chrom.GetChannel(0).RemoveElement(second);
     chrom.GetChannel(1).AddElement(second);
-    MenuBuilder(panel);
-    Refresh(sectionDetectors, menuRoot);
+    MenuBuilder(tree, panel);
+    Refresh(tree.sectionDetectors, tree.menuRoot);
 
-    ASSERT_EQ(TitlesOf(sectionDetectors), (std::vector<std::string>{"T215", "T3 1", "T3 2", "T431"}));
-    EXPECT_EQ(std::string(sectionDetectors->GetChild(0)->GetAltTitle()), "T47");
-    EXPECT_EQ(std::string(sectionDetectors->GetChild(2)->GetAltTitle()), "T1272.T47");
-    EXPECT_EQ(sectionNodes[0].all, sectionDetectors->GetChild(0));
-    EXPECT_EQ(sectionNodes[0].channels[1], sectionDetectors->GetChild(2));
+    ASSERT_EQ(TitlesOf(tree.sectionDetectors), (std::vector<std::string>{"T215", "T3 1", "T3 2", "T431"}));
+    EXPECT_EQ(std::string(tree.sectionDetectors->GetChild(0)->GetAltTitle()), "T47");
+    EXPECT_EQ(std::string(tree.sectionDetectors->GetChild(2)->GetAltTitle()), "T1272.T47");
+    EXPECT_EQ(tree.sectionNodes[0].all, tree.sectionDetectors->GetChild(0));
+    EXPECT_EQ(tree.sectionNodes[0].channels[1], tree.sectionDetectors->GetChild(2));
 
-    CMenu2* all = Refresh(sectionDetectors->GetChild(0), sectionDetectors);
+    CMenu2* all = Refresh(tree.sectionDetectors->GetChild(0), tree.sectionDetectors);
     EXPECT_EQ(TitlesOf(all), (std::vector<std::string>{"FID1", "FID2"}));
-    CMenu2* channel = Refresh(sectionDetectors->GetChild(2), sectionDetectors);
+    CMenu2* channel = Refresh(tree.sectionDetectors->GetChild(2), tree.sectionDetectors);
     ASSERT_EQ(TitlesOf(channel), std::vector<std::string>{"FID2"});
     EXPECT_EQ(std::string(channel->GetChild(0)->GetAltTitle()), "T1272.FID2");
 }
@@ -185,12 +181,12 @@ TEST_F(MenuRefreshCurrentTest, AGasIndicatorOutsideTheChannelsHasNoLinkRow) {
     chrom.AddGasIndicator(outside);
     chrom.GetChannel(0).AddElement(inChannel);
     chrom.GetChannel(0).RemoveElement(outside);
-    MenuBuilder(panel);
-    Refresh(sectionPeripherals, menuRoot);
+    MenuBuilder(tree, panel);
+    Refresh(tree.sectionPeripherals, tree.menuRoot);
 
-    ASSERT_EQ(TitlesOf(sectionPeripherals), (std::vector<std::string>{"GI1", "GI2"}));
-    EXPECT_TRUE(HasLink(sectionPeripherals->GetChild(0)));
-    EXPECT_FALSE(HasLink(sectionPeripherals->GetChild(1)));
+    ASSERT_EQ(TitlesOf(tree.sectionPeripherals), (std::vector<std::string>{"GI1", "GI2"}));
+    EXPECT_TRUE(HasLink(tree.sectionPeripherals->GetChild(0)));
+    EXPECT_FALSE(HasLink(tree.sectionPeripherals->GetChild(1)));
 }
 
 TEST_F(MenuRefreshCurrentTest, TheConfigurationViewKeepsItsCursorOnTheSameElement) {
@@ -199,30 +195,30 @@ TEST_F(MenuRefreshCurrentTest, TheConfigurationViewKeepsItsCursorOnTheSameElemen
     chrom.AddVaporizer(first);
     auto* second = Named(model_rig::Make<CVaporizer>(TYPE_VAP), "V2");
     chrom.AddVaporizer(second);
-    MenuBuilder(panel);
-    Refresh(menuConfig, menuRoot);
+    MenuBuilder(tree, panel);
+    Refresh(tree.menuConfig, tree.menuRoot);
     // The cursor on the second vaporizer, on the screen's second row.
     uint8_t at = 0;
-    while (at < menuConfig->GetChildCount() && menuConfig->GetChild(at)->GetNumber() != Uid(*second)) {
+    while (at < tree.menuConfig->GetChildCount() && tree.menuConfig->GetChild(at)->GetNumber() != Uid(*second)) {
         ++at;
     }
-    ASSERT_LT(at, menuConfig->GetChildCount());
-    menuConfig->SetTop(static_cast<uint8_t>(at - 1));
-    menuConfig->SetCursorRow(2);
-    ASSERT_EQ(menuConfig->CurrentChild()->GetNumber(), Uid(*second));
+    ASSERT_LT(at, tree.menuConfig->GetChildCount());
+    tree.menuConfig->SetTop(static_cast<uint8_t>(at - 1));
+    tree.menuConfig->SetCursorRow(2);
+    ASSERT_EQ(tree.menuConfig->CurrentChild()->GetNumber(), Uid(*second));
 
     // Detectors come before vaporizers in the view.
     AddDetector("D1");
     AddDetector("D2");
-    Refresh(menuConfig, menuConfig);
-    EXPECT_EQ(std::string(menuConfig->GetChild(0)->GetTitle()), "D1");
-    ASSERT_NE(menuConfig->CurrentChild(), nullptr);
-    EXPECT_EQ(menuConfig->CurrentChild()->GetNumber(), Uid(*second));
+    Refresh(tree.menuConfig, tree.menuConfig);
+    EXPECT_EQ(std::string(tree.menuConfig->GetChild(0)->GetTitle()), "D1");
+    ASSERT_NE(tree.menuConfig->CurrentChild(), nullptr);
+    EXPECT_EQ(tree.menuConfig->CurrentChild()->GetNumber(), Uid(*second));
 
     // Its settings node is the one the refresh fills with the vaporizer's settings.
-    CMenu2* settings = settingsElementNodes.Get(TYPE_VAP, second->GetEqualNumber());
-    ASSERT_EQ(settings, menuConfig->CurrentChild());
-    Refresh(settings, menuConfig);
+    CMenu2* settings = tree.settingsElementNodes.Get(TYPE_VAP, second->GetEqualNumber());
+    ASSERT_EQ(settings, tree.menuConfig->CurrentChild());
+    Refresh(settings, tree.menuConfig);
     CMenu2 expected;
     MenuVaporizerSettingsCollect(&expected, 0, *second, panel);
     EXPECT_EQ(settings->GetChildCount(), expected.GetChildCount());
@@ -234,11 +230,11 @@ TEST_F(MenuRefreshCurrentTest, NewMethodNodesListTheChannelsElementsAndEndByKind
     Channels(1);
     CTap* tap = Named(AddNumberedTap(0), "TAP");
     CDetector* detector = AddDetector("FID");
-    MenuBuilder(panel);
-    Refresh(menuNewMethod, menuMethods);
-    CMenu2* channel = newMethodChannelNodes[0];
+    MenuBuilder(tree, panel);
+    Refresh(tree.menuNewMethod, tree.menuMethods);
+    CMenu2* channel = tree.newMethodChannelNodes[0];
     ASSERT_NE(channel, nullptr);
-    Refresh(channel, menuNewMethod);
+    Refresh(channel, tree.menuNewMethod);
     // Times and blowing of the new method, then detectors before taps, then the way back.
     ASSERT_EQ(channel->GetChildCount(), 3 + 2 + 1);
     EXPECT_EQ(channel->GetChild(0)->GetClass(), 4);
@@ -255,7 +251,7 @@ TEST_F(MenuRefreshCurrentTest, NewMethodNodesListTheChannelsElementsAndEndByKind
     };
     for (const Case& c : {Case{detector, 2, 4}, Case{tap, 4, 2}}) {
         SCOPED_TRACE(c.element->GetName());
-        CMenu2* node = newMethodElementNodes.Get(c.element->GetType(), c.element->GetEqualNumber());
+        CMenu2* node = tree.newMethodElementNodes.Get(c.element->GetType(), c.element->GetEqualNumber());
         ASSERT_NE(node, nullptr);
         Refresh(node, channel);
         const uint8_t count = node->GetChildCount();
@@ -271,14 +267,14 @@ TEST_F(MenuRefreshCurrentTest, MethodFileListsOfferEveryFileByItsIndex) {
         firmware_rig::WriteFile(*files, std::string("/mnt/mmc/Methods/") + file,
                                 std::vector<uint8_t>(text.begin(), text.end()));
     }
-    MenuBuilder(panel);
+    MenuBuilder(tree, panel);
     struct Case {
         CMenu2* node;
         int32_t command;
     };
-    for (const Case& c : {Case{menuLoadMethod, 20}, Case{menuDeleteMethod, 18}}) {
+    for (const Case& c : {Case{tree.menuLoadMethod, 20}, Case{tree.menuDeleteMethod, 18}}) {
         SCOPED_TRACE(c.command);
-        Refresh(c.node, menuMethods);
+        Refresh(c.node, tree.menuMethods);
         ASSERT_EQ(c.node->GetChildCount(), 2);
         for (uint8_t i = 0; i < 2; ++i) {
             CMenu2* row = c.node->GetChild(i);
@@ -302,14 +298,14 @@ TEST_F(MenuRefreshCurrentTest, LongFirmwareDescriptionsKeepTheirEnd) {
         {"ABCDEFGHIJKLMNOPQRSTUVWXY", "..IJKLMNOPQRSTUVWXY"},
     };
     Board(kBoardAmplifier, 6, "S").SetHardVersion(kStickHardVersion);
-    MenuBuilder(panel);
-    Refresh(menuBoards, menuRoot);
-    CMenu2* usb = usbProgrammingNodes.Get(0);
+    MenuBuilder(tree, panel);
+    Refresh(tree.menuBoards, tree.menuRoot);
+    CMenu2* usb = tree.usbProgrammingNodes.Get(0);
     ASSERT_NE(usb, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
         StickFile("a.prg", c.description);
-        Refresh(usb, menuBoards);
+        Refresh(usb, tree.menuBoards);
         ASSERT_EQ(usb->GetChildCount(), 1);
         EXPECT_EQ(std::string(usb->GetChild(0)->GetTitle()), c.title);
     }
@@ -318,12 +314,12 @@ TEST_F(MenuRefreshCurrentTest, LongFirmwareDescriptionsKeepTheirEnd) {
 TEST_F(MenuRefreshCurrentTest, TheFirmwareListIsReadOnEntryOnly) {
     Board(kBoardPowerModule, 0, "P");
     Board(kBoardAmplifier, 6, "S").SetHardVersion(kStickHardVersion);
-    MenuBuilder(panel);
-    Refresh(menuBoards, menuRoot);
-    CMenu2* usb = usbProgrammingNodes.Get(1);
+    MenuBuilder(tree, panel);
+    Refresh(tree.menuBoards, tree.menuRoot);
+    CMenu2* usb = tree.usbProgrammingNodes.Get(1);
     ASSERT_NE(usb, nullptr);
     StickFile("a.prg", "first");
-    Refresh(usb, menuBoards);
+    Refresh(usb, tree.menuBoards);
     ASSERT_EQ(TitlesOf(usb), std::vector<std::string>{"first"});
     CMenu2* row = usb->GetChild(0);
     EXPECT_EQ(row->GetClass(), TYPE_NULL);
@@ -365,21 +361,21 @@ TEST_F(MenuRefreshCurrentTest, BoardVersionsAreCutByTheBoardsKind) {
         {kBoardFuncRegulator, 1, digits.substr(0, 22), "T152"},
         {kBoardFuncRegulator, 1, digits, digits.substr(22, 8)},
     };
-    MenuBuilder(panel);
+    MenuBuilder(tree, panel);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version + " of type " + std::to_string(c.type) + "." + std::to_string(c.subType));
         boards.clear();
         Board(c.type, c.subType, "S").SetVersion(c.version);
-        Refresh(menuInfo, menuRoot);
-        ASSERT_EQ(menuInfo->GetChildCount(), 2);
-        CMenu2* entry = menuInfo->GetChild(1);
+        Refresh(tree.menuInfo, tree.menuRoot);
+        ASSERT_EQ(tree.menuInfo->GetChildCount(), 2);
+        CMenu2* entry = tree.menuInfo->GetChild(1);
         ASSERT_EQ(entry->GetChildCount(), 1);
         EXPECT_EQ(std::string(entry->GetChild(0)->GetTitle()), c.shown);
     }
 }
 
 TEST_F(MenuRefreshCurrentTest, AuxiliaryBoardsShowTheirShortVersionAndTcdBoardsTheirRange) {
-    MenuBuilder(panel);
+    MenuBuilder(tree, panel);
     Board(kBoardAux, 0, "U");
     Board(kBoardAux, 0, "V").SetShortVersion("v1.2");
     CDevice& tcd = Board(kBoardAmplifier5, 0, "W");
@@ -388,26 +384,26 @@ TEST_F(MenuRefreshCurrentTest, AuxiliaryBoardsShowTheirShortVersionAndTcdBoardsT
     detector->SetUniqueNumber(tcd.GetBoardUniqueNumber());
     detector->SetTCDType(1);
     chrom.AddDetector(detector);
-    Refresh(menuInfo, menuRoot);
-    ASSERT_EQ(TitlesOf(menuInfo), (std::vector<std::string>{"T214", "T566 U", "T566 V", "T59-100 W"}));
-    EXPECT_EQ(std::string(menuInfo->GetChild(1)->GetChild(0)->GetTitle()), "T152");
-    EXPECT_EQ(std::string(menuInfo->GetChild(2)->GetChild(0)->GetTitle()), "v1.2");
-    EXPECT_EQ(std::string(menuInfo->GetChild(3)->GetChild(0)->GetTitle()), "x");
+    Refresh(tree.menuInfo, tree.menuRoot);
+    ASSERT_EQ(TitlesOf(tree.menuInfo), (std::vector<std::string>{"T214", "T566 U", "T566 V", "T59-100 W"}));
+    EXPECT_EQ(std::string(tree.menuInfo->GetChild(1)->GetChild(0)->GetTitle()), "T152");
+    EXPECT_EQ(std::string(tree.menuInfo->GetChild(2)->GetChild(0)->GetTitle()), "v1.2");
+    EXPECT_EQ(std::string(tree.menuInfo->GetChild(3)->GetChild(0)->GetTitle()), "x");
 }
 
 TEST_F(MenuRefreshCurrentTest, ACurrentMethodChannelMarksTheCommonModification) {
     Channels(1);
     AddDetector("FID1");
-    MenuBuilder(panel);
-    CMenu2* channel = currMethodChannelNodes[0];
+    MenuBuilder(tree, panel);
+    CMenu2* channel = tree.currMethodChannelNodes[0];
     ASSERT_NE(channel, nullptr);
     const uint8_t before = channel->GetChildCount();
-    fl_modifyMethodCommon = 0;
-    Refresh(channel, menuCurrMethod);
-    EXPECT_EQ(fl_modifyMethodCommon, 1);
+    tree.fl_modifyMethodCommon = 0;
+    Refresh(channel, tree.menuCurrMethod);
+    EXPECT_EQ(tree.fl_modifyMethodCommon, 1);
     EXPECT_EQ(channel->GetChildCount(), before);
     // Its detector's method node now ends with the silent save and the way back.
-    CMenu2* element = currMethodElementNodes.Get(TYPE_DET, 0);
+    CMenu2* element = tree.currMethodElementNodes.Get(TYPE_DET, 0);
     ASSERT_NE(element, nullptr);
     Refresh(element, channel);
     const uint8_t count = element->GetChildCount();

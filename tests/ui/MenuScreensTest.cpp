@@ -24,6 +24,7 @@
 #include "ui/MenuBuilder.h"
 #include "ui/MenuFactories.h"
 #include "ui/MenuRedraw.h"
+#include "ui/MenuTree.h"
 
 namespace menu_screens_test {
 
@@ -40,15 +41,9 @@ protected:
         texts.append("432=").append(kLongText).append("\n");
         texts.append("34700=Off\n[STRING_LISTS]\n347=34700;\n");
         UnitLanguageTable().Load(texts);
-        root.SetParent(&root);
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&clock);
-        panel.SetMenu(&root);
-        current = &root;
-    }
-    void TearDown() override {
-        DropListScreensNotShown(nullptr);
-        MenuClearChildren(&root);
+        panel.SetMenu(&tree);
     }
 
     static std::vector<std::string> Lines(CMenu2* screen) {
@@ -60,7 +55,7 @@ protected:
     }
     void Redraw(int cycles) {
         for (int i = 0; i < cycles; ++i) {
-            MenuRedraw(&root, current, current, chrom, panel);
+            MenuRedraw(tree, current, chrom, panel);
         }
     }
     // Adds the element to the model, then gives it the number the test looks it up by (adding numbers it).
@@ -79,81 +74,83 @@ protected:
     ClockThread clock;
     CChromatograph chrom;
     CPanel panel;
-    CMenu2 root;
-    CMenu2* current = nullptr;
+    MenuTree tree;
+    CMenu2& root = tree.Root();
+    // The node on display, which the screens replace.
+    CMenu2*& current = tree.current;
 };
 
 TEST_F(MenuScreensTest, SavedSettingsShowTheirResultForTenCyclesThenTheFormerMenu) {
     CMenu2* settings = MakeSubmenu(&root, "node");
     current = settings;
     panel.SetCommandResult(1);
-    MenuCommandResult(current, &chrom, 10, 0, 10, 0, panel);
+    MenuCommandResult(tree, &chrom, 10, 0, 10, 0, panel);
     ASSERT_NE(current, settings);
     EXPECT_EQ(current->GetKind(), MENU_KIND_LIST);
     EXPECT_EQ(std::string(current->GetTitle()), "Settings saved");
-    EXPECT_EQ(listCountdown, 10);
+    EXPECT_EQ(tree.listCountdown, 10);
     Redraw(9);
     EXPECT_EQ(current->GetKind(), MENU_KIND_LIST);
     Redraw(1);
     EXPECT_EQ(current, settings);
 
     panel.SetCommandResult(0);
-    MenuCommandResult(current, &chrom, 10, 0, 10, 0, panel);
+    MenuCommandResult(tree, &chrom, 10, 0, 10, 0, panel);
     EXPECT_EQ(std::string(current->GetTitle()), "Not saved");
 }
 
 TEST_F(MenuScreensTest, UsbProgrammingShowsOnlyItsFailure) {
     panel.SetCommandResult(1);
-    MenuCommandResult(current, &chrom, 10, 0, 24, 0, panel);
+    MenuCommandResult(tree, &chrom, 10, 0, 24, 0, panel);
     EXPECT_EQ(current, &root);
 
     panel.SetCommandResult(0);
-    MenuCommandResult(current, &chrom, 10, 0, 24, 0, panel);
+    MenuCommandResult(tree, &chrom, 10, 0, 24, 0, panel);
     ASSERT_NE(current, &root);
     EXPECT_EQ(std::string(current->GetTitle()), "USB programming");
     EXPECT_EQ(Lines(current), std::vector<std::string>{"Failed"});
-    EXPECT_EQ(listCountdown, 20);
+    EXPECT_EQ(tree.listCountdown, 20);
     // A command without a result screen, and a class the table does not know, change nothing.
     CMenu2* shown = current;
-    MenuCommandResult(current, &chrom, 10, 0, 3, 0, panel);
-    MenuCommandResult(current, &chrom, 7, 0, 10, 0, panel);
+    MenuCommandResult(tree, &chrom, 10, 0, 3, 0, panel);
+    MenuCommandResult(tree, &chrom, 7, 0, 10, 0, panel);
     EXPECT_EQ(current, shown);
 }
 
 TEST_F(MenuScreensTest, ChromatographResultsNeedAKnownElement) {
     panel.SetChannelCount(1);
     panel.SetCommandResult(1);
-    MenuCommandResult(current, &chrom, 0, chrom.GetUniqueNumber(), 1402, 0, panel);
+    MenuCommandResult(tree, &chrom, 0, chrom.GetUniqueNumber(), 1402, 0, panel);
     EXPECT_EQ(std::string(current->GetTitle()), "Access granted");
-    MenuCloseList(current);
+    MenuCloseList(tree);
     // A number beyond the model shows nothing.
-    MenuCommandResult(current, &chrom, 0, 5000, 1402, 0, panel);
+    MenuCommandResult(tree, &chrom, 0, 5000, 1402, 0, panel);
     EXPECT_EQ(current, &root);
 }
 
 TEST_F(MenuScreensTest, ClapanCountEventMakesNoScreenButClosesTheShownOne) {
     Numbered(new CClapan(), TYPE_CLAPAN, 40, "V1", [&](CClapan* c) { chrom.AddClapan(c); });
-    current = ShowMessage(current, &root, panel, 10, 0, 14);
+    current = ShowMessage(tree, panel, 10, 0, 14);
     ASSERT_EQ(current->GetKind(), MENU_KIND_LIST);
     EXPECT_EQ(Lines(current), std::vector<std::string>{"Please wait"});
 
-    current = ShowEventMessage(current, &root, chrom, 0, 40, 1429);
+    current = ShowEventMessage(tree, chrom, 0, 40, 1429);
     EXPECT_EQ(current, &root);
-    EXPECT_EQ(listCountdown, 20);
+    EXPECT_EQ(tree.listCountdown, 20);
 }
 
 TEST_F(MenuScreensTest, AVaporizerEventMakesNoScreenButSetsTheCountdown) {
     Numbered(new CVaporizer(), TYPE_VAP, 41, "Inj1", [&](CVaporizer* v) { chrom.AddVaporizer(v); });
-    listCountdown = 3;
-    current = ShowEventMessage(current, &root, chrom, 0, 41, 1520);
+    tree.listCountdown = 3;
+    current = ShowEventMessage(tree, chrom, 0, 41, 1520);
     EXPECT_EQ(current, &root);
-    EXPECT_EQ(listCountdown, 20);
+    EXPECT_EQ(tree.listCountdown, 20);
 }
 
 TEST_F(MenuScreensTest, ChannelMessageCutsItsTextIntoLinesOfNineteen) {
     panel.SetChannelCount(1);
     CChannel& channel = chrom.GetChannel(0);
-    current = ShowMessage(current, &root, panel, 0, channel.GetUniqueNumber(), 1405);
+    current = ShowMessage(tree, panel, 0, channel.GetUniqueNumber(), 1405);
     ASSERT_EQ(current->GetKind(), MENU_KIND_LIST);
     EXPECT_EQ(std::string(current->GetTitle()), channel.GetName());
     const std::vector<std::string> lines = Lines(current);
@@ -163,7 +160,7 @@ TEST_F(MenuScreensTest, ChannelMessageCutsItsTextIntoLinesOfNineteen) {
     EXPECT_EQ(lines[2], "ow");
     EXPECT_EQ(lines[0] + lines[1] + lines[2], kLongText);
     EXPECT_EQ(current->GetParent(), &root);
-    EXPECT_EQ(listCountdown, 10);
+    EXPECT_EQ(tree.listCountdown, 10);
 }
 
 // Titles are kept in the display's code page; the console gets them as UTF-8, as every console line.
@@ -172,7 +169,7 @@ TEST_F(MenuScreensTest, ConsoleLinesNameMenusInUtf8) {
     root.SetTitle(Utf8ToDisplayString(title, "Хроматограф"));
     panel.SetChannelCount(1);
     chrom.GetChannel(0).SetName("Канал 1");
-    current = ShowMessage(current, &root, panel, 0, chrom.GetChannel(0).GetUniqueNumber(), 1405);
+    current = ShowMessage(tree, panel, 0, chrom.GetChannel(0).GetUniqueNumber(), 1405);
     EXPECT_TRUE(console.Contains("ShowMessage i_currMenu->GetTitle()Канал 1\n"));
     Redraw(10);
     ASSERT_EQ(current, &root);
@@ -188,13 +185,13 @@ TEST_F(MenuScreensTest, ConsoleLinesNameMenusInUtf8) {
 }
 
 TEST_F(MenuScreensTest, LostAccessoryIsTitledByItsKindAndPort) {
-    current = ShowMessage(current, &root, panel, 16, (2u << 16) | 3u, 1401);
+    current = ShowMessage(tree, panel, 16, (2u << 16) | 3u, 1401);
     ASSERT_EQ(current->GetKind(), MENU_KIND_LIST);
     EXPECT_EQ(std::string(current->GetTitle()), "CND 3");
     EXPECT_EQ(Lines(current), std::vector<std::string>{"Lost"});
     EXPECT_TRUE(console.Contains("SubNumber == 131075\n"));
     // An unknown kind still shows a screen, untitled.
-    current = ShowMessage(current, &root, panel, 16, (1u << 16) | 9u, 7);
+    current = ShowMessage(tree, panel, 16, (1u << 16) | 9u, 7);
     EXPECT_EQ(std::string(current->GetTitle()), "");
     EXPECT_EQ(current->GetParent(), &root);
 }
@@ -207,34 +204,34 @@ TEST_F(MenuScreensTest, SwappedBoardsAreListedUnderOneHeader) {
     }
     const uint32_t stored[] = {11, 20, 12, 21};
     uint8_t made = 0;
-    current = ShowBoardListChanges(current, boards, 4, stored, 4, made);
+    current = ShowBoardListChanges(tree, boards, 4, stored, 4, made);
     EXPECT_EQ(made, 1);
     ASSERT_NE(current, &root);
     EXPECT_EQ(std::string(current->GetTitle()), "Boards changed");
     EXPECT_EQ(Lines(current), (std::vector<std::string>{"--20", "--21", "++30", "++31"}));
-    EXPECT_EQ(listCountdown, 200);
+    EXPECT_EQ(tree.listCountdown, 200);
 
-    MenuCloseList(current);
+    MenuCloseList(tree);
     made = 7;
     const uint32_t same[] = {31, 30, 12, 11};
-    current = ShowBoardListChanges(current, boards, 4, same, 4, made);
+    current = ShowBoardListChanges(tree, boards, 4, same, 4, made);
     EXPECT_EQ(current, &root);
     EXPECT_EQ(made, 7);
 }
 
 TEST_F(MenuScreensTest, ListScreenLeftForAnotherNodeIsDeleted) {
     CMenu2* other = MakeSubmenu(&root, "node");
-    current = ShowMessage(current, &root, panel, 10, 0, 13);
+    current = ShowMessage(tree, panel, 10, 0, 13);
     ASSERT_EQ(current->GetKind(), MENU_KIND_LIST);
     // BACK leaves it: the next redraw frees it (the sanitizer build would report a leak otherwise).
     current = other;
     Redraw(1);
     EXPECT_EQ(current, other);
     // A result screen over a message screen keeps the message below it.
-    current = ShowMessage(current, &root, panel, 10, 0, 13);
+    current = ShowMessage(tree, panel, 10, 0, 13);
     CMenu2* message = current;
     panel.SetCommandResult(1);
-    MenuCommandResult(current, &chrom, 10, 0, 9, 1, panel);
+    MenuCommandResult(tree, &chrom, 10, 0, 9, 1, panel);
     Redraw(1);
     EXPECT_EQ(current->GetParent(), message);
     Redraw(9);
@@ -243,10 +240,10 @@ TEST_F(MenuScreensTest, ListScreenLeftForAnotherNodeIsDeleted) {
 
 TEST_F(MenuScreensTest, SignalsRowsNameTheDetectorAndItsChannel) {
     Numbered(new CDetector(), TYPE_DET, 50, "FID", [&](CDetector* d) { chrom.AddDetector(d); });
-    MenuBuilder(panel);
-    current = menuSignals;
+    MenuBuilder(tree, panel);
+    current = tree.menuSignals;
     Redraw(1);
-    ASSERT_EQ(current, menuSignals);
+    ASSERT_EQ(current, tree.menuSignals);
     ASSERT_EQ(current->GetChildCount(), 1);
     EXPECT_EQ(std::string(current->GetChild(0)->GetTitle()), "FID none");
     EXPECT_EQ(current->GetChild(0)->GetParam2(), 121);
@@ -259,8 +256,8 @@ TEST_F(MenuScreensTest, GasOverviewNumbersTheChannelsOfARegulator) {
     regulator->SetChannelCount(2);
     chrom.AddRegulator(regulator);
     regulator->SetPanelName("7");
-    MenuBuilder(panel);
-    current = menuGasOverview;
+    MenuBuilder(tree, panel);
+    current = tree.menuGasOverview;
     Redraw(1);
     ASSERT_EQ(current->GetChildCount(), 2);
     EXPECT_EQ(std::string(current->GetChild(0)->GetTitle()), "Gas 7:0");
@@ -291,7 +288,7 @@ TEST_F(MenuScreensTest, NodeOfARemovedElementMovesUpToABoundAncestor) {
 
 TEST_F(MenuScreensTest, ShownValuesAreFetchedFromThePanel) {
     panel.SetChannelCount(1);
-    MenuBuilder(panel);
+    MenuBuilder(tree, panel);
     current = &root;
     root.GetChild(0)->SetValue2Text("stale");
     Redraw(1);

@@ -11,7 +11,7 @@
 #include "regulation/Detector.h"
 #include "ui/Menu2.h"
 #include "ui/MenuCollectRig.h"
-#include "ui/MenuNodeTables.h"
+#include "ui/MenuTree.h"
 
 namespace menu_service_views_test {
 
@@ -24,8 +24,12 @@ protected:
         CollectTest::SetUp();
         menu_collect_rig::LoadNumberedTexts(kViewTexts);
         chrom.SetUniqueNumber(900);
+        // The node filled is one of a menu tree, whose tables the views fill.
+        node.SetTree(&tree);
     }
     void TearDown() override {
+        MenuClearChildren(&node);
+        node.SetTree(nullptr);
         CollectTest::TearDown();
         menu_collect_rig::LoadNumberedTexts(kViewTexts, true);
     }
@@ -54,10 +58,12 @@ protected:
         }
         return subs;
     }
+
+    MenuTree tree;
 };
 
 TEST_F(MenuServiceViewsTest, WithoutBoardsOnlyTheFixedRowsAreThere) {
-    MenuBoardProgrammingView(&node, panel);
+    MenuBoardProgrammingView(tree, &node, panel);
     ASSERT_EQ(node.GetChildCount(), 1);
     EXPECT_EQ(Titles(), std::vector<std::string>{"T214"});
     EXPECT_EQ(node.GetChild(0)->GetClass(), TYPE_NULL);
@@ -65,7 +71,7 @@ TEST_F(MenuServiceViewsTest, WithoutBoardsOnlyTheFixedRowsAreThere) {
     EXPECT_EQ(node.GetChild(0)->IsCommand(), 1);
     MenuClearChildren(&node);
 
-    EXPECT_EQ(MenuServiceView(&node, panel), &node);
+    EXPECT_EQ(MenuServiceView(tree, &node, panel), &node);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"T2", "T24", "T29"}));
     EXPECT_EQ(node.GetChild(1)->GetParam(), 12);
     EXPECT_EQ(node.GetChild(2)->GetParam(), 5);
@@ -87,7 +93,7 @@ TEST_F(MenuServiceViewsTest, AddressRowsFollowTheConnectedPcs) {
         SCOPED_TRACE(std::string(c.first) + "|" + c.second);
         panel.SetClientAddress(0, c.first);
         panel.SetClientAddress(1, c.second);
-        MenuServiceView(&node, panel);
+        MenuServiceView(tree, &node, panel);
         EXPECT_EQ(AddressRows(), c.rows);
         MenuClearChildren(&node);
     }
@@ -105,7 +111,7 @@ TEST_F(MenuServiceViewsTest, AmplifierEntriesAreTitledByTheirDetectorsSubtype) {
         boards.clear();
         Board(kBoardAmplifier, 2, ++boardUnique, "S1");
         CDetector& detector = DetectorOf(boardUnique, c.detectorSubType);
-        MenuServiceView(&node, panel);
+        MenuServiceView(tree, &node, panel);
         ASSERT_EQ(node.GetChildCount(), 4);
         CMenu2* entry = node.GetChild(0);
         EXPECT_EQ(std::string(entry->GetTitle()), c.title);
@@ -127,20 +133,20 @@ TEST_F(MenuServiceViewsTest, DetectorViewEntriesAreLeftForTheRefreshAndKeptByEqu
     Board(kBoardAmplifier, 1, 0x802, "A1");
     DetectorOf(0x801, 0);
     CDetector& second = DetectorOf(0x802, 1);
-    MenuServiceView(&node, panel);
+    MenuServiceView(tree, &node, panel);
     ASSERT_GE(node.GetChildCount(), 2);
     EXPECT_EQ(std::string(node.GetChild(0)->GetTitle()), "T21 A0");
     EXPECT_EQ(std::string(node.GetChild(1)->GetTitle()), "T22 A1");
     EXPECT_EQ(node.GetChild(1)->GetChildCount(), 0);
-    EXPECT_EQ(detectorViewNodes.Get(second.GetEqualNumber()), node.GetChild(1));
+    EXPECT_EQ(tree.detectorViewNodes.Get(second.GetEqualNumber()), node.GetChild(1));
     MenuClearChildren(&node);
-    EXPECT_EQ(detectorViewNodes.Get(second.GetEqualNumber()), nullptr);
+    EXPECT_EQ(tree.detectorViewNodes.Get(second.GetEqualNumber()), nullptr);
 }
 
 TEST_F(MenuServiceViewsTest, AnAmplifierWithoutItsDetectorKeepsAnEntryWithoutRows) {
     Board(kBoardAmplifier, 3, 0x901, "B3");
     Board(kBoardAmplifier, 0, 0x902, "B0");
-    MenuServiceView(&node, panel);
+    MenuServiceView(tree, &node, panel);
     ASSERT_EQ(node.GetChildCount(), 5);
     EXPECT_EQ(std::string(node.GetChild(0)->GetTitle()), "T59 B3");
     EXPECT_EQ(node.GetChild(0)->GetChildCount(), 0);
@@ -150,7 +156,7 @@ TEST_F(MenuServiceViewsTest, AnAmplifierWithoutItsDetectorKeepsAnEntryWithoutRow
 TEST_F(MenuServiceViewsTest, GasBoardsShowTheirNumberInTheirOwnClass) {
     Board(kBoardGasModule, 0, 0xA01, "G").SetEqualNumber(2);
     Board(kBoardFuncRegulator, 0, 0xA02, "F").SetEqualNumber(1);
-    MenuServiceView(&node, panel);
+    MenuServiceView(tree, &node, panel);
     ASSERT_EQ(node.GetChildCount(), 5);
     const int32_t classes[] = {13, 14};
     const int32_t numbers[] = {2, 1};
@@ -165,7 +171,7 @@ TEST_F(MenuServiceViewsTest, GasBoardsShowTheirNumberInTheirOwnClass) {
 
 TEST_F(MenuServiceViewsTest, ThePowerModuleTablesCoverEveryHeaterTapAndFan) {
     Board(kBoardPowerModule, 0, 0xB01, "P");
-    MenuServiceView(&node, panel);
+    MenuServiceView(tree, &node, panel);
     CMenu2* module = node.GetChild(0);
     EXPECT_EQ(std::string(module->GetTitle()), "T150 P");
     ASSERT_EQ(module->GetChildCount(), 5);
@@ -194,7 +200,7 @@ TEST_F(MenuServiceViewsTest, ProgrammingEntriesKeepTheirBoardsListPosition) {
     Board(kBoardUnknown, 0, 0xC00, "X");  // not named: no entry, but it keeps position 0
     Board(kBoardPowerModule, 0, 0xC01, "P");
     Board(kBoardAux, 0, 0xC02, "U");
-    MenuBoardProgrammingView(&node, panel);
+    MenuBoardProgrammingView(tree, &node, panel);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"T214", "T150 P", "T566 U"}));
     for (uint8_t position = 1; position <= 2; ++position) {
         SCOPED_TRACE(position);
@@ -204,11 +210,11 @@ TEST_F(MenuServiceViewsTest, ProgrammingEntriesKeepTheirBoardsListPosition) {
         EXPECT_EQ(entry->GetChild(0)->GetNumber(), position);
         EXPECT_EQ(std::string(entry->GetChild(1)->GetTitle()), "T429");
         EXPECT_EQ(std::string(entry->GetChild(1)->GetAltTitle()), entry->GetTitle());
-        EXPECT_EQ(usbProgrammingNodes.Get(position), entry->GetChild(1));
+        EXPECT_EQ(tree.usbProgrammingNodes.Get(position), entry->GetChild(1));
     }
-    EXPECT_EQ(usbProgrammingNodes.Get(0), nullptr);
+    EXPECT_EQ(tree.usbProgrammingNodes.Get(0), nullptr);
     MenuClearChildren(&node);
-    EXPECT_EQ(usbProgrammingNodes.Get(1), nullptr);
+    EXPECT_EQ(tree.usbProgrammingNodes.Get(1), nullptr);
 }
 
 }  // namespace menu_service_views_test

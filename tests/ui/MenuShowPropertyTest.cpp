@@ -2,6 +2,7 @@
 // the renderer believes it is, and no write leaves its row.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -42,9 +43,7 @@ public:
         node.SetKind(Pick(0, 9) == 0 ? MENU_KIND_LIST : MENU_KIND_NUMBER);
         const int children = Pick(0, 7);
         for (int i = 0; i < children; ++i) {
-            auto* child = new CMenu2;
-            child->SetParent(&node);
-            node.AddChild(child);
+            CMenu2* child = node.AddChild(std::make_unique<CMenu2>());
             child->SetTitle(Text(25));
             Change(*child);
         }
@@ -81,8 +80,7 @@ TEST(MenuShowProperty, TheDisplayAlwaysMatchesTheShadowAndWritesStayInTheirRows)
     UnitLanguageTable().Load("[STRINGS]\n36=Nothing here\n");
     SimI2CBus bus;
     SetPanelI2CBus(&bus);
-    screenShadow.fill('\0');
-    screenForceRedraw = 0;
+    MenuDisplay display;
     std::mt19937 random(kSeed);
     RandomMenu make(random);
     int checked = 0;
@@ -108,7 +106,7 @@ TEST(MenuShowProperty, TheDisplayAlwaysMatchesTheShadowAndWritesStayInTheirRows)
             }
             bus.ClearTransfers();
             console.Take();
-            MenuShow(&node, editing, edit.c_str());
+            MenuShow(display, &node, editing, edit.c_str());
             for (const SimI2CBus::Transfer& t : bus.Transfers()) {
                 ASSERT_GE(t.bytes.size(), 4u);
                 const size_t column = t.bytes[1] % 32;
@@ -118,15 +116,15 @@ TEST(MenuShowProperty, TheDisplayAlwaysMatchesTheShadowAndWritesStayInTheirRows)
             }
             if (failing) {
                 // A drawing that had something to send met the missing display and forces the next one.
-                EXPECT_EQ(screenForceRedraw, console.Contains("ShowDisplay: Error opening") ? 1 : 0);
+                EXPECT_EQ(display.forceRedraw, console.Contains("ShowDisplay: Error opening") ? 1 : 0);
                 continue;
             }
-            ASSERT_EQ(screenForceRedraw, 0);
+            ASSERT_EQ(display.forceRedraw, 0);
             const SimI2CBus::State state = bus.Snapshot();
             for (int r = 0; r < 4; ++r) {
                 const std::string shown(state.rows[static_cast<size_t>(r)].begin(),
                                         state.rows[static_cast<size_t>(r)].end());
-                ASSERT_EQ(shown, std::string(screenShadow.data() + 20 * r, 20)) << "tree " << tree << " row " << r;
+                ASSERT_EQ(shown, std::string(display.shadow.data() + 20 * r, 20)) << "tree " << tree << " row " << r;
             }
             ++checked;
         }

@@ -22,8 +22,6 @@ class MenuShowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetPanelI2CBus(&bus);
-        screenShadow.fill('\0');
-        screenForceRedraw = 0;
         UnitLanguageTable().Load("[STRINGS]\n36=No entries\n");
         node.SetTitle("Menu");
     }
@@ -33,10 +31,8 @@ protected:
     }
 
     CMenu2* Add(const std::string& title) {
-        auto* child = new CMenu2;
+        CMenu2* child = node.AddChild(std::make_unique<CMenu2>());
         child->SetTitle(title);
-        child->SetParent(&node);
-        node.AddChild(child);
         return child;
     }
     std::string Row(int row) const {
@@ -56,11 +52,12 @@ protected:
     }
     void Show(uint8_t editing = 0, const char* edit = "") {
         bus.ClearTransfers();
-        MenuShow(&node, editing, edit);
+        MenuShow(display, &node, editing, edit);
     }
 
     platform::sim::CaptureConsole console;
     SimI2CBus bus;
+    MenuDisplay display;
     CMenu2 node;
 };
 
@@ -192,7 +189,7 @@ TEST_F(MenuShowTest, AfterAFailedWriteTheNextDrawingSendsAllFourRows) {
     bus.SetMissing(true);
     node.GetChild(0)->SetTitle("Tamp");
     Show();
-    EXPECT_EQ(screenForceRedraw, 1);
+    EXPECT_EQ(display.forceRedraw, 1);
     bus.SetMissing(false);
     Show();
     const auto writes = Writes();
@@ -201,7 +198,7 @@ TEST_F(MenuShowTest, AfterAFailedWriteTheNextDrawingSendsAllFourRows) {
         EXPECT_EQ(writes[static_cast<size_t>(r)].first, 32 * r);
         EXPECT_EQ(writes[static_cast<size_t>(r)].second.size(), 20u);
     }
-    EXPECT_EQ(screenForceRedraw, 0);
+    EXPECT_EQ(display.forceRedraw, 0);
     EXPECT_EQ(Row(1).substr(0, 4), "Tamp");
     Show();
     EXPECT_TRUE(Writes().empty());
@@ -214,13 +211,13 @@ TEST_F(MenuShowTest, AFailedListScreenStillForcesTheNextDrawing) {
     bus.SetMissing(true);
     Show();
     bus.SetMissing(false);
-    EXPECT_EQ(screenForceRedraw, 1);
+    EXPECT_EQ(display.forceRedraw, 1);
     Show();
     EXPECT_EQ(Writes().size(), 4u);
     EXPECT_EQ(Row(1), "first" + std::string(15, ' '));
     EXPECT_EQ(Row(2), "second" + std::string(14, ' '));
     EXPECT_EQ(Row(3), std::string(20, ' '));
-    EXPECT_EQ(screenForceRedraw, 0);
+    EXPECT_EQ(display.forceRedraw, 0);
 }
 
 TEST_F(MenuShowTest, TwoFullValuesShowTheLastNineteenCharactersOfTheJoinedText) {
