@@ -257,6 +257,9 @@ public:
     // A TCP PC that has taken nothing of what waits for it for this long is hung (or its cable pulled): the
     // unit sends it frames every 100 ms, so it is closed as a broken link and its slot serves the next PC.
     static constexpr uint64_t kCompFullLimitMicros = 30000000;
+    // An upload from a PC that has sent no part for as long is broken off: while the unit receives, every PC
+    // gets nothing but acknowledgements.
+    static constexpr uint64_t kUploadQuietLimitMicros = kCompFullLimitMicros;
     static constexpr uint64_t kEtherUploadDelayMicros = 1000000;
     static constexpr uint16_t kChangeBudget = 90;
     // Serialises the entries from `first` into `chunks` (kMaxCompChunks of them) and answers how many it
@@ -335,6 +338,10 @@ private:
     // Whether the PC on `port` has taken everything queued for it; a TCP PC whose writes failed, or that has
     // taken nothing for kCompFullLimitMicros, is closed.
     bool CompPortTakesMore(uint8_t port);
+    // Breaks off the upload of `connection` (-1: none), if it is the one received, saying why.
+    void BreakUploadOf(int8_t connection, const char* why);
+    // Breaks off an upload that has had no part for kUploadQuietLimitMicros; the caller holds the main mutex.
+    void SuperviseUpload();
     // The output of a PC port (2, 4, 5); null for another port. Guarded by the port's lock.
     CompOutput* GetCompOutput(uint8_t port);
     void FlushCompPort(uint8_t port);
@@ -412,6 +419,10 @@ private:
     std::vector<PeripheralCadr> rxCadrs;
     std::array<uint8_t, kPortCount> sendRhythm{};
     uint32_t sendPassCount = 0;
+    // The upload's progress count when the sending thread last saw it move, and when that was.
+    bool uploadWatched = false;
+    uint32_t uploadProgressSeen = 0;
+    uint64_t uploadProgressAt = 0;
     std::array<uint64_t, 3> signalPointsSent{};
     std::array<uint64_t, 3> signalPointsLost{};
     CompBuilders compBuilders;

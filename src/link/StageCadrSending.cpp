@@ -208,6 +208,7 @@ void CExtPanel::StageCadrSendingPass() {
             Panel->GetLog()->SetThreadMark(kSendingActivityCode);
         }
         Panel->LogEvent("StageCadrSendingProc RUN");
+        SuperviseUpload();
         for (uint8_t port = 0; port < kPortCount && !stop.IsSet(); ++port) {
             if (IsCompConnected(port) && compNumber[port] >= 0) {
                 ServeCompPort(port, model);
@@ -218,6 +219,30 @@ void CExtPanel::StageCadrSendingPass() {
     // The pass's frames are written once the model is free: a PC that reads slowly, or not at all, never
     // holds up the bus cycle.
     FlushCompPorts();
+}
+
+void CExtPanel::SuperviseUpload() {
+    if (Panel->IsReceiving() == 0) {
+        uploadWatched = false;
+        return;
+    }
+    const uint64_t now = clock->Now();
+    const uint32_t progress = Panel->GetUploadProgress();
+    if (!uploadWatched || progress != uploadProgressSeen) {
+        uploadWatched = true;
+        uploadProgressSeen = progress;
+        uploadProgressAt = now;
+        return;
+    }
+    if (now - uploadProgressAt < kUploadQuietLimitMicros) {
+        return;
+    }
+    const unsigned connection = Panel->GetUploadConnection();
+    if (Panel->BreakUpload()) {
+        platform::Con().Printf("CExtPanel: the upload from PC connection %u has had no part for %llu s, broken off\n",
+                               connection, static_cast<unsigned long long>((now - uploadProgressAt) / 1000000));
+    }
+    uploadWatched = false;
 }
 
 bool CExtPanel::CompPortTakesMore(uint8_t port) {
