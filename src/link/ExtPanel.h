@@ -185,8 +185,9 @@ public:
     bool TakeWaitingClient();
     // The bookkeeping after accept, for the new descriptor and the client's dotted address.
     void TakeClient(int descriptor, const std::string& address);
-    // Ends the TCP PC connection on port 4 or 5; the caller holds the main mutex.
-    void CloseSocket(uint8_t port);
+    // Ends the TCP PC connection on port 4 or 5; the caller holds the main mutex. `reset` closes it with a
+    // reset, for a PC that has stopped taking what is sent.
+    void CloseSocket(uint8_t port, bool reset = false);
     // Sets a port up for a new peer and starts the sending threads not yet running.
     void PrepareConnection(uint8_t port);
 

@@ -298,7 +298,7 @@ void CExtPanel::TakeClientLocked(int descriptor, const std::string& address) {
     }
 }
 
-void CExtPanel::CloseSocket(uint8_t port) {
+void CExtPanel::CloseSocket(uint8_t port, bool reset) {
     if (!IsSocketPort(port)) {
         return;
     }
@@ -311,7 +311,7 @@ void CExtPanel::CloseSocket(uint8_t port) {
     {
         // A sender may be writing to the client right now.
         std::lock_guard portLock(*portMutex[port]);
-        if (fdtty[port] != -1 && sockets->Close(fdtty[port]) != 0) {
+        if (fdtty[port] != -1 && (reset ? sockets->Abort(fdtty[port]) : sockets->Close(fdtty[port])) != 0) {
             platform::Con().Printf("Close error %d str = %s\n", errno, std::strerror(errno));
         }
         fdtty[port] = -1;

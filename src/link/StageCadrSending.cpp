@@ -262,13 +262,13 @@ bool CExtPanel::CompPortTakesMore(uint8_t port) {
     if (IsSocketPort(port)) {
         if (error != 0) {
             platform::Con().Printf("CExtPanel: the PC on %u is gone (write error %d), closed\n", port, error);
-            CloseSocket(port);
+            CloseSocket(port, true);
             return false;
         }
         if (stalled >= kCompFullLimitMicros) {
             platform::Con().Printf("CExtPanel: the PC on %u has taken nothing for %llu s, closed\n", port,
                                    static_cast<unsigned long long>(stalled / 1000000));
-            CloseSocket(port);
+            CloseSocket(port, true);
             return false;
         }
     }
