@@ -195,6 +195,12 @@ bool CExtPanel::SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>&
         }
         SendAllData(port, *compCadrs, part);
     }
+    // A PC that asks for everything as it connects, or while its upload goes, has it now: served again after
+    // the end marker, the whole upload would come twice.
+    if (compNumber[port] >= 0 && Panel->TakeReSendRequest(static_cast<uint8_t>(compNumber[port]))) {
+        platform::Con().Printf("CExtPanel: the re-send PC connection %d asked for is the upload just sent\n",
+                               compNumber[port]);
+    }
     return true;
 }
 
