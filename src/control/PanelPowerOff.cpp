@@ -33,12 +33,13 @@ constexpr uint32_t kNoticePowerOff = 1426;
 }  // namespace
 
 void PowerOff(CMenu2*& current, CMenu2* root, CPanel& panel) {
+    // The PCs' notice first: once the power-off is sent, the unit may end at any moment.
+    panel.NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 1, 0, 0);
     platform::Con().Print("PowerOff: SendPowerOff\n");
     panel.GetExtSignals()->SendPowerOff();
     platform::Con().Print("PowerOff: ShowMessage: RUN\n");
     current = ShowMessage(current, root, panel, kMsgSource, 0, kScreenPowerOff);
     platform::Con().Print("PowerOff: ShowMessage: FINISHED\n");
-    panel.NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 1, 0, 0);
 }
 
 uint8_t CPanel::PowerButtonProcessing(CMenu2*& current, CMenu2* root) {
@@ -137,8 +138,8 @@ bool CPanel::IsCool() const {
 void CPanel::RequestShutdown() {
     switch (GetPowerOffState()) {
         case kStateMaySwitchOff:
-            extSignals->SendPowerOff();
             NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 1, 0, 0);
+            extSignals->SendPowerOff();
             // What the button's road keeps is kept here too: the counters since the last save survive.
             if (powerOff.Start()) {
                 StopAndSaveForPowerOff();

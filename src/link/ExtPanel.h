@@ -57,6 +57,8 @@ public:
     static constexpr uint8_t USB_ACCESSORY_PORT = 6;
     static constexpr uint8_t kRsPort = 2;
     static constexpr uint8_t kFirstSocketPort = 4;
+    // The ports a PC may talk on: the serial PC port and the two TCP clients.
+    static constexpr std::array<uint8_t, 3> kCompPorts = {kRsPort, kFirstSocketPort, kFirstSocketPort + 1};
     static constexpr uint8_t kNoDevice = 0xFF;
     static constexpr uint8_t kSerialValveDevice = 100;
     static constexpr uint8_t kValvesWithIdsDevice = 101;
@@ -76,7 +78,8 @@ public:
     void SetPlatform(platform::Platform& platform);
     // Opens the serial ports and the sockets and starts the link's threads.
     void Init(CPanel* panel, platform::Mutex* mainMutex);
-    // Ends every link thread and waits for it. The ports stay open.
+    // Ends every link thread and waits for it; then the PCs get what was queued for them (a bounded wait) and
+    // the ports are closed.
     void Stop();
 
     CPanel* GetPanel() const { return Panel; }
@@ -263,6 +266,10 @@ public:
     static constexpr uint64_t kUploadQuietLimitMicros = kCompFullLimitMicros;
     static constexpr uint64_t kEtherUploadDelayMicros = 1000000;
     static constexpr uint16_t kChangeBudget = 90;
+    // At the link's end the PCs get what was queued for them (a power-off notice among it) for at most this
+    // long, looked at this often: a hung PC does not hold up the end.
+    static constexpr uint64_t kLastFramesMicros = 2000000;
+    static constexpr uint64_t kLastFramesPollMicros = 10000;
     // Serialises the entries from `first` into `chunks` (kMaxCompChunks of them) and answers how many it
     // filled (1 with length 0 for nothing to send); `next` gets the first entry left for another round. An
     // entry longer than a chunk is left out with a console line.
@@ -348,6 +355,11 @@ private:
     void FlushCompPort(uint8_t port);
     bool SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>& model, bool releaseBetween);
     uint16_t HandleChange(CompBuildContext& context, const ParamAddress& change);
+    // Up to kChangeBudget of the connection's queued changes, as frames for `port`; false when a send failed.
+    bool SendChanges(uint8_t port, CompBuildContext& context);
+    // At the end: every connected PC's queued changes as frames, then what waits for the PCs written out,
+    // for at most kLastFramesMicros. The link's threads have ended.
+    void SendLastFrames();
     bool SendAndClear(uint8_t port, TextCadrTable& table, uint8_t verbose = 0);
     bool QueueCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error);
     void StartSendingThreads();
