@@ -184,6 +184,7 @@ void CExtPanel::CollectProgramProgressCadr(uint8_t port) {
 // The parts of the full upload in order; with `releaseBetween` the model is let go between two parts, so
 // the instrument's loops run during a long upload. False when the link stopped meanwhile.
 bool CExtPanel::SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>& model, bool releaseBetween) {
+    bool whole = true;
     for (uint8_t part = 1; part <= kUploadParts; ++part) {
         if (part > 1 && releaseBetween && model.owns_lock()) {
             model.unlock();
@@ -193,11 +194,11 @@ bool CExtPanel::SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>&
         if (stop.IsSet()) {
             return false;
         }
-        SendAllData(port, *compCadrs, part);
+        whole = SendAllData(port, *compCadrs, part) && whole;
     }
     // A PC that asks for everything as it connects, or while its upload goes, has it now: served again after
-    // the end marker, the whole upload would come twice.
-    if (compNumber[port] >= 0 && Panel->TakeReSendRequest(static_cast<uint8_t>(compNumber[port]))) {
+    // the end marker, the whole upload would come twice. An upload with a part cut short leaves the request.
+    if (whole && compNumber[port] >= 0 && Panel->TakeReSendRequest(static_cast<uint8_t>(compNumber[port]))) {
         platform::Con().Printf("CExtPanel: the re-send PC connection %d asked for is the upload just sent\n",
                                compNumber[port]);
     }
