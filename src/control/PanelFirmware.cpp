@@ -390,7 +390,7 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
         }
         case TYPE_NULL_COMP_PROGR_START:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_START");
-            PrepareBuffer();
+            PrepareBuffer(GetCompOfSource(source));
             break;
         case TYPE_NULL_COMP_PROGR_FINISH:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_FINISH");

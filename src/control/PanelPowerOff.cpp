@@ -33,12 +33,13 @@ constexpr uint32_t kNoticePowerOff = 1426;
 }  // namespace
 
 void PowerOff(MenuTree& tree, CPanel& panel) {
+    // The PCs' notice first: once the power-off is sent, the unit may end at any moment.
+    panel.NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 1, 0, 0);
     platform::Con().Print("PowerOff: SendPowerOff\n");
     panel.GetExtSignals()->SendPowerOff();
     platform::Con().Print("PowerOff: ShowMessage: RUN\n");
     ShowMessage(tree, panel, kMsgSource, 0, kScreenPowerOff);
     platform::Con().Print("PowerOff: ShowMessage: FINISHED\n");
-    panel.NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 1, 0, 0);
 }
 
 uint8_t CPanel::PowerButtonProcessing(MenuTree& tree) {
@@ -137,8 +138,8 @@ bool CPanel::IsCool() const {
 void CPanel::RequestShutdown() {
     switch (GetPowerOffState()) {
         case kStateMaySwitchOff:
-            extSignals->SendPowerOff();
             NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 1, 0, 0);
+            extSignals->SendPowerOff();
             // What the button's road keeps is kept here too: the counters since the last save survive.
             if (powerOff.Start()) {
                 StopAndSaveForPowerOff();

@@ -24,7 +24,7 @@ void DumpBytes(const uint8_t* bytes, uint32_t count) {
 }  // namespace
 
 // The console lines name the instrument object's operations these serve.
-bool FileTransfer::PrepareBuffer() {
+bool FileTransfer::PrepareBuffer(uint8_t connection) {
     // A consumer reads the buffer between its steps; replacing it now would pull it from under the reader.
     if (transferRunning != 0) {
         return false;
@@ -33,6 +33,10 @@ bool FileTransfer::PrepareBuffer() {
         ProgBuffer();
     }
     receiving = 1;
+    uploadConnection = connection;
+    ++uploadProgress;
+    // An acknowledgement left from parts that came while nothing received would answer a part not yet sent.
+    ackToSend = 0;
     recvSize = 0;
     recvCursor = 0;
     lastPartNumber.reset();
@@ -52,6 +56,9 @@ void FileTransfer::ReceiveFile(const uint8_t* value, uint32_t length) {
     std::memcpy(first, value, std::min<uint32_t>(length, 4));
     platform::Con().Printf("Data = %d %d %d %d\n", first[0], first[1], first[2], first[3]);
     // Without its two header bytes a value names no part.
+    if (receiving != 0) {
+        ++uploadProgress;
+    }
     if (receiving != 0 && recvBuffer != nullptr && length >= 2) {
         const uint16_t part = static_cast<uint16_t>(value[0] << 8 | value[1]);
         platform::Con().Printf("NewPartNumber = %d\n", part);

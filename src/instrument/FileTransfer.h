@@ -18,8 +18,10 @@ public:
         std::array<uint8_t, kSendPartSize> Data{};
     };
 
-    // Opens an upload. False, with nothing changed, while a transfer reads the buffer.
-    bool PrepareBuffer();
+    // The PC connection (0-2) an upload comes from; none when the panel or a file opened it.
+    static constexpr uint8_t kNoConnection = 255;
+    // Opens an upload from `connection`. False, with nothing changed, while a transfer reads the buffer.
+    bool PrepareBuffer(uint8_t connection = kNoConnection);
     // One part: two bytes of part number, then the data. A repeated part is dropped; a gap or a jump back
     // marks the upload incomplete; a part that would pass the buffer closes the upload and frees it.
     void ReceiveFile(const uint8_t* value, uint32_t length);
@@ -30,6 +32,10 @@ public:
     void AllocRecvBuffer(uint32_t size);
     void FreeRecvBuffer();
     uint8_t IsReceiving() const { return receiving; }
+    uint8_t GetUploadConnection() const { return uploadConnection; }
+    // Counts the upload's opening and every part that came while it receives: a watcher that sees the count
+    // stand still knows no part came.
+    uint32_t GetUploadProgress() const { return uploadProgress; }
     void SetAckToSend() { ackToSend = 1; }
     void ClearAckToSend() { ackToSend = 0; }
     uint8_t IsAckToSend() const { return ackToSend; }
@@ -61,6 +67,8 @@ private:
     uint32_t recvCursor = 0;
     uint32_t recvSize = 0;
     uint8_t receiving = 0;
+    uint8_t uploadConnection = kNoConnection;
+    uint32_t uploadProgress = 0;
     uint8_t ackToSend = 0;
     std::optional<uint16_t> lastPartNumber;  // none at the start of an upload
     uint8_t uploadComplete = 0;

@@ -541,8 +541,9 @@ public:
     static constexpr uint32_t kSendBufferSize = FileTransfer::kSendBufferSize;
     static constexpr uint32_t kSendPartSize = FileTransfer::kSendPartSize;
     using SendFilePart = FileTransfer::SendFilePart;
-    // Opens an upload. False, with nothing changed, while a transfer reads the buffer.
-    bool PrepareBuffer() { return transfers.PrepareBuffer(); }
+    // Opens an upload from a PC connection (none: the panel). False, with nothing changed, while a transfer
+    // reads the buffer.
+    bool PrepareBuffer(uint8_t connection = kNoConnection) { return transfers.PrepareBuffer(connection); }
     void ReceiveFile(const uint8_t* value, uint32_t length) { transfers.ReceiveFile(value, length); }
     void ProgBuffer() { transfers.ProgBuffer(); }
     // False, with nothing changed, while a transfer reads the buffer.
@@ -550,6 +551,8 @@ public:
     void AllocRecvBuffer(uint32_t size) { transfers.AllocRecvBuffer(size); }
     void FreeRecvBuffer() { transfers.FreeRecvBuffer(); }
     uint8_t IsReceiving() const { return transfers.IsReceiving(); }
+    uint8_t GetUploadConnection() const { return transfers.GetUploadConnection(); }
+    uint32_t GetUploadProgress() const { return transfers.GetUploadProgress(); }
     void SetAckToSend() { transfers.SetAckToSend(); }
     void ClearAckToSend() { transfers.ClearAckToSend(); }
     uint8_t IsAckToSend() const { return transfers.IsAckToSend(); }

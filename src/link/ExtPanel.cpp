@@ -154,6 +154,7 @@ void CExtPanel::Stop() {
             thread->Join();
         }
     }
+    SendLastFrames();
     for (uint8_t port = 0; port < kPortCount; ++port) {
         if (fdtty[port] == -1) {
             continue;

@@ -57,6 +57,8 @@ public:
     static constexpr uint8_t USB_ACCESSORY_PORT = 6;
     static constexpr uint8_t kRsPort = 2;
     static constexpr uint8_t kFirstSocketPort = 4;
+    // The ports a PC may talk on: the serial PC port and the two TCP clients.
+    static constexpr std::array<uint8_t, 3> kCompPorts = {kRsPort, kFirstSocketPort, kFirstSocketPort + 1};
     static constexpr uint8_t kNoDevice = 0xFF;
     static constexpr uint8_t kSerialValveDevice = 100;
     static constexpr uint8_t kValvesWithIdsDevice = 101;
@@ -76,7 +78,8 @@ public:
     void SetPlatform(platform::Platform& platform);
     // Opens the serial ports and the sockets and starts the link's threads.
     void Init(CPanel* panel, platform::Mutex* mainMutex);
-    // Ends every link thread and waits for it. The ports stay open.
+    // Ends every link thread and waits for it; then the PCs get what was queued for them (a bounded wait) and
+    // the ports are closed.
     void Stop();
 
     CPanel* GetPanel() const { return Panel; }
@@ -185,8 +188,9 @@ public:
     bool TakeWaitingClient();
     // The bookkeeping after accept, for the new descriptor and the client's dotted address.
     void TakeClient(int descriptor, const std::string& address);
-    // Ends the TCP PC connection on port 4 or 5; the caller holds the main mutex.
-    void CloseSocket(uint8_t port);
+    // Ends the TCP PC connection on port 4 or 5; the caller holds the main mutex. `reset` closes it with a
+    // reset, for a PC that has stopped taking what is sent.
+    void CloseSocket(uint8_t port, bool reset = false);
     // Sets a port up for a new peer and starts the sending threads not yet running.
     void PrepareConnection(uint8_t port);
 
@@ -257,8 +261,15 @@ public:
     // A TCP PC that has taken nothing of what waits for it for this long is hung (or its cable pulled): the
     // unit sends it frames every 100 ms, so it is closed as a broken link and its slot serves the next PC.
     static constexpr uint64_t kCompFullLimitMicros = 30000000;
+    // An upload from a PC that has sent no part for as long is broken off: while the unit receives, every PC
+    // gets nothing but acknowledgements.
+    static constexpr uint64_t kUploadQuietLimitMicros = kCompFullLimitMicros;
     static constexpr uint64_t kEtherUploadDelayMicros = 1000000;
     static constexpr uint16_t kChangeBudget = 90;
+    // At the link's end the PCs get what was queued for them (a power-off notice among it) for at most this
+    // long, looked at this often: a hung PC does not hold up the end.
+    static constexpr uint64_t kLastFramesMicros = 2000000;
+    static constexpr uint64_t kLastFramesPollMicros = 10000;
     // Serialises the entries from `first` into `chunks` (kMaxCompChunks of them) and answers how many it
     // filled (1 with length 0 for nothing to send); `next` gets the first entry left for another round. An
     // entry longer than a chunk is left out with a console line.
@@ -335,11 +346,20 @@ private:
     // Whether the PC on `port` has taken everything queued for it; a TCP PC whose writes failed, or that has
     // taken nothing for kCompFullLimitMicros, is closed.
     bool CompPortTakesMore(uint8_t port);
+    // Breaks off the upload of `connection` (-1: none), if it is the one received, saying why.
+    void BreakUploadOf(int8_t connection, const char* why);
+    // Breaks off an upload that has had no part for kUploadQuietLimitMicros; the caller holds the main mutex.
+    void SuperviseUpload();
     // The output of a PC port (2, 4, 5); null for another port. Guarded by the port's lock.
     CompOutput* GetCompOutput(uint8_t port);
     void FlushCompPort(uint8_t port);
     bool SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>& model, bool releaseBetween);
     uint16_t HandleChange(CompBuildContext& context, const ParamAddress& change);
+    // Up to kChangeBudget of the connection's queued changes, as frames for `port`; false when a send failed.
+    bool SendChanges(uint8_t port, CompBuildContext& context);
+    // At the end: every connected PC's queued changes as frames, then what waits for the PCs written out,
+    // for at most kLastFramesMicros. The link's threads have ended.
+    void SendLastFrames();
     bool SendAndClear(uint8_t port, TextCadrTable& table, uint8_t verbose = 0);
     bool QueueCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error);
     void StartSendingThreads();
@@ -412,6 +432,10 @@ private:
     std::vector<PeripheralCadr> rxCadrs;
     std::array<uint8_t, kPortCount> sendRhythm{};
     uint32_t sendPassCount = 0;
+    // The upload's progress count when the sending thread last saw it move, and when that was.
+    bool uploadWatched = false;
+    uint32_t uploadProgressSeen = 0;
+    uint64_t uploadProgressAt = 0;
     std::array<uint64_t, 3> signalPointsSent{};
     std::array<uint64_t, 3> signalPointsLost{};
     CompBuilders compBuilders;

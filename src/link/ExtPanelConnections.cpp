@@ -100,10 +100,21 @@ uint8_t CExtPanel::IsSocketConnected(uint8_t client) const { return client > 1 ?
 void CExtPanel::SetRsConnected(uint8_t value) {
     flRsConnected = value;
     if (value == 0) {
+        BreakUploadOf(compNumber[kRsPort], "its serial line dropped");
         ClearCompNumber(kRsPort);
         GetCompCarry(kRsPort)->Reset();
     }
     UpdateCompConnected();
+}
+
+void CExtPanel::BreakUploadOf(int8_t connection, const char* why) {
+    if (connection < 0 || Panel == nullptr || Panel->IsReceiving() == 0 ||
+        Panel->GetUploadConnection() != static_cast<uint8_t>(connection)) {
+        return;
+    }
+    if (Panel->BreakUpload()) {
+        platform::Con().Printf("CExtPanel: the upload from PC connection %d is broken off: %s\n", connection, why);
+    }
 }
 
 void CExtPanel::SetRSReConnect(uint8_t connection, uint8_t value) {
@@ -287,19 +298,20 @@ void CExtPanel::TakeClientLocked(int descriptor, const std::string& address) {
     }
 }
 
-void CExtPanel::CloseSocket(uint8_t port) {
+void CExtPanel::CloseSocket(uint8_t port, bool reset) {
     if (!IsSocketPort(port)) {
         return;
     }
     platform::Con().Printf("CloseSocket cntOpenedSocks = %u t_ttyNum %u fdtty[t_ttyNum] %d\n",
                            Panel->GetCntOpenedSocks(), port, fdtty[port]);
     portDevType[port] = kNoDevice;
+    BreakUploadOf(compNumber[port], "its connection closed");
     Panel->SetCntOpenedSocks(static_cast<uint8_t>(Panel->GetCntOpenedSocks() - 1));
     SetSocketConnected(port - kFirstSocketPort, 0);
     {
         // A sender may be writing to the client right now.
         std::lock_guard portLock(*portMutex[port]);
-        if (fdtty[port] != -1 && sockets->Close(fdtty[port]) != 0) {
+        if (fdtty[port] != -1 && (reset ? sockets->Abort(fdtty[port]) : sockets->Close(fdtty[port])) != 0) {
             platform::Con().Printf("Close error %d str = %s\n", errno, std::strerror(errno));
         }
         fdtty[port] = -1;

@@ -1,5 +1,6 @@
 // Sending to PCs: the table of entries cut into chunks, each chunk framed and queued for the PC's port, the
 // unlocked writes of what is queued, and the periodic pass of one PC connection.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -19,7 +20,9 @@
 #include "platform/Console.h"
 #include "platform/Mutex.h"
 #include "platform/Sockets.h"
+#include "platform/Stop.h"
 #include "protocol/ModifiedCadrs.h"
+#include "services/LinkLocks.h"
 
 namespace {
 
@@ -184,7 +187,7 @@ void CExtPanel::FlushCompPort(uint8_t port) {
 }
 
 void CExtPanel::FlushCompPorts() {
-    for (uint8_t port : {kRsPort, uint8_t{4}, uint8_t{5}}) {
+    for (uint8_t port : kCompPorts) {
         FlushCompPort(port);
     }
 }
@@ -369,18 +372,62 @@ uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t jus
             return 0;
         }
     }
-    if (slow && Panel->GetChangeCount(context.slot) != 0) {
-        uint16_t count = 0;
-        while (count < kChangeBudget && Panel->GetChangeCount(context.slot) != 0) {
-            const ParamAddress change = Panel->PopChange(context.slot);
-            count = static_cast<uint16_t>(count + HandleChange(context, change) + 1);
-        }
-        platform::Con().Printf("SendCompCadrs cntMsg = %u\n", count);
-        if (!SendAndClear(port, table)) {
-            return 0;
-        }
+    if (slow && Panel->GetChangeCount(context.slot) != 0 && !SendChanges(port, context)) {
+        return 0;
     }
     return 1;
+}
+
+bool CExtPanel::SendChanges(uint8_t port, CompBuildContext& context) {
+    uint16_t count = 0;
+    while (count < kChangeBudget && Panel->GetChangeCount(context.slot) != 0) {
+        const ParamAddress change = Panel->PopChange(context.slot);
+        count = static_cast<uint16_t>(count + HandleChange(context, change) + 1);
+    }
+    platform::Con().Printf("SendCompCadrs cntMsg = %u\n", count);
+    return SendAndClear(port, context.table);
+}
+
+void CExtPanel::SendLastFrames() {
+    if (Panel == nullptr || Panel->GetChrom() == nullptr || clock == nullptr) {
+        return;
+    }
+    {
+        auto model = LockMain(mainMutexRef);
+        for (uint8_t port : kCompPorts) {
+            if (!IsCompConnected(port) || compNumber[port] < 0) {
+                continue;
+            }
+            const uint8_t n = static_cast<uint8_t>(compNumber[port]);
+            CompBuildContext context{*Panel, *compCadrs, n, static_cast<uint8_t>(n + 1), 0, nullptr, 0, 0};
+            while (Panel->GetChangeCount(context.slot) != 0 && SendChanges(port, context)) {
+            }
+        }
+    }
+    // The stop is already set: this wait has its own bound instead.
+    const platform::StopToken never;
+    const uint64_t end = clock->Now() + kLastFramesMicros;
+    while (true) {
+        FlushCompPorts();
+        bool waiting = false;
+        for (uint8_t port : kCompPorts) {
+            CompOutput* output = GetCompOutput(port);
+            std::lock_guard lock(*portMutex[port]);
+            waiting = waiting || (fdtty[port] >= 0 && output->Pending() != 0 && output->Error() == 0);
+        }
+        if (!waiting) {
+            return;
+        }
+        if (clock->Now() >= end) {
+            break;
+        }
+        clock->SleepUntil(std::min(end, clock->Now() + kLastFramesPollMicros), never);
+    }
+    for (uint8_t port : kCompPorts) {
+        if (const size_t left = GetCompPending(port); left != 0 && fdtty[port] >= 0) {
+            platform::Con().Printf("CExtPanel: %zu bytes for the PC on %u not taken, the link closes\n", left, port);
+        }
+    }
 }
 
 CExtPanel::CompSignalCounters CExtPanel::GetSignalCounters(uint8_t connection) const {

@@ -184,6 +184,7 @@ void CExtPanel::CollectProgramProgressCadr(uint8_t port) {
 // The parts of the full upload in order; with `releaseBetween` the model is let go between two parts, so
 // the instrument's loops run during a long upload. False when the link stopped meanwhile.
 bool CExtPanel::SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>& model, bool releaseBetween) {
+    bool whole = true;
     for (uint8_t part = 1; part <= kUploadParts; ++part) {
         if (part > 1 && releaseBetween && model.owns_lock()) {
             model.unlock();
@@ -193,7 +194,13 @@ bool CExtPanel::SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>&
         if (stop.IsSet()) {
             return false;
         }
-        SendAllData(port, *compCadrs, part);
+        whole = SendAllData(port, *compCadrs, part) && whole;
+    }
+    // A PC that asks for everything as it connects, or while its upload goes, has it now: served again after
+    // the end marker, the whole upload would come twice. An upload with a part cut short leaves the request.
+    if (whole && compNumber[port] >= 0 && Panel->TakeReSendRequest(static_cast<uint8_t>(compNumber[port]))) {
+        platform::Con().Printf("CExtPanel: the re-send PC connection %d asked for is the upload just sent\n",
+                               compNumber[port]);
     }
     return true;
 }
@@ -208,6 +215,7 @@ void CExtPanel::StageCadrSendingPass() {
             Panel->GetLog()->SetThreadMark(kSendingActivityCode);
         }
         Panel->LogEvent("StageCadrSendingProc RUN");
+        SuperviseUpload();
         for (uint8_t port = 0; port < kPortCount && !stop.IsSet(); ++port) {
             if (IsCompConnected(port) && compNumber[port] >= 0) {
                 ServeCompPort(port, model);
@@ -218,6 +226,30 @@ void CExtPanel::StageCadrSendingPass() {
     // The pass's frames are written once the model is free: a PC that reads slowly, or not at all, never
     // holds up the bus cycle.
     FlushCompPorts();
+}
+
+void CExtPanel::SuperviseUpload() {
+    if (Panel->IsReceiving() == 0) {
+        uploadWatched = false;
+        return;
+    }
+    const uint64_t now = clock->Now();
+    const uint32_t progress = Panel->GetUploadProgress();
+    if (!uploadWatched || progress != uploadProgressSeen) {
+        uploadWatched = true;
+        uploadProgressSeen = progress;
+        uploadProgressAt = now;
+        return;
+    }
+    if (now - uploadProgressAt < kUploadQuietLimitMicros) {
+        return;
+    }
+    const unsigned connection = Panel->GetUploadConnection();
+    if (Panel->BreakUpload()) {
+        platform::Con().Printf("CExtPanel: the upload from PC connection %u has had no part for %llu s, broken off\n",
+                               connection, static_cast<unsigned long long>((now - uploadProgressAt) / 1000000));
+    }
+    uploadWatched = false;
 }
 
 bool CExtPanel::CompPortTakesMore(uint8_t port) {
@@ -237,13 +269,13 @@ bool CExtPanel::CompPortTakesMore(uint8_t port) {
     if (IsSocketPort(port)) {
         if (error != 0) {
             platform::Con().Printf("CExtPanel: the PC on %u is gone (write error %d), closed\n", port, error);
-            CloseSocket(port);
+            CloseSocket(port, true);
             return false;
         }
         if (stalled >= kCompFullLimitMicros) {
             platform::Con().Printf("CExtPanel: the PC on %u has taken nothing for %llu s, closed\n", port,
                                    static_cast<unsigned long long>(stalled / 1000000));
-            CloseSocket(port);
+            CloseSocket(port, true);
             return false;
         }
     }

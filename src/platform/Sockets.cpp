@@ -56,6 +56,12 @@ int BsdSockets::DoAccept(int handle, std::string& address) {
 
 int BsdSockets::DoClose(int handle) { return ::close(handle); }
 
+int BsdSockets::DoAbort(int handle) {
+    const linger reset{1, 0};
+    ::setsockopt(handle, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    return ::close(handle);
+}
+
 ssize_t BsdSockets::DoRead(int handle, void* buffer, size_t size) { return ::recv(handle, buffer, size, MSG_DONTWAIT); }
 
 ssize_t BsdSockets::DoWrite(int handle, const void* bytes, size_t size) {

@@ -49,6 +49,10 @@ public:
         return handle < 0 ? (errno = EBADF, -1) : DoAccept(handle, address);
     }
     int Close(int handle) { return handle < 0 ? (errno = EBADF, -1) : DoClose(handle); }
+    // Closes a TCP connection with a reset, dropping what its peer has not taken: closed the orderly way, a
+    // peer that takes nothing would keep the connection in the kernel behind the unsent bytes, and never learn
+    // that it was closed.
+    int Abort(int handle) { return handle < 0 ? (errno = EBADF, -1) : DoAbort(handle); }
     // Non-blocking; writing to a client that has gone fails with EPIPE and never raises SIGPIPE.
     ssize_t Read(int handle, void* buffer, size_t size) {
         return handle < 0 ? (errno = EBADF, -1) : DoRead(handle, buffer, size);
@@ -96,6 +100,7 @@ protected:
     virtual int DoListen(int handle, int backlog) = 0;
     virtual int DoAccept(int handle, std::string& address) = 0;
     virtual int DoClose(int handle) = 0;
+    virtual int DoAbort(int handle) { return DoClose(handle); }
     virtual ssize_t DoRead(int handle, void* buffer, size_t size) = 0;
     virtual ssize_t DoWrite(int handle, const void* bytes, size_t size) = 0;
     virtual int DoSetClientOptions(int /*handle*/) { return 0; }
@@ -142,6 +147,7 @@ protected:
     int DoListen(int handle, int backlog) override;
     int DoAccept(int handle, std::string& address) override;
     int DoClose(int handle) override;
+    int DoAbort(int handle) override;
     ssize_t DoRead(int handle, void* buffer, size_t size) override;
     ssize_t DoWrite(int handle, const void* bytes, size_t size) override;
     int DoSetClientOptions(int handle) override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,6 +43,13 @@ int ConnectHungPc(uint16_t port) {
         return -1;
     }
     return fd;
+}
+
+// Whether the unit's end of the connection was closed in a way its PC learns of (a reset, or the end of the
+// stream once what was sent is read), waiting at most a few seconds of real time, which only ends a failing test.
+bool HearsOfTheClose(int fd) {
+    pollfd entry{fd, 0, 0};  // hang-up and error are always reported
+    return ::poll(&entry, 1, 5000) == 1 && (entry.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 int SocketOption(int fd, int level, int name) {
@@ -117,18 +125,34 @@ TEST_P(HungPcScenarioTest, TwoPcsThatTakeNothingAreClosedAfterThirtySecondsAndAT
     const std::string closed4 = "CExtPanel: the PC on 4 has taken nothing for 30 s, closed\n";
     const std::string closed5 = "CExtPanel: the PC on 5 has taken nothing for 30 s, closed\n";
     bool served = false;
+    uint64_t firstClosed = 0;
+    uint64_t servedAt = 0;
     while (!(served && rig.Console().Contains(closed4) && rig.Console().Contains(closed5)) &&
            rig.Clock().Now() - connected < 300000000) {
         rig.Step(simunit::SimUnitRig::kStepMicros);
+        if (firstClosed == 0 && (rig.Console().Contains(closed4) || rig.Console().Contains(closed5))) {
+            firstClosed = rig.Clock().Now();
+        }
         while (const auto body = third.ReceiveBody(0)) {
             const auto entries = pcclient::ParseEntries(*body);
-            served = served || (entries && pcclient::FindEntry(*entries, "C", "VersionDate") != nullptr);
+            if (!served && entries && pcclient::FindEntry(*entries, "C", "VersionDate") != nullptr) {
+                served = true;
+                servedAt = rig.Clock().Now();
+            }
         }
     }
     rig.SetStepHook({});
     EXPECT_TRUE(served) << c.what;
     EXPECT_TRUE(rig.Console().Contains(closed4)) << c.what << ConnectionLines(rig.Console().Text());
     EXPECT_TRUE(rig.Console().Contains(closed5)) << c.what << ConnectionLines(rig.Console().Text());
+    // The waiting PC is taken from the backlog at once: within the listen step's second and the pause
+    // before its upload.
+    EXPECT_GT(firstClosed, 0u);
+    EXPECT_LE(servedAt - firstClosed, 3000000u) << c.what;
+    // Each closed PC is told at once, though it never took the bytes that still waited for it.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(HearsOfTheClose(hung[i])) << c.what << " " << i;
+    }
     for (int fd : hung) {
         ::close(fd);
     }

@@ -149,6 +149,25 @@ TEST_F(PanelTransfersTest, AcknowledgeStaysUntilTheUploadCloses) {
     EXPECT_EQ(panel.IsAckToSend(), 0);
 }
 
+TEST_F(PanelTransfersTest, AnUploadKnowsItsPcAndCountsItsPartsAndStartsWithoutAnOldAcknowledgement) {
+    // A part of an upload broken off, arriving late, is acknowledged to nobody and stored nowhere.
+    Send(panel, Part(7, {1}));
+    panel.SetAckToSend();
+    const uint32_t before = panel.GetUploadProgress();
+    ASSERT_TRUE(panel.PrepareBuffer(2));
+    EXPECT_EQ(panel.GetUploadConnection(), 2);
+    EXPECT_EQ(panel.IsAckToSend(), 0);
+    EXPECT_EQ(panel.GetUploadProgress(), before + 1);
+    Send(panel, Part(0, {1}));
+    Send(panel, Part(0, {1}));  // a repeated part still shows the PC is there
+    EXPECT_EQ(panel.GetUploadProgress(), before + 3);
+    ASSERT_TRUE(panel.BreakUpload());
+    Send(panel, Part(1, {1}));
+    EXPECT_EQ(panel.GetUploadProgress(), before + 3);
+    ASSERT_TRUE(panel.PrepareBuffer());
+    EXPECT_EQ(panel.GetUploadConnection(), CPanel::kNoConnection);
+}
+
 TEST_F(PanelTransfersTest, DownloadIsHandedOutInPartsOf2000) {
     const std::vector<uint8_t> data(2500, 0x33);
     ASSERT_TRUE(panel.AppendSendBuffer(data.data(), 2500));

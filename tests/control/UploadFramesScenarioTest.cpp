@@ -157,6 +157,32 @@ TEST_F(UploadFramesScenarioTest, TheUploadRunsFromIdentificationToTheEndMarkerIn
     }
 }
 
+// PC software may ask for everything ("ReSendData") as soon as it has connected, not knowing that the unit
+// uploads unasked: the upload that follows the connection serves the request. Asked once the upload is in,
+// everything comes again.
+TEST_F(UploadFramesScenarioTest, APcAskingForEverythingAsItConnectsGetsTheUploadOnce) {
+    const pcclient::Entry askForEverything{"N", 1, "ReSendData", 'i', {"0"}};
+    ASSERT_TRUE(pc->SendEntries({askForEverything}));
+    ASSERT_TRUE(ReceiveUpload());
+    const auto count = [&](const std::string& device, const std::string& param) {
+        size_t n = 0;
+        for (const Frame& frame : frames) {
+            n += pcclient::FindEntry(frame, device, param) != nullptr ? 1 : 0;
+        }
+        return n;
+    };
+    ReceiveUntil([] { return false; }, 10);
+    EXPECT_EQ(count("N", "CF"), 1u);
+    EXPECT_EQ(count("C", "VersionDate"), 1u);
+    EXPECT_EQ(count("C", "SerialNumber="), 1u);
+
+    ASSERT_TRUE(pc->SendEntries({askForEverything}));
+    EXPECT_TRUE(ReceiveUntil([&] { return count("N", "CF") == 2; }, 10));
+    ReceiveUntil([] { return false; }, 10);
+    EXPECT_EQ(count("N", "CF"), 2u);
+    EXPECT_EQ(count("C", "VersionDate"), 2u);
+}
+
 TEST_F(UploadFramesScenarioTest, DateAndTimeGoOutEveryThirdPassAndFollowTheClock) {
     ASSERT_TRUE(ReceiveUpload());
     const size_t from = frames.size();

@@ -1,5 +1,6 @@
 // The PC sending thread's pass: uploads, the periodic traffic, and what PCs get while work is stopped or an
 // upload is received.
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -38,6 +39,15 @@ void StageProbe(CompBuildContext& c) {
     stageConnections.push_back(c.connection);
     stageJustSentAll.push_back(c.justSentAll);
     AddIntEntry(c.table, "X", "CollectChannelStageCadr", 0, "1");
+}
+
+// Settings larger than what a PC's output holds: the upload's first part is cut short.
+void FloodProbe(CompBuildContext& c) {
+    probes.push_back("settings flood");
+    const std::string value(1900, 'v');
+    for (int i = 0; i < 200; ++i) {
+        AddIntEntry(c.table, "X", "Flood", 0, value);
+    }
 }
 
 class StageCadrSendingTest : public sendrig::CompSendingRig {
@@ -140,6 +150,25 @@ TEST_F(StageCadrSendingTest, PcsAreServedInPortOrderAndAReSendGoesToThePcThatAsk
     ExpectUpload(frames, 1, frames.size());
     EXPECT_EQ(ReadFrames(first).size(), 1u);
     EXPECT_EQ(ReadFrames(serial).size(), 1u);
+}
+
+// A PC that asked for everything before its upload has it with the upload; one whose upload was cut short
+// gets everything again.
+TEST_F(StageCadrSendingTest, AReSendAskedBeforeTheUploadIsServedByItUnlessAPartWasCutShort) {
+    for (const bool cutShort : {false, true}) {
+        probes.clear();
+        if (cutShort) {
+            link->GetCompBuilders().Set(CompBuilder::Settings, &FloodProbe);
+        }
+        const int pc = TakeSerialPc(true);
+        panel.SetReSendRequest(link->GetPortCompNumber(2));
+        link->StageCadrSendingPass();
+        const std::string settings = cutShort ? "settings flood" : "CollectSettingsCadr held";
+        EXPECT_EQ(std::count(probes.begin(), probes.end(), settings), cutShort ? 2 : 1) << cutShort;
+        EXPECT_FALSE(panel.TakeReSendRequest(link->GetPortCompNumber(2))) << cutShort;
+        ReadFrames(pc);
+        link->SetRsConnected(0);
+    }
 }
 
 TEST_F(StageCadrSendingTest, WhileWorkIsStoppedPcsGetOnlyTheProgrammingProgress) {
