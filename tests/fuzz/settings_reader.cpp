@@ -100,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : written) {
         lines += c == '\n' ? 1 : 0;
     }
-    FUZZ_CHECK(lines == 20);
+    // The service code has a line of its own only when the file set another than the built-in one.
+    const bool ownServiceCode = unit.panel.Settings().GetServiceCode() != UnitSettings::kDefaultServiceCode;
+    FUZZ_CHECK(lines == (ownServiceCode ? 21u : 20u));
     return 0;
 }
