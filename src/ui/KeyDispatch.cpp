@@ -101,6 +101,15 @@ const KeyTableRow* FindKeyRow(uint8_t code) {
     return nullptr;
 }
 
+// A digit or dot typed on a password row (the prompt's, or the one that sets a new password).
+bool TypedIntoSecret(CMenu2* current, KeyAction action) {
+    if (action != KeyAction::Digit && action != KeyAction::Dot) {
+        return false;
+    }
+    const CMenu2* child = current != nullptr && current->GetChildCount() > 0 ? current->CurrentChild() : nullptr;
+    return child != nullptr && child->IsSecret() != 0;
+}
+
 size_t EditLength(const KeyEditState& keys) { return std::strlen(keys.editBuffer.data()); }
 
 void SetEdit(KeyEditState& keys, std::string_view text) {
@@ -198,7 +207,10 @@ CMenu2* CKeyBoard::ProcessKey() {
     CChromatograph* chrom = i_panel->GetChrom();
     if (key != KB_KEY_NONE) {
         const KeyTableRow* row = FindKeyRow(key);
-        if (row != nullptr) {
+        if (row != nullptr && TypedIntoSecret(i_currMenu, row->action)) {
+            // What is typed into a password is not told: the console keeps only that a key came.
+            platform::Con().Print("prKey = KB_KEY_*\n");
+        } else if (row != nullptr) {
             platform::Con().Printf("prKey = KB_KEY_%s\n", row->word);
         } else {
             platform::Con().Printf("prKey = %x\n", key);

@@ -363,6 +363,11 @@ TEST_F(KeyDispatchTest, ATypedPasswordShowsAsStars) {
     EXPECT_EQ(Edit(), "12.34");
     EXPECT_EQ(DisplayRow(1).substr(14), "*****");
     EXPECT_EQ(DisplayRow(1).find_first_of("01234."), std::string::npos) << DisplayRow(1);
+    // Nor does the console tell the keys.
+    EXPECT_EQ(panel_rig::CountOf(console, "prKey = KB_KEY_*\n"), 5u);
+    for (const char* digit : {"KB_KEY_1\n", "KB_KEY_2\n", "KB_KEY_DOT\n"}) {
+        EXPECT_FALSE(console.Contains(digit)) << digit;
+    }
 }
 
 TEST_F(KeyDispatchTest, ANewPasswordShowsAsStarsOnTheSettingsRow) {
