@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The host program as a user first meets it: "--help" prints only the usage and ends with 0; a wrong option is
-# named in one line before the usage, ending with 2. Started on a fresh data directory it lays out the card's
+# named in one line before the usage, ending with 2; neither prints anything at the program's exit. Started on a fresh data directory it lays out the card's
 # folders and the shipped language file and says nothing about folders it cannot open, its console carries no
 # NUL byte, and a PC that follows the discovery answer (the address it advertises, the TCP port) gets a connection.
 source "$(dirname "$0")/unit.bash"
@@ -10,12 +10,15 @@ rc=$?
 [ $rc -eq 0 ] || fail "--help ended with $rc:"
 [ ! -s "$scratch/err" ] || fail "--help wrote to stderr: $(cat "$scratch/err")"
 [ "$(head -n1 "$out")" = "usage: $program --data-dir DIR" ] || fail "--help does not start with the usage:"
+# The usage's lines begin with "usage:" or two spaces; nothing else comes, not even at the program's exit.
+! grep -qv '^usage: \|^  ' "$out" || fail "--help printed more than the usage:"
 
 "$program" --data-dir "$data" --frobnicate >"$out" 2>&1
 rc=$?
 [ $rc -eq 2 ] || fail "a wrong option ended with $rc:"
 [ "$(head -n1 "$out")" = "$program: unknown option: --frobnicate" ] || fail "the wrong option is not named first:"
 [ "$(sed -n 2p "$out")" = "usage: $program --data-dir DIR" ] || fail "no usage after the error line:"
+! sed 1d "$out" | grep -qv '^usage: \|^  ' || fail "more than the error line and the usage:"
 [ -z "$(ls -A "$data")" ] || fail "a wrong option laid out the data directory:"
 
 read -r tcp udp answer < <(free_link_ports)
