@@ -238,6 +238,58 @@ TEST(SimPlatformTest, AmplifierAndAuxRowsWithTheirOptions) {
     EXPECT_FALSE(platform::sim::ParseSimOptions(5, wrongKind).has_value());
 }
 
+// A board's options name it by its unique number wherever they stand on the line; on a line that names no
+// board they name the default instrument's boards (the README's example), which they then put on the bus.
+TEST(SimPlatformTest, BoardOptionsNameTheDefaultInstrumentsBoardsWhenTheLineNamesNone) {
+    struct Case {
+        std::vector<const char*> args;
+        size_t boards;       // 0: refused
+        size_t flamePeaks;   // on the row of 0x0F1D
+        double ambient;      // of the row of 0x200
+    };
+    const Case cases[] = {
+        {{"--peak", "0x0F1D:20:400:1"}, 4, 1, 25.0},
+        {{"--peak", "0x0F1D:20:400:1", "--peak", "0x0F1D:45:250:2", "--ambient", "0x200:148"}, 4, 2, 148.0},
+        {{"--peak", "0x0F1D:20:400:1", "--instrument", "default"}, 4, 1, 25.0},
+        {{"--peak", "11:30:500:1.5", "--board", "11:1:0:3"}, 1, 0, 0.0},
+        {{"--board", "11:1:0:3", "--peak", "0x0F1D:20:400:1"}, 0, 0, 0.0},  // not on this line's bus
+        {{"--peak", "0x0ACD:20:400:0"}, 0, 0, 0.0},                         // no width
+        {{"--tto", "0x0F1D:5"}, 0, 0, 0.0},                                 // not an auxiliary board
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args = {"chromunit", "--data-dir", "/tmp/unit"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[0] + std::string(" ") + c.args[1] + (c.args.size() > 2 ? " ..." : ""));
+        platform::sim::CaptureConsole console;
+        const platform::sim::SimCommandLine line =
+            platform::sim::ReadSimCommandLine(static_cast<int>(args.size()), args.data());
+        if (c.boards == 0) {
+            EXPECT_FALSE(line.options.has_value());
+            EXPECT_EQ(line.exitStatus, 2);
+            ASSERT_FALSE(console.Lines().empty());
+            EXPECT_NE(console.Lines()[0].find(": bad value: "), std::string::npos) << console.Lines()[0];
+            continue;
+        }
+        ASSERT_TRUE(line.options.has_value()) << console.Text();
+        const auto& rows = line.options->busBoards;
+        ASSERT_EQ(rows.size(), c.boards);
+        for (const auto& row : rows) {
+            if (row.record.uniqueNumber == 0x0F1D) {
+                EXPECT_EQ(row.amplifier.peaks.size(), c.flamePeaks);
+            }
+            if (row.record.uniqueNumber == 0x200) {
+                EXPECT_DOUBLE_EQ(row.power.ambient, c.ambient);
+            }
+        }
+        EXPECT_FALSE(platform::sim::NamesNoBoard(*line.options));
+    }
+    // The usage names the numbers.
+    platform::sim::CaptureConsole console;
+    const char* help[] = {"chromunit", "--help"};
+    platform::sim::ReadSimCommandLine(2, help);
+    EXPECT_TRUE(console.Contains("FID (0x0F1D)")) << console.Text();
+}
+
 // The full instrument: every heater channel a board fits (0-13) and every valve and tap output, the three
 // detector amplifiers, two gas modules, a functional regulator and an auxiliary board; a board option adds
 // to it.

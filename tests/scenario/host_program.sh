@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The host program as a user first meets it: "--help" prints only the usage and ends with 0; a wrong option is
-# named in one line before the usage, ending with 2; neither prints anything at the program's exit. Started on a fresh data directory it lays out the card's
-# folders and the shipped language file and says nothing about folders it cannot open, its console carries no
-# NUL byte, and a PC that follows the discovery answer (the address it advertises, the TCP port) gets a connection.
+# named in one line before the usage, ending with 2; neither prints anything at the program's exit. Started on
+# a fresh data directory it lays out the card's folders and the shipped language file and says nothing about
+# folders it cannot open, its console carries no NUL byte, and a PC that follows the discovery answer (the
+# address it advertises, the TCP port) gets a connection. The README's example of --peak starts it as written.
 source "$(dirname "$0")/unit.bash"
 
 "$program" --help >"$out" 2>"$scratch/err"
@@ -50,4 +51,15 @@ cmp -s "$data/root/Langs/rus.ini" "$(dirname "$0")/../../data/Langs/rus.ini" || 
 ! grep -qaF "Ошибка при открытии каталога" "$out" || fail "a folder could not be opened:"
 [ "$(tr -d '\000' <"$out" | wc -c)" -eq "$(wc -c <"$out")" ] || fail "NUL bytes on the console:"
 [ -z "$(tail -c1 "$out")" ] || fail "the last console line has no line end:"
+
+# The README's example of simulated peaks starts the unit as written (on ports of its own here).
+example=$(grep -m1 -o '^ *bash scripts/run.sh --peak .*' "$(dirname "$0")/../../README.md")
+[ -n "$example" ] || fail "no example of --peak in the README:"
+read -r -a example_args <<<"${example#*scripts/run.sh }"
+rm -rf "${data:?}"/*
+read -r tcp udp answer < <(free_link_ports)
+unit_options=(--link-ports "$tcp:$udp:$answer" "${example_args[@]}")
+start_unit
+wait_for_line "Sleep 20 sec..."
+stop_unit
 echo "host program: passed"

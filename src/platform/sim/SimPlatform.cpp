@@ -62,8 +62,10 @@ void Usage(const char* program) {
                  "  --accessory PORT=KIND places a simulated accessory on serial port 0-3 (repeatable); KIND is\n"
                  "  a type code (0, 1, 10, 14, 19, 20, 21) or a short name (AS, GAS, TDS, DES, HS).\n"
                  "  --accessories adds a liquid sampler on port 0 and a hydrogen sensor on port 3.\n"
-                 "  Without a board option the unit has a power module, FID and TCD amplifiers, a gas module\n"
-                 "  and an auxiliary board. Lines on stdin: \"power\" presses the power button, \"start N\"\n"
+                 "  Without a board option the unit has a power module (0x200), FID (0x0F1D) and TCD (0x0ACD)\n"
+                 "  amplifiers, a gas module (0x300) and an auxiliary board (0x800); --peak, --flame, --tto and\n"
+                 "  --ambient name these boards by those numbers, e.g. --peak 0x0F1D:20:400:1 (a peak 20 s into\n"
+                 "  each analysis on the flame detector's board). Lines on stdin: \"power\" presses the power button, \"start N\"\n"
                  "  pulses start input N (1, 2); \"accessory PORT error N\" (the state code it reports),\n"
                  "  \"accessory PORT silent on|off\", \"accessory PORT alarm on|off\" (hydrogen sensor),\n"
                  "  \"accessory PORT code N\" (another type code) and \"accessory PORT loader\" (it waits for\n"
@@ -459,6 +461,9 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
         return SimCommandLine{std::nullopt, 2};
     };
     SimOptions options;
+    // Options that name a board by its unique number, taken once every board of the line is known: the
+    // default instrument's boards are only known at the end.
+    std::vector<std::pair<std::string, std::string>> boardSettings;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--no-signals-board") {
@@ -510,7 +515,7 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
                 options.busBoards.push_back(board);
             }
         } else if (option == "--peak" || option == "--flame" || option == "--tto" || option == "--ambient") {
-            good = ParseBoardOption(option, value, options);
+            boardSettings.emplace_back(option, value);
         } else if (option == "--gas-module") {
             SimOptions::GasModuleBoard board;
             good = ParseGasModule(value, board);
@@ -576,6 +581,14 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
             return wrong(option + ": bad value: " + value);
         }
     }
+    if (!boardSettings.empty() && NamesNoBoard(options)) {
+        AddDefaultInstrument(options);
+    }
+    for (const auto& [option, value] : boardSettings) {
+        if (!ParseBoardOption(option, value, options)) {
+            return wrong(option + ": bad value: " + value);
+        }
+    }
     if (options.dataDir.empty()) {
         return wrong("--data-dir DIR is required");
     }
@@ -584,6 +597,10 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
 
 std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
     return ReadSimCommandLine(argc, argv).options;
+}
+
+bool NamesNoBoard(const SimOptions& options) {
+    return options.busBoards.empty() && options.gasModules.empty() && options.funcRegulators.empty();
 }
 
 void AddDefaultInstrument(SimOptions& options) {

@@ -167,8 +167,10 @@ private:
 SimCommandLine ReadSimCommandLine(int argc, const char* const* argv);
 // The options alone; empty (with the usage on the console) when they are wrong or only the usage was asked.
 std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv);
-// The instrument the host program simulates when its command line names no board.
+// The instrument the host program simulates when its command line names no board (no --board, --gas-module,
+// --func-regulator or --instrument); its boards' options (--peak, ...) alone put it on the bus.
 void AddDefaultInstrument(SimOptions& options);
+bool NamesNoBoard(const SimOptions& options);
 // The whole instrument at its largest ("--instrument full"), for load and soak runs.
 void AddFullInstrument(SimOptions& options);
 
