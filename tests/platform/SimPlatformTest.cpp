@@ -1,9 +1,12 @@
 #include "platform/sim/SimPlatform.h"
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -349,4 +352,119 @@ TEST(SimPlatformTest, AFreshDataDirectoryIsLaidOutAsTheInstrumentsCard) {
     ASSERT_EQ(moved.GetNetwork().GetAddress("eth0", address), 0);
     EXPECT_EQ(address, 0x0A141E28u);
     std::filesystem::remove_all(pattern);
+}
+
+namespace {
+
+// A data directory of a test's own under /tmp, removed with everything in it.
+class TempDataDir {
+public:
+    TempDataDir() {
+        char pattern[] = "/tmp/simdata-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        parent_ = made != nullptr ? made : "";
+    }
+    ~TempDataDir() {
+        if (parent_.empty()) {
+            return;
+        }
+        std::error_code ignored;
+        std::filesystem::permissions(parent_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(parent_, ignored)) {
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+        }
+        std::filesystem::remove_all(parent_, ignored);
+    }
+    TempDataDir(const TempDataDir&) = delete;
+    TempDataDir& operator=(const TempDataDir&) = delete;
+    std::string Path() const { return parent_ + "/data"; }
+    const std::string& Parent() const { return parent_; }
+
+private:
+    std::string parent_;
+};
+
+std::optional<platform::sim::SimOptions> OptionsOn(const std::string& dataDir) {
+    const char* args[] = {"chromunit", "--data-dir", dataDir.c_str()};
+    return platform::sim::ParseSimOptions(3, args);
+}
+
+}  // namespace
+
+// One unit at a time on a data directory: a second is refused in one line while the first runs, and a unit
+// after the first has ended opens it again.
+TEST(SimPlatformTest, ADataDirectoryTakesOneUnitAtATime) {
+    TempDataDir dir;
+    ASSERT_FALSE(dir.Parent().empty());
+    const std::optional<platform::sim::SimOptions> options = OptionsOn(dir.Path());
+    ASSERT_TRUE(options.has_value());
+    platform::sim::ManualClock clock;
+    platform::sim::CaptureConsole console;
+    auto first = std::make_unique<platform::sim::SimPlatform>(*options, clock, console);
+    ASSERT_TRUE(first->Open());
+    {
+        platform::sim::SimPlatform second(*options, clock, console);
+        EXPECT_FALSE(second.Open());
+        EXPECT_EQ(console.Lines(),
+                  std::vector<std::string>{"The data directory " + dir.Path() + " is in use: another unit runs on it"});
+    }
+    // The same directory by another path is the same directory.
+    {
+        const std::optional<platform::sim::SimOptions> other = OptionsOn(dir.Parent() + "/./data/");
+        ASSERT_TRUE(other.has_value());
+        platform::sim::SimPlatform second(*other, clock, console);
+        EXPECT_FALSE(second.Open());
+    }
+    first.reset();
+    console.Clear();
+    platform::sim::SimPlatform after(*options, clock, console);
+    EXPECT_TRUE(after.Open());
+    EXPECT_EQ(console.Text(), "");
+}
+
+// A data directory laid out before but now read-only: the unit still opens it (it runs, as the instrument runs
+// with a write-protected card) and says once, at the start, that nothing it saves is kept. The check runs as a
+// user without root's right to write anywhere (a child process as "nobody" when the tests run as root).
+TEST(SimPlatformTest, AReadOnlyDataDirectoryIsSaidOnceAndStillOpens) {
+    TempDataDir dir;
+    ASSERT_FALSE(dir.Parent().empty());
+    const std::optional<platform::sim::SimOptions> options = OptionsOn(dir.Path());
+    ASSERT_TRUE(options.has_value());
+    platform::sim::ManualClock clock;
+    {
+        platform::sim::CaptureConsole console;
+        platform::sim::SimPlatform laid(*options, clock, console);
+        ASSERT_TRUE(laid.Open());
+    }
+    namespace fs = std::filesystem;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir.Parent(), readOnly);
+    fs::permissions(dir.Path(), readOnly);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+        if (entry.is_directory()) {
+            fs::permissions(entry.path(), readOnly);
+        }
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(3);
+        }
+        platform::sim::CaptureConsole console;
+        platform::sim::SimPlatform unit(*options, clock, console);
+        const bool opened = unit.Open();
+        const std::vector<std::string> lines = console.Lines();
+        const std::string expected = "The data directory " + dir.Path() +
+                                     " cannot be written (Permission denied): the unit runs, but keeps nothing it saves";
+        ::_exit(!opened ? 4 : lines != std::vector<std::string>{expected} ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 3: the privileges could not be dropped; 4: not opened; 5: not said once, plainly.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

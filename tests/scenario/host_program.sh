@@ -3,7 +3,8 @@
 # named in one line before the usage, ending with 2; neither prints anything at the program's exit. Started on
 # a fresh data directory it lays out the card's folders and the shipped language file and says nothing about
 # folders it cannot open, its console carries no NUL byte, and a PC that follows the discovery answer (the
-# address it advertises, the TCP port) gets a connection. The README's example of --peak starts it as written.
+# address it advertises, the TCP port) gets a connection; a second program on its data directory is refused in
+# one line. The README's example of --peak starts it as written.
 source "$(dirname "$0")/unit.bash"
 
 "$program" --help >"$out" 2>"$scratch/err"
@@ -43,6 +44,12 @@ link.settimeout(30)
 assert link.recv(1), "no identification frame"
 print("advertised", advertised, "answers")
 PY
+# A second unit on the same data directory (its ports taken too) is refused at once, in one line.
+"$program" --data-dir "$data" "${unit_options[@]}" >"$scratch/second" 2>&1 </dev/null
+rc=$?
+[ $rc -eq 2 ] || fail "a second unit on the data directory ended with $rc: $(cat "$scratch/second")"
+[ "$(cat "$scratch/second")" = "The data directory $data is in use: another unit runs on it" ] ||
+    fail "a second unit on the data directory said: $(cat "$scratch/second")"
 stop_unit
 for folder in Methods Data Logs Scheme CONFIGS; do
     [ -d "$data/mnt/mmc/$folder" ] || fail "no folder mnt/mmc/$folder in a fresh data directory:"

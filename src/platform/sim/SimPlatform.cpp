@@ -1,5 +1,7 @@
 #include "platform/sim/SimPlatform.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,13 @@ constexpr const char* kCardFolders[] = {
 };
 
 constexpr const char* kLanguageFile = "/root/Langs/rus.ini";
+
+// Where the unit writes: the data directory's own files (the panel's console log, the signals board's
+// EEPROM), the card's root and folders, the root file system.
+constexpr const char* kWrittenFolders[] = {
+    "/", "/mnt/mmc", "/mnt/mmc/Methods", "/mnt/mmc/Data", "/mnt/mmc/Logs", "/mnt/mmc/Scheme", "/mnt/mmc/CONFIGS",
+    "/root",
+};
 
 void Usage(const char* program) {
     Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
@@ -734,9 +743,46 @@ void SimStopSignals::Stop() {
     }
 }
 
+SimPlatform::DataDirectoryLock::~DataDirectoryLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool SimPlatform::DataDirectoryLock::Take(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = fd;
+    return true;
+}
+
 bool SimPlatform::Open() {
     const auto card = files_.Resolve(kCardFolders[0]);
     newCard_ = card && ::access(card->c_str(), F_OK) != 0;
+    // Locked before the unit writes anything in it: two units on one card would overwrite each other's files.
+    if (!files_.MakeDirectories("/")) {
+        Con().Printf("Cannot create the data directory %s: %s\n", files_.Root().c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!lock_.Take(files_.Root())) {
+        if (errno == EWOULDBLOCK) {
+            Con().Printf("The data directory %s is in use: another unit runs on it\n", files_.Root().c_str());
+        } else {
+            Con().Printf("Cannot lock the data directory %s: %s\n", files_.Root().c_str(), std::strerror(errno));
+        }
+        return false;
+    }
     for (const char* folder : kCardFolders) {
         if (!files_.MakeDirectories(folder)) {
             Con().Printf("Cannot create the data directory %s%s\n", files_.Root().c_str(), folder);
@@ -748,6 +794,16 @@ bool SimPlatform::Open() {
         (!files_.MakeDirectories("/root/Langs") || !files_.ReplaceFile(kLanguageFile, ShippedLanguageFile()))) {
         Con().Printf("Cannot create %s%s\n", files_.Root().c_str(), kLanguageFile);
         return false;
+    }
+    // The unit's own lines name only the file that failed, at each save: the cause is said once, here.
+    for (const std::string folder : kWrittenFolders) {
+        const std::string path = files_.Root() + folder;
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            const std::string where = folder == "/" ? std::string() : folder.substr(1) + ": ";
+            Con().Printf("The data directory %s cannot be written (%s%s): the unit runs, but keeps nothing it saves\n",
+                         files_.Root().c_str(), where.c_str(), std::strerror(errno));
+            break;
+        }
     }
     return true;
 }

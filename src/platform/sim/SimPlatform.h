@@ -182,8 +182,10 @@ class SimPlatform : public Platform {
 public:
     SimPlatform(const SimOptions& options, Clock& clock, Console& console);
 
-    // Lays out the folders of the instrument's card and root file system that the unit expects (a fresh
-    // data directory starts as a fresh instrument). False (said on the console) when it cannot.
+    // Locks the data directory for this unit and lays out the folders of the instrument's card and root file
+    // system that the unit expects (a fresh data directory starts as a fresh instrument). False (said on the
+    // console in one line) when another unit runs on the directory or it cannot be laid out. A directory the
+    // unit cannot write in is said once and still opened: the unit runs, but keeps nothing it saves.
     bool Open();
     // Open found no card in the data directory and made it.
     bool IsNewCard() const override { return newCard_; }
@@ -232,8 +234,25 @@ public:
     SimValve& PlaceValve(const std::string& device, const SimValveSetup& setup);
 
 private:
+    // One unit at a time on a data directory: an advisory lock on the directory itself, taken by Open and
+    // held until the platform ends (the kernel lets it go when the process dies). It touches nothing.
+    class DataDirectoryLock {
+    public:
+        DataDirectoryLock() = default;
+        DataDirectoryLock(const DataDirectoryLock&) = delete;
+        DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;
+        ~DataDirectoryLock();
+        // False with errno (EWOULDBLOCK: another holds it) when the directory cannot be locked.
+        bool Take(const std::string& directory);
+
+    private:
+        int fd_ = -1;
+    };
+
     Clock& clock_;
     Console& console_;
+    // Before the devices, so it is let go after every one of them has ended.
+    DataDirectoryLock lock_;
     SimThreads threads_;
     SimFileSystem files_;
     SimStopSignals stopSignals_;
