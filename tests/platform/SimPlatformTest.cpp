@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -467,4 +469,55 @@ TEST(SimPlatformTest, AReadOnlyDataDirectoryIsSaidOnceAndStillOpens) {
     ASSERT_TRUE(WIFEXITED(status));
     // 3: the privileges could not be dropped; 4: not opened; 5: not said once, plainly.
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The ports a PC reaches that cannot be bound are kept for the panel view until they work: the link's TCP
+// port until it listens, the discovery port until it binds.
+TEST(SimPlatformTest, PortsThatCannotBeBoundAreKeptUntilTheyWork) {
+    // Two loopback ports held by another program: a listening TCP one and a UDP one.
+    const int tcpHolder = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int udpHolder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(tcpHolder, 0);
+    ASSERT_GE(udpHolder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    uint16_t ports[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const int holder = i == 0 ? tcpHolder : udpHolder;
+        ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+        ports[i] = ntohs(bound.sin_port);
+    }
+    ASSERT_EQ(::listen(tcpHolder, 1), 0);
+    const std::string linkPorts = std::to_string(ports[0]) + ":" + std::to_string(ports[1]) + ":0";
+    const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--link-ports", linkPorts.c_str()};
+    const std::optional<platform::sim::SimOptions> options = platform::sim::ParseSimOptions(5, args);
+    ASSERT_TRUE(options.has_value());
+    platform::sim::CaptureConsole console;
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform unit(*options, clock, console);
+    platform::Sockets& sockets = unit.GetSockets();
+
+    EXPECT_EQ(sockets.BindTcp(2010), -1);
+    EXPECT_EQ(errno, EADDRINUSE);  // the caller still reads why
+    EXPECT_EQ(sockets.BindUdp(2011), -1);
+    const std::string inUse = std::string(" cannot be bound (") + std::strerror(EADDRINUSE) + ")";
+    EXPECT_EQ(unit.SimulatedSockets().UnboundPorts(),
+              (std::vector<std::string>{"PC TCP port " + std::to_string(ports[0]) + inUse,
+                                        "Discovery UDP port " + std::to_string(ports[1]) + inUse}));
+
+    ::close(tcpHolder);
+    ::close(udpHolder);
+    const int link = sockets.BindTcp(2010);
+    ASSERT_GE(link, 0);
+    EXPECT_EQ(unit.SimulatedSockets().UnboundPorts().size(), 2u);  // bound, not yet listening
+    ASSERT_EQ(sockets.Listen(link), 0);
+    const int discovery = sockets.BindUdp(2011);
+    ASSERT_GE(discovery, 0);
+    EXPECT_EQ(unit.SimulatedSockets().UnboundPorts(), std::vector<std::string>{});
+    sockets.Close(link);
+    sockets.Close(discovery);
 }

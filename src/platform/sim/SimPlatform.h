@@ -217,6 +217,7 @@ public:
     SimSystemClock& SimulatedSystemClock() { return systemClock_; }
     SimNetwork& SimulatedNetwork() { return network_; }
     SimSerialPorts& SimulatedSerialPorts() { return serialPorts_; }
+    SimSockets& SimulatedSockets() { return sockets_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
     SimFileSystem& SimulatedFiles() { return files_; }
     // Hot plug: an unplugged board stops answering; plugged, it comes back fresh at the waiting address (a
