@@ -521,3 +521,42 @@ TEST(SimPlatformTest, PortsThatCannotBeBoundAreKeptUntilTheyWork) {
     sockets.Close(link);
     sockets.Close(discovery);
 }
+
+// The operator's lines are answered: a board taken off the bus or put back is said, and so is one that does
+// not exist; a press of the power button or a start pulse typed while the unit starts is said to wait.
+TEST(SimPlatformTest, TheOperatorSaysWhatItDidAndWhatWaits) {
+    const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--board", "0x200:2:0:63"};
+    const std::optional<platform::sim::SimOptions> options = platform::sim::ParseSimOptions(5, args);
+    ASSERT_TRUE(options.has_value());
+    platform::sim::CaptureConsole console;
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform unit(*options, clock, console);
+    platform::sim::SimOperator op(unit);
+    struct Case {
+        const char* line;
+        bool done;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"unplug 0x200", true, "SimOperator: board 0x200 off the bus"},
+        {"plug 512", true, "SimOperator: board 0x200 on the bus"},
+        {"unplug 0x999", false, "SimOperator: no board 0x999 on the bus or among the options"},
+        {"power", true, "SimOperator: the unit is still starting; the power button is pressed once it reads it"},
+        {"start 2", true, "SimOperator: the unit is still starting; start input 2 is pulsed once it reads it"},
+        {"start 3", false, "SimOperator: not a command: start 3"},
+    };
+    for (const Case& c : cases) {
+        console.Clear();
+        EXPECT_EQ(op.Execute(c.line), c.done) << c.line;
+        EXPECT_EQ(console.Lines(), std::vector<std::string>{c.said}) << c.line;
+    }
+    EXPECT_NE(unit.SimulatedBus().FindBoard(0x200), nullptr);
+    // Once the unit reads its button and inputs, a press and a pulse begin at once, without a word.
+    ASSERT_EQ(unit.GetSignals().Open(), 0);
+    unit.GetSignals().Request(0x11);
+    unit.GetSignals().Request(0x0F);
+    console.Clear();
+    EXPECT_TRUE(op.Execute("power"));
+    EXPECT_TRUE(op.Execute("start 1"));
+    EXPECT_EQ(console.Text(), "");
+}

@@ -823,6 +823,11 @@ bool SimPlatform::PlugBoard(uint32_t uniqueNumber) {
     return false;
 }
 
+namespace {
+constexpr uint64_t kPowerPressMicros = 1000000;
+constexpr uint64_t kStartPulseMicros = 500000;
+}  // namespace
+
 bool SimOperator::Execute(const std::string& line) {
     const std::vector<std::string> words = [&line] {
         std::vector<std::string> out;
@@ -835,26 +840,31 @@ bool SimOperator::Execute(const std::string& line) {
         return out;
     }();
     unsigned long number = 0;
-    StopToken never;
-    Clock& clock = platform_.GetClock();
+    // The unit reads its power button and start inputs only once its start-up is done: until then the press
+    // waits for it, and the operator is told.
     if (words.size() == 1 && words[0] == "power") {
-        platform_.SimulatedSignals().SetPowerButton(true);
-        clock.SleepUntil(clock.Now() + 1000000, never);
-        platform_.SimulatedSignals().SetPowerButton(false);
+        if (!platform_.SimulatedSignals().PressPowerButton(kPowerPressMicros)) {
+            Con().Print("SimOperator: the unit is still starting; the power button is pressed once it reads it\n");
+        }
         return true;
     }
     if (words.size() == 2 && words[0] == "start" && ParseNumber(words[1], 2, number) && number >= 1) {
-        platform_.SimulatedSignals().SetStartInput(static_cast<int>(number), true);
-        clock.SleepUntil(clock.Now() + 500000, never);
-        platform_.SimulatedSignals().SetStartInput(static_cast<int>(number), false);
+        if (!platform_.SimulatedSignals().PulseStartInput(static_cast<int>(number), kStartPulseMicros)) {
+            Con().Printf("SimOperator: the unit is still starting; start input %lu is pulsed once it reads it\n",
+                         number);
+        }
         return true;
     }
     if (words.size() == 2 && (words[0] == "unplug" || words[0] == "plug") &&
         ParseNumber(words[1], 0xFFFFFFFF, number)) {
         const uint32_t unique = static_cast<uint32_t>(number);
-        if (words[0] == "unplug" ? platform_.UnplugBoard(unique) : platform_.PlugBoard(unique)) {
+        const bool unplug = words[0] == "unplug";
+        if (unplug ? platform_.UnplugBoard(unique) : platform_.PlugBoard(unique)) {
+            Con().Printf("SimOperator: board 0x%X %s the bus\n", unique, unplug ? "off" : "on");
             return true;
         }
+        Con().Printf("SimOperator: no board 0x%X on the bus or among the options\n", unique);
+        return false;
     }
     if ((words.size() == 3 || words.size() == 4) && ParseNumber(words[1], 3, number)) {
         for (const SimKnobRow& row : kSimKnobRows) {

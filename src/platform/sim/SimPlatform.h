@@ -276,9 +276,10 @@ private:
 };
 
 // An operator's commands to the simulated instrument, one a line: "power" presses the power button for a
-// second, "start N" pulses start input N (1 or 2), "unplug UNIQUE" and "plug UNIQUE" take a board off the
-// bus and put it back; the rows of the command table turn the knobs of simulated devices ("accessory PORT
-// error N", ...). Unknown or malformed lines are said and change nothing; the end of the input ends only
+// second, "start N" pulses start input N (1 or 2) for half a second (typed while the unit starts, either
+// waits until the unit reads it, and says so), "unplug UNIQUE" and "plug UNIQUE" take a board off the bus and
+// put it back (said once done); the rows of the command table turn the knobs of simulated devices ("accessory
+// PORT error N", ...). Unknown or malformed lines are said and change nothing; the end of the input ends only
 // the reading.
 class SimOperator {
 public:
