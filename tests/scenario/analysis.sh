@@ -13,6 +13,7 @@ unit_options=(--link-ports "$tcp:$udp:$answer" "${warm_options[@]}")
 # The operator's commands reach the unit on its standard input (a background job's is /dev/null unless given).
 mkfifo "$scratch/operator"
 exec 3<>"$scratch/operator"
+: >"$out"
 (cd "$scratch/work" && HOME=$scratch/home TMPDIR=$scratch/tmp exec "$program" --data-dir "$data" \
     "${unit_options[@]}") <&3 >"$out" 2>&1 &
 pid=$!

@@ -196,11 +196,11 @@ trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; kill "$holder" 2>/dev/null; t
 start_panel --link-ports "$held:0:0"
 wait_for_log "Link listening on 127.0.0.1: PC TCP port $held cannot be bound ("
 # More console lines than the view's rows (twelve lines that are not commands) push that line out of sight.
+# Their answers are awaited in console.log: on the screen the start-up's lines may scroll them away at once.
 for n in $(seq 12); do
     tmux -L "$socket" send-keys ":x$n" Enter
 done
-timeout "$limit" bash -c "until tmux -L '$socket' capture-pane -p | grep -qF 'not a command: x12'; do sleep 0.05; done" ||
-    { tmux -L "$socket" capture-pane -p > "$out"; fail "the view does not show the last line; the screen:"; }
+wait_for_log "SimOperator: not a command: x12"
 tmux -L "$socket" capture-pane -p > "$out"
 ! grep -qF "Link listening on" "$out" || fail "the listening line is still in sight:"
 grep -qF "! PC TCP port $held cannot be bound (" "$out" || fail "the panel does not show the port that cannot be bound:"
