@@ -50,10 +50,11 @@ uint32_t ConfigConditions(CChromatograph& chromatograph, CElement& element) {
     if (const auto* tap = dynamic_cast<const CTap*>(&element)) {
         bits |= If(tap->IsMultiPosValve(), kMultiPos) | If(tap->GetVirtualType() != 0, kVirtual);
     }
+    // Only asked, so without the getter's error line: the reader asks before the file has linked the in-port.
     if (const auto* injector = dynamic_cast<const CInjector*>(&element)) {
         bits |= If(injector->GetInPort() != nullptr, kHasInPort) |
                 If(injector->HasInPortRegulator(0), kInPortReg0) | If(injector->HasInPortRegulator(1), kInPortReg1) |
-                If(injector->GetGasChannel(0) != nullptr, kGas0);
+                If(injector->HasGasChannel(INJ_GAS_CARRIER), kGas0);
     }
     if (const auto* inPort = dynamic_cast<const CInPort*>(&element)) {
         const CInjector* fed = chromatograph.GetInjectorByInPort(inPort);

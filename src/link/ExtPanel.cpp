@@ -60,10 +60,7 @@ CExtPanel::CExtPanel()
     justSentAll.fill(1);
 }
 
-CExtPanel::~CExtPanel() {
-    platform::Con().Print("~CExtPanel\n");
-    Stop();
-}
+CExtPanel::~CExtPanel() { Stop(); }
 
 void CExtPanel::SetPlatform(platform::Platform& platform) {
     serialPorts = &platform.GetSerialPorts();

@@ -176,8 +176,9 @@ public:
     bool CanAcceptClient() const;
 
     // The listen thread's prologue: its greeting, then the listen call. A TCP port that cannot be bound (or
-    // listened on) is tried again every kListenRetryMicros, said once on the console, until it works or the
-    // link stops (false). Once listening, one console line says where the link listens.
+    // listened on) is tried again every kListenRetryMicros until it works or the link stops (false). One
+    // console line says where the link listens, naming each port that cannot be bound: at once when the TCP
+    // port is taken, and again once it listens.
     static constexpr uint64_t kListenRetryMicros = 3000000;
     bool StartListening();
     // The listen thread's step: one accepted client at most. False when no client could be taken, so the
@@ -321,7 +322,8 @@ private:
     void ListenThreadProc();
     bool HasClientSlot() const;
     void TakeClientLocked(int descriptor, const std::string& address);
-    void PrintWhereListening();
+    // `tcp`: the TCP port's number, or why it cannot be bound.
+    void PrintWhereListening(const std::string& tcp);
     void AddDiscoveryRoute(const std::string& subnet);
     void BroadCastThreadProc();
     bool IsRouteRequest(const uint8_t* bytes, size_t n) const;

@@ -149,7 +149,7 @@ bool CExtPanel::StartListening() {
             listenSocket = sockets->BindTcp(kListenPort);
         }
         if (listenSocket >= 0 && sockets->Listen(listenSocket) == 0) {
-            PrintWhereListening();
+            PrintWhereListening(std::to_string(sockets->LocalPort(listenSocket)));
             return true;
         }
         const int error = errno;
@@ -157,9 +157,10 @@ bool CExtPanel::StartListening() {
         sockets->Close(listenSocket);
         listenSocket = -1;
         if (!said) {
-            platform::Con().Printf("Link: TCP port %u cannot be bound (%s): trying again every %u s\n",
-                                   static_cast<unsigned>(sockets->PortFor(kListenPort)), std::strerror(error),
-                                   static_cast<unsigned>(kListenRetryMicros / 1000000));
+            const std::string tcp = std::to_string(sockets->PortFor(kListenPort)) + " cannot be bound (" +
+                                    std::strerror(error) + "), tried again every " +
+                                    std::to_string(kListenRetryMicros / 1000000) + " s";
+            PrintWhereListening(tcp);
             said = true;
         }
         if (!clock->SleepUntil(clock->Now() + kListenRetryMicros, stop)) {
@@ -168,7 +169,7 @@ bool CExtPanel::StartListening() {
     }
 }
 
-void CExtPanel::PrintWhereListening() {
+void CExtPanel::PrintWhereListening(const std::string& tcp) {
     std::string discovery = std::to_string(sockets->LocalPort(BroadCastSocket));
     if (BroadCastSocket < 0) {
         discovery = std::to_string(sockets->PortFor(kBroadCastPort)) + " cannot be bound (" +
@@ -176,10 +177,12 @@ void CExtPanel::PrintWhereListening() {
     }
     const uint16_t answer = sockets->PortFor(kDiscoveryAnswerPort);
     const std::string answers = answer == 0 ? std::string("a free UDP port") : "UDP port " + std::to_string(answer);
-    platform::Con().Printf("Link listening on %s: PC TCP port %u, discovery UDP port %s, answers from %s\n",
-                           ListenAddressText(sockets->LocalAddress(listenSocket)).c_str(),
-                           static_cast<unsigned>(sockets->LocalPort(listenSocket)), discovery.c_str(),
-                           answers.c_str());
+    // Without a TCP socket the address is the discovery socket's (both bind the same one).
+    const int listening = listenSocket;
+    const int bound = listening >= 0 ? listening : BroadCastSocket;
+    const std::string address = bound >= 0 ? ListenAddressText(sockets->LocalAddress(bound)) : "no port";
+    platform::Con().Printf("Link listening on %s: PC TCP port %s, discovery UDP port %s, answers from %s\n",
+                           address.c_str(), tcp.c_str(), discovery.c_str(), answers.c_str());
 }
 
 void CExtPanel::ListenThreadProc() {

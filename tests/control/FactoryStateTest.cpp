@@ -73,6 +73,8 @@ struct Seen {
     int lost = -1;
     bool newElements = true;
     bool laid = false;
+    // Console lines of the start that say "ERROR".
+    std::vector<std::string> errors;
 };
 
 simunit::SimUnitOptions Options(const Instrument& instrument, const Card& card) {
@@ -90,6 +92,11 @@ Seen StartAndLook(const Instrument& instrument, const Card& card) {
     EXPECT_TRUE(unit.Start());
     EXPECT_TRUE(unit.DriveUntil(kStartedUp, kStartUpSeconds));
     seen.laid = unit.Console().Contains(kLaid);
+    for (const std::string& line : unit.Console().Lines()) {
+        if (line.find("ERROR") != std::string::npos) {
+            seen.errors.push_back(line);
+        }
+    }
     const auto model = unit.TakeModel();
     EXPECT_TRUE(model.owns_lock());
     CChromatograph& chrom = unit.Unit().chrom;
@@ -136,6 +143,8 @@ TEST(FactoryStateTest, ANewCardGetsTheFactoryStateAndASecondStartComesUpTheSame)
         EXPECT_EQ(second.detectorsHeated, instrument.detectors);
         EXPECT_EQ(second.lost, 0);
         EXPECT_FALSE(second.newElements);
+        // Reading the card back is not an error: no reader asks for a link the file has not made yet.
+        EXPECT_EQ(second.errors, std::vector<std::string>{});
     }
 }
 

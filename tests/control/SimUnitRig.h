@@ -100,7 +100,7 @@ public:
         if (!parsed) {
             return false;
         }
-        if (settings_.defaultInstrument) {
+        if (settings_.defaultInstrument && platform::sim::NamesNoBoard(*parsed)) {
             platform::sim::AddDefaultInstrument(*parsed);
         }
         options_ = *parsed;

@@ -89,6 +89,18 @@ TEST_F(StartUpTest, TheSearchWaitsTwentySecondsOfTheClock) {
     EXPECT_LE(unit->Clock().Now() - from, 20300000u);
 }
 
+// The operator's press of the power button during the board search is not lost: the unit reads it once its
+// start-up is done.
+TEST_F(StartUpTest, APowerPressTypedDuringTheSearchReachesTheUnitOnceItRuns) {
+    Start();
+    ASSERT_TRUE(DriveUntil("Sleep 20 sec...\n"));
+    platform::sim::SimOperator op(unit->Platform());
+    ASSERT_TRUE(op.Execute("power"));
+    EXPECT_TRUE(unit->Console().Contains("SimOperator: the unit is still starting; the power button is pressed"));
+    ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
+    EXPECT_TRUE(DriveUntil("PowerButtonProcessing: Power Button Pressed\n", 5));
+}
+
 TEST_F(StartUpTest, ABoardThatNeverReportsItsConfigurationEndsTheWaitAfterTenSecondsWithoutFiles) {
     // The board answers its reads, but its configuration reports never come.
     Start({"--board", "0x200:2:0:63:noreports"});

@@ -527,7 +527,8 @@ TEST(ExtPanelListenTest, OneLineSaysWhereTheLinkListens) {
 }
 
 // A TCP port still taken at start (a restart while the host holds it) is tried again every few seconds of
-// the unit's clock, said once; once it frees, the link listens and serves a PC.
+// the unit's clock; the listening line says so at once; once the port frees, the link listens, says where
+// and serves a PC.
 TEST(ExtPanelListenTest, ABusyTcpPortIsTriedAgainUntilItFreesAndThenAPcIsServed) {
     uint16_t port = 0;
     int holder = TakenTcpLoopbackPort(port);
@@ -546,18 +547,23 @@ TEST(ExtPanelListenTest, ABusyTcpPortIsTriedAgainUntilItFreesAndThenAPcIsServed)
     unit.SimulatedThreads().FailStartsOf("WaitProc");  // only the listen thread sleeps on the clock
     link.Init(&panel, &mainMutex);  // with its reading, listen and discovery threads
 
-    const std::string busy = "Link: TCP port " + std::to_string(port) + " cannot be bound (" +
-                             std::strerror(EADDRINUSE) + "): trying again every 3 s\n";
-    ASSERT_TRUE(console.WaitFor(busy));
+    // The listening line comes at once and names the port that cannot be bound.
+    const std::string busy = "Link listening on 127.0.0.1: PC TCP port " + std::to_string(port) +
+                             " cannot be bound (" + std::strerror(EADDRINUSE) +
+                             "), tried again every 3 s, discovery UDP port " +
+                             std::to_string(unit.GetSockets().LocalPort(link.GetBroadCastSocket())) + ", answers from ";
+    ASSERT_TRUE(console.WaitFor(busy)) << console.Text();
     ASSERT_TRUE(clock.WaitForSleepers(1));  // the listen thread, between two tries
     clock.Advance(CExtPanel::kListenRetryMicros);
     ASSERT_TRUE(clock.WaitForSleepers(1));  // tried again, still taken
-    EXPECT_FALSE(console.Contains("Link listening on "));
+    EXPECT_EQ(CountConsoleLinesWith(console, "Link listening on "), 1u);
 
     ::close(holder);
     clock.Advance(CExtPanel::kListenRetryMicros);
+    // Once it listens the line comes again, with the port's number.
     ASSERT_TRUE(console.WaitFor("Link listening on 127.0.0.1: PC TCP port " + std::to_string(port) + ","));
     EXPECT_EQ(CountConsoleLinesWith(console, "cannot be bound"), 1u);
+    EXPECT_EQ(CountConsoleLinesWith(console, "Link listening on "), 2u);
     const int pc = linktest::ConnectLoopback(port);
     ASSERT_GE(pc, 0);
     EXPECT_TRUE(console.WaitFor("cntOpenedSocks_ = 1\n"));

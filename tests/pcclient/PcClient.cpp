@@ -468,8 +468,10 @@ std::optional<Bytes> UdpClient::Receive(uint16_t& fromPort, int timeoutMillis) {
 
 StreamClient StreamClient::ConnectTcp(uint16_t port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int error = fd < 0 ? errno : 0;
     const sockaddr_in address = Loopback(port);
     if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        error = errno;
         ::close(fd);
         fd = -1;
     }
@@ -479,11 +481,18 @@ StreamClient StreamClient::ConnectTcp(uint16_t port) {
     if (fd >= 0) {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
-    return StreamClient(fd, true);
+    StreamClient client(fd, true);
+    client.connectError_ = error;
+    return client;
 }
 
 StreamClient::StreamClient(StreamClient&& other) noexcept
-    : fd_(other.fd_), owned_(other.owned_), decoder_(other.decoder_), pending_(std::move(other.pending_)) {
+    : fd_(other.fd_),
+      owned_(other.owned_),
+      connectError_(other.connectError_),
+      ended_(other.ended_),
+      decoder_(other.decoder_),
+      pending_(std::move(other.pending_)) {
     other.fd_ = -1;
     other.owned_ = false;
 }
@@ -549,6 +558,7 @@ std::optional<Bytes> StreamClient::ReceiveBody(int timeoutMillis) {
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
                 continue;
             }
+            ended_ = true;
             return std::nullopt;
         }
         Take(buffer, static_cast<size_t>(n));
@@ -570,6 +580,7 @@ void StreamClient::Drain() {
     while (fd_ >= 0 && WaitReadable(fd_, 0)) {
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n <= 0) {
+            ended_ = ended_ || n == 0 || (errno != EAGAIN && errno != EINTR);
             return;
         }
         Take(buffer, static_cast<size_t>(n));

@@ -113,7 +113,8 @@ private:
 // Frames over one stream descriptor: a TCP connection to 127.0.0.1 or the far end of a serial port.
 class StreamClient {
 public:
-    // Connects to the unit's TCP port on 127.0.0.1; Connected() tells whether that worked.
+    // Connects to the unit's TCP port on 127.0.0.1; Connected() tells whether that worked, ConnectError() why
+    // not (the error number).
     static StreamClient ConnectTcp(uint16_t port);
     // Uses a descriptor the caller keeps open (a simulated serial port's far end).
     explicit StreamClient(int fd, bool owned = false) : fd_(fd), owned_(owned) {}
@@ -123,6 +124,9 @@ public:
     ~StreamClient();
 
     bool Connected() const { return fd_ >= 0; }
+    int ConnectError() const { return connectError_; }
+    // The far end closed the stream (or it failed): nothing more will come.
+    bool Ended() const { return ended_; }
     bool SendBytes(const Bytes& bytes);
     bool SendEntries(const std::vector<Entry>& entries) { return SendBytes(EncodeFrame(EncodeEntries(entries))); }
     // Sends from `bytes[from]` what the far end takes within `timeoutMillis`, never waiting longer: the
@@ -144,6 +148,8 @@ private:
 
     int fd_ = -1;
     bool owned_ = false;
+    int connectError_ = 0;
+    bool ended_ = false;
     FrameDecoder decoder_;
     std::vector<Bytes> pending_;
 };

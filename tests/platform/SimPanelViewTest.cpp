@@ -118,3 +118,18 @@ TEST(SimPanelViewTest, LongAndControlledConsoleLinesStayInTheirRow) {
     EXPECT_EQ(lines[22], std::string(80, 'x'));
     EXPECT_EQ(lines[21], "line");
 }
+
+// A notice (a port a PC cannot reach) stays in sight above the console lines, however many come after it.
+TEST(SimPanelViewTest, NoticesStayAboveTheLastConsoleLines) {
+    platform::sim::PanelFrame frame;
+    for (int i = 0; i < 30; ++i) {
+        frame.consoleLines.push_back("line" + std::to_string(i));
+    }
+    frame.notices = {"PC TCP port 2010 cannot be bound (Address already in use)"};
+    const std::vector<std::string> lines = platform::sim::RenderPanel(frame);
+    ASSERT_EQ(lines.size(), 24u);
+    EXPECT_EQ(lines[11], std::string(80, '-'));
+    EXPECT_EQ(lines[12], "! PC TCP port 2010 cannot be bound (Address already in use)");
+    EXPECT_EQ(lines[13], "line20");
+    EXPECT_EQ(lines[22], "line29");
+}

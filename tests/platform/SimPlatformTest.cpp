@@ -1,12 +1,17 @@
 #include "platform/sim/SimPlatform.h"
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -238,6 +243,58 @@ TEST(SimPlatformTest, AmplifierAndAuxRowsWithTheirOptions) {
     EXPECT_FALSE(platform::sim::ParseSimOptions(5, wrongKind).has_value());
 }
 
+// A board's options name it by its unique number wherever they stand on the line; on a line that names no
+// board they name the default instrument's boards (the README's example), which they then put on the bus.
+TEST(SimPlatformTest, BoardOptionsNameTheDefaultInstrumentsBoardsWhenTheLineNamesNone) {
+    struct Case {
+        std::vector<const char*> args;
+        size_t boards;       // 0: refused
+        size_t flamePeaks;   // on the row of 0x0F1D
+        double ambient;      // of the row of 0x200
+    };
+    const Case cases[] = {
+        {{"--peak", "0x0F1D:20:400:1"}, 4, 1, 25.0},
+        {{"--peak", "0x0F1D:20:400:1", "--peak", "0x0F1D:45:250:2", "--ambient", "0x200:148"}, 4, 2, 148.0},
+        {{"--peak", "0x0F1D:20:400:1", "--instrument", "default"}, 4, 1, 25.0},
+        {{"--peak", "11:30:500:1.5", "--board", "11:1:0:3"}, 1, 0, 0.0},
+        {{"--board", "11:1:0:3", "--peak", "0x0F1D:20:400:1"}, 0, 0, 0.0},  // not on this line's bus
+        {{"--peak", "0x0ACD:20:400:0"}, 0, 0, 0.0},                         // no width
+        {{"--tto", "0x0F1D:5"}, 0, 0, 0.0},                                 // not an auxiliary board
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args = {"chromunit", "--data-dir", "/tmp/unit"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[0] + std::string(" ") + c.args[1] + (c.args.size() > 2 ? " ..." : ""));
+        platform::sim::CaptureConsole console;
+        const platform::sim::SimCommandLine line =
+            platform::sim::ReadSimCommandLine(static_cast<int>(args.size()), args.data());
+        if (c.boards == 0) {
+            EXPECT_FALSE(line.options.has_value());
+            EXPECT_EQ(line.exitStatus, 2);
+            ASSERT_FALSE(console.Lines().empty());
+            EXPECT_NE(console.Lines()[0].find(": bad value: "), std::string::npos) << console.Lines()[0];
+            continue;
+        }
+        ASSERT_TRUE(line.options.has_value()) << console.Text();
+        const auto& rows = line.options->busBoards;
+        ASSERT_EQ(rows.size(), c.boards);
+        for (const auto& row : rows) {
+            if (row.record.uniqueNumber == 0x0F1D) {
+                EXPECT_EQ(row.amplifier.peaks.size(), c.flamePeaks);
+            }
+            if (row.record.uniqueNumber == 0x200) {
+                EXPECT_DOUBLE_EQ(row.power.ambient, c.ambient);
+            }
+        }
+        EXPECT_FALSE(platform::sim::NamesNoBoard(*line.options));
+    }
+    // The usage names the numbers.
+    platform::sim::CaptureConsole console;
+    const char* help[] = {"chromunit", "--help"};
+    platform::sim::ReadSimCommandLine(2, help);
+    EXPECT_TRUE(console.Contains("FID (0x0F1D)")) << console.Text();
+}
+
 // The full instrument: every heater channel a board fits (0-13) and every valve and tap output, the three
 // detector amplifiers, two gas modules, a functional regulator and an auxiliary board; a board option adds
 // to it.
@@ -297,4 +354,209 @@ TEST(SimPlatformTest, AFreshDataDirectoryIsLaidOutAsTheInstrumentsCard) {
     ASSERT_EQ(moved.GetNetwork().GetAddress("eth0", address), 0);
     EXPECT_EQ(address, 0x0A141E28u);
     std::filesystem::remove_all(pattern);
+}
+
+namespace {
+
+// A data directory of a test's own under /tmp, removed with everything in it.
+class TempDataDir {
+public:
+    TempDataDir() {
+        char pattern[] = "/tmp/simdata-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        parent_ = made != nullptr ? made : "";
+    }
+    ~TempDataDir() {
+        if (parent_.empty()) {
+            return;
+        }
+        std::error_code ignored;
+        std::filesystem::permissions(parent_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(parent_, ignored)) {
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+        }
+        std::filesystem::remove_all(parent_, ignored);
+    }
+    TempDataDir(const TempDataDir&) = delete;
+    TempDataDir& operator=(const TempDataDir&) = delete;
+    std::string Path() const { return parent_ + "/data"; }
+    const std::string& Parent() const { return parent_; }
+
+private:
+    std::string parent_;
+};
+
+std::optional<platform::sim::SimOptions> OptionsOn(const std::string& dataDir) {
+    const char* args[] = {"chromunit", "--data-dir", dataDir.c_str()};
+    return platform::sim::ParseSimOptions(3, args);
+}
+
+}  // namespace
+
+// One unit at a time on a data directory: a second is refused in one line while the first runs, and a unit
+// after the first has ended opens it again.
+TEST(SimPlatformTest, ADataDirectoryTakesOneUnitAtATime) {
+    TempDataDir dir;
+    ASSERT_FALSE(dir.Parent().empty());
+    const std::optional<platform::sim::SimOptions> options = OptionsOn(dir.Path());
+    ASSERT_TRUE(options.has_value());
+    platform::sim::ManualClock clock;
+    platform::sim::CaptureConsole console;
+    auto first = std::make_unique<platform::sim::SimPlatform>(*options, clock, console);
+    ASSERT_TRUE(first->Open());
+    {
+        platform::sim::SimPlatform second(*options, clock, console);
+        EXPECT_FALSE(second.Open());
+        EXPECT_EQ(console.Lines(),
+                  std::vector<std::string>{"The data directory " + dir.Path() + " is in use: another unit runs on it"});
+    }
+    // The same directory by another path is the same directory.
+    {
+        const std::optional<platform::sim::SimOptions> other = OptionsOn(dir.Parent() + "/./data/");
+        ASSERT_TRUE(other.has_value());
+        platform::sim::SimPlatform second(*other, clock, console);
+        EXPECT_FALSE(second.Open());
+    }
+    first.reset();
+    console.Clear();
+    platform::sim::SimPlatform after(*options, clock, console);
+    EXPECT_TRUE(after.Open());
+    EXPECT_EQ(console.Text(), "");
+}
+
+// A data directory laid out before but now read-only: the unit still opens it (it runs, as the instrument runs
+// with a write-protected card) and says once, at the start, that nothing it saves is kept. The check runs as a
+// user without root's right to write anywhere (a child process as "nobody" when the tests run as root).
+TEST(SimPlatformTest, AReadOnlyDataDirectoryIsSaidOnceAndStillOpens) {
+    TempDataDir dir;
+    ASSERT_FALSE(dir.Parent().empty());
+    const std::optional<platform::sim::SimOptions> options = OptionsOn(dir.Path());
+    ASSERT_TRUE(options.has_value());
+    platform::sim::ManualClock clock;
+    {
+        platform::sim::CaptureConsole console;
+        platform::sim::SimPlatform laid(*options, clock, console);
+        ASSERT_TRUE(laid.Open());
+    }
+    namespace fs = std::filesystem;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir.Parent(), readOnly);
+    fs::permissions(dir.Path(), readOnly);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+        if (entry.is_directory()) {
+            fs::permissions(entry.path(), readOnly);
+        }
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(3);
+        }
+        platform::sim::CaptureConsole console;
+        platform::sim::SimPlatform unit(*options, clock, console);
+        const bool opened = unit.Open();
+        const std::vector<std::string> lines = console.Lines();
+        const std::string expected = "The data directory " + dir.Path() +
+                                     " cannot be written (Permission denied): the unit runs, but keeps nothing it saves";
+        ::_exit(!opened ? 4 : lines != std::vector<std::string>{expected} ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 3: the privileges could not be dropped; 4: not opened; 5: not said once, plainly.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The ports a PC reaches that cannot be bound are kept for the panel view until they work: the link's TCP
+// port until it listens, the discovery port until it binds.
+TEST(SimPlatformTest, PortsThatCannotBeBoundAreKeptUntilTheyWork) {
+    // Two loopback ports held by another program: a listening TCP one and a UDP one.
+    const int tcpHolder = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int udpHolder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(tcpHolder, 0);
+    ASSERT_GE(udpHolder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    uint16_t ports[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const int holder = i == 0 ? tcpHolder : udpHolder;
+        ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+        ports[i] = ntohs(bound.sin_port);
+    }
+    ASSERT_EQ(::listen(tcpHolder, 1), 0);
+    const std::string linkPorts = std::to_string(ports[0]) + ":" + std::to_string(ports[1]) + ":0";
+    const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--link-ports", linkPorts.c_str()};
+    const std::optional<platform::sim::SimOptions> options = platform::sim::ParseSimOptions(5, args);
+    ASSERT_TRUE(options.has_value());
+    platform::sim::CaptureConsole console;
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform unit(*options, clock, console);
+    platform::Sockets& sockets = unit.GetSockets();
+
+    EXPECT_EQ(sockets.BindTcp(2010), -1);
+    EXPECT_EQ(errno, EADDRINUSE);  // the caller still reads why
+    EXPECT_EQ(sockets.BindUdp(2011), -1);
+    const std::string inUse = std::string(" cannot be bound (") + std::strerror(EADDRINUSE) + ")";
+    EXPECT_EQ(unit.SimulatedSockets().UnboundPorts(),
+              (std::vector<std::string>{"PC TCP port " + std::to_string(ports[0]) + inUse,
+                                        "Discovery UDP port " + std::to_string(ports[1]) + inUse}));
+
+    ::close(tcpHolder);
+    ::close(udpHolder);
+    const int link = sockets.BindTcp(2010);
+    ASSERT_GE(link, 0);
+    EXPECT_EQ(unit.SimulatedSockets().UnboundPorts().size(), 2u);  // bound, not yet listening
+    ASSERT_EQ(sockets.Listen(link), 0);
+    const int discovery = sockets.BindUdp(2011);
+    ASSERT_GE(discovery, 0);
+    EXPECT_EQ(unit.SimulatedSockets().UnboundPorts(), std::vector<std::string>{});
+    sockets.Close(link);
+    sockets.Close(discovery);
+}
+
+// The operator's lines are answered: a board taken off the bus or put back is said, and so is one that does
+// not exist; a press of the power button or a start pulse typed while the unit starts is said to wait.
+TEST(SimPlatformTest, TheOperatorSaysWhatItDidAndWhatWaits) {
+    const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--board", "0x200:2:0:63"};
+    const std::optional<platform::sim::SimOptions> options = platform::sim::ParseSimOptions(5, args);
+    ASSERT_TRUE(options.has_value());
+    platform::sim::CaptureConsole console;
+    platform::sim::ManualClock clock;
+    platform::sim::SimPlatform unit(*options, clock, console);
+    platform::sim::SimOperator op(unit);
+    struct Case {
+        const char* line;
+        bool done;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"unplug 0x200", true, "SimOperator: board 0x200 off the bus"},
+        {"plug 512", true, "SimOperator: board 0x200 on the bus"},
+        {"unplug 0x999", false, "SimOperator: no board 0x999 on the bus or among the options"},
+        {"power", true, "SimOperator: the unit is still starting; the power button is pressed once it reads it"},
+        {"start 2", true, "SimOperator: the unit is still starting; start input 2 is pulsed once it reads it"},
+        {"start 3", false, "SimOperator: not a command: start 3"},
+    };
+    for (const Case& c : cases) {
+        console.Clear();
+        EXPECT_EQ(op.Execute(c.line), c.done) << c.line;
+        EXPECT_EQ(console.Lines(), std::vector<std::string>{c.said}) << c.line;
+    }
+    EXPECT_NE(unit.SimulatedBus().FindBoard(0x200), nullptr);
+    // Once the unit reads its button and inputs, a press and a pulse begin at once, without a word.
+    ASSERT_EQ(unit.GetSignals().Open(), 0);
+    unit.GetSignals().Request(0x11);
+    unit.GetSignals().Request(0x0F);
+    console.Clear();
+    EXPECT_TRUE(op.Execute("power"));
+    EXPECT_TRUE(op.Execute("start 1"));
+    EXPECT_EQ(console.Text(), "");
 }

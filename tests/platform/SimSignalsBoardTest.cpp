@@ -107,6 +107,46 @@ TEST_F(SimSignalsBoardTest, TheCalendarRunsFromThePlatformClockAndStopsWithTheOs
     EXPECT_EQ(board->RtcRegister(0x05), 0x02);
 }
 
+// The operator's press of the power button and pulse of a start input begin at the unit's first read of
+// them (it reads them only once started), so none typed during the start-up is lost; once read they begin
+// at once. The pulse stamps its input's start time when it begins.
+TEST_F(SimSignalsBoardTest, TheOperatorsPressAndPulseWaitForTheUnitsFirstRead) {
+    using platform::signals_request::kInputs;
+    using platform::signals_request::kPowerButton;
+    using platform::signals_request::kStartTime;
+    const auto startTime = [this](uint8_t source) {
+        uint8_t buffer[4] = {source, 0, 0, 0};
+        EXPECT_EQ(board->Request(kStartTime, buffer, 4), 0);
+        return static_cast<uint32_t>(buffer[0]) << 24 | static_cast<uint32_t>(buffer[1]) << 16 |
+               static_cast<uint32_t>(buffer[2]) << 8 | buffer[3];
+    };
+    ASSERT_EQ(board->Open(), 0);
+    EXPECT_FALSE(board->PressPowerButton(1000000));
+    EXPECT_FALSE(board->PulseStartInput(1, 500000));
+    EXPECT_FALSE(board->PulseStartInput(3, 500000));  // no such input
+    clock.AdvanceMillis(20000);  // the start-up
+
+    EXPECT_EQ(board->Request(kPowerButton), 1);
+    EXPECT_EQ(board->Request(kInputs), 0x01);
+    EXPECT_EQ(startTime(3), board->BoardTicks());
+    clock.AdvanceMillis(400);
+    EXPECT_EQ(board->Request(kInputs), 0x01);
+    clock.AdvanceMillis(200);
+    EXPECT_EQ(board->Request(kInputs), 0);
+    EXPECT_EQ(board->Request(kPowerButton), 1);
+    clock.AdvanceMillis(400);
+    EXPECT_EQ(board->Request(kPowerButton), 0);
+
+    EXPECT_TRUE(board->PressPowerButton(1000000));
+    EXPECT_TRUE(board->PulseStartInput(2, 500000));
+    EXPECT_EQ(startTime(4), board->BoardTicks());
+    EXPECT_EQ(board->Request(kPowerButton), 1);
+    EXPECT_EQ(board->Request(kInputs), 0x04);
+    clock.AdvanceMillis(1000);
+    EXPECT_EQ(board->Request(kPowerButton), 0);
+    EXPECT_EQ(board->Request(kInputs), 0);
+}
+
 // The unit switching its power off ends the host program in order, through the same watch as SIGINT.
 TEST(SimPlatformSignalsTest, APowerOffEndsTheHostProgramInOrder) {
     platform::sim::CaptureConsole console;

@@ -2,9 +2,9 @@
 # An analysis as a lab runs one, on the real clock: the unit (the default instrument, in a warm room: see
 # warm_options in unit.bash) starts on a new data directory and lays down its factory state, whose method the
 # script rewrites for the warm room; the command-line test client connects over TCP, loads that method (the
-# first of the list), runs it, starts the analysis when the channel is ready and stops it at its end; then the
-# power button powers the unit off and the program ends with exit code 0. The client's lines (the stages with
-# their times and a few detector points) are printed.
+# first of the list), runs it, starts the analysis when the channel is ready and sees it end by itself (the
+# channel back in preparation, nothing stopped); then the power button powers the unit off and the program
+# ends with exit code 0. The client's lines (the stages with their times and a few detector points) are printed.
 source "$(dirname "$0")/unit.bash"
 client=$(realpath "${2:?usage: analysis.sh UNIT_PROGRAM CLIENT_PROGRAM}")
 
@@ -13,6 +13,7 @@ unit_options=(--link-ports "$tcp:$udp:$answer" "${warm_options[@]}")
 # The operator's commands reach the unit on its standard input (a background job's is /dev/null unless given).
 mkfifo "$scratch/operator"
 exec 3<>"$scratch/operator"
+: >"$out"
 (cd "$scratch/work" && HOME=$scratch/home TMPDIR=$scratch/tmp exec "$program" --data-dir "$data" \
     "${unit_options[@]}") <&3 >"$out" 2>&1 &
 pid=$!
@@ -24,7 +25,7 @@ wait_for_line "ListenThreadProc: HELLO pid = "
 cat "$scratch/client"
 grep -qF "stage 9 (analysis)" "$scratch/client" || fail "no analysis:"
 grep -qF "analysis ended after" "$scratch/client" || fail "the analysis did not end by itself:"
-grep -qF "stop sent" "$scratch/client" || fail "no stop:"
+! grep -qF "stop sent" "$scratch/client" || fail "the client stopped an analysis that ends by itself:"
 
 # A second's press of the power button: a unit still hot (the warm room never lets it cool) goes to cooling
 # first, and a new press switches it off at once, as an operator does who will not wait; the program then ends

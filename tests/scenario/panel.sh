@@ -2,7 +2,8 @@
 # The front panel drawn in the terminal ("--panel"), as a user meets it in an 80 x 24 terminal (a detached
 # tmux session): the panel's frame appears, the console goes to console.log in the data directory, Ctrl-C
 # ends the program in order promptly with exit code 0 and the terminal as it was, and a ":power"
-# command line reaches the operator (the unit powers off, and the terminal is back too), and the keys typed
+# command line reaches the operator (the unit powers off, and the terminal is back too), a TCP port that
+# cannot be bound stays in sight above the console lines, and the keys typed
 # there work the unit's menus: SETTING, down to "TimeFailWait=", 121 and ENTER show the value kept (120); with
 # the USB stick in, DETECTOR shows the FID's live signal, INFO twice the readiness list, the board view the
 # boards by serial number, and channel 1's new method, edited, saved and applied, becomes its working method.
@@ -182,7 +183,28 @@ PY
 tmux -L "$socket" send-keys C-c
 expect_end "$stop_limit"
 
-start_panel
+# A TCP port held by another program: the listening line says so, and the panel keeps it in sight above the
+# console lines that follow.
+read -r held _ _ < <(free_link_ports)
+python3 -c 'import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.listen()
+time.sleep(600)' "$held" &
+holder=$!
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; kill "$holder" 2>/dev/null; tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
+start_panel --link-ports "$held:0:0"
+wait_for_log "Link listening on 127.0.0.1: PC TCP port $held cannot be bound ("
+# More console lines than the view's rows (twelve lines that are not commands) push that line out of sight.
+# Their answers are awaited in console.log: on the screen the start-up's lines may scroll them away at once.
+for n in $(seq 12); do
+    tmux -L "$socket" send-keys ":x$n" Enter
+done
+wait_for_log "SimOperator: not a command: x12"
+tmux -L "$socket" capture-pane -p > "$out"
+! grep -qF "Link listening on" "$out" || fail "the listening line is still in sight:"
+grep -qF "! PC TCP port $held cannot be bound (" "$out" || fail "the panel does not show the port that cannot be bound:"
+kill "$holder"
 wait_for_log "RUN: RemoveElements() "
 tmux -L "$socket" send-keys ":power" Enter
 wait_for_log "PowerButtonProcessing: FINISHED"

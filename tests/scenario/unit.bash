@@ -37,6 +37,7 @@ PY
 }
 
 start_unit() {
+    : >"$out"  # there before the program starts: a wait that follows it must not find it missing
     (cd "$scratch/work" && HOME=$scratch/home TMPDIR=$scratch/tmp exec "$program" --data-dir "$data" \
         "${unit_options[@]}") >"$out" 2>&1 &
     pid=$!

@@ -210,6 +210,7 @@ void SimPanelTerminal::Draw() {
         uint64_t consoleVersion = 0;
         const std::deque<std::string> last = console_.LastLines(consoleVersion);
         frame.consoleLines.assign(last.begin(), last.end());
+        frame.notices = platform_.SimulatedSockets().UnboundPorts();
         std::vector<std::string> lines = RenderPanel(frame);
         if (shown && *shown == lines) {
             continue;  // nothing changed

@@ -137,6 +137,11 @@ std::vector<std::string> RenderPanel(const PanelFrame& frame) {
     }
     lines.push_back(help);
     lines.push_back(std::string(kPanelViewColumns, '-'));
+    for (const std::string& notice : frame.notices) {
+        if (static_cast<int>(lines.size()) < kPanelViewRows - 1) {
+            lines.push_back("! " + notice);
+        }
+    }
     const int consoleRows = kPanelViewRows - static_cast<int>(lines.size()) - 1;
     const size_t first = frame.consoleLines.size() > static_cast<size_t>(consoleRows)
                              ? frame.consoleLines.size() - static_cast<size_t>(consoleRows)

@@ -1,5 +1,7 @@
 #include "platform/sim/SimPlatform.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,13 @@ constexpr const char* kCardFolders[] = {
 };
 
 constexpr const char* kLanguageFile = "/root/Langs/rus.ini";
+
+// Where the unit writes: the data directory's own files (the panel's console log, the signals board's
+// EEPROM), the card's root and folders, the root file system.
+constexpr const char* kWrittenFolders[] = {
+    "/", "/mnt/mmc", "/mnt/mmc/Methods", "/mnt/mmc/Data", "/mnt/mmc/Logs", "/mnt/mmc/Scheme", "/mnt/mmc/CONFIGS",
+    "/root",
+};
 
 void Usage(const char* program) {
     Con().Printf("usage: %s --data-dir DIR\n  DIR holds the simulated SD card, USB stick and root folders.\n"
@@ -62,8 +71,10 @@ void Usage(const char* program) {
                  "  --accessory PORT=KIND places a simulated accessory on serial port 0-3 (repeatable); KIND is\n"
                  "  a type code (0, 1, 10, 14, 19, 20, 21) or a short name (AS, GAS, TDS, DES, HS).\n"
                  "  --accessories adds a liquid sampler on port 0 and a hydrogen sensor on port 3.\n"
-                 "  Without a board option the unit has a power module, FID and TCD amplifiers, a gas module\n"
-                 "  and an auxiliary board. Lines on stdin: \"power\" presses the power button, \"start N\"\n"
+                 "  Without a board option the unit has a power module (0x200), FID (0x0F1D) and TCD (0x0ACD)\n"
+                 "  amplifiers, a gas module (0x300) and an auxiliary board (0x800); --peak, --flame, --tto and\n"
+                 "  --ambient name these boards by those numbers, e.g. --peak 0x0F1D:20:400:1 (a peak 20 s into\n"
+                 "  each analysis on the flame detector's board). Lines on stdin: \"power\" presses the power button, \"start N\"\n"
                  "  pulses start input N (1, 2); \"accessory PORT error N\" (the state code it reports),\n"
                  "  \"accessory PORT silent on|off\", \"accessory PORT alarm on|off\" (hydrogen sensor),\n"
                  "  \"accessory PORT code N\" (another type code) and \"accessory PORT loader\" (it waits for\n"
@@ -459,6 +470,9 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
         return SimCommandLine{std::nullopt, 2};
     };
     SimOptions options;
+    // Options that name a board by its unique number, taken once every board of the line is known: the
+    // default instrument's boards are only known at the end.
+    std::vector<std::pair<std::string, std::string>> boardSettings;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--no-signals-board") {
@@ -510,7 +524,7 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
                 options.busBoards.push_back(board);
             }
         } else if (option == "--peak" || option == "--flame" || option == "--tto" || option == "--ambient") {
-            good = ParseBoardOption(option, value, options);
+            boardSettings.emplace_back(option, value);
         } else if (option == "--gas-module") {
             SimOptions::GasModuleBoard board;
             good = ParseGasModule(value, board);
@@ -576,6 +590,14 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
             return wrong(option + ": bad value: " + value);
         }
     }
+    if (!boardSettings.empty() && NamesNoBoard(options)) {
+        AddDefaultInstrument(options);
+    }
+    for (const auto& [option, value] : boardSettings) {
+        if (!ParseBoardOption(option, value, options)) {
+            return wrong(option + ": bad value: " + value);
+        }
+    }
     if (options.dataDir.empty()) {
         return wrong("--data-dir DIR is required");
     }
@@ -584,6 +606,10 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
 
 std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv) {
     return ReadSimCommandLine(argc, argv).options;
+}
+
+bool NamesNoBoard(const SimOptions& options) {
+    return options.busBoards.empty() && options.gasModules.empty() && options.funcRegulators.empty();
 }
 
 void AddDefaultInstrument(SimOptions& options) {
@@ -717,9 +743,46 @@ void SimStopSignals::Stop() {
     }
 }
 
+SimPlatform::DataDirectoryLock::~DataDirectoryLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool SimPlatform::DataDirectoryLock::Take(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = fd;
+    return true;
+}
+
 bool SimPlatform::Open() {
     const auto card = files_.Resolve(kCardFolders[0]);
     newCard_ = card && ::access(card->c_str(), F_OK) != 0;
+    // Locked before the unit writes anything in it: two units on one card would overwrite each other's files.
+    if (!files_.MakeDirectories("/")) {
+        Con().Printf("Cannot create the data directory %s: %s\n", files_.Root().c_str(), std::strerror(errno));
+        return false;
+    }
+    if (!lock_.Take(files_.Root())) {
+        if (errno == EWOULDBLOCK) {
+            Con().Printf("The data directory %s is in use: another unit runs on it\n", files_.Root().c_str());
+        } else {
+            Con().Printf("Cannot lock the data directory %s: %s\n", files_.Root().c_str(), std::strerror(errno));
+        }
+        return false;
+    }
     for (const char* folder : kCardFolders) {
         if (!files_.MakeDirectories(folder)) {
             Con().Printf("Cannot create the data directory %s%s\n", files_.Root().c_str(), folder);
@@ -731,6 +794,16 @@ bool SimPlatform::Open() {
         (!files_.MakeDirectories("/root/Langs") || !files_.ReplaceFile(kLanguageFile, ShippedLanguageFile()))) {
         Con().Printf("Cannot create %s%s\n", files_.Root().c_str(), kLanguageFile);
         return false;
+    }
+    // The unit's own lines name only the file that failed, at each save: the cause is said once, here.
+    for (const std::string folder : kWrittenFolders) {
+        const std::string path = files_.Root() + folder;
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            const std::string where = folder == "/" ? std::string() : folder.substr(1) + ": ";
+            Con().Printf("The data directory %s cannot be written (%s%s): the unit runs, but keeps nothing it saves\n",
+                         files_.Root().c_str(), where.c_str(), std::strerror(errno));
+            break;
+        }
     }
     return true;
 }
@@ -750,6 +823,11 @@ bool SimPlatform::PlugBoard(uint32_t uniqueNumber) {
     return false;
 }
 
+namespace {
+constexpr uint64_t kPowerPressMicros = 1000000;
+constexpr uint64_t kStartPulseMicros = 500000;
+}  // namespace
+
 bool SimOperator::Execute(const std::string& line) {
     const std::vector<std::string> words = [&line] {
         std::vector<std::string> out;
@@ -762,26 +840,31 @@ bool SimOperator::Execute(const std::string& line) {
         return out;
     }();
     unsigned long number = 0;
-    StopToken never;
-    Clock& clock = platform_.GetClock();
+    // The unit reads its power button and start inputs only once its start-up is done: until then the press
+    // waits for it, and the operator is told.
     if (words.size() == 1 && words[0] == "power") {
-        platform_.SimulatedSignals().SetPowerButton(true);
-        clock.SleepUntil(clock.Now() + 1000000, never);
-        platform_.SimulatedSignals().SetPowerButton(false);
+        if (!platform_.SimulatedSignals().PressPowerButton(kPowerPressMicros)) {
+            Con().Print("SimOperator: the unit is still starting; the power button is pressed once it reads it\n");
+        }
         return true;
     }
     if (words.size() == 2 && words[0] == "start" && ParseNumber(words[1], 2, number) && number >= 1) {
-        platform_.SimulatedSignals().SetStartInput(static_cast<int>(number), true);
-        clock.SleepUntil(clock.Now() + 500000, never);
-        platform_.SimulatedSignals().SetStartInput(static_cast<int>(number), false);
+        if (!platform_.SimulatedSignals().PulseStartInput(static_cast<int>(number), kStartPulseMicros)) {
+            Con().Printf("SimOperator: the unit is still starting; start input %lu is pulsed once it reads it\n",
+                         number);
+        }
         return true;
     }
     if (words.size() == 2 && (words[0] == "unplug" || words[0] == "plug") &&
         ParseNumber(words[1], 0xFFFFFFFF, number)) {
         const uint32_t unique = static_cast<uint32_t>(number);
-        if (words[0] == "unplug" ? platform_.UnplugBoard(unique) : platform_.PlugBoard(unique)) {
+        const bool unplug = words[0] == "unplug";
+        if (unplug ? platform_.UnplugBoard(unique) : platform_.PlugBoard(unique)) {
+            Con().Printf("SimOperator: board 0x%X %s the bus\n", unique, unplug ? "off" : "on");
             return true;
         }
+        Con().Printf("SimOperator: no board 0x%X on the bus or among the options\n", unique);
+        return false;
     }
     if ((words.size() == 3 || words.size() == 4) && ParseNumber(words[1], 3, number)) {
         for (const SimKnobRow& row : kSimKnobRows) {

@@ -167,8 +167,10 @@ private:
 SimCommandLine ReadSimCommandLine(int argc, const char* const* argv);
 // The options alone; empty (with the usage on the console) when they are wrong or only the usage was asked.
 std::optional<SimOptions> ParseSimOptions(int argc, const char* const* argv);
-// The instrument the host program simulates when its command line names no board.
+// The instrument the host program simulates when its command line names no board (no --board, --gas-module,
+// --func-regulator or --instrument); its boards' options (--peak, ...) alone put it on the bus.
 void AddDefaultInstrument(SimOptions& options);
+bool NamesNoBoard(const SimOptions& options);
 // The whole instrument at its largest ("--instrument full"), for load and soak runs.
 void AddFullInstrument(SimOptions& options);
 
@@ -180,8 +182,10 @@ class SimPlatform : public Platform {
 public:
     SimPlatform(const SimOptions& options, Clock& clock, Console& console);
 
-    // Lays out the folders of the instrument's card and root file system that the unit expects (a fresh
-    // data directory starts as a fresh instrument). False (said on the console) when it cannot.
+    // Locks the data directory for this unit and lays out the folders of the instrument's card and root file
+    // system that the unit expects (a fresh data directory starts as a fresh instrument). False (said on the
+    // console in one line) when another unit runs on the directory or it cannot be laid out. A directory the
+    // unit cannot write in is said once and still opened: the unit runs, but keeps nothing it saves.
     bool Open();
     // Open found no card in the data directory and made it.
     bool IsNewCard() const override { return newCard_; }
@@ -213,6 +217,7 @@ public:
     SimSystemClock& SimulatedSystemClock() { return systemClock_; }
     SimNetwork& SimulatedNetwork() { return network_; }
     SimSerialPorts& SimulatedSerialPorts() { return serialPorts_; }
+    SimSockets& SimulatedSockets() { return sockets_; }
     const DirectoryFileSystem& DataDirectory() const { return files_; }
     SimFileSystem& SimulatedFiles() { return files_; }
     // Hot plug: an unplugged board stops answering; plugged, it comes back fresh at the waiting address (a
@@ -230,8 +235,25 @@ public:
     SimValve& PlaceValve(const std::string& device, const SimValveSetup& setup);
 
 private:
+    // One unit at a time on a data directory: an advisory lock on the directory itself, taken by Open and
+    // held until the platform ends (the kernel lets it go when the process dies). It touches nothing.
+    class DataDirectoryLock {
+    public:
+        DataDirectoryLock() = default;
+        DataDirectoryLock(const DataDirectoryLock&) = delete;
+        DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;
+        ~DataDirectoryLock();
+        // False with errno (EWOULDBLOCK: another holds it) when the directory cannot be locked.
+        bool Take(const std::string& directory);
+
+    private:
+        int fd_ = -1;
+    };
+
     Clock& clock_;
     Console& console_;
+    // Before the devices, so it is let go after every one of them has ended.
+    DataDirectoryLock lock_;
     SimThreads threads_;
     SimFileSystem files_;
     SimStopSignals stopSignals_;
@@ -254,9 +276,10 @@ private:
 };
 
 // An operator's commands to the simulated instrument, one a line: "power" presses the power button for a
-// second, "start N" pulses start input N (1 or 2), "unplug UNIQUE" and "plug UNIQUE" take a board off the
-// bus and put it back; the rows of the command table turn the knobs of simulated devices ("accessory PORT
-// error N", ...). Unknown or malformed lines are said and change nothing; the end of the input ends only
+// second, "start N" pulses start input N (1 or 2) for half a second (typed while the unit starts, either
+// waits until the unit reads it, and says so), "unplug UNIQUE" and "plug UNIQUE" take a board off the bus and
+// put it back (said once done); the rows of the command table turn the knobs of simulated devices ("accessory
+// PORT error N", ...). Unknown or malformed lines are said and change nothing; the end of the input ends only
 // the reading.
 class SimOperator {
 public:

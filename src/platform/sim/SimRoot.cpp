@@ -81,7 +81,7 @@ std::unique_ptr<Platform> CreatePlatform(int argc, char** argv, int& exitStatus)
         return nullptr;
     }
     exitStatus = 2;
-    if (options->busBoards.empty() && options->gasModules.empty() && options->funcRegulators.empty()) {
+    if (sim::NamesNoBoard(*options)) {
         sim::AddDefaultInstrument(*options);
     }
     if (options->panel && !sim::SimPanelTerminal::HaveTerminal()) {

@@ -155,6 +155,34 @@ void SimSignalsBoard::SetPowerButton(bool pressed) {
     powerButton_ = pressed;
 }
 
+bool SimSignalsBoard::PressPowerButton(uint64_t micros) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!buttonRead_) {
+        pressPending_ = micros;
+        return false;
+    }
+    pressUntil_ = clock_.Now() + micros;
+    return true;
+}
+
+bool SimSignalsBoard::PulseStartInput(int port, uint64_t micros) {
+    const int i = PortIndex(port);
+    if (i < 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!inputsRead_) {
+        pulsePending_[static_cast<size_t>(i)] = micros;
+        return false;
+    }
+    const uint64_t now = clock_.Now();
+    if (pulseUntil_[static_cast<size_t>(i)] <= now && (inputs_ & kStartInputBit[i]) == 0) {
+        startStamps_[kStartInputSource[i]] = TicksAt(now);
+    }
+    pulseUntil_[static_cast<size_t>(i)] = now + micros;
+    return true;
+}
+
 void SimSignalsBoard::SetOpenFails(bool fails) {
     std::lock_guard<std::mutex> lock(mutex_);
     openFails_ = fails;
@@ -261,12 +289,30 @@ int SimSignalsBoard::DoRequestValue(uint8_t nn, uint32_t value) {
         }
         case kOutput:
             return value <= 0xFF ? OutputCommand(static_cast<uint8_t>(value)) : -1;
-        case kInputs:
-            return static_cast<int>(inputs_);
+        case kInputs: {
+            inputsRead_ = true;
+            uint32_t inputs = inputs_;
+            for (size_t i = 0; i < pulseUntil_.size(); ++i) {
+                if (pulsePending_[i] != 0) {
+                    if (pulseUntil_[i] <= now && (inputs_ & kStartInputBit[i]) == 0) {
+                        startStamps_[kStartInputSource[i]] = TicksAt(now);
+                    }
+                    pulseUntil_[i] = now + pulsePending_[i];
+                    pulsePending_[i] = 0;
+                }
+                inputs |= now < pulseUntil_[i] ? kStartInputBit[i] : 0;
+            }
+            return static_cast<int>(inputs);
+        }
         case kStartButtons:
             return startKey_ ? 1 : 0;
         case kPowerButton:
-            return powerButton_ ? 1 : 0;
+            buttonRead_ = true;
+            if (pressPending_ != 0) {
+                pressUntil_ = now + pressPending_;
+                pressPending_ = 0;
+            }
+            return powerButton_ || now < pressUntil_ ? 1 : 0;
         case kPortStartTime: {
             const uint32_t port = value & 0xFFFF;
             if (port > 1) {

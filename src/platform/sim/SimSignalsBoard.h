@@ -37,6 +37,12 @@ public:
     // The sampling tap's switch closes: stamps start source 8.
     void TapSwitch();
     void SetPowerButton(bool pressed);
+    // An operator's press of the power button for `micros`, and a pulse of start input 1 or 2: each begins
+    // when the unit first reads the button (or the inputs), which it does only once its start-up is done, so
+    // nothing pressed meanwhile is lost. True when the unit reads them already (it began now), false when it
+    // waits. A press or pulse made while one lasts makes it last longer.
+    bool PressPowerButton(uint64_t micros);
+    bool PulseStartInput(int port, uint64_t micros);
     // The driver node is missing (Open fails and every request fails).
     void SetOpenFails(bool fails);
     // Called, outside the board's lock, for every power-off request; `reboot` when the clock chip's alarm
@@ -100,6 +106,14 @@ private:
     uint32_t inputs_ = 0;
     bool startKey_ = false;
     bool powerButton_ = false;
+    // The operator's timed press and pulses: pending (their length) until the first read, then lasting until
+    // the time kept.
+    bool buttonRead_ = false;
+    bool inputsRead_ = false;
+    uint64_t pressPending_ = 0;
+    uint64_t pressUntil_ = 0;
+    std::array<uint64_t, 2> pulsePending_{};
+    std::array<uint64_t, 2> pulseUntil_{};
     std::array<uint32_t, 256> startStamps_{};
     std::vector<OutputRecord> outputs_;
     std::array<bool, 2> readyOut_{};

@@ -5,8 +5,12 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/Sockets.h"
 
@@ -20,7 +24,31 @@ public:
     SimSockets(uint16_t listenPort, uint16_t discoveryPort, uint16_t answerPort)
         : BsdSockets(INADDR_LOOPBACK), listen_(listenPort), discovery_(discoveryPort), answer_(answerPort) {}
 
+    // One line for each port a PC reaches (the TCP link, UDP discovery) whose last bind or listen failed, until
+    // one works: what the panel view keeps in sight, since the unit says it only once on the console.
+    std::vector<std::string> UnboundPorts() const {
+        std::lock_guard<std::mutex> hold(mutex_);
+        std::vector<std::string> lines;
+        for (const auto& [port, line] : unbound_) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
 protected:
+    int DoBind(uint16_t port, bool udp) override {
+        const int handle = BsdSockets::DoBind(port, udp);
+        if (port == 2010 || port == 2011) {
+            Note(port, handle >= 0 && udp, handle >= 0 ? 0 : errno);
+        }
+        return handle;
+    }
+    int DoListen(int handle, int backlog) override {
+        const int result = BsdSockets::DoListen(handle, backlog);
+        Note(2010, result == 0, result == 0 ? 0 : errno);
+        return result;
+    }
+
     uint16_t MapPort(uint16_t port) override {
         switch (port) {
             case 2010:
@@ -51,9 +79,23 @@ protected:
     bool MaySendTo(uint32_t address) override { return (address >> 24) == 127; }
 
 private:
+    // The port works once bound (UDP) or listening (TCP); `error` why it does not.
+    void Note(uint16_t port, bool works, int error) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (works) {
+            unbound_.erase(port);
+        } else if (error != 0) {
+            unbound_[port] = std::string(port == 2010 ? "PC TCP port " : "Discovery UDP port ") +
+                             std::to_string(MapPort(port)) + " cannot be bound (" + std::strerror(error) + ")";
+        }
+        errno = error;
+    }
+
     uint16_t listen_;
     uint16_t discovery_;
     uint16_t answer_;
+    mutable std::mutex mutex_;
+    std::map<uint16_t, std::string> unbound_;
 };
 
 }  // namespace platform::sim
