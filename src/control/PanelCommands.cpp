@@ -105,6 +105,103 @@ constexpr ThermMapRow kDefaultThermMap[CPowerModule::kThermChannels] = {
 
 uint8_t Flag(bool value) { return value ? 1 : 0; }
 
+void RunValveCommand(CClapan& valve, uint32_t command) {
+    if (command == kCmdRotate) {
+        valve.Rotate();
+    } else if (command == kCmdClearCounter) {
+        valve.SetCounter(0);
+    }
+}
+
+void RunTapCommand(CChromatograph& chrom, CTap& tap, uint32_t command) {
+    if (command == kCmdRotate) {
+        // A tap switches by hand only while its channel does not depend on its position.
+        const uint8_t stage = chrom.GetElementStage(tap.GetUniqueNumber());
+        if (stage == STAGE_OFF || stage == STAGE_COOLING || stage == STAGE_ANALYSIS) {
+            tap.Rotate();
+        }
+    } else if (command == kCmdClearCounter) {
+        tap.SetCounter(0);
+    }
+}
+
+// A channel's commands other than running its method.
+void RunChannelCommand(CPanel& panel, CChannel& channel, uint32_t command, uint16_t source) {
+    switch (command) {
+        case kCmdClearCounter:
+            channel.SetCounter(0);
+            break;
+        case kCmdStart:
+            platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
+            panel.SetStartRequest(channel.GetStartNumber(), 1);
+            channel.SetStartSource(START_SOURCE_SOFT);
+            break;
+        case kCmdStop:
+            platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
+            panel.SetStopRequest(channel.GetStartNumber(), 1);
+            break;
+        case kCmdRestoreLastAnalysis:
+            channel.SetRestoreRequest();
+            break;
+        case kCmdClearMethod:
+            platform::Con().Print("Command Clear Method\n");
+            if (CPanel::IsCompClass(source)) {
+                channel.ResetMethod(static_cast<uint8_t>(source));
+            }
+            break;
+        case kCmdSuperReady:
+            channel.SetExtReadyRequest(1);
+            break;
+        default:
+            break;
+    }
+}
+
+void RunDetectorCommand(CPanel& panel, CDetector& detector, uint32_t command) {
+    if (command == kCmdProgramFromUpload) {
+        platform::Con().Print("TYPE_DET_MODULE_COMP_PROGR\n");
+        panel.ProgramBoardFromUpload(panel.GetIntDevice(kBoardAmplifier, detector.GetUniqueNumber()));
+    }
+}
+
+// A forced stop of a sampler also stops the analyses of the channels it serves.
+void RunAccessoryCommand(CPanel& panel, CExtDev& device, uint32_t command) {
+    const uint16_t kind = device.GetSubType();
+    if (command != kCmdForcedStop || (kind != EXT_DEV_AS && kind != EXT_DEV_ASD)) {
+        return;
+    }
+    device.RequestForcedStop();
+    CChromatograph& chrom = *panel.GetChrom();
+    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+        CChannel& channel = chrom.GetChannel(i);
+        if (channel.GetStage() == STAGE_ANALYSIS && channel.HasElement(&device)) {
+            panel.SetStopRequest(channel.GetStartNumber(), 1);
+        }
+    }
+}
+
+// The instrument's own element: its method run (a PC's copy first) and the names of the methods loaded at
+// start and for blowing.
+void RunChromCommand(CPanel& panel, CChromatograph& chrom, uint32_t command, uint16_t sub, uint16_t source) {
+    if (command == kCmdRunMethod) {
+        platform::Con().Printf("Command Chrom RunMethod %d\n", source);
+        if (CPanel::IsCompClass(source)) {
+            platform::Con().Print("Is Comp Sender\n");
+            chrom.CopyMethod(METHOD_SLOT_WORK, static_cast<uint8_t>(source));
+            platform::Con().Print("CopyMethod\n");
+        }
+        panel.SetCommandResult(chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0));
+        panel.NotifyChanged(TYPE_NULL, 0, kParamMethodSignature, 0, 0, 0);
+    } else if (command == kCmdAutoLoadMethod || command == kCmdBlowingMethod) {
+        const std::string name = sub == 0 ? std::string() : MethodNameOfIndex(panel.GetFileSystem(), sub - 1u);
+        if (command == kCmdAutoLoadMethod) {
+            chrom.SetAutoLoadMethodName(name);
+        } else {
+            chrom.SetBlowingMethodName(name);
+        }
+    }
+}
+
 }  // namespace
 
 void CPanel::RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, uint16_t sub, uint16_t source) {
@@ -160,106 +257,28 @@ void CPanel::RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, u
 
 void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub, uint16_t source) {
     switch (element.GetType()) {
-        case TYPE_CLAPAN: {
-            auto& valve = static_cast<CClapan&>(element);
-            if (command == kCmdRotate) {
-                valve.Rotate();
-            } else if (command == kCmdClearCounter) {
-                valve.SetCounter(0);
-            }
+        case TYPE_CLAPAN:
+            RunValveCommand(static_cast<CClapan&>(element), command);
             break;
-        }
-        case TYPE_TAP: {
-            auto& tap = static_cast<CTap&>(element);
-            if (command == kCmdRotate) {
-                // A tap switches by hand only while its channel does not depend on its position.
-                const uint8_t stage = chrom->GetElementStage(tap.GetUniqueNumber());
-                if (stage == STAGE_OFF || stage == STAGE_COOLING || stage == STAGE_ANALYSIS) {
-                    tap.Rotate();
-                }
-            } else if (command == kCmdClearCounter) {
-                tap.SetCounter(0);
-            }
+        case TYPE_TAP:
+            RunTapCommand(*chrom, static_cast<CTap&>(element), command);
             break;
-        }
-        case TYPE_CHAN: {
-            auto& channel = static_cast<CChannel&>(element);
-            switch (command) {
-                case kCmdRunMethod:
-                    RunChannelMethod(channel, source);
-                    break;
-                case kCmdClearCounter:
-                    channel.SetCounter(0);
-                    break;
-                case kCmdStart:
-                    platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
-                    SetStartRequest(channel.GetStartNumber(), 1);
-                    channel.SetStartSource(START_SOURCE_SOFT);
-                    break;
-                case kCmdStop:
-                    platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
-                    SetStopRequest(channel.GetStartNumber(), 1);
-                    break;
-                case kCmdRestoreLastAnalysis:
-                    channel.SetRestoreRequest();
-                    break;
-                case kCmdClearMethod:
-                    platform::Con().Print("Command Clear Method\n");
-                    if (IsCompClass(source)) {
-                        channel.ResetMethod(static_cast<uint8_t>(source));
-                    }
-                    break;
-                case kCmdSuperReady:
-                    channel.SetExtReadyRequest(1);
-                    break;
-                default:
-                    break;
-            }
-            break;
-        }
-        case TYPE_DET:
-            if (command == kCmdProgramFromUpload) {
-                platform::Con().Print("TYPE_DET_MODULE_COMP_PROGR\n");
-                auto& detector = static_cast<CDetector&>(element);
-                ProgramBoardFromUpload(GetIntDevice(kBoardAmplifier, detector.GetUniqueNumber()));
-            }
-            break;
-        case TYPE_ED: {
-            auto& device = static_cast<CExtDev&>(element);
-            const uint16_t kind = device.GetSubType();
-            if (command != kCmdForcedStop || (kind != EXT_DEV_AS && kind != EXT_DEV_ASD)) {
-                break;
-            }
-            device.RequestForcedStop();
-            for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
-                CChannel& channel = chrom->GetChannel(i);
-                if (channel.GetStage() == STAGE_ANALYSIS && channel.HasElement(&device)) {
-                    SetStopRequest(channel.GetStartNumber(), 1);
-                }
-            }
-            break;
-        }
-        case TYPE_CHROM: {
+        case TYPE_CHAN:
             if (command == kCmdRunMethod) {
-                platform::Con().Printf("Command Chrom RunMethod %d\n", source);
-                if (IsCompClass(source)) {
-                    platform::Con().Print("Is Comp Sender\n");
-                    chrom->CopyMethod(METHOD_SLOT_WORK, static_cast<uint8_t>(source));
-                    platform::Con().Print("CopyMethod\n");
-                }
-                commandResult = chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);
-                NotifyChanged(TYPE_NULL, 0, kParamMethodSignature, 0, 0, 0);
-            } else if (command == kCmdAutoLoadMethod || command == kCmdBlowingMethod) {
-                const std::string name =
-                    sub == 0 ? std::string() : MethodNameOfIndex(fileSystem, sub - 1u);
-                if (command == kCmdAutoLoadMethod) {
-                    chrom->SetAutoLoadMethodName(name);
-                } else {
-                    chrom->SetBlowingMethodName(name);
-                }
+                RunChannelMethod(static_cast<CChannel&>(element), source);
+            } else {
+                RunChannelCommand(*this, static_cast<CChannel&>(element), command, source);
             }
             break;
-        }
+        case TYPE_DET:
+            RunDetectorCommand(*this, static_cast<CDetector&>(element), command);
+            break;
+        case TYPE_ED:
+            RunAccessoryCommand(*this, static_cast<CExtDev&>(element), command);
+            break;
+        case TYPE_CHROM:
+            RunChromCommand(*this, *chrom, command, sub, source);
+            break;
         default:
             break;
     }
