@@ -298,6 +298,8 @@ uint8_t CBusSheduler::NextPollSlot(uint8_t frequencyCode) {
     return slot;
 }
 
+// One poll of an amplifier board under the bus lock: the source state and, on a bridge board, the spiral,
+// status and bridge number follow the detector; the analysis flag; then the read of its count.
 void CBusSheduler::AmpProcessing(CAmplifier& board) {
     CChromatograph* chrom = adapter.GetChromatograph();
     CDetector* detector = chrom->GetDetectorByBoardUniqueNumber(board.GetBoardUniqueNumber());
@@ -311,85 +313,104 @@ void CBusSheduler::AmpProcessing(CAmplifier& board) {
     {
         std::lock_guard<platform::Mutex> hold(busMutex);
         adapter.LogText(name + "2");
-        const uint16_t kind = board.GetType();
-        const uint16_t subType = board.GetSubType();
-        const uint32_t s = detector->GetSourceState();
-        if (s != static_cast<uint32_t>(board.GetSourceState())) {
-            if (kind == kBoardAmplifier && (subType == 2 || subType == 4 || subType == 5 || subType == 8)) {
-                board.SendSourceState(static_cast<uint16_t>(s));
-            } else if (!board.IsTCDBoard()) {
-                board.SendSourceState(s != 0 ? 1 : 0);
-                if (auto* pid = dynamic_cast<CPID*>(detector); pid != nullptr && detector->GetSubType() == DET_PID) {
-                    const uint32_t now = ClockSeconds();
-                    if (s == 0) {
-                        pid->AddCounter(SecondsElapsed(pid->GetLampSwitchTime(), now));
-                        adapter.PostEvent(0, element, kEventCnt);
-                    }
-                    pid->SetLampSwitchTime(now);
-                }
-            } else {
-                board.SendSourceState24(s);
-            }
-            board.SetSourceState(static_cast<int32_t>(s));
-        }
+        FollowSourceState(board, detector, element);
         if (board.IsTCDBoard()) {
-            if (auto* tcd = dynamic_cast<CDTP*>(detector)) {
-                // Either bridge kind may be asked to send its spiral state again.
-                for (uint16_t spiral : {uint16_t{DET_TCD}, uint16_t{DET_CCD}}) {
-                    if (detector->GetSubType() == spiral && tcd->IsForcedSpiral() != 0) {
-                        platform::Con().Print("AmpProcessing: IsForcedSpiral\n");
-                        board.SendSourceState24(detector->GetSourceState());
-                        board.SetSourceState(static_cast<int32_t>(detector->GetSourceState()));
-                        tcd->ClearForcedSpiral();
-                    }
-                }
-            }
-            uint8_t status[2] = {};
-            if (!board.ReadStatus(status)) {
-                platform::Con().Print("TCD: Error Reading Status\n");
-            } else {
-                const uint8_t b = status[1];
-                detector->SetStatusCS(b & 0x01);
-                const uint8_t balance = (b >> 1) & 0x03;
-                if (balance != detector->GetBalanceState() && balance == 2) {
-                    adapter.PostEvent(0, element, kEventErrorDontBalance);
-                }
-                detector->SetBalanceState(balance);
-                const uint8_t overheat = (b >> 5) & 0x01;
-                if (detector->GetSubType() == DET_TCD || detector->GetSubType() == DET_CCD) {
-                    auto* tcd = dynamic_cast<CDTP*>(detector);
-                    if (tcd != nullptr && overheat == 1 && overheat != board.GetOverheat()) {
-                        adapter.PostEvent(0, element, kEventErrorSpiralTemp);
-                        tcd->IncOverheatCount();
-                        tcd->SetOverheat(1);
-                        tcd->SetOverheatTime(ClockSeconds());
-                    }
-                    board.SetOverheat(overheat);
-                }
-                if (overheat == 1) {
-                    detector->SetStatusCS(0);
-                }
-            }
-            if (detector->GetDTPNumber() != board.GetDTPNumber()) {
-                board.SendDTPNumber(detector->GetDTPNumber());
-                board.SetDTPNumber(detector->GetDTPNumber());
-            }
+            ServeBridgeBoard(board, detector, element);
         }
         if (analysing != board.GetAnalysisFlag()) {
             board.SendAnalysisFlag(analysing);
             board.SetAnalysisFlag(analysing);
         }
-        adapter.LogText(name + "3");
-        const uint16_t result = board.AmpRead();
-        adapter.LogText(name + "4 " + std::to_string(result));
-        // The read answers a count, or a word with bit 15 set when it failed.
-        if ((result & 0x8000) != 0) {
-            board.IncReadErrors();
-        } else {
-            board.ClearReadErrors();
-        }
+        ReadAmpCount(board, name);
     }
     adapter.LogText(name + "5");
+}
+
+// A changed source state goes to the board in the board's form; a photo-ionisation lamp counts its hours.
+void CBusSheduler::FollowSourceState(CAmplifier& board, CDetector* detector, uint32_t element) {
+    const uint16_t kind = board.GetType();
+    const uint16_t subType = board.GetSubType();
+    const uint32_t s = detector->GetSourceState();
+    if (s != static_cast<uint32_t>(board.GetSourceState())) {
+        if (kind == kBoardAmplifier && (subType == 2 || subType == 4 || subType == 5 || subType == 8)) {
+            board.SendSourceState(static_cast<uint16_t>(s));
+        } else if (!board.IsTCDBoard()) {
+            board.SendSourceState(s != 0 ? 1 : 0);
+            if (auto* pid = dynamic_cast<CPID*>(detector); pid != nullptr && detector->GetSubType() == DET_PID) {
+                const uint32_t now = ClockSeconds();
+                if (s == 0) {
+                    pid->AddCounter(SecondsElapsed(pid->GetLampSwitchTime(), now));
+                    adapter.PostEvent(0, element, kEventCnt);
+                }
+                pid->SetLampSwitchTime(now);
+            }
+        } else {
+            board.SendSourceState24(s);
+        }
+        board.SetSourceState(static_cast<int32_t>(s));
+    }
+}
+
+// A bridge board: a spiral state asked for again, the status read, and the detector's bridge number.
+void CBusSheduler::ServeBridgeBoard(CAmplifier& board, CDetector* detector, uint32_t element) {
+    if (auto* tcd = dynamic_cast<CDTP*>(detector)) {
+        // Either bridge kind may be asked to send its spiral state again.
+        for (uint16_t spiral : {uint16_t{DET_TCD}, uint16_t{DET_CCD}}) {
+            if (detector->GetSubType() == spiral && tcd->IsForcedSpiral() != 0) {
+                platform::Con().Print("AmpProcessing: IsForcedSpiral\n");
+                board.SendSourceState24(detector->GetSourceState());
+                board.SetSourceState(static_cast<int32_t>(detector->GetSourceState()));
+                tcd->ClearForcedSpiral();
+            }
+        }
+    }
+    uint8_t status[2] = {};
+    if (!board.ReadStatus(status)) {
+        platform::Con().Print("TCD: Error Reading Status\n");
+    } else {
+        ReadBridgeStatus(board, detector, element, status[1]);
+    }
+    if (detector->GetDTPNumber() != board.GetDTPNumber()) {
+        board.SendDTPNumber(detector->GetDTPNumber());
+        board.SetDTPNumber(detector->GetDTPNumber());
+    }
+}
+
+// The status byte: the supply, the balance (a lost balance is an event) and a spiral's overheat (an event
+// and a count on a bridge detector; the supply reads off).
+void CBusSheduler::ReadBridgeStatus(CAmplifier& board, CDetector* detector, uint32_t element, uint8_t b) {
+    detector->SetStatusCS(b & 0x01);
+    const uint8_t balance = (b >> 1) & 0x03;
+    if (balance != detector->GetBalanceState() && balance == 2) {
+        adapter.PostEvent(0, element, kEventErrorDontBalance);
+    }
+    detector->SetBalanceState(balance);
+    const uint8_t overheat = (b >> 5) & 0x01;
+    if (detector->GetSubType() == DET_TCD || detector->GetSubType() == DET_CCD) {
+        auto* tcd = dynamic_cast<CDTP*>(detector);
+        if (tcd != nullptr && overheat == 1 && overheat != board.GetOverheat()) {
+            adapter.PostEvent(0, element, kEventErrorSpiralTemp);
+            tcd->IncOverheatCount();
+            tcd->SetOverheat(1);
+            tcd->SetOverheatTime(ClockSeconds());
+        }
+        board.SetOverheat(overheat);
+    }
+    if (overheat == 1) {
+        detector->SetStatusCS(0);
+    }
+}
+
+// The read answers a count, or a word with bit 15 set when it failed.
+void CBusSheduler::ReadAmpCount(CAmplifier& board, const std::string& name) {
+    adapter.LogText(name + "3");
+    const uint16_t result = board.AmpRead();
+    adapter.LogText(name + "4 " + std::to_string(result));
+    if ((result & 0x8000) != 0) {
+        board.IncReadErrors();
+    } else {
+        board.ClearReadErrors();
+    }
 }
 
 uint8_t CBusSheduler::GetFuncRegulatorsCount() const {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "base/CycleStats.h"
 #include "bus/Device.h"
@@ -14,6 +15,7 @@
 
 class CAdapter;
 class CAmplifier;
+class CDetector;
 class CFuncRegulator;
 class CPanel;
 class CPowerModule;
@@ -108,6 +110,11 @@ private:
     void ThreadBody();
     void ServeBoards(bool late);
     void WriteDac(CAmplifier& board);
+    // The steps of AmpProcessing, under the bus lock.
+    void FollowSourceState(CAmplifier& board, CDetector* detector, uint32_t element);
+    void ServeBridgeBoard(CAmplifier& board, CDetector* detector, uint32_t element);
+    void ReadBridgeStatus(CAmplifier& board, CDetector* detector, uint32_t element, uint8_t status);
+    void ReadAmpCount(CAmplifier& board, const std::string& name);
     // Removes the board at `position` when its reads kept failing, with the event, the lost entry and cooling.
     void RemoveAfterReadErrors(CDevice& board, size_t position);
     uint32_t ClockHundredths() const;

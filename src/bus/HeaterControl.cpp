@@ -152,86 +152,134 @@ void RoutineB(HeaterStep& step, CPowerModule& board, CChromatograph& chrom, CThe
     FromRoutine(step, board, chrom, t, terms, static_cast<float>(effective / 1000.0), failure);
 }
 
+// What every heater kind's computation reads of the thermostat, gathered once.
+struct HeaterInputs {
+    CPowerModule& board;
+    CChromatograph& chrom;
+    CThermostat& t;
+    uint32_t uid;
+    uint8_t equal;             // the controller channel's index (EqualNumber, at most 255)
+    CSingleTherm* single;      // the single thermostat on this heater, if any
+    bool singleInUse;          // and its channel is not off
+    uint8_t programFlag;
+};
+
+// Only the oven's own heater drives the flap; another channel of this kind gets no power.
+void ColumnOvenHeater(HeaterStep& step, const HeaterInputs& in) {
+    step.column = in.single != nullptr;
+    const uint8_t stage = in.single != nullptr ? ChannelStageOf(in.chrom, *in.single) : 0;
+    step.zone.stage = stage;
+    if (stage != STAGE_OFF) {
+        FromZone(step, ControlColumn(in.board, in.chrom, in.t, stage, in.programFlag));
+    }
+}
+
+void DetectorHeater(HeaterStep& step, const HeaterInputs& in) {
+    CChromatograph& chrom = in.chrom;
+    const uint32_t uid = in.uid;
+    const uint16_t count = chrom.GetDetectorsCountByThermostat(uid);
+    const uint8_t stage = HeatedStage(chrom, count, [&](uint16_t n) { return chrom.GetDetectorByThermostat(uid, n); });
+    if (count > 0 && in.equal < kZoneCount && stage != STAGE_OFF) {
+        FromZone(step, ControlDetectorHeater(in.board, chrom, in.t, in.equal));
+    }
+}
+
+// A vaporizer heater's fan is the first heated vaporizer's.
+void VaporizerHeater(HeaterStep& step, const HeaterInputs& in) {
+    CChromatograph& chrom = in.chrom;
+    const uint32_t uid = in.uid;
+    const uint16_t count = chrom.GetVaporizersCountByThermostat(uid);
+    const uint8_t stage =
+        HeatedStage(chrom, count, [&](uint16_t n) { return chrom.GetVaporizerByThermostat(uid, n); });
+    if (count > 0 && in.equal < kZoneCount && stage != STAGE_OFF) {
+        const CVaporizer* vaporizer = chrom.GetVaporizerByThermostat(uid, 0);
+        const auto fan = static_cast<uint8_t>(std::min<uint32_t>(vaporizer->GetEqualNumber(), 254));
+        FromZone(step, ControlVaporizer(in.board, chrom, in.t, in.equal, fan, stage, in.programFlag));
+    }
+}
+
+void TapHeater(HeaterStep& step, const HeaterInputs& in) {
+    CChromatograph& chrom = in.chrom;
+    const uint32_t uid = in.uid;
+    const uint16_t count = chrom.GetTapsCountByThermostat(uid);
+    if (HeatedStage(chrom, count, [&](uint16_t n) { return chrom.GetTapByThermostat(uid, n); }) != 0) {
+        RoutineA(step, in.board, chrom, in.t, 0);
+    }
+}
+
+void HeatedSingleThermHeater(HeaterStep& step, const HeaterInputs& in) {
+    CChromatograph& chrom = in.chrom;
+    const uint32_t uid = in.uid;
+    const uint16_t count = chrom.GetSingleThermsCountByThermostat(uid);
+    if (HeatedStage(chrom, count, [&](uint16_t n) { return chrom.GetSingleThermByThermostat(uid, n); }) != 0) {
+        RoutineB(step, in.board, chrom, in.t, 1);
+    }
+}
+
+// A heater that watches the carrier heats to its programme only while the carrier is seen.
+void CarrierWatchedHeater(HeaterStep& step, const HeaterInputs& in) {
+    if (!in.singleInUse) {
+        return;
+    }
+    if (in.programFlag == 0) {
+        in.t.SetCarrierLoss();
+    } else {
+        in.t.ClearCarrierLoss();
+    }
+    RoutineB(step, in.board, in.chrom, in.t, in.programFlag);
+}
+
+void ExtDevHeater(HeaterStep& step, const HeaterInputs& in) {
+    const CExtDev* device = in.chrom.GetExtDevByThermostat(in.uid);
+    if (device != nullptr && in.chrom.GetElementStage(device->GetUniqueNumber()) != 0) {
+        RoutineB(step, in.board, in.chrom, in.t, 1);
+    }
+}
+
 // The output of one thermostat by its heater kind; 0 while its element is not in use.
 HeaterStep ComputeHeater(CPowerModule& board, CChromatograph& chrom, CThermostat& t, uint8_t programFlag) {
+    CSingleTherm* single = chrom.GetSingleThermByThermPhysNumber(t.GetHeaterNumber());
+    const HeaterInputs in{board,
+                          chrom,
+                          t,
+                          t.GetUniqueNumber(),
+                          static_cast<uint8_t>(std::min<uint32_t>(t.GetEqualNumber(), 255)),
+                          single,
+                          single != nullptr && ChannelStageOf(chrom, *single) != STAGE_OFF,
+                          programFlag};
     HeaterStep step;
-    const uint32_t uid = t.GetUniqueNumber();
-    const uint8_t heater = t.GetHeaterNumber();
-    const uint8_t equal = static_cast<uint8_t>(std::min<uint32_t>(t.GetEqualNumber(), 255));
-    CSingleTherm* single = chrom.GetSingleThermByThermPhysNumber(heater);
-    const bool singleInUse = single != nullptr && ChannelStageOf(chrom, *single) != STAGE_OFF;
     switch (RuleOf(t.GetSubType())) {
-        case HeaterRule::Column: {
-            // Only the oven's own heater drives the flap; another channel of this kind gets no power.
-            step.column = single != nullptr;
-            const uint8_t stage = single != nullptr ? ChannelStageOf(chrom, *single) : 0;
-            step.zone.stage = stage;
-            if (stage != STAGE_OFF) {
-                FromZone(step, ControlColumn(board, chrom, t, stage, programFlag));
-            }
+        case HeaterRule::Column:
+            ColumnOvenHeater(step, in);
             break;
-        }
-        case HeaterRule::Detector: {
-            const uint16_t count = chrom.GetDetectorsCountByThermostat(uid);
-            const uint8_t stage =
-                HeatedStage(chrom, count, [&](uint16_t n) { return chrom.GetDetectorByThermostat(uid, n); });
-            if (count > 0 && equal < kZoneCount && stage != STAGE_OFF) {
-                FromZone(step, ControlDetectorHeater(board, chrom, t, equal));
-            }
+        case HeaterRule::Detector:
+            DetectorHeater(step, in);
             break;
-        }
-        case HeaterRule::Vaporizer: {
-            const uint16_t count = chrom.GetVaporizersCountByThermostat(uid);
-            const uint8_t stage =
-                HeatedStage(chrom, count, [&](uint16_t n) { return chrom.GetVaporizerByThermostat(uid, n); });
-            if (count > 0 && equal < kZoneCount && stage != STAGE_OFF) {
-                const CVaporizer* vaporizer = chrom.GetVaporizerByThermostat(uid, 0);
-                const auto fan = static_cast<uint8_t>(std::min<uint32_t>(vaporizer->GetEqualNumber(), 254));
-                FromZone(step, ControlVaporizer(board, chrom, t, equal, fan, stage, programFlag));
-            }
+        case HeaterRule::Vaporizer:
+            VaporizerHeater(step, in);
             break;
-        }
-        case HeaterRule::TapPid: {
-            const uint16_t count = chrom.GetTapsCountByThermostat(uid);
-            if (HeatedStage(chrom, count, [&](uint16_t n) { return chrom.GetTapByThermostat(uid, n); }) != 0) {
-                RoutineA(step, board, chrom, t, 0);
-            }
+        case HeaterRule::TapPid:
+            TapHeater(step, in);
             break;
-        }
         case HeaterRule::SinglePid:
-            if (singleInUse) {
+            if (in.singleInUse) {
                 RoutineA(step, board, chrom, t, SinglePidKind(t.GetHeatingType()));
             }
             break;
-        case HeaterRule::HeatedSoftStart: {
-            const uint16_t count = chrom.GetSingleThermsCountByThermostat(uid);
-            if (HeatedStage(chrom, count, [&](uint16_t n) { return chrom.GetSingleThermByThermostat(uid, n); }) != 0) {
-                RoutineB(step, board, chrom, t, 1);
-            }
+        case HeaterRule::HeatedSoftStart:
+            HeatedSingleThermHeater(step, in);
             break;
-        }
         case HeaterRule::CarrierSoftStart:
-            if (singleInUse) {
-                if (programFlag == 0) {
-                    t.SetCarrierLoss();
-                } else {
-                    t.ClearCarrierLoss();
-                }
-                RoutineB(step, board, chrom, t, programFlag);
-            }
+            CarrierWatchedHeater(step, in);
             break;
         case HeaterRule::SoftStart:
-            if (singleInUse) {
+            if (in.singleInUse) {
                 RoutineB(step, board, chrom, t, 1);
             }
             break;
-        case HeaterRule::ExtDevSoftStart: {
-            const CExtDev* device = chrom.GetExtDevByThermostat(uid);
-            if (device != nullptr && chrom.GetElementStage(device->GetUniqueNumber()) != 0) {
-                RoutineB(step, board, chrom, t, 1);
-            }
+        case HeaterRule::ExtDevSoftStart:
+            ExtDevHeater(step, in);
             break;
-        }
         case HeaterRule::None:
             break;
     }

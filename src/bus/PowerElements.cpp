@@ -67,6 +67,104 @@ CLog& DetachedLog() {
     return log;
 }
 
+// The valves the board reports fitted (one bit each) that the model does not have yet.
+void AddReportedValves(const CPowerModule& board, CChromatograph& chrom, uint8_t fitted) {
+    const uint8_t b = board.GetBoardNumber();
+    for (uint8_t i = 0; i < 8; ++i) {
+        if (((fitted >> i) & 1) == 0 || chrom.GetClapanByPhysNumber(i) != nullptr) {
+            continue;
+        }
+        auto* valve = new CClapan();
+        valve->SetPhysicalNumber(i);
+        valve->SetType(TYPE_CLAPAN);
+        valve->SetName(FormatWithNumber("%s-%d", GetLangString(kLangValve, 0), b * 6 + i + 1));
+        valve->SetBoardUniqueNumber(board.GetBoardUniqueNumber());
+        valve->SetBoardNumber(b);
+        chrom.AddClapan(valve);
+    }
+}
+
+// A thermostat for each new heater channel, of the kind and panel number the board's map gives it.
+void AddReportedThermostats(const CPowerModule& board, CChromatograph& chrom, uint16_t heaters) {
+    const uint8_t b = board.GetBoardNumber();
+    for (uint8_t k = 0; k < CPowerModule::kHeaterChannels; ++k) {
+        if (((heaters >> k) & 1) == 0 || chrom.GetThermostatByPhysNumber(k) != nullptr) {
+            continue;
+        }
+        uint8_t kind = 0;
+        uint8_t number = kUnmappedThermNumber;
+        if (k < CPowerModule::kThermChannels) {
+            kind = board.GetThermType(k);
+            number = board.GetThermNumber(k);
+        } else if (k == CPowerModule::kThermChannels) {
+            kind = kChannel12Kind;
+        }
+        auto* thermostat = new CThermostat();
+        thermostat->SetHeaterNumber(k);
+        thermostat->SetType(TYPE_THERM);
+        thermostat->SetName(FormatWithNumber("%s %d", GetLangString(kLangThermostat, 0), k + 1));
+        thermostat->SetSubType(kind);
+        thermostat->SetPanelName(FormatWithNumber("%s%d", GetLangString(kLangThermKinds, kind), number));
+        thermostat->SetBoardUniqueNumber(board.GetBoardUniqueNumber());
+        thermostat->SetBoardNumber(b);
+        chrom.AddThermostat(thermostat);
+    }
+}
+
+// The column heater carries the column's single thermostat at the column's power.
+void AddColumnSingleTherm(CChromatograph& chrom) {
+    CThermostat* column = chrom.GetThermostatByPhysNumber(CPowerModule::kColumnHeater);
+    if (column == nullptr || chrom.GetSingleThermByThermPhysNumber(CPowerModule::kColumnHeater) != nullptr) {
+        return;
+    }
+    column->SetHeaterPower(kColumnPower);
+    column->SetPowerLimit(kColumnPower);
+    auto single = std::make_unique<CSingleTherm>();
+    single->SetThermostat(column);
+    single->SetType(TYPE_ST);
+    single->SetSubType(kSubTypeColumnSingle);
+    single->SetName(GetLangString(kLangColumn, 0));
+    single->SetPanelName(GetLangString(kLangColumnPanel, 0));
+    if (chrom.AddSingleTherm(single.get()) != CChromatograph::kNotStored) {
+        single.release();
+    }
+}
+
+// The taps the board reports fitted (one bit each) that the model does not have yet.
+void AddReportedTaps(const CPowerModule& board, CChromatograph& chrom, uint8_t fitted) {
+    platform::Console& con = platform::Con();
+    const uint8_t b = board.GetBoardNumber();
+    for (uint8_t i = 0; i < 8; ++i) {
+        if (((fitted >> i) & 1) == 0 || chrom.GetTapByPhysNumber(i) != nullptr) {
+            continue;
+        }
+        con.Printf("Power Config Tap %d\n", i);
+        auto* tap = new CTap();
+        tap->SetPhysicalNumber(i);
+        tap->SetType(TYPE_TAP);
+        const std::string name = FormatWithNumber("%s-%d", GetLangString(kLangTap, 0), b * 6 + i + 1);
+        tap->SetName(name);
+        tap->SetPanelName(name);
+        tap->SetBoardUniqueNumber(board.GetBoardUniqueNumber());
+        tap->SetBoardNumber(b);
+        chrom.AddTap(tap);
+        con.Printf("Power Config AddTap %d\n", i);
+    }
+}
+
+// The oven's door, once.
+void AddOvenDoor(const CPowerModule& board, CChromatograph& chrom) {
+    if (chrom.GetDoorsCount() != 0) {
+        return;
+    }
+    platform::Con().Print("Power Config Door\n");
+    auto* door = new CDoor();
+    door->SetType(TYPE_DOOR);
+    door->SetName(GetLangString(kLangDoor, 0));
+    door->SetBoardUniqueNumber(board.GetBoardUniqueNumber());
+    chrom.AddDoor(door);
+}
+
 }  // namespace
 
 void CPowerModule::PostEvent(uint32_t source, uint32_t number, uint32_t code) {
@@ -255,87 +353,19 @@ void CPowerModule::HandlePowerError(const IntDataCadr& message) {
     }
 }
 
+// The configuration report: p[0] the valves, p[1-2] the heater channels, p[3] the taps, p[4] the ambient
+// sensor; the model gets the elements it does not have yet.
 void CPowerModule::ConfigurePowerElements(CChromatograph& chrom, const IntDataCadr& message) {
     // p[0] to p[4] are read.
     if (message.Length < 6) {
         return;
     }
-    platform::Console& con = platform::Con();
     const uint8_t* p = message.Body + 1;
-    const uint8_t b = BoardNumber;
-    for (uint8_t i = 0; i < 8; ++i) {
-        if (((p[0] >> i) & 1) == 0 || chrom.GetClapanByPhysNumber(i) != nullptr) {
-            continue;
-        }
-        auto* valve = new CClapan();
-        valve->SetPhysicalNumber(i);
-        valve->SetType(TYPE_CLAPAN);
-        valve->SetName(FormatWithNumber("%s-%d", GetLangString(kLangValve, 0), b * 6 + i + 1));
-        valve->SetBoardUniqueNumber(GetBoardUniqueNumber());
-        valve->SetBoardNumber(b);
-        chrom.AddClapan(valve);
-    }
-    const uint16_t heaters = static_cast<uint16_t>(p[1] | p[2] << 8);
-    for (uint8_t k = 0; k < kHeaterChannels; ++k) {
-        if (((heaters >> k) & 1) == 0 || chrom.GetThermostatByPhysNumber(k) != nullptr) {
-            continue;
-        }
-        uint8_t kind = 0;
-        uint8_t number = kUnmappedThermNumber;
-        if (k < kThermChannels) {
-            kind = GetThermType(k);
-            number = GetThermNumber(k);
-        } else if (k == kThermChannels) {
-            kind = kChannel12Kind;
-        }
-        auto* thermostat = new CThermostat();
-        thermostat->SetHeaterNumber(k);
-        thermostat->SetType(TYPE_THERM);
-        thermostat->SetName(FormatWithNumber("%s %d", GetLangString(kLangThermostat, 0), k + 1));
-        thermostat->SetSubType(kind);
-        thermostat->SetPanelName(FormatWithNumber("%s%d", GetLangString(kLangThermKinds, kind), number));
-        thermostat->SetBoardUniqueNumber(GetBoardUniqueNumber());
-        thermostat->SetBoardNumber(b);
-        chrom.AddThermostat(thermostat);
-    }
-    CThermostat* column = chrom.GetThermostatByPhysNumber(kColumnHeater);
-    if (column != nullptr && chrom.GetSingleThermByThermPhysNumber(kColumnHeater) == nullptr) {
-        column->SetHeaterPower(kColumnPower);
-        column->SetPowerLimit(kColumnPower);
-        auto single = std::make_unique<CSingleTherm>();
-        single->SetThermostat(column);
-        single->SetType(TYPE_ST);
-        single->SetSubType(kSubTypeColumnSingle);
-        single->SetName(GetLangString(kLangColumn, 0));
-        single->SetPanelName(GetLangString(kLangColumnPanel, 0));
-        if (chrom.AddSingleTherm(single.get()) != CChromatograph::kNotStored) {
-            single.release();
-        }
-    }
-    for (uint8_t i = 0; i < 8; ++i) {
-        if (((p[3] >> i) & 1) == 0 || chrom.GetTapByPhysNumber(i) != nullptr) {
-            continue;
-        }
-        con.Printf("Power Config Tap %d\n", i);
-        auto* tap = new CTap();
-        tap->SetPhysicalNumber(i);
-        tap->SetType(TYPE_TAP);
-        const std::string name = FormatWithNumber("%s-%d", GetLangString(kLangTap, 0), b * 6 + i + 1);
-        tap->SetName(name);
-        tap->SetPanelName(name);
-        tap->SetBoardUniqueNumber(GetBoardUniqueNumber());
-        tap->SetBoardNumber(b);
-        chrom.AddTap(tap);
-        con.Printf("Power Config AddTap %d\n", i);
-    }
-    if (chrom.GetDoorsCount() == 0) {
-        con.Print("Power Config Door\n");
-        auto* door = new CDoor();
-        door->SetType(TYPE_DOOR);
-        door->SetName(GetLangString(kLangDoor, 0));
-        door->SetBoardUniqueNumber(GetBoardUniqueNumber());
-        chrom.AddDoor(door);
-    }
+    AddReportedValves(*this, chrom, p[0]);
+    AddReportedThermostats(*this, chrom, static_cast<uint16_t>(p[1] | p[2] << 8));
+    AddColumnSingleTherm(chrom);
+    AddReportedTaps(*this, chrom, p[3]);
+    AddOvenDoor(*this, chrom);
     if ((p[4] & 1) != 0) {
         chrom.GetAmbientStore().SetTemperatureSensor();
     }

@@ -441,131 +441,205 @@ void SendValveChanges(CPowerModule& board) {
     }
 }
 
-ZoneResult ControlColumn(CPowerModule& board, CChromatograph& chrom, CThermostat& t, uint8_t stage,
-                         uint8_t programFlag) {
-    PowerControlState& s = board.GetControlState();
-    CTempControl& control = board.GetTempControl();
-    HeaterChannelRecord& R = *control.GetChannelRecord(kColumnChannel);
-    const CSingleTherm* single = chrom.GetSingleThermByThermPhysNumber(t.GetHeaterNumber());
-    const uint32_t now = board.ClockSeconds();
-    const float T = t.GetTemperature();
-    const bool cryo = t.GetCryo() != 0;
-    CClapan* valve = cryo ? ValveByNumber(chrom, kColumnCryoValve) : nullptr;
-    ZoneResult result;
+namespace {
 
-    if (now % 30 == 0 && now != s.lastSampleSecond) {
-        PushColumnTemp(board, T);
-        s.lastSampleSecond = now;
+// What one step of a zone works with, gathered once at its start.
+struct ZoneStep {
+    CPowerModule& board;
+    CChromatograph& chrom;
+    CThermostat& t;
+    PowerControlState& s;
+    CTempControl& control;
+    uint8_t ch;                // the controller channel
+    HeaterChannelRecord& R;
+    uint32_t now;
+    float T;
+    bool cryo;
+    uint8_t valveNumber;       // the zone's cryo valve
+    CClapan* valve;            // null without cryo or without that valve
+};
+
+ZoneStep ZoneStepOf(CPowerModule& board, CChromatograph& chrom, CThermostat& t, uint8_t ch, uint8_t valveNumber) {
+    CTempControl& control = board.GetTempControl();
+    const bool cryo = t.GetCryo() != 0;
+    return ZoneStep{board,
+                    chrom,
+                    t,
+                    board.GetControlState(),
+                    control,
+                    ch,
+                    *control.GetChannelRecord(ch),
+                    board.ClockSeconds(),
+                    t.GetTemperature(),
+                    cryo,
+                    valveNumber,
+                    cryo ? ValveByNumber(chrom, valveNumber) : nullptr};
+}
+
+// Every 30 s the column's temperature goes to the ring its cooling time is weighed from.
+void SampleColumnRing(const ZoneStep& z) {
+    if (z.now % 30 == 0 && z.now != z.s.lastSampleSecond) {
+        PushColumnTemp(z.board, z.T);
+        z.s.lastSampleSecond = z.now;
     }
-    if (t.IsProgramEnd() != 0 && stage == STAGE_ANALYSIS) {
-        stage = STAGE_BLOWING;
+}
+
+// A column well above a lowered set point opens the flap for a time weighed from its recent temperatures.
+void StartColumnCooling(const ZoneStep& z, float sp) {
+    z.t.SetCoolState(1);
+    const float koef = z.board.GetColumnTempKoef(sp);
+    uint32_t coolTime = model::TruncToUint32(koef / 60.0);
+    if (sp > 200) {
+        coolTime /= 4;
+    } else if (sp > 100) {
+        coolTime /= 2;
     }
+    z.s.columnCoolTime = std::clamp<uint32_t>(coolTime, 40, 100);
+    platform::Con().Printf("CPowerModule::GetColumnTempKoef = %f\n", static_cast<double>(koef));
+    platform::Con().Printf("CPowerModule::column_cool_time = %u\n", z.s.columnCoolTime);
+}
+
+// A new column set point: a lower one is reached under the cooling speed or by cooling; with cryo a set
+// point below the zone starts a cooling phase and a cold one below the zone's heats fast.
+void NewColumnSetPoint(const ZoneStep& z, float sp, float control1, bool prelaunch) {
+    z.t.SetCoolState(0);
+    z.s.lowered = 0;
+    if (sp < z.s.lastColumnSetPoint && z.T > sp) {
+        if (z.t.GetCoolingSpeed() > 0) {
+            z.s.lowered = 1;
+        } else if (NeedColumnCooling(z.T, sp)) {
+            StartColumnCooling(z, sp);
+        }
+    }
+    if (z.cryo && !prelaunch) {
+        if (control1 < z.t.GetLimitTemp() && control1 < z.T) {
+            StartCryoPhase(z.t, z.now);
+        }
+        if (control1 < 20.0f && control1 - z.T > 5.0f) {
+            z.s.fastHeat = 1;
+        }
+    }
+    z.s.lastColumnSetPoint = sp;
+}
+
+// The last cooling state ends once the flap has closed (or far enough for the heating type), after 120 s,
+// or below zero without cryo.
+void EndColumnCooling(const ZoneStep& z, float sp, uint16_t flap) {
+    if (z.t.GetCoolState() != 5) {
+        return;
+    }
+    bool done = flap == 0 || SecondsElapsed(z.s.coolStateTime, z.now) > 120 || (!z.cryo && z.T < 0.0f);
+    if (z.t.GetHeatingType() != 0) {
+        done = done || (sp <= 40 && flap <= 199) || (sp > 40 && sp <= 50 && flap <= 99);
+    }
+    if (done) {
+        SetCoolState(z.s, z.t, 0, z.now);
+    }
+}
+
+// The column's cryo valve outside analysis; below 20 °C the coolant alone holds the zone, and below the
+// cryo limit the flap stays shut.
+void HoldColumnCryo(const ZoneStep& z, bool prelaunch, float sp, float control1, int16_t controllerLevel,
+                    ZoneResult& result) {
+    ColumnCryoValve(z.board, z.t, *z.valve, prelaunch, sp, z.T, controllerLevel);
+    if (prelaunch || z.t.GetCryoError() != 0) {
+        return;
+    }
+    if (sp < 20.0f && z.s.fastHeat == 0) {
+        result.output = 0;
+    }
+    if (control1 < z.t.GetLimitTemp() && (z.T < z.t.GetLimitTemp() || z.t.GetCoolState() >= 2)) {
+        result.doorPosition = 0;
+    }
+}
+
+// The column outside analysis: held at its set point, lowered through the cooling states, with its cryo
+// phase supervised.
+ZoneResult HoldColumn(const ZoneStep& z, const CSingleTherm* single, uint8_t stage, uint8_t programFlag) {
+    CThermostat& t = z.t;
+    ZoneResult result;
     result.stage = stage;
     CryoControlRecord cryoRecord;
-
-    if (stage != STAGE_ANALYSIS) {
-        t.SetReadyOverride(0);
-        const bool prelaunch = t.GetCryoPrelaunch() == 1 && t.GetReady() != 0;
-        SetCarrierLoss(t, programFlag);
-        const float sp = LimitByZones(chrom, single, t.GetDesiredTemp(programFlag));
-        const float control1 = t.GetDesiredTemp(1);
-        if (sp != s.lastColumnSetPoint) {
-            t.SetCoolState(0);
-            s.lowered = 0;
-            if (sp < s.lastColumnSetPoint && T > sp) {
-                if (t.GetCoolingSpeed() > 0) {
-                    s.lowered = 1;
-                } else if (NeedColumnCooling(T, sp)) {
-                    t.SetCoolState(1);
-                    const float koef = board.GetColumnTempKoef(sp);
-                    uint32_t coolTime = model::TruncToUint32(koef / 60.0);
-                    if (sp > 200) {
-                        coolTime /= 4;
-                    } else if (sp > 100) {
-                        coolTime /= 2;
-                    }
-                    s.columnCoolTime = std::clamp<uint32_t>(coolTime, 40, 100);
-                    platform::Con().Printf("CPowerModule::GetColumnTempKoef = %f\n", static_cast<double>(koef));
-                    platform::Con().Printf("CPowerModule::column_cool_time = %u\n", s.columnCoolTime);
-                }
-            }
-            if (cryo && !prelaunch) {
-                if (control1 < t.GetLimitTemp() && control1 < T) {
-                    StartCryoPhase(t, now);
-                }
-                if (control1 < 20.0f && control1 - T > 5.0f) {
-                    s.fastHeat = 1;
-                }
-            }
-            s.lastColumnSetPoint = sp;
-        }
-        if (cryo && prelaunch && control1 < t.GetLimitTemp() && control1 < T) {
-            StartCryoPhase(t, now);
-        }
-        if (cryo && !prelaunch) {
-            SuperviseCryo(board, t, sp, T, now);
-        }
-        StepCoolStates(s, t, sp, T, now);
-
-        FillHold(R, Tenths16(sp * 10.0), T);
-        R.rate = ColumnRate(s, t, sp, T);
-        if (cryo && !prelaunch) {
-            cryoRecord = CryoRecordOf(t);
-        }
-        const bool notHeating = React(control, t, kColumnChannel, R, result, cryoRecord, t.GetCoolState(),
-                                      t.GetFastHeat(), 0, t.GetNewDataCount());
-
-        if (t.GetCoolState() == 5) {
-            const uint16_t flap = result.doorPosition;
-            bool done = flap == 0 || SecondsElapsed(s.coolStateTime, now) > 120 || (!cryo && T < 0.0f);
-            if (t.GetHeatingType() != 0) {
-                done = done || (sp <= 40 && flap <= 199) || (sp > 40 && sp <= 50 && flap <= 99);
-            }
-            if (done) {
-                SetCoolState(s, t, 0, now);
-            }
-        }
-        if (valve != nullptr) {
-            ColumnCryoValve(board, t, *valve, prelaunch, sp, T, cryoRecord.valveOutput);
-            if (!prelaunch && t.GetCryoError() == 0) {
-                if (sp < 20.0f && s.fastHeat == 0) {
-                    result.output = 0;
-                }
-                if (control1 < t.GetLimitTemp() && (T < t.GetLimitTemp() || t.GetCoolState() >= 2)) {
-                    result.doorPosition = 0;
-                }
-            }
-        }
-        t.SetTempStandby(result.places.parabolicTarget);
-        if (!cryo && notHeating) {
-            ReportHeatingFailure(board, chrom, t, "ERROR: Heating don't coming to device\n");
-        }
-        return result;
+    t.SetReadyOverride(0);
+    const bool prelaunch = t.GetCryoPrelaunch() == 1 && t.GetReady() != 0;
+    SetCarrierLoss(t, programFlag);
+    const float sp = LimitByZones(z.chrom, single, t.GetDesiredTemp(programFlag));
+    const float control1 = t.GetDesiredTemp(1);
+    if (sp != z.s.lastColumnSetPoint) {
+        NewColumnSetPoint(z, sp, control1, prelaunch);
     }
+    if (z.cryo && prelaunch && control1 < t.GetLimitTemp() && control1 < z.T) {
+        StartCryoPhase(t, z.now);
+    }
+    if (z.cryo && !prelaunch) {
+        SuperviseCryo(z.board, t, sp, z.T, z.now);
+    }
+    StepCoolStates(z.s, t, sp, z.T, z.now);
 
+    FillHold(z.R, Tenths16(sp * 10.0), z.T);
+    z.R.rate = ColumnRate(z.s, t, sp, z.T);
+    if (z.cryo && !prelaunch) {
+        cryoRecord = CryoRecordOf(t);
+    }
+    const bool notHeating = React(z.control, t, z.ch, z.R, result, cryoRecord, t.GetCoolState(), t.GetFastHeat(), 0,
+                                  t.GetNewDataCount());
+    EndColumnCooling(z, sp, result.doorPosition);
+    if (z.valve != nullptr) {
+        HoldColumnCryo(z, prelaunch, sp, control1, cryoRecord.valveOutput, result);
+    }
+    t.SetTempStandby(result.places.parabolicTarget);
+    if (!z.cryo && notHeating) {
+        ReportHeatingFailure(z.board, z.chrom, t, "ERROR: Heating don't coming to device\n");
+    }
+    return result;
+}
+
+// The column in analysis: it follows its programme (or stays off while the carrier is lost).
+ZoneResult RunColumnProgramme(const ZoneStep& z, const CSingleTherm* single, uint8_t programFlag) {
+    CThermostat& t = z.t;
+    ZoneResult result;
+    result.stage = STAGE_ANALYSIS;
+    CryoControlRecord cryoRecord;
     t.SetReadyOverride(1);
     t.SetCoolState(0);
-    s.lowered = 0;
+    z.s.lowered = 0;
     const float control1 = t.GetDesiredTemp(1);
-    const uint8_t flag = programFlag != 0 || control1 < T ? 1 : 0;
+    const uint8_t flag = programFlag != 0 || control1 < z.T ? 1 : 0;
     SetCarrierLoss(t, flag);
-    const float sp = LimitByZones(chrom, single, flag != 0 ? control1 : 0.0f);
-    s.lastColumnSetPoint = sp;
-    FillFromProgramme(R, t, sp, T, 300, kUnlimitedRate);
-    if (cryo) {
+    const float sp = LimitByZones(z.chrom, single, flag != 0 ? control1 : 0.0f);
+    z.s.lastColumnSetPoint = sp;
+    FillFromProgramme(z.R, t, sp, z.T, 300, kUnlimitedRate);
+    if (z.cryo) {
         cryoRecord = CryoRecordOf(t);
     }
     const bool notHeating =
-        React(control, t, kColumnChannel, R, result, cryoRecord, 0, t.GetFastHeat(), 0, t.GetNewDataCount());
-    if (valve != nullptr) {
-        AnalysisCryoValve(board, t, *valve, kColumnCryoValve, T, cryoRecord.valveOutput, 100);
+        React(z.control, t, z.ch, z.R, result, cryoRecord, 0, t.GetFastHeat(), 0, t.GetNewDataCount());
+    if (z.valve != nullptr) {
+        AnalysisCryoValve(z.board, t, *z.valve, kColumnCryoValve, z.T, cryoRecord.valveOutput, 100);
     }
-    t.SetTempStandby(AnalysisStandby(t, board.ClockSeconds()));
+    t.SetTempStandby(AnalysisStandby(t, z.board.ClockSeconds()));
     if (notHeating) {
-        ReportHeatingFailure(board, chrom, t, "ERROR: Heating don't coming to device\n");
+        ReportHeatingFailure(z.board, z.chrom, t, "ERROR: Heating don't coming to device\n");
     }
-    FollowRamp(t, T, result.places);
+    FollowRamp(t, z.T, result.places);
     return result;
+}
+
+}  // namespace
+
+ZoneResult ControlColumn(CPowerModule& board, CChromatograph& chrom, CThermostat& t, uint8_t stage,
+                         uint8_t programFlag) {
+    const CSingleTherm* single = chrom.GetSingleThermByThermPhysNumber(t.GetHeaterNumber());
+    const ZoneStep z = ZoneStepOf(board, chrom, t, kColumnChannel, kColumnCryoValve);
+    SampleColumnRing(z);
+    // A finished programme holds the column as after the analysis.
+    if (t.IsProgramEnd() != 0 && stage == STAGE_ANALYSIS) {
+        stage = STAGE_BLOWING;
+    }
+    if (stage != STAGE_ANALYSIS) {
+        return HoldColumn(z, single, stage, programFlag);
+    }
+    return RunColumnProgramme(z, single, programFlag);
 }
 
 void FinishColumn(CPowerModule& board, CChromatograph& chrom, CThermostat& t, const ZoneResult& result,
@@ -598,88 +672,111 @@ void FinishColumn(CPowerModule& board, CChromatograph& chrom, CThermostat& t, co
     }
 }
 
+namespace {
+
+// The rate a vaporizer is led at to a new set point: by its heating type, its cooling speed going down, or
+// with cryo by the set point's height.
+uint16_t VaporizerRate(const ZoneStep& z, float sp, int32_t newSetPoint) {
+    uint16_t rate = 10000;
+    if (z.t.GetHeatingType() == 0) {
+        rate = sp < z.T ? 3000 : 600;
+    }
+    if (newSetPoint < z.s.lastSetPoint[z.ch] && z.t.GetCoolingSpeed() > 0) {
+        rate = Rate16(z.t.GetCoolingSpeed() * 10.0);
+    }
+    if (z.cryo) {
+        rate = sp > 350 ? 4000 : sp > 250 ? 3000 : sp > 100 ? 1500 : sp > 50 ? 1000 : 600;
+    }
+    return rate;
+}
+
+// A vaporizer outside analysis is held at its set point, its cryo phase started and supervised as the
+// column's. Answers whether the cryo prelaunch holds it.
+bool HoldVaporizer(const ZoneStep& z, float sp, CryoControlRecord& cryoRecord) {
+    CThermostat& t = z.t;
+    const bool prelaunch = t.GetCryoPrelaunch() == 1 && t.GetReady() != 0;
+    const int32_t newSetPoint = Tenths16(sp * 10.0);
+    const bool changed = newSetPoint != z.s.lastSetPoint[z.ch];
+    if (changed) {
+        z.R.rate = VaporizerRate(z, sp, newSetPoint);
+        z.s.lastSetPoint[z.ch] = newSetPoint;
+    }
+    if (z.cryo) {
+        // As for the column: at a new set point, or on every step during the cryo prelaunch.
+        if ((changed || prelaunch) && sp < t.GetLimitTemp() && sp < z.T) {
+            StartCryoPhase(t, z.now);
+        }
+        if (!prelaunch) {
+            SuperviseCryo(z.board, t, sp, z.T, z.now);
+        }
+    }
+    FillHold(z.R, static_cast<int16_t>(newSetPoint), z.T);
+    if (z.cryo && !prelaunch) {
+        cryoRecord = CryoRecordOf(t);
+    }
+    return prelaunch;
+}
+
+// A vaporizer in analysis follows its programme (or stays off while the carrier is lost). Answers the set
+// point it steers to.
+float RunVaporizerProgramme(const ZoneStep& z, float sp, uint8_t programFlag, CryoControlRecord& cryoRecord) {
+    CThermostat& t = z.t;
+    if (t.GetCryoHold() == 1) {
+        t.SetCryoHold(0);
+    }
+    const uint8_t flag = programFlag != 0 || sp < z.T ? 1 : 0;
+    SetCarrierLoss(t, flag);
+    sp = flag != 0 ? sp : 0.0f;
+    FillFromProgramme(z.R, t, sp, z.T, t.GetHeatingType() == 0 ? 600 : 7000, 7000);
+    z.s.lastSetPoint[z.ch] = z.R.setPoint;
+    if (z.cryo) {
+        cryoRecord = CryoRecordOf(t);
+    }
+    return sp;
+}
+
+// After the controller's step: the standby value, a heater that does not heat, and the ramp's progress.
+void FinishVaporizerStep(const ZoneStep& z, bool analysis, bool notHeating, const ZoneResult& result) {
+    if (analysis) {
+        z.t.SetTempStandby(AnalysisStandby(z.t, z.board.ClockSeconds()));
+    } else {
+        z.t.SetTempStandby(result.places.parabolicTarget);
+    }
+    if ((analysis || !z.cryo) && notHeating) {
+        ReportHeatingFailure(z.board, z.chrom, z.t, "ERROR: Heating don't coming to device\n");
+    }
+    if (analysis) {
+        FollowRamp(z.t, z.T, result.places);
+    }
+}
+
+}  // namespace
+
 ZoneResult ControlVaporizer(CPowerModule& board, CChromatograph& chrom, CThermostat& t, uint8_t equalNumber,
                             uint8_t fanNumber, uint8_t stage, uint8_t programFlag) {
-    PowerControlState& s = board.GetControlState();
-    CTempControl& control = board.GetTempControl();
-    const uint8_t ch = static_cast<uint8_t>(1 + 2 * equalNumber);
-    HeaterChannelRecord& R = *control.GetChannelRecord(ch);
-    const uint32_t now = board.ClockSeconds();
-    const float T = t.GetTemperature();
-    const bool cryo = t.GetCryo() != 0;
-    const uint8_t valveNumber = t.GetHeaterNumber() == 3 ? 1 : 2;
-    CClapan* valve = cryo ? ValveByNumber(chrom, valveNumber) : nullptr;
+    const ZoneStep z = ZoneStepOf(board, chrom, t, static_cast<uint8_t>(1 + 2 * equalNumber),
+                                  t.GetHeaterNumber() == 3 ? 1 : 2);
     const bool analysis = stage == STAGE_ANALYSIS;
     ZoneResult result;
     result.stage = stage;
     CryoControlRecord cryoRecord;
     bool prelaunch = false;
     float sp = t.GetDesiredTemp(1);
-
     if (!analysis) {
-        prelaunch = t.GetCryoPrelaunch() == 1 && t.GetReady() != 0;
-        const int32_t newSetPoint = Tenths16(sp * 10.0);
-        const bool changed = newSetPoint != s.lastSetPoint[ch];
-        if (changed) {
-            uint16_t rate = 10000;
-            if (t.GetHeatingType() == 0) {
-                rate = sp < T ? 3000 : 600;
-            }
-            if (newSetPoint < s.lastSetPoint[ch] && t.GetCoolingSpeed() > 0) {
-                rate = Rate16(t.GetCoolingSpeed() * 10.0);
-            }
-            if (cryo) {
-                rate = sp > 350 ? 4000 : sp > 250 ? 3000 : sp > 100 ? 1500 : sp > 50 ? 1000 : 600;
-            }
-            R.rate = rate;
-            s.lastSetPoint[ch] = newSetPoint;
-        }
-        if (cryo) {
-            // As for the column: at a new set point, or on every step during the cryo prelaunch.
-            if ((changed || prelaunch) && sp < t.GetLimitTemp() && sp < T) {
-                StartCryoPhase(t, now);
-            }
-            if (!prelaunch) {
-                SuperviseCryo(board, t, sp, T, now);
-            }
-        }
-        FillHold(R, static_cast<int16_t>(newSetPoint), T);
-        if (cryo && !prelaunch) {
-            cryoRecord = CryoRecordOf(t);
-        }
+        prelaunch = HoldVaporizer(z, sp, cryoRecord);
     } else {
-        if (t.GetCryoHold() == 1) {
-            t.SetCryoHold(0);
-        }
-        const uint8_t flag = programFlag != 0 || sp < T ? 1 : 0;
-        SetCarrierLoss(t, flag);
-        sp = flag != 0 ? sp : 0.0f;
-        FillFromProgramme(R, t, sp, T, t.GetHeatingType() == 0 ? 600 : 7000, 7000);
-        s.lastSetPoint[ch] = R.setPoint;
-        if (cryo) {
-            cryoRecord = CryoRecordOf(t);
-        }
+        sp = RunVaporizerProgramme(z, sp, programFlag, cryoRecord);
     }
-    const bool notHeating = React(control, t, ch, R, result, cryoRecord, 0, t.GetHeatingType(), t.GetHeaterPower(),
-                                  t.GetNewDataCount());
-    if (valve != nullptr) {
-        VaporizerCryoValve(board, t, *valve, valveNumber, prelaunch, analysis, T, cryoRecord.valveOutput);
-        if (T < 20.0f && T + 1.0f > sp) {
+    const bool notHeating = React(z.control, t, z.ch, z.R, result, cryoRecord, 0, t.GetHeatingType(),
+                                  t.GetHeaterPower(), t.GetNewDataCount());
+    if (z.valve != nullptr) {
+        VaporizerCryoValve(board, t, *z.valve, z.valveNumber, prelaunch, analysis, z.T, cryoRecord.valveOutput);
+        if (z.T < 20.0f && z.T + 1.0f > sp) {
             result.output = 0;
         }
     }
-    if (analysis) {
-        t.SetTempStandby(AnalysisStandby(t, board.ClockSeconds()));
-    } else {
-        t.SetTempStandby(result.places.parabolicTarget);
-    }
-    if ((analysis || !cryo) && notHeating) {
-        ReportHeatingFailure(board, chrom, t, "ERROR: Heating don't coming to device\n");
-    }
-    if (analysis) {
-        FollowRamp(t, T, result.places);
-    }
-    ControlVaporizerFan(board, t, fanNumber, sp, T);
+    FinishVaporizerStep(z, analysis, notHeating, result);
+    ControlVaporizerFan(board, t, fanNumber, sp, z.T);
     return result;
 }
 

@@ -43,6 +43,80 @@ void SetIsotherm(CThermostat& thermostat, float value) {
     thermostat.SetAnalysisMode();
 }
 
+// Each detector of the channel on a detector heater of its own, in the board's order, the blocks' heaters
+// fitted with their power; the first flame detector is held at its own temperature. Answers what is lacking.
+std::string SeatDetectors(CChromatograph& chrom, CChannel& channel, CPID*& flame) {
+    flame = nullptr;
+    for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
+        CDetector* detector = channel.GetDetector(i);
+        CThermostat* heater = chrom.GetThermostatByTypes(kDetectorHeaterKind, static_cast<uint8_t>(i));
+        if (heater == nullptr) {
+            return "no heater for every detector";
+        }
+        heater->SetHeaterPower(kBlockHeaterPower);
+        heater->SetPowerLimit(kBlockHeaterPower);
+        detector->SetThermostat(heater);
+        if (flame == nullptr) {
+            flame = dynamic_cast<CPID*>(detector);
+        }
+        SetIsotherm(*heater, flame != nullptr && detector == flame ? kFlameDetectorTemp : kOtherDetectorTemp);
+    }
+    return flame == nullptr ? "no flame detector" : "";
+}
+
+void FitVaporizerHeaters(CChromatograph& chrom) {
+    for (uint16_t i = 0; i < chrom.GetVaporizersCount(); ++i) {
+        if (CThermostat* heater = chrom.GetVaporizer(i)->GetThermostat(); heater != nullptr) {
+            heater->SetHeaterPower(kBlockHeaterPower);
+            heater->SetPowerLimit(kBlockHeaterPower);
+        }
+    }
+}
+
+// The flame's hydrogen and air from the gas module; the flame is lit when the method runs.
+void ConnectFlame(CChromatograph& chrom, CPID& flame, uint8_t oldGasBoard) {
+    CDetector& flameDetector = flame;
+    flameDetector.SetUseOldGasBoard(oldGasBoard);
+    flameDetector.SetRegulator(kHydrogenSlot, chrom.GetRegByPhysNumberWithBoard(kGasBoard, kHydrogenOutput));
+    flameDetector.SetRegulator(kAirSlot, chrom.GetRegByPhysNumberWithBoard(kGasBoard, kAirOutput));
+    flame.SetFlameControl(1);
+    flame.SetCandle(1);
+}
+
+// The carrier feeds the inlet of the channel's injector, made as the panel makes one when there is none, at
+// the method's pressure. Answers what is lacking.
+std::string ConnectCarrier(CPanel& panel, CChannel& channel, CRegulator& carrier, uint8_t oldGasBoard) {
+    CInjector* injector = channel.GetInjectorsCount() > 0 ? channel.GetInjector(0) : panel.CreateVirtualInjector();
+    if (injector == nullptr || injector->GetInPort() == nullptr) {
+        return "no injector";
+    }
+    injector->SetUseOldGasBoard(oldGasBoard);
+    injector->GetInPort()->SetRegulator(0, &carrier);
+    IsoBar pressure;
+    pressure.SetValue(kCarrierPressure);
+    carrier.GetGasChannel(kPressureChannel).SetProgram(METHOD_SLOT_WORK, IsoBarProgram{pressure});
+    return "";
+}
+
+// The column programme: the start held, one ramp, the end held.
+void SetColumnProgramme(CThermostat& column) {
+    IsoTherm start;
+    start.SetValue(kColumnStart);
+    start.GetTime().Set(kColumnStartHold * kHundredths);
+    start.SetRate(kColumnRate);
+    IsoTherm end;
+    end.SetValue(kColumnEnd);
+    end.GetTime().Set(kColumnEndHold * kHundredths);
+    column.SetProgram(METHOD_SLOT_WORK, TempProgram{start, end});
+    column.SetAnalysisMode();
+}
+
+void SetChannelTimes(ChannelMethod& method) {
+    method.GetEquilibrTime().Set(0);
+    method.GetWaitingTime().Set(0);
+    method.GetAnalysisTime().Set(kAnalysisSeconds * kHundredths);
+}
+
 }  // namespace
 }  // namespace factory
 
@@ -61,71 +135,20 @@ std::string FactoryState::Configure(CChromatograph& chrom, CPanel& panel) {
         return "no carrier regulator";
     }
 
-    // Each detector of the channel on a detector heater of its own, in the board's order; the blocks' heaters
-    // are fitted with their power.
     CPID* flame = nullptr;
-    for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
-        CDetector* detector = channel.GetDetector(i);
-        CThermostat* heater = chrom.GetThermostatByTypes(kDetectorHeaterKind, static_cast<uint8_t>(i));
-        if (heater == nullptr) {
-            return "no heater for every detector";
-        }
-        heater->SetHeaterPower(kBlockHeaterPower);
-        heater->SetPowerLimit(kBlockHeaterPower);
-        detector->SetThermostat(heater);
-        if (flame == nullptr) {
-            flame = dynamic_cast<CPID*>(detector);
-        }
-        SetIsotherm(*heater, flame != nullptr && detector == flame ? kFlameDetectorTemp : kOtherDetectorTemp);
+    if (std::string lacking = SeatDetectors(chrom, channel, flame); !lacking.empty()) {
+        return lacking;
     }
-    if (flame == nullptr) {
-        return "no flame detector";
-    }
-    for (uint16_t i = 0; i < chrom.GetVaporizersCount(); ++i) {
-        if (CThermostat* heater = chrom.GetVaporizer(i)->GetThermostat(); heater != nullptr) {
-            heater->SetHeaterPower(kBlockHeaterPower);
-            heater->SetPowerLimit(kBlockHeaterPower);
-        }
-    }
-
+    FitVaporizerHeaters(chrom);
     // The gases come from the gas module. Beside a functional regulator the module's lines serve only elements
     // set to the older gas board generation, so the flame and the inlet are set to it there.
     const uint8_t oldGasBoard = panel.IsFuncRegulatorPresent() != 0 ? 1 : 0;
-    // The flame is lit when the method runs.
-    CDetector& flameDetector = *flame;
-    flameDetector.SetUseOldGasBoard(oldGasBoard);
-    flameDetector.SetRegulator(kHydrogenSlot, chrom.GetRegByPhysNumberWithBoard(kGasBoard, kHydrogenOutput));
-    flameDetector.SetRegulator(kAirSlot, chrom.GetRegByPhysNumberWithBoard(kGasBoard, kAirOutput));
-    flame->SetFlameControl(1);
-    flame->SetCandle(1);
-
-    // The carrier feeds the inlet of the channel's injector, made as the panel makes one when there is none.
-    CInjector* injector = channel.GetInjectorsCount() > 0 ? channel.GetInjector(0) : panel.CreateVirtualInjector();
-    if (injector == nullptr || injector->GetInPort() == nullptr) {
-        return "no injector";
+    ConnectFlame(chrom, *flame, oldGasBoard);
+    if (std::string lacking = ConnectCarrier(panel, channel, *carrier, oldGasBoard); !lacking.empty()) {
+        return lacking;
     }
-    injector->SetUseOldGasBoard(oldGasBoard);
-    injector->GetInPort()->SetRegulator(0, carrier);
-    IsoBar pressure;
-    pressure.SetValue(kCarrierPressure);
-    carrier->GetGasChannel(kPressureChannel).SetProgram(METHOD_SLOT_WORK, IsoBarProgram{pressure});
-
-    // The column programme: the start held, one ramp, the end held.
-    IsoTherm start;
-    start.SetValue(kColumnStart);
-    start.GetTime().Set(kColumnStartHold * kHundredths);
-    start.SetRate(kColumnRate);
-    IsoTherm end;
-    end.SetValue(kColumnEnd);
-    end.GetTime().Set(kColumnEndHold * kHundredths);
-    CThermostat& column = *oven->GetThermostat();
-    column.SetProgram(METHOD_SLOT_WORK, TempProgram{start, end});
-    column.SetAnalysisMode();
-
-    ChannelMethod& method = channel.GetMethod(METHOD_SLOT_WORK);
-    method.GetEquilibrTime().Set(0);
-    method.GetWaitingTime().Set(0);
-    method.GetAnalysisTime().Set(kAnalysisSeconds * kHundredths);
+    SetColumnProgramme(*oven->GetThermostat());
+    SetChannelTimes(channel.GetMethod(METHOD_SLOT_WORK));
     chrom.SetDataSaveEnable(1);
     return "";
 }

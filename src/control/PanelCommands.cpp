@@ -105,6 +105,248 @@ constexpr ThermMapRow kDefaultThermMap[CPowerModule::kThermChannels] = {
 
 uint8_t Flag(bool value) { return value ? 1 : 0; }
 
+void RunValveCommand(CClapan& valve, uint32_t command) {
+    if (command == kCmdRotate) {
+        valve.Rotate();
+    } else if (command == kCmdClearCounter) {
+        valve.SetCounter(0);
+    }
+}
+
+void RunTapCommand(CChromatograph& chrom, CTap& tap, uint32_t command) {
+    if (command == kCmdRotate) {
+        // A tap switches by hand only while its channel does not depend on its position.
+        const uint8_t stage = chrom.GetElementStage(tap.GetUniqueNumber());
+        if (stage == STAGE_OFF || stage == STAGE_COOLING || stage == STAGE_ANALYSIS) {
+            tap.Rotate();
+        }
+    } else if (command == kCmdClearCounter) {
+        tap.SetCounter(0);
+    }
+}
+
+// A channel's commands other than running its method.
+void RunChannelCommand(CPanel& panel, CChannel& channel, uint32_t command, uint16_t source) {
+    switch (command) {
+        case kCmdClearCounter:
+            channel.SetCounter(0);
+            break;
+        case kCmdStart:
+            platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
+            panel.SetStartRequest(channel.GetStartNumber(), 1);
+            channel.SetStartSource(START_SOURCE_SOFT);
+            break;
+        case kCmdStop:
+            platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
+            panel.SetStopRequest(channel.GetStartNumber(), 1);
+            break;
+        case kCmdRestoreLastAnalysis:
+            channel.SetRestoreRequest();
+            break;
+        case kCmdClearMethod:
+            platform::Con().Print("Command Clear Method\n");
+            if (CPanel::IsCompClass(source)) {
+                channel.ResetMethod(static_cast<uint8_t>(source));
+            }
+            break;
+        case kCmdSuperReady:
+            channel.SetExtReadyRequest(1);
+            break;
+        default:
+            break;
+    }
+}
+
+void RunDetectorCommand(CPanel& panel, CDetector& detector, uint32_t command) {
+    if (command == kCmdProgramFromUpload) {
+        platform::Con().Print("TYPE_DET_MODULE_COMP_PROGR\n");
+        panel.ProgramBoardFromUpload(panel.GetIntDevice(kBoardAmplifier, detector.GetUniqueNumber()));
+    }
+}
+
+// A forced stop of a sampler also stops the analyses of the channels it serves.
+void RunAccessoryCommand(CPanel& panel, CExtDev& device, uint32_t command) {
+    const uint16_t kind = device.GetSubType();
+    if (command != kCmdForcedStop || (kind != EXT_DEV_AS && kind != EXT_DEV_ASD)) {
+        return;
+    }
+    device.RequestForcedStop();
+    CChromatograph& chrom = *panel.GetChrom();
+    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+        CChannel& channel = chrom.GetChannel(i);
+        if (channel.GetStage() == STAGE_ANALYSIS && channel.HasElement(&device)) {
+            panel.SetStopRequest(channel.GetStartNumber(), 1);
+        }
+    }
+}
+
+// The instrument's own element: its method run (a PC's copy first) and the names of the methods loaded at
+// start and for blowing.
+void RunChromCommand(CPanel& panel, CChromatograph& chrom, uint32_t command, uint16_t sub, uint16_t source) {
+    if (command == kCmdRunMethod) {
+        platform::Con().Printf("Command Chrom RunMethod %d\n", source);
+        if (CPanel::IsCompClass(source)) {
+            platform::Con().Print("Is Comp Sender\n");
+            chrom.CopyMethod(METHOD_SLOT_WORK, static_cast<uint8_t>(source));
+            platform::Con().Print("CopyMethod\n");
+        }
+        panel.SetCommandResult(chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0));
+        panel.NotifyChanged(TYPE_NULL, 0, kParamMethodSignature, 0, 0, 0);
+    } else if (command == kCmdAutoLoadMethod || command == kCmdBlowingMethod) {
+        const std::string name = sub == 0 ? std::string() : MethodNameOfIndex(panel.GetFileSystem(), sub - 1u);
+        if (command == kCmdAutoLoadMethod) {
+            chrom.SetAutoLoadMethodName(name);
+        } else {
+            chrom.SetBlowingMethodName(name);
+        }
+    }
+}
+
+void NotifyCommandResult(CPanel& panel, uint32_t notice) {
+    panel.NotifyChanged(TYPE_NULL, 0, notice, panel.GetCommandResult(), 0, 0);
+}
+
+// The accessories take the method again.
+void ResendAccessoryMethods(CChromatograph& chrom) {
+    platform::Con().Print("SetRequestToSendMetodica All\n");
+    for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
+        chrom.GetExtDev(i)->SetMethodChanged();
+    }
+}
+
+// The PCs read the method lists again, and the names chosen from them.
+void RefreshMethodLists(CPanel& panel) {
+    panel.NotifyChanged(TYPE_NULL, 0, kParamMethodList, 0, 0, 0);
+    panel.NotifyChanged(TYPE_NULL, 0, kParamDeleteList, 0, 0, 0);
+    const uint32_t unique = panel.GetChrom()->GetUniqueNumber();
+    panel.NotifyChanged(0, unique, kParamAutoLoadList, 0, 0, 0);
+    panel.NotifyChanged(0, unique, kParamBlowingList, 0, 0, 0);
+    panel.NotifyChanged(0, unique, kParamAutoLoadName, 0, 0, 0);
+}
+
+uint8_t RunWorkingMethod(CPanel& panel) {
+    return panel.GetChrom()->RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0);
+}
+
+// Saves of a method slot to its file, and a method file's deletion.
+void RunMethodFileCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_t source) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    MethodNames& methods = panel.Methods();
+    std::string fileName;
+    switch (command) {
+        case TYPE_NULL_SAVE_CURR_METHOD_SILENT:
+            if (panel.IsSaveCurrMethod()) {
+                panel.SetCommandResult(
+                    SaveMethodOfSlot(files, panel, methods.GetCurrMethodName(), METHOD_SLOT_CURR, fileName));
+            }
+            break;
+        case TYPE_NULL_SAVE_NEW_METHOD:
+            panel.SetCommandResult(SaveMethodOfSlot(files, panel, methods.GetNewMethodName(), METHOD_SLOT_NEW,
+                                                    methods.NewMethodFile()));
+            RefreshMethodLists(panel);
+            break;
+        case TYPE_NULL_DELETE_METHOD:
+            panel.SetCommandResult(DeleteMethodOfIndex(files, panel, sub));
+            RefreshMethodLists(panel);
+            break;
+        case TYPE_NULL_SAVE_CURR_METHOD:
+            panel.SetCommandResult(
+                SaveMethodOfSlot(files, panel, methods.GetCurrMethodName(), METHOD_SLOT_CURR, fileName));
+            NotifyCommandResult(panel, kNoticeMethodSaved);
+            break;
+        case TYPE_NULL_SAVE_NEW_METHOD_NOTIFY:
+            panel.SetCommandResult(SaveMethodOfSlot(files, panel, methods.GetNewMethodName(), METHOD_SLOT_NEW,
+                                                    methods.NewMethodFile()));
+            NotifyCommandResult(panel, kNoticeMethodSaved);
+            break;
+        case TYPE_NULL_SAVE_WORK_METHOD:
+            panel.SetCommandResult(
+                SaveMethodOfSlot(files, panel, methods.GetCurrMethodName(), METHOD_SLOT_WORK, fileName));
+            NotifyCommandResult(panel, kNoticeMethodSaved);
+            break;
+        case TYPE_NULL_SAVE_METHOD: {
+            platform::Con().Print("TYPE_NULL_SAVE_METHOD\n");
+            // A PC saves its own copy, the panel the working values.
+            const uint8_t slot =
+                CPanel::IsCompClass(source) ? static_cast<uint8_t>(source) : uint8_t{METHOD_SLOT_WORK};
+            panel.SetCommandResult(
+                SaveMethodOfSlot(files, panel, panel.GetChrom()->GetMethodName(slot), slot, fileName));
+            NotifyCommandResult(panel, kNoticeMethodSaved);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// A method taken into use (the current one, a new one, or one of the list); the accessories then take it.
+void RunMethodLoadCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_t source) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    MethodNames& methods = panel.Methods();
+    switch (command) {
+        case TYPE_NULL_APPLY_CURR_METHOD:
+            if (panel.IsApplyMethod()) {
+                panel.ApplyCurrMethod();
+            }
+            break;
+        case TYPE_NULL_APPLY_NEW_METHOD:
+            ResetMethodSlotOfAll(*panel.GetChrom(), METHOD_SLOT_NEW);
+            if (panel.IsApplyMethod()) {
+                LoadMethodFile(files, panel, methods.GetNewMethodFile());
+                panel.SetCommandResult(1);
+                RunWorkingMethod(panel);
+                methods.SetCurrMethodName(methods.GetNewMethodName());
+            }
+            break;
+        case TYPE_NULL_LOAD_METHOD: {
+            platform::Con().Print("RunCommand: TYPE_NULL_LOAD_METHOD\n");
+            const size_t index = sub;
+            if (CPanel::IsCompClass(source)) {
+                LoadMethodOfIndex(files, panel, index, static_cast<uint8_t>(source));
+            } else {
+                LoadMethodOfIndex(files, panel, index, METHOD_SLOT_WORK);
+                methods.SetCurrMethodName(MethodFileNameOfIndex(files, index));
+                panel.SetCommandResult(RunWorkingMethod(panel));
+            }
+            break;
+        }
+        default:
+            return;
+    }
+    ResendAccessoryMethods(*panel.GetChrom());
+}
+
+// Saves of the unit's own files, and the choice of the panel's language.
+void RunUnitFileCommand(CPanel& panel, uint32_t command, uint16_t sub) {
+    switch (command) {
+        case TYPE_NULL_SAVE_CONFIG:
+            panel.SetCommandResult(SaveConfigFile(panel));
+            NotifyCommandResult(panel, kNoticeConfigSaved);
+            break;
+        case TYPE_NULL_SAVE_SETTINGS: {
+            // Both files are written whatever the first gave; the save is done only when both are.
+            const bool dhcp = panel.WriteDhcpConfig();
+            panel.SetCommandResult(Flag(panel.SaveSettings() && dhcp));
+            NotifyCommandResult(panel, kNoticeSettingsSaved);
+            break;
+        }
+        case TYPE_NULL_SAVE_ARCH:
+            panel.SetCommandResult(SaveArchitectureFile(panel));
+            NotifyCommandResult(panel, kNoticeArchSaved);
+            break;
+        case TYPE_NULL_SET_LANGUAGE: {
+            // A choice beyond the list names no file; the language in use is kept.
+            const std::string language = LanguageFileNameOfIndex(panel.GetFileSystem(), sub);
+            if (!language.empty()) {
+                panel.Settings().SetLanguageFile(language);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 void CPanel::RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, uint16_t sub, uint16_t source) {
@@ -160,106 +402,28 @@ void CPanel::RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, u
 
 void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub, uint16_t source) {
     switch (element.GetType()) {
-        case TYPE_CLAPAN: {
-            auto& valve = static_cast<CClapan&>(element);
-            if (command == kCmdRotate) {
-                valve.Rotate();
-            } else if (command == kCmdClearCounter) {
-                valve.SetCounter(0);
-            }
+        case TYPE_CLAPAN:
+            RunValveCommand(static_cast<CClapan&>(element), command);
             break;
-        }
-        case TYPE_TAP: {
-            auto& tap = static_cast<CTap&>(element);
-            if (command == kCmdRotate) {
-                // A tap switches by hand only while its channel does not depend on its position.
-                const uint8_t stage = chrom->GetElementStage(tap.GetUniqueNumber());
-                if (stage == STAGE_OFF || stage == STAGE_COOLING || stage == STAGE_ANALYSIS) {
-                    tap.Rotate();
-                }
-            } else if (command == kCmdClearCounter) {
-                tap.SetCounter(0);
-            }
+        case TYPE_TAP:
+            RunTapCommand(*chrom, static_cast<CTap&>(element), command);
             break;
-        }
-        case TYPE_CHAN: {
-            auto& channel = static_cast<CChannel&>(element);
-            switch (command) {
-                case kCmdRunMethod:
-                    RunChannelMethod(channel, source);
-                    break;
-                case kCmdClearCounter:
-                    channel.SetCounter(0);
-                    break;
-                case kCmdStart:
-                    platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
-                    SetStartRequest(channel.GetStartNumber(), 1);
-                    channel.SetStartSource(START_SOURCE_SOFT);
-                    break;
-                case kCmdStop:
-                    platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
-                    SetStopRequest(channel.GetStartNumber(), 1);
-                    break;
-                case kCmdRestoreLastAnalysis:
-                    channel.SetRestoreRequest();
-                    break;
-                case kCmdClearMethod:
-                    platform::Con().Print("Command Clear Method\n");
-                    if (IsCompClass(source)) {
-                        channel.ResetMethod(static_cast<uint8_t>(source));
-                    }
-                    break;
-                case kCmdSuperReady:
-                    channel.SetExtReadyRequest(1);
-                    break;
-                default:
-                    break;
-            }
-            break;
-        }
-        case TYPE_DET:
-            if (command == kCmdProgramFromUpload) {
-                platform::Con().Print("TYPE_DET_MODULE_COMP_PROGR\n");
-                auto& detector = static_cast<CDetector&>(element);
-                ProgramBoardFromUpload(GetIntDevice(kBoardAmplifier, detector.GetUniqueNumber()));
-            }
-            break;
-        case TYPE_ED: {
-            auto& device = static_cast<CExtDev&>(element);
-            const uint16_t kind = device.GetSubType();
-            if (command != kCmdForcedStop || (kind != EXT_DEV_AS && kind != EXT_DEV_ASD)) {
-                break;
-            }
-            device.RequestForcedStop();
-            for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
-                CChannel& channel = chrom->GetChannel(i);
-                if (channel.GetStage() == STAGE_ANALYSIS && channel.HasElement(&device)) {
-                    SetStopRequest(channel.GetStartNumber(), 1);
-                }
-            }
-            break;
-        }
-        case TYPE_CHROM: {
+        case TYPE_CHAN:
             if (command == kCmdRunMethod) {
-                platform::Con().Printf("Command Chrom RunMethod %d\n", source);
-                if (IsCompClass(source)) {
-                    platform::Con().Print("Is Comp Sender\n");
-                    chrom->CopyMethod(METHOD_SLOT_WORK, static_cast<uint8_t>(source));
-                    platform::Con().Print("CopyMethod\n");
-                }
-                commandResult = chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);
-                NotifyChanged(TYPE_NULL, 0, kParamMethodSignature, 0, 0, 0);
-            } else if (command == kCmdAutoLoadMethod || command == kCmdBlowingMethod) {
-                const std::string name =
-                    sub == 0 ? std::string() : MethodNameOfIndex(fileSystem, sub - 1u);
-                if (command == kCmdAutoLoadMethod) {
-                    chrom->SetAutoLoadMethodName(name);
-                } else {
-                    chrom->SetBlowingMethodName(name);
-                }
+                RunChannelMethod(static_cast<CChannel&>(element), source);
+            } else {
+                RunChannelCommand(*this, static_cast<CChannel&>(element), command, source);
             }
             break;
-        }
+        case TYPE_DET:
+            RunDetectorCommand(*this, static_cast<CDetector&>(element), command);
+            break;
+        case TYPE_ED:
+            RunAccessoryCommand(*this, static_cast<CExtDev&>(element), command);
+            break;
+        case TYPE_CHROM:
+            RunChromCommand(*this, *chrom, command, sub, source);
+            break;
         default:
             break;
     }
@@ -342,121 +506,34 @@ void CPanel::SetInletGasFromProgramme(CGasChannel& gas, uint8_t point) {
 }
 
 void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t source) {
-    const auto notify = [this](uint32_t notice) { NotifyChanged(TYPE_NULL, 0, notice, commandResult, 0, 0); };
-    const auto resendDeviceMethods = [this] {
-        platform::Con().Print("SetRequestToSendMetodica All\n");
-        for (uint16_t i = 0; i < chrom->GetExtDevsCount(); ++i) {
-            chrom->GetExtDev(i)->SetMethodChanged();
-        }
-    };
-    const auto refreshMethodLists = [this] {
-        NotifyChanged(TYPE_NULL, 0, kParamMethodList, 0, 0, 0);
-        NotifyChanged(TYPE_NULL, 0, kParamDeleteList, 0, 0, 0);
-        const uint32_t unique = chrom->GetUniqueNumber();
-        NotifyChanged(0, unique, kParamAutoLoadList, 0, 0, 0);
-        NotifyChanged(0, unique, kParamBlowingList, 0, 0, 0);
-        NotifyChanged(0, unique, kParamAutoLoadName, 0, 0, 0);
-    };
-    const auto runWorkingMethod = [this] { return chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0); };
-    std::string fileName;
     switch (command) {
         case TYPE_NULL_SAVE_CURR_METHOD_SILENT:
-            if (IsSaveCurrMethod()) {
-                commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(),
-                                                 METHOD_SLOT_CURR, fileName);
-            }
+        case TYPE_NULL_SAVE_NEW_METHOD:
+        case TYPE_NULL_DELETE_METHOD:
+        case TYPE_NULL_SAVE_CURR_METHOD:
+        case TYPE_NULL_SAVE_NEW_METHOD_NOTIFY:
+        case TYPE_NULL_SAVE_WORK_METHOD:
+        case TYPE_NULL_SAVE_METHOD:
+            RunMethodFileCommand(*this, command, sub, source);
             break;
         case TYPE_NULL_APPLY_CURR_METHOD:
-            if (IsApplyMethod()) {
-                ApplyCurrMethod();
-            }
-            resendDeviceMethods();
-            break;
         case TYPE_NULL_APPLY_NEW_METHOD:
-            ResetMethodSlotOfAll(*chrom, METHOD_SLOT_NEW);
-            if (IsApplyMethod()) {
-                LoadMethodFile(fileSystem, *this, methods.GetNewMethodFile());
-                commandResult = 1;
-                runWorkingMethod();
-                methods.SetCurrMethodName(methods.GetNewMethodName());
-            }
-            resendDeviceMethods();
-            break;
-        case TYPE_NULL_SAVE_NEW_METHOD:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetNewMethodName(), METHOD_SLOT_NEW,
-                                             methods.NewMethodFile());
-            refreshMethodLists();
+        case TYPE_NULL_LOAD_METHOD:
+            RunMethodLoadCommand(*this, command, sub, source);
             break;
         case TYPE_NULL_SAVE_CONFIG:
-            commandResult = SaveConfigFile(*this);
-            notify(kNoticeConfigSaved);
+        case TYPE_NULL_SAVE_SETTINGS:
+        case TYPE_NULL_SAVE_ARCH:
+        case TYPE_NULL_SET_LANGUAGE:
+            RunUnitFileCommand(*this, command, sub);
             break;
         case TYPE_NULL_GOTO_COOLING:
             platform::Con().Print("TYPE_NULL_GOTO_COOLING\n");
             commandResult = GoToCooling();
             break;
-        case TYPE_NULL_SAVE_SETTINGS: {
-            // Both files are written whatever the first gave; the save is done only when both are.
-            const bool dhcp = WriteDhcpConfig();
-            commandResult = Flag(SaveSettings() && dhcp);
-            notify(kNoticeSettingsSaved);
-            break;
-        }
-        case TYPE_NULL_SAVE_ARCH:
-            commandResult = SaveArchitectureFile(*this);
-            notify(kNoticeArchSaved);
-            break;
-        case TYPE_NULL_SET_LANGUAGE: {
-            // A choice beyond the list names no file; the language in use is kept.
-            const std::string language = LanguageFileNameOfIndex(fileSystem, sub);
-            if (!language.empty()) {
-                settings.SetLanguageFile(language);
-            }
-            break;
-        }
-        case TYPE_NULL_DELETE_METHOD:
-            commandResult = DeleteMethodOfIndex(fileSystem, *this, sub);
-            refreshMethodLists();
-            break;
-        case TYPE_NULL_SAVE_CURR_METHOD:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(),
-                                             METHOD_SLOT_CURR, fileName);
-            notify(kNoticeMethodSaved);
-            break;
-        case TYPE_NULL_LOAD_METHOD: {
-            platform::Con().Print("RunCommand: TYPE_NULL_LOAD_METHOD\n");
-            const size_t index = sub;
-            if (IsCompClass(source)) {
-                LoadMethodOfIndex(fileSystem, *this, index, static_cast<uint8_t>(source));
-            } else {
-                LoadMethodOfIndex(fileSystem, *this, index, METHOD_SLOT_WORK);
-                methods.SetCurrMethodName(MethodFileNameOfIndex(fileSystem, index));
-                commandResult = runWorkingMethod();
-            }
-            resendDeviceMethods();
-            break;
-        }
-        case TYPE_NULL_SAVE_NEW_METHOD_NOTIFY:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetNewMethodName(), METHOD_SLOT_NEW,
-                                             methods.NewMethodFile());
-            notify(kNoticeMethodSaved);
-            break;
         case TYPE_NULL_BURNING_REQUEST:
             chrom->SetBurningRequest(1);
             break;
-        case TYPE_NULL_SAVE_WORK_METHOD:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(),
-                                             METHOD_SLOT_WORK, fileName);
-            notify(kNoticeMethodSaved);
-            break;
-        case TYPE_NULL_SAVE_METHOD: {
-            platform::Con().Print("TYPE_NULL_SAVE_METHOD\n");
-            // A PC saves its own copy, the panel the working values.
-            const uint8_t slot = IsCompClass(source) ? static_cast<uint8_t>(source) : uint8_t{METHOD_SLOT_WORK};
-            commandResult = SaveMethodOfSlot(fileSystem, *this, chrom->GetMethodName(slot), slot, fileName);
-            notify(kNoticeMethodSaved);
-            break;
-        }
         case TYPE_NULL_COMMAND_SHUTDOWN:
             platform::Con().Print("TYPE_NULL_COMMAND_SHUTDOWN\n");
             RequestShutdown();

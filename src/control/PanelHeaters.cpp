@@ -3,6 +3,7 @@
 // to its map entry.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/TextUtils.h"
 #include "bus/PowerModule.h"
@@ -68,6 +69,96 @@ void NameSingleTherm(CSingleTherm& single, const SingleThermRow& row, uint8_t nu
     single.SetName(NameOf(row.name, row.numbered, number));
     single.SetPanelName(NameOf(row.panelName, row.numbered, number));
     single.SetThermNumber(number);
+}
+
+// The elements a heater channel's thermostat carries, and the map number its first one takes.
+struct HeaterElements {
+    CChromatograph& chrom;
+    CPanel& panel;
+    CThermostat& thermostat;
+    uint32_t owner;  // the thermostat's unique number
+    uint8_t heater;
+    uint8_t number;
+};
+
+using RetiredElements = std::vector<std::unique_ptr<CElement>>;
+
+// The k-th vaporizer of the thermostat named and numbered as the map says, or made when it is missing; a new
+// one gets its saved settings once it is in the model.
+void FitVaporizer(const HeaterElements& e, uint16_t k) {
+    const uint8_t n = static_cast<uint8_t>(e.number + k);
+    if (CVaporizer* existing = e.chrom.GetVaporizerByThermostat(e.owner, k)) {
+        NameVaporizer(*existing, n);
+        return;
+    }
+    auto* made = new CVaporizer();
+    made->SetThermostat(&e.thermostat);
+    made->SetType(TYPE_VAP);
+    NameVaporizer(*made, n);
+    e.chrom.AddVaporizer(made);
+    ReadThermElementConfig(e.chrom, e.panel, e.heater);
+}
+
+// The same for the k-th single thermostat, of the row's subtype and names.
+void FitSingleTherm(const HeaterElements& e, uint16_t k, const SingleThermRow& row) {
+    const uint8_t n = static_cast<uint8_t>(e.number + k);
+    if (CSingleTherm* existing = e.chrom.GetSingleThermByThermostat(e.owner, k)) {
+        NameSingleTherm(*existing, row, n);
+        return;
+    }
+    auto made = std::make_unique<CSingleTherm>();
+    made->SetThermostat(&e.thermostat);
+    made->SetType(TYPE_ST);
+    NameSingleTherm(*made, row, n);
+    if (e.chrom.AddSingleTherm(made.get()) != CChromatograph::kNotStored) {
+        made.release();
+        ReadThermElementConfig(e.chrom, e.panel, e.heater);
+    }
+}
+
+// Every vaporizer of the thermostat from the `keep`-th on leaves the model.
+void RemoveVaporizers(const HeaterElements& e, uint16_t keep, RetiredElements& removed) {
+    while (CVaporizer* extra = e.chrom.GetVaporizerByThermostat(e.owner, keep)) {
+        removed.push_back(e.chrom.RemoveVaporizer(extra));
+    }
+}
+
+void RemoveSingleTherms(const HeaterElements& e, uint16_t keep, RetiredElements& removed) {
+    while (CSingleTherm* extra = e.chrom.GetSingleThermByThermostat(e.owner, keep)) {
+        removed.push_back(e.chrom.RemoveSingleTherm(extra));
+    }
+}
+
+// The vaporizers the kind calls for (one or two); a kind without any keeps none. Answers what left the model.
+RetiredElements FitVaporizers(const HeaterElements& e, uint8_t kind) {
+    RetiredElements removed;
+    if (kind == kKindVaporizer) {
+        FitVaporizer(e, 0);
+        RemoveVaporizers(e, 1, removed);
+    } else if (kind == kKindTwoVaporizers) {
+        FitVaporizer(e, 0);
+        FitVaporizer(e, 1);
+    } else {
+        RemoveVaporizers(e, 0, removed);
+    }
+    return removed;
+}
+
+// The single thermostats the kind's row calls for. Answers what left the model.
+RetiredElements FitSingleTherms(const HeaterElements& e, uint8_t kind) {
+    RetiredElements removed;
+    const SingleThermRow* row = SingleThermOf(kind);
+    if (row == nullptr) {
+        RemoveSingleTherms(e, 0, removed);
+    } else if (kind == kKindTwoZones) {
+        // Both zones are brought up to date, so a channel that had one zone before gets its second one.
+        FitSingleTherm(e, 0, *row);
+        FitSingleTherm(e, 1, *row);
+    } else {
+        FitSingleTherm(e, 0, *row);
+        RemoveSingleTherms(e, 1, removed);
+    }
+    return removed;
 }
 
 }  // namespace
@@ -150,69 +241,13 @@ void CPanel::ConfigureHeaterChannel(uint8_t channel) {
     thermostat->SetPanelName(FormatWithNumber("%s%d", GetLangString(kLangThermKinds, kind), number));
     NumberThermostatsByHeaterMap();
 
-    const uint32_t owner = static_cast<CElement&>(*thermostat).GetUniqueNumber();
-    const uint8_t heater = thermostat->GetHeaterNumber();
-    // The k-th element of the thermostat named and numbered as the map says, or made when it is missing; a
-    // new one gets its saved settings once it is in the model.
-    auto vaporizer = [&](uint16_t k) {
-        const uint8_t n = static_cast<uint8_t>(number + k);
-        if (CVaporizer* existing = chrom->GetVaporizerByThermostat(owner, k)) {
-            NameVaporizer(*existing, n);
-            return;
-        }
-        auto* made = new CVaporizer();
-        made->SetThermostat(thermostat);
-        made->SetType(TYPE_VAP);
-        NameVaporizer(*made, n);
-        chrom->AddVaporizer(made);
-        ReadThermElementConfig(*chrom, *this, heater);
-    };
-    auto single = [&](uint16_t k, const SingleThermRow& row) {
-        const uint8_t n = static_cast<uint8_t>(number + k);
-        if (CSingleTherm* existing = chrom->GetSingleThermByThermostat(owner, k)) {
-            NameSingleTherm(*existing, row, n);
-            return;
-        }
-        auto made = std::make_unique<CSingleTherm>();
-        made->SetThermostat(thermostat);
-        made->SetType(TYPE_ST);
-        NameSingleTherm(*made, row, n);
-        if (chrom->AddSingleTherm(made.get()) != CChromatograph::kNotStored) {
-            made.release();
-            ReadThermElementConfig(*chrom, *this, heater);
-        }
-    };
-    // Every element of the thermostat from the `keep`-th on leaves the model.
-    auto removeVaporizers = [&](uint16_t keep) {
-        while (CVaporizer* extra = chrom->GetVaporizerByThermostat(owner, keep)) {
-            Retire(chrom->RemoveVaporizer(extra));
-        }
-    };
-    auto removeSingleTherms = [&](uint16_t keep) {
-        while (CSingleTherm* extra = chrom->GetSingleThermByThermostat(owner, keep)) {
-            Retire(chrom->RemoveSingleTherm(extra));
-        }
-    };
-
-    if (kind == kKindVaporizer) {
-        vaporizer(0);
-        removeVaporizers(1);
-    } else if (kind == kKindTwoVaporizers) {
-        vaporizer(0);
-        vaporizer(1);
-    } else {
-        removeVaporizers(0);
+    const HeaterElements elements{*chrom, *this, *thermostat,
+                                  static_cast<CElement&>(*thermostat).GetUniqueNumber(),
+                                  thermostat->GetHeaterNumber(), number};
+    for (std::unique_ptr<CElement>& removed : FitVaporizers(elements, kind)) {
+        Retire(std::move(removed));
     }
-
-    const SingleThermRow* row = SingleThermOf(kind);
-    if (row == nullptr) {
-        removeSingleTherms(0);
-    } else if (kind == kKindTwoZones) {
-        // Both zones are brought up to date, so a channel that had one zone before gets its second one.
-        single(0, *row);
-        single(1, *row);
-    } else {
-        single(0, *row);
-        removeSingleTherms(1);
+    for (std::unique_ptr<CElement>& removed : FitSingleTherms(elements, kind)) {
+        Retire(std::move(removed));
     }
 }

@@ -133,6 +133,123 @@ public:
         End();
     }
 
+    // One section for each element of a kind, in the file's order of kinds.
+    void Channels() {
+        for (uint16_t i = 0; i < chrom_.GetChannelsCount(); ++i) {
+            CChannel& channel = chrom_.GetChannel(i);
+            Section("CHANNEL");
+            Keys(Channel(), channel, [&](std::string_view) { return std::to_string(channel.GetStartNumber()); });
+            End();
+        }
+    }
+
+    void Taps() {
+        for (uint16_t i = 0; i < chrom_.GetTapsCount(); ++i) {
+            CTap& tap = *chrom_.GetTap(i);
+            Section("TAP");
+            Keys(Tap(), tap, [&](std::string_view key) {
+                return key == "VirtualType" ? std::to_string(tap.GetVirtualType()) : HasRegulatorText(tap, 1);
+            });
+            End();
+        }
+    }
+
+    void Valves() {
+        for (uint16_t i = 0; i < chrom_.GetClapansCount(); ++i) {
+            Section("VALVE");
+            Keys(Valve(), *chrom_.GetClapan(i));
+            End();
+        }
+    }
+
+    void Detectors() {
+        for (uint16_t i = 0; i < chrom_.GetDetectorsCount(); ++i) {
+            Detector(*chrom_.GetDetector(i));
+        }
+    }
+
+    void Vaporizers() {
+        for (uint16_t i = 0; i < chrom_.GetVaporizersCount(); ++i) {
+            CVaporizer& vaporizer = *chrom_.GetVaporizer(i);
+            Section("VAPORIZER");
+            Keys(Vaporizer(), vaporizer, HeatedOwn(vaporizer));
+            End();
+        }
+    }
+
+    void SingleTherms() {
+        for (uint16_t i = 0; i < chrom_.GetSingleThermsCount(); ++i) {
+            CSingleTherm& single = *chrom_.GetSingleTherm(i);
+            Section(SingleThermSection(single.GetSubType()));
+            Keys(SingleTherm(), single, HeatedOwn(single));
+            End();
+        }
+    }
+
+    void Doors() {
+        for (uint16_t i = 0; i < chrom_.GetDoorsCount(); ++i) {
+            Section("DOOR");
+            Keys(Door(), *chrom_.GetDoor(i));
+            End();
+        }
+    }
+
+    void GasIndicators() {
+        for (uint16_t i = 0; i < chrom_.GetGasIndicatorsCount(); ++i) {
+            CGasIndicator& indicator = *chrom_.GetGasIndicator(i);
+            Section("GASINDICATOR");
+            Keys(GasIndicator(), indicator,
+                 [&](std::string_view) { return std::to_string(indicator.GetVirtualType()); });
+            End();
+        }
+    }
+
+    void InPorts() {
+        for (uint16_t i = 0; i < chrom_.GetInPortsCount(); ++i) {
+            CInPort& inPort = *chrom_.GetInPort(i);
+            Section("INPORT");
+            Keys(InPort(), inPort, [&](std::string_view) { return std::to_string(inPort.GetVirtualType()); });
+            End();
+        }
+    }
+
+    void Injectors() {
+        for (uint16_t i = 0; i < chrom_.GetInjectorsCount(); ++i) {
+            CInjector& injector = *chrom_.GetInjector(i);
+            Section("INJECTOR");
+            Keys(Injector(), injector, [&](std::string_view key) {
+                // The compensation is printed as a signed number, and the reader takes it back bit for bit.
+                return key == "VirtualType" ? std::to_string(injector.GetVirtualType())
+                                            : std::to_string(static_cast<int32_t>(injector.GetCompensation()));
+            });
+            End();
+        }
+    }
+
+    void Thermostats() {
+        for (uint16_t i = 0; i < chrom_.GetThermostatsCount(); ++i) {
+            platform::Con().Printf("Therm-%d\n", i);
+            Section("THERMOSTAT");
+            Keys(Thermostat(), *chrom_.GetThermostat(i));
+            End();
+        }
+    }
+
+    void Regulators() {
+        for (uint16_t i = 0; i < chrom_.GetRegulatorsCount(); ++i) {
+            platform::Con().Printf("Reg-%d\n", i);
+            Section("REGULATOR");
+            Keys(Regulator(), *chrom_.GetRegulator(i));
+            End();
+        }
+    }
+
+    void Periferies() {
+        for (uint16_t i = 0; i < chrom_.GetExtDevsCount(); ++i) {
+            Perifery(*chrom_.GetExtDev(i));
+        }
+    }
+
 private:
     CChromatograph& chrom_;
     CPanel& panel_;
@@ -146,82 +263,19 @@ std::string ConfigFileText(CChromatograph& chrom, CPanel& panel) {
     w.Key("Name", kConfigFileName);
     w.End();
 
-    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
-        CChannel& channel = chrom.GetChannel(i);
-        w.Section("CHANNEL");
-        w.Keys(Channel(), channel, [&](std::string_view) { return std::to_string(channel.GetStartNumber()); });
-        w.End();
-    }
-    for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
-        CTap& tap = *chrom.GetTap(i);
-        w.Section("TAP");
-        w.Keys(Tap(), tap, [&](std::string_view key) {
-            return key == "VirtualType" ? std::to_string(tap.GetVirtualType()) : HasRegulatorText(tap, 1);
-        });
-        w.End();
-    }
-    for (uint16_t i = 0; i < chrom.GetClapansCount(); ++i) {
-        w.Section("VALVE");
-        w.Keys(Valve(), *chrom.GetClapan(i));
-        w.End();
-    }
-    for (uint16_t i = 0; i < chrom.GetDetectorsCount(); ++i) {
-        w.Detector(*chrom.GetDetector(i));
-    }
-    for (uint16_t i = 0; i < chrom.GetVaporizersCount(); ++i) {
-        CVaporizer& vaporizer = *chrom.GetVaporizer(i);
-        w.Section("VAPORIZER");
-        w.Keys(Vaporizer(), vaporizer, w.HeatedOwn(vaporizer));
-        w.End();
-    }
-    for (uint16_t i = 0; i < chrom.GetSingleThermsCount(); ++i) {
-        CSingleTherm& single = *chrom.GetSingleTherm(i);
-        w.Section(SingleThermSection(single.GetSubType()));
-        w.Keys(SingleTherm(), single, w.HeatedOwn(single));
-        w.End();
-    }
-    for (uint16_t i = 0; i < chrom.GetDoorsCount(); ++i) {
-        w.Section("DOOR");
-        w.Keys(Door(), *chrom.GetDoor(i));
-        w.End();
-    }
-    for (uint16_t i = 0; i < chrom.GetGasIndicatorsCount(); ++i) {
-        CGasIndicator& indicator = *chrom.GetGasIndicator(i);
-        w.Section("GASINDICATOR");
-        w.Keys(GasIndicator(), indicator, [&](std::string_view) { return std::to_string(indicator.GetVirtualType()); });
-        w.End();
-    }
-    for (uint16_t i = 0; i < chrom.GetInPortsCount(); ++i) {
-        CInPort& inPort = *chrom.GetInPort(i);
-        w.Section("INPORT");
-        w.Keys(InPort(), inPort, [&](std::string_view) { return std::to_string(inPort.GetVirtualType()); });
-        w.End();
-    }
-    for (uint16_t i = 0; i < chrom.GetInjectorsCount(); ++i) {
-        CInjector& injector = *chrom.GetInjector(i);
-        w.Section("INJECTOR");
-        w.Keys(Injector(), injector, [&](std::string_view key) {
-            // The compensation is printed as a signed number, and the reader takes it back bit for bit.
-            return key == "VirtualType" ? std::to_string(injector.GetVirtualType())
-                                        : std::to_string(static_cast<int32_t>(injector.GetCompensation()));
-        });
-        w.End();
-    }
-    for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
-        platform::Con().Printf("Therm-%d\n", i);
-        w.Section("THERMOSTAT");
-        w.Keys(Thermostat(), *chrom.GetThermostat(i));
-        w.End();
-    }
+    w.Channels();
+    w.Taps();
+    w.Valves();
+    w.Detectors();
+    w.Vaporizers();
+    w.SingleTherms();
+    w.Doors();
+    w.GasIndicators();
+    w.InPorts();
+    w.Injectors();
+    w.Thermostats();
     platform::Con().Print("7\n");
-    for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
-        platform::Con().Printf("Reg-%d\n", i);
-        w.Section("REGULATOR");
-        w.Keys(Regulator(), *chrom.GetRegulator(i));
-        w.End();
-    }
-    for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
-        w.Perifery(*chrom.GetExtDev(i));
-    }
+    w.Regulators();
+    w.Periferies();
     return w.Text();
 }

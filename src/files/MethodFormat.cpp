@@ -119,17 +119,8 @@ void WriteSwitcher(Writer& w, uint32_t number, const CSwitcher& switcher) {
     w.Entries("Switch", number, kParamSwitch, 2u * switcher.GetSwitchingsCount(w.Slot()));
 }
 
-}  // namespace
-
-std::string MethodNameInText(std::string_view content) { return IniLastValue(content, "METHOD", "Name"); }
-
-std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPanel& panel, MethodParams& params,
-                           uint8_t slot) {
-    Writer w(params, slot);
-    w.Section("METHOD");
-    w.Key("Name", name);
-    w.End();
-
+// One section for each of the channels: its start number and its times.
+void WriteChannelSections(Writer& w, CChromatograph& chrom) {
     for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
         CChannel& channel = chrom.GetChannel(i);
         const uint32_t n = ElementNumber(channel);
@@ -141,6 +132,10 @@ std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPane
         w.Param("Blowing", n, kParamBlowing);
         w.End();
     }
+}
+
+// One section for each of the taps: its number, start event and switchings.
+void WriteTapSections(Writer& w, CChromatograph& chrom) {
     for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
         CTap* tap = chrom.GetTap(i);
         const uint32_t n = ElementNumber(*tap);
@@ -152,6 +147,10 @@ std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPane
         w.Entries("Switch", n, kParamSwitch, count * (tap->GetVirtualType() == kThreeFieldTapType ? 3u : 2u));
         w.End();
     }
+}
+
+// One section for each of the valves: its number, start event and switchings.
+void WriteValveSections(Writer& w, CChromatograph& chrom) {
     for (uint16_t i = 0; i < chrom.GetClapansCount(); ++i) {
         CClapan* valve = chrom.GetClapan(i);
         w.Section("VALVE");
@@ -160,6 +159,10 @@ std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPane
         WriteSwitcher(w, ElementNumber(*valve), *valve);
         w.End();
     }
+}
+
+// One section for each of the detectors: its board, its name and, for a switching one, its switchings.
+void WriteDetectorSections(Writer& w, CChromatograph& chrom, CPanel& panel) {
     for (uint16_t i = 0; i < chrom.GetDetectorsCount(); ++i) {
         CDetector* detector = chrom.GetDetector(i);
         const uint32_t n = ElementNumber(*detector);
@@ -174,11 +177,19 @@ std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPane
         }
         w.End();
     }
+}
+
+// One section for each of the vaporizers by number.
+void WriteVaporizerSections(Writer& w, CChromatograph& chrom) {
     for (uint16_t i = 0; i < chrom.GetVaporizersCount(); ++i) {
         w.Section("VAPORIZER");
         w.Number("Number", chrom.GetVaporizer(i)->GetCompNumber());
         w.End();
     }
+}
+
+// One section for each of the single thermostats, each under its subtype's section.
+void WriteSingleThermSections(Writer& w, CChromatograph& chrom) {
     for (uint16_t i = 0; i < chrom.GetSingleThermsCount(); ++i) {
         CSingleTherm* single = chrom.GetSingleTherm(i);
         const uint16_t subType = single->GetSubType();
@@ -186,6 +197,10 @@ std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPane
         w.Number("Number", single->GetCompNumber());
         w.End();
     }
+}
+
+// One section for each of the gas indicators that are written.
+void WriteGasIndicatorSections(Writer& w, CChromatograph& chrom) {
     for (uint16_t i = 0; i < chrom.GetGasIndicatorsCount(); ++i) {
         CGasIndicator* indicator = chrom.GetGasIndicator(i);
         if (indicator->GetSubType() == kGasIndicatorWritten) {
@@ -195,12 +210,20 @@ std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPane
             w.End();
         }
     }
+}
+
+// One section for each of the injectors by virtual type and number.
+void WriteInjectorSections(Writer& w, CChromatograph& chrom) {
     for (uint16_t i = 0; i < chrom.GetInjectorsCount(); ++i) {
         CInjector* injector = chrom.GetInjector(i);
         w.Section("INJECTOR");
         w.Number("VirtualTypeNumber", VirtualTypeNumber(injector->GetVirtualType(), injector->GetVirtualNumber()));
         w.End();
     }
+}
+
+// One section for each of the inlet ports: the gas saver, a split injector's mode, the purge and the sample.
+void WriteInPortSections(Writer& w, CChromatograph& chrom) {
     for (uint16_t i = 0; i < chrom.GetInPortsCount(); ++i) {
         CInPort* inPort = chrom.GetInPort(i);
         const uint32_t n = ElementNumber(*inPort);
@@ -216,6 +239,10 @@ std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPane
         w.Param("SolventType", n, kParamSolventType, true);
         w.End();
     }
+}
+
+// One section for each of the thermostats: the board, the temperature programme and the prelaunch.
+void WriteThermostatSections(Writer& w, CChromatograph& chrom) {
     for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
         const uint32_t n = ElementNumber(*chrom.GetThermostat(i));
         w.Section("THERMOSTAT");
@@ -226,6 +253,11 @@ std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPane
         w.Param("Prelaunch", n, kParamPrelaunch);
         w.End();
     }
+}
+
+// One section for each of the regulators: the board, the mode, the three pressure programmes and the
+// prelaunch of its gas channels.
+void WriteRegulatorSections(Writer& w, CChromatograph& chrom) {
     for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
         CRegulator* regulator = chrom.GetRegulator(i);
         const uint32_t n = ElementNumber(*regulator);
@@ -243,6 +275,29 @@ std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPane
         }
         w.End();
     }
+}
+
+}  // namespace
+
+std::string MethodNameInText(std::string_view content) { return IniLastValue(content, "METHOD", "Name"); }
+
+std::string MethodFileText(const std::string& name, CChromatograph& chrom, CPanel& panel, MethodParams& params,
+                           uint8_t slot) {
+    Writer w(params, slot);
+    w.Section("METHOD");
+    w.Key("Name", name);
+    w.End();
+    WriteChannelSections(w, chrom);
+    WriteTapSections(w, chrom);
+    WriteValveSections(w, chrom);
+    WriteDetectorSections(w, chrom, panel);
+    WriteVaporizerSections(w, chrom);
+    WriteSingleThermSections(w, chrom);
+    WriteGasIndicatorSections(w, chrom);
+    WriteInjectorSections(w, chrom);
+    WriteInPortSections(w, chrom);
+    WriteThermostatSections(w, chrom);
+    WriteRegulatorSections(w, chrom);
     WriteExtDevSections(w, chrom, params, slot);
     return std::move(w.Text());
 }

@@ -200,112 +200,144 @@ void CExtPanel::BreakOffExtDevProgramming() {
     firmware.restorePortSpeed = true;
 }
 
+namespace {
+
+// Nothing reaches the accessory from a package that did not come whole or fails a check; a sound one is
+// taken over and the port set for the load.
+void LoaderCheckPackage(CExtPanel& ext, CPanel& panel, AccessoryFirmware& fw) {
+    int valid = 0;
+    if (!panel.IsUploadComplete()) {
+        LoaderRefuse("the upload is not complete");
+    } else {
+        valid = AnalyseBuffer(fw, panel.GetRecvBuffer(), panel.GetRecvSize());
+    }
+    if (valid == 0) {
+        panel.SetExtDevProgramming(0, 0);
+        if (EventQueue* events = panel.GetEventQueue()) {
+            events->Post(kLoaderEventSource, 0, kEventEDProgBreak);
+        }
+        return;
+    }
+    panel.SetExtDevProgState(AccessoryFirmware::kStart);
+    ext.ConfigPort(0);
+}
+
+void LoaderStart(CPanel& panel, AccessoryFirmware& fw) {
+    fw.fwRetryCount = 0;
+    fw.waitCounter = 0;
+    fw.identCollecting = 0;
+    fw.identIndex = 0;
+    // The accessory's 'C' bytes may move the load on before the ident state's step has run: a block
+    // must then still start at the image's beginning, and no reply of an earlier load count as this one's.
+    fw.fwBlockOffset = 0;
+    fw.fwLastReply = 0;
+    fw.fwCrCount = 0;
+    panel.SetExtDevProgState(AccessoryFirmware::kWaitIdent);
+}
+
+// The wait for the accessory's ident, and once it matched the image's, the ident sent on each pass until
+// the accessory asks for the blocks. Answers whether the wait ran out and the load breaks off.
+bool LoaderIdentStep(CExtPanel& ext, CPanel& panel, AccessoryFirmware& fw) {
+    if (panel.GetExtDevProgState() == AccessoryFirmware::kSendIdent) {
+        PeripheralCadr ident{};
+        ext.CollectIdentHexCadr(ident);
+        ext.QueuePortRaw(0, ident.Data, ident.Length);
+    }
+    ++fw.waitCounter;
+    if (fw.waitCounter >= AccessoryFirmware::kHandshakePasses) {
+        panel.SetExtProgProgress(0.0f);
+        return true;
+    }
+    panel.SetExtProgProgress(static_cast<float>(AccessoryFirmware::kHandshakePasses - fw.waitCounter) /
+                             AccessoryFirmware::kHandshakePasses * 100.0f);
+    if (panel.GetExtDevProgState() == AccessoryFirmware::kSendIdent) {
+        fw.fwBlockOffset = 0;
+        fw.fwLastReply = AccessoryFirmware::kAck;
+    }
+    return false;
+}
+
+// The block at the offset goes out and its reply is waited for. Answers whether the retries are spent and
+// the load breaks off.
+bool LoaderSendBlock(CExtPanel& ext, CPanel& panel, AccessoryFirmware& fw) {
+    platform::Con().Printf("readed_ACK %d %d %d\n", fw.fwLastReply, fw.waitCounter, fw.fwRetryCount);
+    // No reply yet: the accessory asked for the blocks before the ident step ran, so nothing of this load
+    // was sent for it to answer. The wait is bounded like a reply's; then the block goes out, and the
+    // replies to it are counted as any block's.
+    if (fw.fwLastReply == 0) {
+        ++fw.waitCounter;
+        if (fw.waitCounter <= AccessoryFirmware::kReplyPasses) {
+            return false;
+        }
+    }
+    // A reply that comes at once brings the load back here before the wait's own check runs: the
+    // limit holds for prompt NAKs too.
+    if (fw.fwRetryCount > AccessoryFirmware::kMaxRetries) {
+        return true;
+    }
+    PeripheralCadr block{};
+    const auto number = static_cast<uint8_t>((fw.fwBlockOffset / AccessoryFirmware::kBlockSize + 1) % 256);
+    CollectXmodemBlock(fw, block, fw.fwBlockOffset, number);
+    const float done = static_cast<float>(fw.fwBlockOffset + AccessoryFirmware::kBlockSize) /
+                       static_cast<float>(fw.fwImageLength) * 100.0f;
+    panel.SetProgProgress(std::min(done, 100.0f));
+    fw.fwLastReply = 0;
+    fw.waitCounter = 0;
+    ext.QueuePortRaw(0, block.Data, block.Length);
+    panel.SetExtDevProgState(AccessoryFirmware::kWaitReply);
+    return false;
+}
+
+// A block without a reply in time counts as refused and goes again. Answers whether the retries are spent.
+bool LoaderWaitReply(CPanel& panel, AccessoryFirmware& fw) {
+    ++fw.waitCounter;
+    if (fw.waitCounter > AccessoryFirmware::kReplyPasses) {
+        fw.fwLastReply = AccessoryFirmware::kNak;
+        ++fw.fwRetryCount;
+        panel.SetExtDevProgState(AccessoryFirmware::kSendBlock);
+    }
+    return fw.fwRetryCount > AccessoryFirmware::kMaxRetries;
+}
+
+void LoaderSendEot(CExtPanel& ext, CPanel& panel, AccessoryFirmware& fw) {
+    const uint8_t eot = AccessoryFirmware::kEot;
+    ext.QueuePortRaw(0, &eot, 1);
+    panel.SetExtDevProgramming(0, 0);
+    fw.restorePortSpeed = true;
+}
+
+}  // namespace
+
 void CExtPanel::ExtDevProgrammingStep() {
     AccessoryFirmware& fw = firmware;
+    bool breakOff = false;
     switch (Panel->GetExtDevProgState()) {
-        case AccessoryFirmware::kCheckPackage: {
-            // Nothing reaches the accessory from a package that did not come whole or fails a check.
-            int valid = 0;
-            if (!Panel->IsUploadComplete()) {
-                LoaderRefuse("the upload is not complete");
-            } else {
-                valid = AnalyseBuffer(fw, Panel->GetRecvBuffer(), Panel->GetRecvSize());
-            }
-            if (valid == 0) {
-                Panel->SetExtDevProgramming(0, 0);
-                if (EventQueue* events = Panel->GetEventQueue()) {
-                    events->Post(kLoaderEventSource, 0, kEventEDProgBreak);
-                }
-                return;
-            }
-            Panel->SetExtDevProgState(AccessoryFirmware::kStart);
-            ConfigPort(0);
-            return;
-        }
+        case AccessoryFirmware::kCheckPackage:
+            LoaderCheckPackage(*this, *Panel, fw);
+            break;
         case AccessoryFirmware::kStart:
-            fw.fwRetryCount = 0;
-            fw.waitCounter = 0;
-            fw.identCollecting = 0;
-            fw.identIndex = 0;
-            // The accessory's 'C' bytes may move the load on before the ident state's step has run: a block
-            // must then still start at the image's beginning, and no reply of an earlier load count as this one's.
-            fw.fwBlockOffset = 0;
-            fw.fwLastReply = 0;
-            fw.fwCrCount = 0;
-            Panel->SetExtDevProgState(AccessoryFirmware::kWaitIdent);
-            return;
+            LoaderStart(*Panel, fw);
+            break;
         case AccessoryFirmware::kWaitIdent:
-        case AccessoryFirmware::kSendIdent: {
-            if (Panel->GetExtDevProgState() == AccessoryFirmware::kSendIdent) {
-                PeripheralCadr ident{};
-                CollectIdentHexCadr(ident);
-                QueuePortRaw(0, ident.Data, ident.Length);
-            }
-            ++fw.waitCounter;
-            if (fw.waitCounter >= AccessoryFirmware::kHandshakePasses) {
-                Panel->SetExtProgProgress(0.0f);
-                BreakOffExtDevProgramming();
-                return;
-            }
-            Panel->SetExtProgProgress(static_cast<float>(AccessoryFirmware::kHandshakePasses - fw.waitCounter) /
-                                      AccessoryFirmware::kHandshakePasses * 100.0f);
-            if (Panel->GetExtDevProgState() == AccessoryFirmware::kSendIdent) {
-                fw.fwBlockOffset = 0;
-                fw.fwLastReply = AccessoryFirmware::kAck;
-            }
-            return;
-        }
-        case AccessoryFirmware::kSendBlock: {
-            platform::Con().Printf("readed_ACK %d %d %d\n", fw.fwLastReply, fw.waitCounter, fw.fwRetryCount);
-            // No reply yet: the accessory asked for the blocks before the ident step ran, so nothing of this load
-            // was sent for it to answer. The wait is bounded like a reply's; then the block goes out, and the
-            // replies to it are counted as any block's.
-            if (fw.fwLastReply == 0) {
-                ++fw.waitCounter;
-                if (fw.waitCounter <= AccessoryFirmware::kReplyPasses) {
-                    return;
-                }
-            }
-            // A reply that comes at once brings the load back here before the wait's own check runs: the
-            // limit holds for prompt NAKs too.
-            if (fw.fwRetryCount > AccessoryFirmware::kMaxRetries) {
-                BreakOffExtDevProgramming();
-                return;
-            }
-            PeripheralCadr block{};
-            const auto number = static_cast<uint8_t>((fw.fwBlockOffset / AccessoryFirmware::kBlockSize + 1) % 256);
-            CollectXmodemBlock(fw, block, fw.fwBlockOffset, number);
-            const float done = static_cast<float>(fw.fwBlockOffset + AccessoryFirmware::kBlockSize) /
-                               static_cast<float>(fw.fwImageLength) * 100.0f;
-            Panel->SetProgProgress(std::min(done, 100.0f));
-            fw.fwLastReply = 0;
-            fw.waitCounter = 0;
-            QueuePortRaw(0, block.Data, block.Length);
-            Panel->SetExtDevProgState(AccessoryFirmware::kWaitReply);
-            return;
-        }
+        case AccessoryFirmware::kSendIdent:
+            breakOff = LoaderIdentStep(*this, *Panel, fw);
+            break;
+        case AccessoryFirmware::kSendBlock:
+            breakOff = LoaderSendBlock(*this, *Panel, fw);
+            break;
         case AccessoryFirmware::kWaitReply:
-            ++fw.waitCounter;
-            if (fw.waitCounter > AccessoryFirmware::kReplyPasses) {
-                fw.fwLastReply = AccessoryFirmware::kNak;
-                ++fw.fwRetryCount;
-                Panel->SetExtDevProgState(AccessoryFirmware::kSendBlock);
-            }
-            if (fw.fwRetryCount > AccessoryFirmware::kMaxRetries) {
-                BreakOffExtDevProgramming();
-            }
-            return;
-        case AccessoryFirmware::kSendEot: {
-            const uint8_t eot = AccessoryFirmware::kEot;
-            QueuePortRaw(0, &eot, 1);
-            Panel->SetExtDevProgramming(0, 0);
-            fw.restorePortSpeed = true;
-            return;
-        }
+            breakOff = LoaderWaitReply(*Panel, fw);
+            break;
+        case AccessoryFirmware::kSendEot:
+            LoaderSendEot(*this, *Panel, fw);
+            break;
         default:
             // A state no step knows ends the load as a failure.
-            BreakOffExtDevProgramming();
-            return;
+            breakOff = true;
+            break;
+    }
+    if (breakOff) {
+        BreakOffExtDevProgramming();
     }
 }
 

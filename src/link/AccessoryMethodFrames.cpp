@@ -72,7 +72,7 @@ void PutMethodRows(PeripheralCadr& cadr, const MethodFieldRow<Source> (&rows)[N]
 
 using AccMFC = MethodFieldCode;
 
-// Table A: the liquid sampler.
+// The liquid sampler's method fields, one byte each.
 const MethodFieldRow<AlsMethodRecord> kAlsMethodRows[] = {
     {"FirstVial", AccMFC::Byte, [](AlsMethodRecord& r) -> int64_t { return r.GetFirstVial(); }},
     {"LastVial", AccMFC::Byte, [](AlsMethodRecord& r) -> int64_t { return r.GetLastVial(); }},
@@ -91,7 +91,7 @@ const MethodFieldRow<AlsMethodRecord> kAlsMethodRows[] = {
     {"RinseLinerVolume", AccMFC::Byte, [](AlsMethodRecord& r) -> int64_t { return r.GetRinseLinerVolume(); }},
 };
 
-// Table B: the headspace sampler; the pressures only go to modification 2.
+// The headspace sampler's method fields, big-endian; the pressures only go to modification 2.
 const MethodFieldRow<AvsMethodRecord> kAvsMethodRows[] = {
     {"InjectionsCount", AccMFC::Be16, [](AvsMethodRecord& r) -> int64_t { return r.GetInjectionsCount(); }},
     {"ProbeTemp", AccMFC::Be16, [](AvsMethodRecord& r) -> int64_t { return r.GetProbeTempRaw(); }},
@@ -105,7 +105,7 @@ const MethodFieldRow<AvsMethodRecord> kAvsPressureRows[] = {
 };
 constexpr uint8_t kAvsPressureModification = 2;
 
-// Table C: the gas sampler (sampling time before analysis time).
+// The gas sampler's method fields, big-endian (sampling time before analysis time).
 const MethodFieldRow<AgsMethodRecord> kAgsMethodRows[] = {
     {"InjectionsCount", AccMFC::Be16, [](AgsMethodRecord& r) -> int64_t { return r.GetInjectionsCount(); }},
     {"TapTemp", AccMFC::Be16, [](AgsMethodRecord& r) -> int64_t { return r.GetTapTempRaw(); }},
@@ -113,7 +113,7 @@ const MethodFieldRow<AgsMethodRecord> kAgsMethodRows[] = {
     {"AnalysisTime", AccMFC::Be16, [](AgsMethodRecord& r) -> int64_t { return AccMethodSecs(r.GetAnalysisTime()); }},
 };
 
-// Table D: the conditioner; its first two fields come from the column oven.
+// The conditioner's method fields, big-endian; its first two come from the column oven.
 struct ConditionerMethodSource {
     CConditioner& device;
     int64_t timeToLimit;
@@ -129,7 +129,7 @@ const MethodFieldRow<ConditionerMethodSource> kConditionerMethodRows[] = {
      [](ConditionerMethodSource& s) -> int64_t { return AccMethodSecs(s.device.GetComprMeltTime()); }},
 };
 
-// Table E: the thermal desorber; temperatures go as whole degrees.
+// The thermal desorber's method fields; temperatures go as whole degrees.
 using AccTDR = TDesorberMethodRecord;
 const MethodFieldRow<AccTDR> kTDesorberMethodRows[] = {
     {"MethodNumber", AccMFC::Byte, [](AccTDR& r) -> int64_t { return r.GetMethodNumber(); }},
@@ -183,7 +183,7 @@ int64_t StepFieldValue(const IsoTherm& step, StepPart part) {
     return 0;
 }
 
-// Table F: the pyrolyser, big-endian; the last step's rate is not sent.
+// The pyrolyser's programme steps, big-endian; the last step's rate is not sent.
 const StepFieldRow kPyrolysisStepRows[] = {
     {0, 0, StepPart::ValueTenths}, {0, 0, StepPart::Time}, {0, 0, StepPart::RateTenths},
     {0, 1, StepPart::ValueTenths}, {0, 1, StepPart::Time}, {0, 1, StepPart::RateTenths},
@@ -191,7 +191,7 @@ const StepFieldRow kPyrolysisStepRows[] = {
 };
 constexpr uint16_t kPyrolysisMinSteps = 3;
 
-// Table G: the BON accessory, little-endian.
+// The BON accessory's programme steps, little-endian.
 const StepFieldRow kBonStepRows[] = {
     {0, 0, StepPart::ValueTenths},
     {0, 0, StepPart::Time},
@@ -200,7 +200,7 @@ const StepFieldRow kBonStepRows[] = {
 };
 constexpr uint16_t kBonMinSteps = 2;
 
-// Table H: the programme pyrolyser, programmes A, B and C, three steps each, in whole degrees.
+// The programme pyrolyser's steps: programmes A, B and C, three steps each, in whole degrees.
 const StepFieldRow kPyrolysisPBStepRows[] = {
     {0, 0, StepPart::ValueDegrees}, {0, 0, StepPart::Time}, {0, 0, StepPart::RateDegrees},
     {0, 1, StepPart::ValueDegrees}, {0, 1, StepPart::Time}, {0, 1, StepPart::RateDegrees},
@@ -219,7 +219,8 @@ const MethodFieldRow<CPyrolysisPB> kPyrolysisPBBakingRows[] = {
     {"BakingTemp", AccMFC::Le16, [](CPyrolysisPB& d) -> int64_t { return d.GetBakingTemp() / 10; }},
 };
 
-// Table I: the programme desorber: three steps, then its settings, last the mode as one byte.
+// The programme desorber's steps and method fields: three steps, then its settings, last the mode as one
+// byte.
 const StepFieldRow kDesorberPBStepRows[] = {
     {0, 0, StepPart::ValueTenths}, {0, 0, StepPart::Time}, {0, 0, StepPart::RateTenths},
     {0, 1, StepPart::ValueTenths}, {0, 1, StepPart::Time}, {0, 1, StepPart::RateTenths},
@@ -239,7 +240,7 @@ const MethodFieldRow<AccDPR> kDesorberPBMethodRows[] = {
     {"TDSMode", AccMFC::Byte, [](AccDPR& r) -> int64_t { return r.GetTDSMode(); }},
 };
 
-// Table J: the cryo hub, from its one set of method values.
+// The cryo hub's method fields, from its one set of method values.
 const MethodFieldRow<CCryoHub> kCryoHubMethodRows[] = {
     {"Temp", AccMFC::Le16, [](CCryoHub& h) -> int64_t { return h.GetMethodParam(CCryoHub::kTemp); }},
     {"CoolTime", AccMFC::Le16, [](CCryoHub& h) -> int64_t { return h.GetMethodParam(CCryoHub::kCoolTime); }},

@@ -135,6 +135,81 @@ void MethodRequest(CExtPanel& link, uint8_t port, CExtDev& device, const Periphe
     }
 }
 
+// The measured values of each kind's parameter frame, at the offsets the kind sends them.
+void AlsParams(CALS& als, const PeripheralCadr& frame) {
+    als.SetV(frame.Data[1]);
+    als.SetP(frame.Data[2]);
+}
+
+void AvsParams(CAVS& avs, const PeripheralCadr& frame) {
+    avs.AddMeasuredProbeTemp(Word(frame, 1, 2));
+    avs.AddMeasuredTapTemp(Word(frame, 3, 4));
+    avs.SetP(Word(frame, 5, 6));
+    if (frame.Length >= kParamMinLengthAvsPressures) {
+        avs.AddMeasuredPressure(0, Word(frame, 7, 8));
+        avs.AddMeasuredPressure(1, Word(frame, 9, 10));
+    }
+}
+
+void AgsParams(CAGS& ags, const PeripheralCadr& frame) {
+    ags.AddMeasuredTapTemp(Word(frame, 1, 2));
+    ags.SetP(Word(frame, 3, 4));
+}
+
+void ConditionerParams(CConditioner& conditioner, const PeripheralCadr& frame) {
+    const uint16_t seconds = Word(frame, 2, 3);
+    platform::Con().Printf("ExtFrameParamProcessing PERIF_TYPE_CONDITIONER %d %d\n", frame.Data[1], seconds);
+    conditioner.GetReportedTime().Set(seconds * 100u);
+    conditioner.SetStatus(frame.Data[1]);
+}
+
+// An automatic desorber sends only its state flags, at the end of a longer frame.
+void TDesorberParams(CTDesorber& tds, const PeripheralCadr& frame) {
+    if (tds.IsAuto()) {
+        if (frame.Length >= kParamMinLengthTdsAuto) {
+            tds.SetStateFlags(Word(frame, 33, 32));
+        }
+        return;
+    }
+    tds.AddData(CTDesorber::kDataTT, Word(frame, 2, 1));
+    tds.AddData(CTDesorber::kDataBT, Word(frame, 4, 3));
+    tds.AddData(CTDesorber::kDataRT, Word(frame, 6, 5));
+    tds.AddData(CTDesorber::kDataLT, Word(frame, 8, 7));
+    tds.AddData(CTDesorber::kDataFT, Word(frame, 10, 9));
+    tds.AddData(CTDesorber::kDataPT, Word(frame, 12, 11));
+    tds.SetStage(frame.Data[13]);
+    tds.SetStateFlags(frame.Data[14]);
+}
+
+void BonParams(CBON& bon, const PeripheralCadr& frame) {
+    for (uint8_t i = 0; i < CBON::kMeasuredCount; ++i) {
+        bon.AddMeasuredValue(i, SignedWord(frame, 2 * i + 1, 2 * i + 2));
+    }
+}
+
+void PyrolysisParams(CPyrolysisPB& prl, const PeripheralCadr& frame) {
+    prl.SetCMN(frame.Data[1]);
+    prl.SetCIN(frame.Data[2]);
+    prl.AddReading(Word(frame, 4, 3) * 10u);
+    prl.GetCIT().Set(Word(frame, 6, 5) * 100u);
+    prl.SetCPWR(frame.Data[7]);
+    prl.SetStatusFlags(frame.Data[8]);
+}
+
+void HydroSensorParams(CHydroSensor& hs, const PeripheralCadr& frame) {
+    hs.SetMeasuredValue(0, Long(frame, 1));
+    const int32_t second = Long(frame, 5);
+    hs.SetMeasuredValue(1, second < 0 ? 0 : second);
+    hs.SetMeasuredValue(2, Word(frame, 10, 9));
+}
+
+void CryoHubParams(CCryoHub& hub, const PeripheralCadr& frame) {
+    hub.AddComputerData(0, Word(frame, 2, 1));
+    for (uint8_t i = 0; i < CCryoHub::kStatusCount; ++i) {
+        hub.SetStatus(i, frame.Data[3 + i]);
+    }
+}
+
 void DesorberParams(CDesorberPB& des, const PeripheralCadr& frame) {
     // Each mode test sees the mode as stored so far: a mode byte of 0 stored first rules out what follows.
     des.SetMeasuredValue(0, frame.Data[1]);
@@ -320,91 +395,36 @@ void ExtFrameParamProcessing(CExtPanel& link, uint8_t port, PeripheralCadr frame
         return;
     }
     switch (kind) {
-        case EXT_DEV_AS: {
-            auto& als = static_cast<CALS&>(*device);
-            als.SetV(frame.Data[1]);
-            als.SetP(frame.Data[2]);
+        case EXT_DEV_AS:
+            AlsParams(static_cast<CALS&>(*device), frame);
             break;
-        }
-        case EXT_DEV_HSS: {
-            auto& avs = static_cast<CAVS&>(*device);
-            avs.AddMeasuredProbeTemp(Word(frame, 1, 2));
-            avs.AddMeasuredTapTemp(Word(frame, 3, 4));
-            avs.SetP(Word(frame, 5, 6));
-            if (frame.Length >= kParamMinLengthAvsPressures) {
-                avs.AddMeasuredPressure(0, Word(frame, 7, 8));
-                avs.AddMeasuredPressure(1, Word(frame, 9, 10));
-            }
+        case EXT_DEV_HSS:
+            AvsParams(static_cast<CAVS&>(*device), frame);
             break;
-        }
-        case EXT_DEV_GAS: {
-            auto& ags = static_cast<CAGS&>(*device);
-            ags.AddMeasuredTapTemp(Word(frame, 1, 2));
-            ags.SetP(Word(frame, 3, 4));
+        case EXT_DEV_GAS:
+            AgsParams(static_cast<CAGS&>(*device), frame);
             break;
-        }
-        case EXT_DEV_CND: {
-            auto& conditioner = static_cast<CConditioner&>(*device);
-            const uint16_t seconds = Word(frame, 2, 3);
-            platform::Con().Printf("ExtFrameParamProcessing PERIF_TYPE_CONDITIONER %d %d\n", frame.Data[1], seconds);
-            conditioner.GetReportedTime().Set(seconds * 100u);
-            conditioner.SetStatus(frame.Data[1]);
+        case EXT_DEV_CND:
+            ConditionerParams(static_cast<CConditioner&>(*device), frame);
             break;
-        }
-        case EXT_DEV_TDS: {
-            auto& tds = static_cast<CTDesorber&>(*device);
-            if (tds.IsAuto()) {
-                if (frame.Length >= kParamMinLengthTdsAuto) {
-                    tds.SetStateFlags(Word(frame, 33, 32));
-                }
-                break;
-            }
-            tds.AddData(CTDesorber::kDataTT, Word(frame, 2, 1));
-            tds.AddData(CTDesorber::kDataBT, Word(frame, 4, 3));
-            tds.AddData(CTDesorber::kDataRT, Word(frame, 6, 5));
-            tds.AddData(CTDesorber::kDataLT, Word(frame, 8, 7));
-            tds.AddData(CTDesorber::kDataFT, Word(frame, 10, 9));
-            tds.AddData(CTDesorber::kDataPT, Word(frame, 12, 11));
-            tds.SetStage(frame.Data[13]);
-            tds.SetStateFlags(frame.Data[14]);
+        case EXT_DEV_TDS:
+            TDesorberParams(static_cast<CTDesorber&>(*device), frame);
             break;
-        }
-        case EXT_DEV_BON: {
-            auto& bon = static_cast<CBON&>(*device);
-            for (uint8_t i = 0; i < CBON::kMeasuredCount; ++i) {
-                bon.AddMeasuredValue(i, SignedWord(frame, 2 * i + 1, 2 * i + 2));
-            }
+        case EXT_DEV_BON:
+            BonParams(static_cast<CBON&>(*device), frame);
             break;
-        }
-        case EXT_DEV_PRL: {
-            auto& prl = static_cast<CPyrolysisPB&>(*device);
-            prl.SetCMN(frame.Data[1]);
-            prl.SetCIN(frame.Data[2]);
-            prl.AddReading(Word(frame, 4, 3) * 10u);
-            prl.GetCIT().Set(Word(frame, 6, 5) * 100u);
-            prl.SetCPWR(frame.Data[7]);
-            prl.SetStatusFlags(frame.Data[8]);
+        case EXT_DEV_PRL:
+            PyrolysisParams(static_cast<CPyrolysisPB&>(*device), frame);
             break;
-        }
         case EXT_DEV_DES:
             DesorberParams(static_cast<CDesorberPB&>(*device), frame);
             break;
-        case EXT_DEV_HS: {
-            auto& hs = static_cast<CHydroSensor&>(*device);
-            hs.SetMeasuredValue(0, Long(frame, 1));
-            const int32_t second = Long(frame, 5);
-            hs.SetMeasuredValue(1, second < 0 ? 0 : second);
-            hs.SetMeasuredValue(2, Word(frame, 10, 9));
+        case EXT_DEV_HS:
+            HydroSensorParams(static_cast<CHydroSensor&>(*device), frame);
             break;
-        }
-        case EXT_DEV_CHB: {
-            auto& hub = static_cast<CCryoHub&>(*device);
-            hub.AddComputerData(0, Word(frame, 2, 1));
-            for (uint8_t i = 0; i < CCryoHub::kStatusCount; ++i) {
-                hub.SetStatus(i, frame.Data[3 + i]);
-            }
+        case EXT_DEV_CHB:
+            CryoHubParams(static_cast<CCryoHub&>(*device), frame);
             break;
-        }
         default:
             break;
     }

@@ -72,6 +72,75 @@ void Keep(PeripheralCarry& carry, const uint8_t* bytes, size_t n) {
     }
 }
 
+// The carry and the new bytes in one window, which the carry leaves empty; a carry that would not fit
+// beside the read is dropped. Answers the window's length.
+size_t FillFrameWindow(PeripheralCarry& carry, const uint8_t* bytes, size_t n, uint8_t* window) {
+    size_t w = 0;
+    if (carry.Length + n < kPeripheralWindow) {
+        std::memcpy(window, carry.Data, carry.Length);
+        w = carry.Length;
+    } else if (carry.Length > 0) {
+        platform::Con().Printf("WARNING AssemblePeripheralFrames: %u kept bytes dropped before a read of %zu bytes\n",
+                               static_cast<unsigned>(carry.Length), n);
+    }
+    if (n > 0) {
+        std::memcpy(window + w, bytes, n);
+    }
+    w += n;
+    carry.Reset();
+    return w;
+}
+
+// What the bytes from a start byte hold.
+enum class FrameAt { Frame, Unfinished, Noise };
+
+// Reads the frame that starts at window[p] into `frame`. A frame moves p past its end, noise to where the
+// search goes on; an unfinished frame leaves p at its start.
+FrameAt ReadFrameAt(const uint8_t* window, size_t w, size_t& p, PeripheralCadr& frame) {
+    frame.Start = kPeripheralStart;
+    if (p + 1 >= w || (window[p + 1] == kPeripheralEscape && p + 2 >= w)) {
+        return FrameAt::Unfinished;
+    }
+    // The length byte; a start byte in its place means the one before was noise.
+    size_t q = p + 1;
+    uint8_t length = 0;
+    if (ReadEscaped(window, w, q, length) != Unescape::Value) {
+        ++p;
+        return FrameAt::Noise;
+    }
+    uint8_t check = length;
+    Unescape result = Unescape::Value;
+    size_t broken = q;
+    for (size_t k = 0; k < length; ++k) {
+        broken = q;
+        result = ReadEscaped(window, w, q, frame.Data[k]);
+        if (result != Unescape::Value) {
+            break;
+        }
+        check = static_cast<uint8_t>(check ^ frame.Data[k]);
+    }
+    const size_t xorAt = q;
+    if (result == Unescape::Value) {
+        broken = q;
+        result = ReadEscaped(window, w, q, frame.Xor);
+    }
+    if (result == Unescape::Incomplete) {
+        return FrameAt::Unfinished;
+    }
+    if (result == Unescape::Broken) {
+        // A start byte or a bad escape inside: resynchronise on that byte.
+        p = broken;
+        return FrameAt::Noise;
+    }
+    if (frame.Xor != check) {
+        p = xorAt;
+        return FrameAt::Noise;
+    }
+    frame.Length = length;
+    p = q;
+    return FrameAt::Frame;
+}
+
 }  // namespace
 
 PeripheralFrame& BuildPeripheralFrame(PeripheralFrame& frame, const uint8_t* payload, size_t length) {
@@ -109,19 +178,7 @@ int AssemblePeripheralFrames(PeripheralCarry& carry, const uint8_t* bytes, size_
         return 0;
     }
     uint8_t window[kPeripheralWindow];
-    size_t w = 0;
-    if (carry.Length + n < kPeripheralWindow) {
-        std::memcpy(window, carry.Data, carry.Length);
-        w = carry.Length;
-    } else if (carry.Length > 0) {
-        platform::Con().Printf("WARNING AssemblePeripheralFrames: %u kept bytes dropped before a read of %zu bytes\n",
-                               static_cast<unsigned>(carry.Length), n);
-    }
-    if (n > 0) {
-        std::memcpy(window + w, bytes, n);
-    }
-    w += n;
-    carry.Reset();
+    const size_t w = FillFrameWindow(carry, bytes, n, window);
 
     int count = 0;
     PeripheralCadr spare;  // frames beyond the table are checked here and dropped
@@ -133,48 +190,14 @@ int AssemblePeripheralFrames(PeripheralCarry& carry, const uint8_t* bytes, size_
             continue;
         }
         PeripheralCadr& frame = count < static_cast<int>(kPeripheralCadrs) ? frames[count] : spare;
-        frame.Start = kPeripheralStart;
-        if (p + 1 >= w || (window[p + 1] == kPeripheralEscape && p + 2 >= w)) {
+        const FrameAt at = ReadFrameAt(window, w, p, frame);
+        if (at == FrameAt::Unfinished) {
             Keep(carry, window + p, w - p);
             return count;
         }
-        // The length byte; a start byte in its place means the one before was noise.
-        size_t q = p + 1;
-        uint8_t length = 0;
-        if (ReadEscaped(window, w, q, length) != Unescape::Value) {
-            ++p;
+        if (at == FrameAt::Noise) {
             continue;
         }
-        uint8_t check = length;
-        Unescape result = Unescape::Value;
-        size_t broken = q;
-        for (size_t k = 0; k < length; ++k) {
-            broken = q;
-            result = ReadEscaped(window, w, q, frame.Data[k]);
-            if (result != Unescape::Value) {
-                break;
-            }
-            check = static_cast<uint8_t>(check ^ frame.Data[k]);
-        }
-        const size_t xorAt = q;
-        if (result == Unescape::Value) {
-            broken = q;
-            result = ReadEscaped(window, w, q, frame.Xor);
-        }
-        if (result == Unescape::Incomplete) {
-            Keep(carry, window + p, w - p);
-            return count;
-        }
-        if (result == Unescape::Broken) {
-            // A start byte or a bad escape inside: resynchronise on that byte.
-            p = broken;
-            continue;
-        }
-        if (frame.Xor != check) {
-            p = xorAt;
-            continue;
-        }
-        frame.Length = length;
         if (count < static_cast<int>(kPeripheralCadrs)) {
             ++count;
         } else if (!warned) {
@@ -182,7 +205,6 @@ int AssemblePeripheralFrames(PeripheralCarry& carry, const uint8_t* bytes, size_
                                    kPeripheralCadrs);
             warned = true;
         }
-        p = q;
     }
     return count;
 }

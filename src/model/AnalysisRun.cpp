@@ -160,6 +160,228 @@ constexpr std::array<StopRow, 6> kStopTable = {{
 
 constexpr bool Matches(When when, bool value) { return when == When::Any || (when == When::Yes) == value; }
 
+// The temperature programmes of the channel's single thermostats and vaporizers step.
+void StepZoneProgrammes(CChannel& channel, uint32_t t, uint8_t subStage) {
+    for (uint16_t i = 0; i < channel.GetSingleThermsCount(); ++i) {
+        if (CThermostat* thermostat = channel.GetSingleTherm(i)->GetThermostat()) {
+            StepTemperatureProgramme(*thermostat, t, subStage);
+        }
+    }
+    for (uint16_t i = 0; i < channel.GetVaporizersCount(); ++i) {
+        if (CThermostat* thermostat = channel.GetVaporizer(i)->GetThermostat()) {
+            StepTemperatureProgramme(*thermostat, t, subStage);
+        }
+    }
+}
+
+// A supervised lamp switches at its times; lit while its detector is not burning, it starts the ignition.
+void StepLampProgrammes(CChannel& channel, uint32_t t) {
+    for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
+        CDetector& detector = *channel.GetDetector(i);
+        CPID* lamp = SupervisedLamp(detector);
+        if (lamp == nullptr) {
+            continue;
+        }
+        if (lamp->GetEnabledSwitchingsCount() == 0) {
+            lamp->SetFinished();
+        } else if (lamp->HasNextSwitching() && SwitchingDue(*lamp, channel.GetStageSeconds())) {
+            lamp->NextSwitching();
+            lamp->Rotate();
+            if (lamp->GetCurrentPosition() == 1 && detector.GetIgnitionState() == 0) {
+                detector.SaveSignalLevel();
+                detector.SetIgnitionState(1);
+                detector.SetIgnitionStateTime(t);
+                detector.SetIgnitionAttempts(0);
+            }
+            detector.SetSourceState(lamp->GetCurrentPosition());
+        }
+    }
+}
+
+// The valves switch at their times in seconds. Answers whether a valve has a switching still to come.
+bool StepValveProgrammes(CChannel& channel) {
+    bool running = false;
+    for (uint16_t i = 0; i < channel.GetClapansCount(); ++i) {
+        CClapan& clapan = *channel.GetClapan(i);
+        if (clapan.GetEnabledSwitchingsCount() == 0) {
+            clapan.SetFinished();
+        } else if (clapan.HasNextSwitching()) {
+            running = true;
+            if (SwitchingDue(clapan, channel.GetStageSeconds())) {
+                clapan.NextSwitching();
+                clapan.Rotate();
+            }
+        }
+    }
+    return running;
+}
+
+// The taps switch at their times in hundredths: an injection valve's moment matters to the chromatogram.
+// Answers whether a tap switched; `now` is the clock the console line names.
+bool StepTapProgrammes(CChannel& channel, uint32_t now) {
+    bool switched = false;
+    for (uint16_t i = 0; i < channel.GetTapsCount(); ++i) {
+        CTap& tap = *channel.GetTap(i);
+        if (tap.GetEnabledSwitchingsCount() == 0) {
+            tap.SetFinished();
+            continue;
+        }
+        uint32_t stage = channel.GetStageHundredths();
+        if (!tap.HasNextSwitching() || tap.GetCurrentSwitching().Get() > stage) {
+            continue;
+        }
+        platform::Con().Printf("TapSwitch t_CurrTime = %d %d %d %d\n", now, tap.GetCurrentIndex(), stage,
+                               tap.GetCurrentSwitching().Get());
+        if (tap.GetVirtualType() == TAP_MPV_SERIAL) {
+            tap.SetCurrentPosition(tap.GetCurrentSwitchingPosition());
+            tap.NextSwitching();
+        } else {
+            tap.NextSwitching();
+            tap.Rotate();
+        }
+        switched = true;
+    }
+    return switched;
+}
+
+// The injectors' gas programmes step, and a compensated detector's hydrogen makes up what the column flow
+// lost.
+void StepInjectorProgrammes(CChannel& channel, uint32_t t, uint8_t subStage) {
+    for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
+        CInjector& injector = *channel.GetInjector(i);
+        for (uint8_t kind = 0; kind < kInjectorGasKinds; ++kind) {
+            if (injector.HasGasChannel(kind)) {
+                StepGasProgramme(*injector.GetGasChannel(kind), t, subStage, true);
+            }
+        }
+        if (CGasChannel* hydrogen = CompensatedHydrogen(channel, injector)) {
+            float v = injector.GetCompensationTotal() - injector.GetGasChannel(INJ_GAS_CARRIER)->GetColumnFlow();
+            hydrogen->SetTrackingValue(v < 0.0f ? 0.0f : v);
+        }
+    }
+}
+
+void StepIndicatorProgrammes(CChannel& channel, uint32_t t, uint8_t subStage) {
+    for (uint16_t i = 0; i < channel.GetGasIndicatorsCount(); ++i) {
+        if (CGasChannel* gas = channel.GetGasIndicator(i)->GetGasChannel(0)) {
+            StepGasProgramme(*gas, t, subStage, false);
+        }
+    }
+}
+
+// The row of the stop table the channel's state matches; the programmes are asked only where a row needs
+// them.
+StopOutcome StopOutcomeOf(CChannel& channel, const ChannelMethod& method) {
+    const bool subStageOne = channel.GetSubStage() == 1;
+    for (const StopRow& row : kStopTable) {
+        if (Matches(row.blowingTime, method.GetBlowingTime().Get() != 0) &&
+            Matches(row.analysing, channel.GetStage() == STAGE_ANALYSIS) && Matches(row.subStageOne, subStageOne) &&
+            Matches(row.blowingSwitch, method.GetBlowing() != 0) &&
+            (row.finished == When::Any || Matches(row.finished, channel.AreProgramsFinished() != 0))) {
+            return row.outcome;
+        }
+    }
+    return StopOutcome::Unchanged;
+}
+
+// The single thermostats' programmes go back to their first step, held at their end where they prelaunch.
+// Answers whether a column ended the run above its set point (it is marked done).
+bool ReturnSingleThermProgrammes(CChannel& channel) {
+    bool hotColumn = false;
+    for (uint16_t i = 0; i < channel.GetSingleThermsCount(); ++i) {
+        CSingleTherm& single = *channel.GetSingleTherm(i);
+        CThermostat* thermostat = single.GetThermostat();
+        if (thermostat == nullptr) {
+            continue;
+        }
+        thermostat->SetProgramming(CBaseTemp::kHolding);
+        thermostat->SetIsoIndex(0);
+        if (thermostat->GetPrelaunch(0) != 0 && thermostat->GetIsoThermsCount(0) >= 2) {
+            thermostat->SetHoldEnd(1);
+        }
+        if (single.GetSubType() == CSingleTherm::kSubTypeColumn &&
+            thermostat->GetTemperature() > thermostat->GetDesiredTemp(0)) {
+            thermostat->SetAnalysisDone(1);
+            hotColumn = true;
+        }
+    }
+    return hotColumn;
+}
+
+void ReturnVaporizerProgrammes(CChannel& channel) {
+    for (uint16_t i = 0; i < channel.GetVaporizersCount(); ++i) {
+        if (CThermostat* thermostat = channel.GetVaporizer(i)->GetThermostat()) {
+            thermostat->SetProgramming(CBaseTemp::kHolding);
+            thermostat->SetIsoIndex(0);
+        }
+    }
+}
+
+// Valves and taps go back to their start positions (unless told not to) and their switchings restart.
+void ReturnSwitchersToStart(CChannel& channel) {
+    for (uint16_t i = 0; i < channel.GetClapansCount(); ++i) {
+        CClapan& clapan = *channel.GetClapan(i);
+        if (clapan.GetNotRetToStartPos() == 0) {
+            clapan.SetCurrentPosition(clapan.GetStartPosition());
+        }
+        clapan.RestartSwitchings();
+    }
+    for (uint16_t i = 0; i < channel.GetTapsCount(); ++i) {
+        CTap& tap = *channel.GetTap(i);
+        if (tap.GetNotRetToStartPos() == 0) {
+            tap.SetCurrentPosition(tap.GetStartPosition());
+        }
+        tap.RestartSwitchings();
+    }
+}
+
+// The detectors after a run: a supervised lamp back to its start (a lit one relit by the ignition), a
+// controlled flame photometric flame relit, the hydrogen no longer tracking, then every bridge's spiral on.
+void ReturnDetectors(CChannel& channel, uint32_t t) {
+    for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
+        CDetector& detector = *channel.GetDetector(i);
+        if (CPID* lamp = SupervisedLamp(detector)) {
+            lamp->SetCurrentPosition(lamp->GetStartPosition());
+            if (lamp->GetCurrentPosition() == 1 && detector.GetIgnitionState() == 0) {
+                detector.SetIgnitionState(5);
+                lamp->SetCurrentPosition(0);
+                detector.SetIgnitionStateTime(t);
+                detector.SetIgnitionAttempts(0);
+            }
+            lamp->RestartSwitchings();
+            detector.SetSourceState(lamp->GetCurrentPosition());
+        }
+        if (detector.GetSubType() == DET_FPD && detector.GetFlameControl() != 0) {
+            if (CPID* flame = Flame(detector)) {
+                flame->SetFlameStepTime(t);
+                flame->SetFlameStep(3);
+                detector.ResetBurningFlows();
+                detector.SetIgnitionAttempts(0);
+                flame->SetStartIgnition(1);
+                detector.StartBurning();
+            }
+        }
+        if (CGasChannel* hydrogen = detector.GetGasChannel(1)) {
+            hydrogen->SetTrackingMode(0);
+        }
+    }
+    for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
+        if (CDTP* bridge = Bridge(*channel.GetDetector(i))) {
+            bridge->SetSpiralMode(1);
+        }
+    }
+}
+
+// The pressure and flow programmes of the injectors' and gas indicators' regulators stop at their first step.
+void StopGasProgrammes(CChannel& channel) {
+    for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
+        ForEachInPortRegulator(*channel.GetInjector(i), [](CRegulator& r) { StopRegulatorProgrammes(r); });
+    }
+    for (uint16_t i = 0; i < channel.GetGasIndicatorsCount(); ++i) {
+        ForEachRegulator(*channel.GetGasIndicator(i), 0, 0, [](CRegulator& r) { StopRegulatorProgrammes(r); });
+    }
+}
+
 }  // namespace
 
 uint8_t CChannel::StartAnalysis(uint32_t t) {
@@ -207,89 +429,13 @@ uint8_t CChannel::StartAnalysis(uint32_t t) {
 }
 
 uint8_t CChannel::ProcessPrograms(uint32_t t) {
-    uint8_t result = 0;
-    for (uint16_t i = 0; i < GetSingleThermsCount(); ++i) {
-        if (CThermostat* thermostat = GetSingleTherm(i)->GetThermostat()) {
-            StepTemperatureProgramme(*thermostat, t, SubStage);
-        }
-    }
-    for (uint16_t i = 0; i < GetVaporizersCount(); ++i) {
-        if (CThermostat* thermostat = GetVaporizer(i)->GetThermostat()) {
-            StepTemperatureProgramme(*thermostat, t, SubStage);
-        }
-    }
-    for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
-        CDetector& detector = *GetDetector(i);
-        CPID* lamp = SupervisedLamp(detector);
-        if (lamp == nullptr) {
-            continue;
-        }
-        if (lamp->GetEnabledSwitchingsCount() == 0) {
-            lamp->SetFinished();
-        } else if (lamp->HasNextSwitching() && SwitchingDue(*lamp, GetStageSeconds())) {
-            lamp->NextSwitching();
-            lamp->Rotate();
-            if (lamp->GetCurrentPosition() == 1 && detector.GetIgnitionState() == 0) {
-                detector.SaveSignalLevel();
-                detector.SetIgnitionState(1);
-                detector.SetIgnitionStateTime(t);
-                detector.SetIgnitionAttempts(0);
-            }
-            detector.SetSourceState(lamp->GetCurrentPosition());
-        }
-    }
-    for (uint16_t i = 0; i < GetClapansCount(); ++i) {
-        CClapan& clapan = *GetClapan(i);
-        if (clapan.GetEnabledSwitchingsCount() == 0) {
-            clapan.SetFinished();
-        } else if (clapan.HasNextSwitching()) {
-            result = 1;
-            if (SwitchingDue(clapan, GetStageSeconds())) {
-                clapan.NextSwitching();
-                clapan.Rotate();
-            }
-        }
-    }
-    for (uint16_t i = 0; i < GetTapsCount(); ++i) {
-        CTap& tap = *GetTap(i);
-        if (tap.GetEnabledSwitchingsCount() == 0) {
-            tap.SetFinished();
-            continue;
-        }
-        // Taps are timed in hundredths: an injection valve's moment matters to the chromatogram.
-        uint32_t stage = GetStageHundredths();
-        if (!tap.HasNextSwitching() || tap.GetCurrentSwitching().Get() > stage) {
-            continue;
-        }
-        platform::Con().Printf("TapSwitch t_CurrTime = %d %d %d %d\n", Now(), tap.GetCurrentIndex(), stage,
-                               tap.GetCurrentSwitching().Get());
-        if (tap.GetVirtualType() == TAP_MPV_SERIAL) {
-            tap.SetCurrentPosition(tap.GetCurrentSwitchingPosition());
-            tap.NextSwitching();
-        } else {
-            tap.NextSwitching();
-            tap.Rotate();
-        }
-        result = 1;
-    }
-    for (uint16_t i = 0; i < GetInjectorsCount(); ++i) {
-        CInjector& injector = *GetInjector(i);
-        for (uint8_t kind = 0; kind < kInjectorGasKinds; ++kind) {
-            if (injector.HasGasChannel(kind)) {
-                StepGasProgramme(*injector.GetGasChannel(kind), t, SubStage, true);
-            }
-        }
-        if (CGasChannel* hydrogen = CompensatedHydrogen(*this, injector)) {
-            float v = injector.GetCompensationTotal() - injector.GetGasChannel(INJ_GAS_CARRIER)->GetColumnFlow();
-            hydrogen->SetTrackingValue(v < 0.0f ? 0.0f : v);
-        }
-    }
-    for (uint16_t i = 0; i < GetGasIndicatorsCount(); ++i) {
-        if (CGasChannel* gas = GetGasIndicator(i)->GetGasChannel(0)) {
-            StepGasProgramme(*gas, t, SubStage, false);
-        }
-    }
-    return result;
+    StepZoneProgrammes(*this, t, SubStage);
+    StepLampProgrammes(*this, t);
+    const bool valvesRunning = StepValveProgrammes(*this);
+    const bool tapSwitched = StepTapProgrammes(*this, Now());
+    StepInjectorProgrammes(*this, t, SubStage);
+    StepIndicatorProgrammes(*this, t, SubStage);
+    return valvesRunning || tapSwitched ? 1 : 0;
 }
 
 uint8_t CChannel::AreProgramsFinished() {
@@ -335,19 +481,8 @@ uint8_t CChannel::StopAnalysis(uint32_t t) {
                            static_cast<uint16_t>(method.GetBlowingTime().Get()));
     SetEndSignal();
 
-    bool subStageOne = SubStage == 1;
-    StopOutcome outcome = StopOutcome::Unchanged;
-    for (const StopRow& row : kStopTable) {
-        // The programmes are asked only where a row needs them.
-        if (Matches(row.blowingTime, method.GetBlowingTime().Get() != 0) &&
-            Matches(row.analysing, Stage == STAGE_ANALYSIS) && Matches(row.subStageOne, subStageOne) &&
-            Matches(row.blowingSwitch, method.GetBlowing() != 0) &&
-            (row.finished == When::Any || Matches(row.finished, AreProgramsFinished() != 0))) {
-            outcome = row.outcome;
-            break;
-        }
-    }
-    switch (outcome) {
+    const bool subStageOne = SubStage == 1;
+    switch (StopOutcomeOf(*this, method)) {
         case StopOutcome::Blowing:
             RunBlowing(t);
             return 1;
@@ -366,81 +501,13 @@ uint8_t CChannel::StopAnalysis(uint32_t t) {
     if (subStageOne) {
         StageStart = AnalysisStart;
     }
-    for (uint16_t i = 0; i < GetSingleThermsCount(); ++i) {
-        CSingleTherm& single = *GetSingleTherm(i);
-        CThermostat* thermostat = single.GetThermostat();
-        if (thermostat == nullptr) {
-            continue;
-        }
-        thermostat->SetProgramming(CBaseTemp::kHolding);
-        thermostat->SetIsoIndex(0);
-        if (thermostat->GetPrelaunch(0) != 0 && thermostat->GetIsoThermsCount(0) >= 2) {
-            thermostat->SetHoldEnd(1);
-        }
-        if (single.GetSubType() == CSingleTherm::kSubTypeColumn &&
-            thermostat->GetTemperature() > thermostat->GetDesiredTemp(0)) {
-            thermostat->SetAnalysisDone(1);
-            FreezeSplitFlows();
-        }
+    if (ReturnSingleThermProgrammes(*this)) {
+        FreezeSplitFlows();
     }
-    for (uint16_t i = 0; i < GetVaporizersCount(); ++i) {
-        if (CThermostat* thermostat = GetVaporizer(i)->GetThermostat()) {
-            thermostat->SetProgramming(CBaseTemp::kHolding);
-            thermostat->SetIsoIndex(0);
-        }
-    }
-    for (uint16_t i = 0; i < GetClapansCount(); ++i) {
-        CClapan& clapan = *GetClapan(i);
-        if (clapan.GetNotRetToStartPos() == 0) {
-            clapan.SetCurrentPosition(clapan.GetStartPosition());
-        }
-        clapan.RestartSwitchings();
-    }
-    for (uint16_t i = 0; i < GetTapsCount(); ++i) {
-        CTap& tap = *GetTap(i);
-        if (tap.GetNotRetToStartPos() == 0) {
-            tap.SetCurrentPosition(tap.GetStartPosition());
-        }
-        tap.RestartSwitchings();
-    }
-    for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
-        CDetector& detector = *GetDetector(i);
-        if (CPID* lamp = SupervisedLamp(detector)) {
-            lamp->SetCurrentPosition(lamp->GetStartPosition());
-            if (lamp->GetCurrentPosition() == 1 && detector.GetIgnitionState() == 0) {
-                detector.SetIgnitionState(5);
-                lamp->SetCurrentPosition(0);
-                detector.SetIgnitionStateTime(t);
-                detector.SetIgnitionAttempts(0);
-            }
-            lamp->RestartSwitchings();
-            detector.SetSourceState(lamp->GetCurrentPosition());
-        }
-        if (detector.GetSubType() == DET_FPD && detector.GetFlameControl() != 0) {
-            if (CPID* flame = Flame(detector)) {
-                flame->SetFlameStepTime(t);
-                flame->SetFlameStep(3);
-                detector.ResetBurningFlows();
-                detector.SetIgnitionAttempts(0);
-                flame->SetStartIgnition(1);
-                detector.StartBurning();
-            }
-        }
-        if (CGasChannel* hydrogen = detector.GetGasChannel(1)) {
-            hydrogen->SetTrackingMode(0);
-        }
-    }
-    for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
-        if (CDTP* bridge = Bridge(*GetDetector(i))) {
-            bridge->SetSpiralMode(1);
-        }
-    }
-    for (uint16_t i = 0; i < GetInjectorsCount(); ++i) {
-        ForEachInPortRegulator(*GetInjector(i), [](CRegulator& r) { StopRegulatorProgrammes(r); });
-    }
-    for (uint16_t i = 0; i < GetGasIndicatorsCount(); ++i) {
-        ForEachRegulator(*GetGasIndicator(i), 0, 0, [](CRegulator& r) { StopRegulatorProgrammes(r); });
-    }
+    ReturnVaporizerProgrammes(*this);
+    ReturnSwitchersToStart(*this);
+    ReturnDetectors(*this, t);
+    StopGasProgrammes(*this);
     for (uint16_t i = 0; i < GetExtDevsCount(); ++i) {
         auto* manual = dynamic_cast<CManualExtDev*>(GetExtDev(i));
         if (manual != nullptr && manual->IsConnected() != 0) {

@@ -111,6 +111,110 @@ bool HoldsForPrelaunch(const CGasChannel& channel) {
     return channel.GetPrelaunch(0) != 0 && channel.GetProgramPointCount(0) >= 2;
 }
 
+// A thermal-conductivity bridge starts with its spiral off and no overheat; a detector well below its set
+// point waits for heat before its bridge is switched on.
+void RestartBridge(CDetector& detector, CDTP& bridge) {
+    bridge.SetSpiralMode(0);
+    bridge.SetOverheat(0);
+    bridge.ClearOverheatCount();
+    if (detector.GetSubType() == DET_TCD) {
+        if (const CThermostat* thermostat = detector.GetThermostat()) {
+            float limit = thermostat->GetDesiredTemp(0) - kBridgeHeatWaitBand;
+            detector.SetHeatWait(thermostat->GetTemperature() < limit ? 1 : 0);
+        }
+        detector.SetTempReached(0);
+    }
+}
+
+// Each detector: its zone, flame, bridge, gas programmes and supervised lamp back at their start.
+void RestartDetectors(CChannel& channel, uint32_t t) {
+    for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
+        CDetector& detector = *channel.GetDetector(i);
+        if (const CThermostat* thermostat = detector.GetThermostat()) {
+            RestartThermostat(detector);
+            if (CPID* flame = Flame(detector)) {
+                RestartFlame(detector, *flame, *thermostat, t);
+            }
+        }
+        if (CDTP* bridge = Bridge(detector)) {
+            RestartBridge(detector, *bridge);
+        }
+        ForEachRegulator(detector, 0, 2, [t](CRegulator& r) { RestartRegulator(r, t); });
+        if (CPID* lamp = SupervisedLamp(detector)) {
+            RestartLamp(detector, *lamp, t);
+        }
+    }
+}
+
+void RestartVaporizers(CChannel& channel, uint32_t t) {
+    for (uint16_t i = 0; i < channel.GetVaporizersCount(); ++i) {
+        RestartZone(*channel.GetVaporizer(i), t);
+    }
+}
+
+void RestartTaps(CChannel& channel, uint32_t t) {
+    for (uint16_t i = 0; i < channel.GetTapsCount(); ++i) {
+        CTap& tap = *channel.GetTap(i);
+        RestartValve(tap);
+        RestartThermostat(tap);
+        ForEachRegulator(tap, 0, 1, [t](CRegulator& r) { RestartRegulator(r, t); });
+    }
+}
+
+// Single thermostats restart as zones; one with a prelaunch holds its end value.
+void RestartSingleTherms(CChannel& channel, uint32_t t) {
+    for (uint16_t i = 0; i < channel.GetSingleThermsCount(); ++i) {
+        CSingleTherm& single = *channel.GetSingleTherm(i);
+        RestartZone(single, t);
+        if (CThermostat* thermostat = single.GetThermostat(); thermostat != nullptr && HoldsForPrelaunch(*thermostat)) {
+            thermostat->SetHoldEnd(1);
+        }
+        ForEachRegulator(single, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
+    }
+}
+
+// An enabled valve restarts its programme; a disabled one is closed.
+void RestartValves(CChannel& channel, uint32_t t) {
+    for (uint16_t i = 0; i < channel.GetClapansCount(); ++i) {
+        CClapan& clapan = *channel.GetClapan(i);
+        if (clapan.IsEnabled() == 0) {
+            clapan.SetCurrentPosition(0);
+            continue;
+        }
+        RestartValve(clapan);
+        ForEachRegulator(clapan, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
+    }
+}
+
+// Only a gas indicator that is a pressure regulator has a programme.
+void RestartGasIndicators(CChannel& channel, uint32_t t) {
+    for (uint16_t i = 0; i < channel.GetGasIndicatorsCount(); ++i) {
+        CGasIndicator& indicator = *channel.GetGasIndicator(i);
+        if (indicator.GetSubType() == CGasIndicator::kSubTypePressureRegulator) {
+            ForEachRegulator(indicator, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
+        }
+    }
+}
+
+// The injectors' regulators restart (a gas channel with a prelaunch holds its end value) and the leak check
+// starts over.
+void RestartInjectors(CChannel& channel, uint32_t t) {
+    for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
+        CInjector& injector = *channel.GetInjector(i);
+        ForEachInPortRegulator(injector, [t](CRegulator& r) {
+            RestartRegulator(r, t);
+            for (uint8_t c = 0; c < CBasePress::kGasChannelCount; ++c) {
+                CGasChannel& gas = r.GetGasChannel(c);
+                if (HoldsForPrelaunch(gas)) {
+                    gas.SetHoldEnd(1);
+                }
+            }
+        });
+        injector.SetLeakAlarm(0);
+        injector.SetLeakCheckTime(t);
+    }
+}
+
 }  // namespace
 
 uint8_t CChannel::RunMethod(uint32_t t, uint8_t keepBlowingRun) {
@@ -128,57 +232,11 @@ uint8_t CChannel::RunMethod(uint32_t t, uint8_t keepBlowingRun) {
     ExtReadyRequest = 0;
     Stage = STAGE_PREPARATION;
 
-    for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
-        CDetector& detector = *GetDetector(i);
-        if (const CThermostat* thermostat = detector.GetThermostat()) {
-            RestartThermostat(detector);
-            if (CPID* flame = Flame(detector)) {
-                RestartFlame(detector, *flame, *thermostat, t);
-            }
-        }
-        if (CDTP* bridge = Bridge(detector)) {
-            bridge->SetSpiralMode(0);
-            bridge->SetOverheat(0);
-            bridge->ClearOverheatCount();
-            if (detector.GetSubType() == DET_TCD) {
-                if (const CThermostat* thermostat = detector.GetThermostat()) {
-                    float limit = thermostat->GetDesiredTemp(0) - kBridgeHeatWaitBand;
-                    detector.SetHeatWait(thermostat->GetTemperature() < limit ? 1 : 0);
-                }
-                detector.SetTempReached(0);
-            }
-        }
-        ForEachRegulator(detector, 0, 2, [t](CRegulator& r) { RestartRegulator(r, t); });
-        if (CPID* lamp = SupervisedLamp(detector)) {
-            RestartLamp(detector, *lamp, t);
-        }
-    }
-    for (uint16_t i = 0; i < GetVaporizersCount(); ++i) {
-        RestartZone(*GetVaporizer(i), t);
-    }
-    for (uint16_t i = 0; i < GetTapsCount(); ++i) {
-        CTap& tap = *GetTap(i);
-        RestartValve(tap);
-        RestartThermostat(tap);
-        ForEachRegulator(tap, 0, 1, [t](CRegulator& r) { RestartRegulator(r, t); });
-    }
-    for (uint16_t i = 0; i < GetSingleThermsCount(); ++i) {
-        CSingleTherm& single = *GetSingleTherm(i);
-        RestartZone(single, t);
-        if (CThermostat* thermostat = single.GetThermostat(); thermostat != nullptr && HoldsForPrelaunch(*thermostat)) {
-            thermostat->SetHoldEnd(1);
-        }
-        ForEachRegulator(single, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
-    }
-    for (uint16_t i = 0; i < GetClapansCount(); ++i) {
-        CClapan& clapan = *GetClapan(i);
-        if (clapan.IsEnabled() == 0) {
-            clapan.SetCurrentPosition(0);
-            continue;
-        }
-        RestartValve(clapan);
-        ForEachRegulator(clapan, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
-    }
+    RestartDetectors(*this, t);
+    RestartVaporizers(*this, t);
+    RestartTaps(*this, t);
+    RestartSingleTherms(*this, t);
+    RestartValves(*this, t);
     for (uint16_t i = 0; i < GetExtDevsCount(); ++i) {
         CExtDev& device = *GetExtDev(i);
         device.SetMethodChanged();
@@ -187,26 +245,8 @@ uint8_t CChannel::RunMethod(uint32_t t, uint8_t keepBlowingRun) {
         }
         RestartThermostat(device);
     }
-    for (uint16_t i = 0; i < GetGasIndicatorsCount(); ++i) {
-        CGasIndicator& indicator = *GetGasIndicator(i);
-        if (indicator.GetSubType() == CGasIndicator::kSubTypePressureRegulator) {
-            ForEachRegulator(indicator, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
-        }
-    }
-    for (uint16_t i = 0; i < GetInjectorsCount(); ++i) {
-        CInjector& injector = *GetInjector(i);
-        ForEachInPortRegulator(injector, [t](CRegulator& r) {
-            RestartRegulator(r, t);
-            for (uint8_t c = 0; c < CBasePress::kGasChannelCount; ++c) {
-                CGasChannel& gas = r.GetGasChannel(c);
-                if (HoldsForPrelaunch(gas)) {
-                    gas.SetHoldEnd(1);
-                }
-            }
-        });
-        injector.SetLeakAlarm(0);
-        injector.SetLeakCheckTime(t);
-    }
+    RestartGasIndicators(*this, t);
+    RestartInjectors(*this, t);
 
     MarkStageStart();
     PassportPermit = 0;

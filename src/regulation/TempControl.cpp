@@ -41,6 +41,24 @@ constexpr VaporizerGainRow kVaporizerGains[] = {
     {0, kAnyLow, kAnyHigh, 0, 25, 30, 40},
 };
 
+// The row for that heater power, else the general row of the mode and set point range.
+const VaporizerGainRow* FindVaporizerGains(int32_t D, uint8_t heatingMode, uint16_t heaterPower) {
+    const uint8_t mode1 = heatingMode == 1 ? 1 : 0;
+    const VaporizerGainRow* gains = nullptr;
+    for (const VaporizerGainRow& row : kVaporizerGains) {
+        if (row.heatingMode1 != mode1 || D < row.lowD || D > row.highD) {
+            continue;
+        }
+        if (row.heaterPower == heaterPower && heaterPower != 0) {
+            return &row;
+        }
+        if (row.heaterPower == 0 && gains == nullptr) {
+            gains = &row;
+        }
+    }
+    return gains;
+}
+
 // Then, for a cryo-cooled vaporizer, the same way by set point.
 struct CryoGainRow {
     int32_t lowD;
@@ -436,9 +454,10 @@ void CTempControl::ControlCryo(uint8_t ch, int32_t T, int32_t D, CryoControlReco
     cryo.valveOutput = CalcCryoValve(ch, RawOutput, T, cryo);
 }
 
+// A new reaction: the gains for the new set point, the direction and where the ramp hands over to the
+// parabola, and the plan of times to it.
 void CTempControl::StartReaction(uint8_t ch, HeaterChannelRecord& R, const CryoControlRecord& cryo, int32_t D,
                                  uint8_t coolState, uint8_t heatingMode, uint16_t heaterPower) {
-    const int32_t T = R.measured;
     if (ch == 0) {
         platform::Con().Printf("CTempControl New Reaction %d dest %d speed %d %d cool %d %d Frequency %d\n",
                                NewReactionRequest[ch], D, R.rate, DesiredSpeed[ch], coolState, StoredCoolState,
@@ -447,42 +466,52 @@ void CTempControl::StartReaction(uint8_t ch, HeaterChannelRecord& R, const CryoC
     ReactionSeconds[ch] = 0;
     NewReactionRequest[ch] = 0;
     StartTemp[ch] = R.startValue;
-
     if (IsVaporizer(ch)) {
-        const uint8_t mode1 = heatingMode == 1 ? 1 : 0;
-        const VaporizerGainRow* gains = nullptr;
-        for (const VaporizerGainRow& row : kVaporizerGains) {
-            if (row.heatingMode1 != mode1 || D < row.lowD || D > row.highD) {
-                continue;
+        StartVaporizerReaction(ch, R, cryo, D, heatingMode, heaterPower);
+    }
+    int32_t handOver = StartDirection(ch, R, D, heatingMode, heaterPower);
+    if (cryo.active != 0 && DesiredValue[ch] == D) {
+        handOver = D;
+    }
+    DoorLock = 0;
+    ColdSteps = 0;
+    HotSteps = 0;
+    timeCur[ch] = 0;
+    PlanTimes(ch, R, D, handOver, heatingMode, heaterPower);
+    if (ch == 0) {
+        StartColumnReaction(R, cryo, D, heatingMode);
+    }
+    LastError[ch] = 0;
+    DesiredValue[ch] = D;
+    DesiredSpeed[ch] = R.rate;
+}
+
+// A vaporizer's gains from its table (then the cryo table's), and a full integral for a long fast heating.
+void CTempControl::StartVaporizerReaction(uint8_t ch, const HeaterChannelRecord& R, const CryoControlRecord& cryo,
+                                          int32_t D, uint8_t heatingMode, uint16_t heaterPower) {
+    if (const VaporizerGainRow* gains = FindVaporizerGains(D, heatingMode, heaterPower)) {
+        kpro[ch] = gains->kpro;
+        kint[ch] = gains->kint;
+        kdif[ch] = gains->kdif;
+    }
+    if (cryo.active != 0) {
+        for (const CryoGainRow& row : kCryoGains) {
+            if (D >= row.lowD && D <= row.highD) {
+                kpro[ch] = row.kpro;
+                kint[ch] = row.kint;
+                kdif[ch] = row.kdif;
             }
-            if (row.heaterPower == heaterPower && heaterPower != 0) {
-                gains = &row;
-                break;
-            }
-            if (row.heaterPower == 0 && gains == nullptr) {
-                gains = &row;
-            }
-        }
-        if (gains != nullptr) {
-            kpro[ch] = gains->kpro;
-            kint[ch] = gains->kint;
-            kdif[ch] = gains->kdif;
-        }
-        if (cryo.active != 0) {
-            for (const CryoGainRow& row : kCryoGains) {
-                if (D >= row.lowD && D <= row.highD) {
-                    kpro[ch] = row.kpro;
-                    kint[ch] = row.kint;
-                    kdif[ch] = row.kdif;
-                }
-            }
-        }
-        if (heatingMode == 1 && D - T > 100000 && R.rate > 1000) {
-            Integral[ch] = kIntegralAccuMax;
         }
     }
+    if (heatingMode == 1 && D - R.measured > 100000 && R.rate > 1000) {
+        Integral[ch] = kIntegralAccuMax;
+    }
+}
 
-    // Where the ramp hands over to the parabola.
+// The direction to the new set point, and where the ramp hands over to the parabola.
+int32_t CTempControl::StartDirection(uint8_t ch, const HeaterChannelRecord& R, int32_t D, uint8_t heatingMode,
+                                     uint16_t heaterPower) {
+    const int32_t T = R.measured;
     int32_t handOver;
     if (D > T) {
         Falling[ch] = 0;
@@ -516,31 +545,22 @@ void CTempControl::StartReaction(uint8_t ch, HeaterChannelRecord& R, const CryoC
         Direction[ch] = -1;
         handOver = D + 10000 < T ? D + 10000 : T;
     }
-    if (cryo.active != 0 && DesiredValue[ch] == D) {
-        handOver = D;
-    }
+    return handOver;
+}
 
-    DoorLock = 0;
-    ColdSteps = 0;
-    HotSteps = 0;
-    timeCur[ch] = 0;
-    PlanTimes(ch, R, D, handOver, heatingMode, heaterPower);
-
-    if (ch == 0) {
-        RisingProgramme = (R.programme != 0 && DesiredValue[0] < D) ? 1 : 0;
-        FallBoost = 0.0f;
-        ColumnSeconds = 0;
-        if (heatingMode == 1) {
-            kdif[0] = D <= 99999 ? 5 : 23;
-        }
-        if (cryo.active == 0) {
-            kpro[0] = heatingMode == 1 ? 10 : 4;
-            GainSteps = 0;
-        }
+// The column's reaction starts its step count and, by heating mode and cryo, its own gains.
+void CTempControl::StartColumnReaction(const HeaterChannelRecord& R, const CryoControlRecord& cryo, int32_t D,
+                                       uint8_t heatingMode) {
+    RisingProgramme = (R.programme != 0 && DesiredValue[0] < D) ? 1 : 0;
+    FallBoost = 0.0f;
+    ColumnSeconds = 0;
+    if (heatingMode == 1) {
+        kdif[0] = D <= 99999 ? 5 : 23;
     }
-    LastError[ch] = 0;
-    DesiredValue[ch] = D;
-    DesiredSpeed[ch] = R.rate;
+    if (cryo.active == 0) {
+        kpro[0] = heatingMode == 1 ? 10 : 4;
+        GainSteps = 0;
+    }
 }
 
 void CTempControl::PlanTimes(uint8_t ch, const HeaterChannelRecord& R, int32_t D, int32_t handOver,

@@ -146,6 +146,12 @@ private:
                                 const CryoControlRecord& cryo);
     void StartReaction(uint8_t ch, HeaterChannelRecord& record, const CryoControlRecord& cryo, int32_t desired,
                        uint8_t coolState, uint8_t heatingMode, uint16_t heaterPower);
+    void StartVaporizerReaction(uint8_t ch, const HeaterChannelRecord& record, const CryoControlRecord& cryo,
+                                int32_t desired, uint8_t heatingMode, uint16_t heaterPower);
+    int32_t StartDirection(uint8_t ch, const HeaterChannelRecord& record, int32_t desired, uint8_t heatingMode,
+                           uint16_t heaterPower);
+    void StartColumnReaction(const HeaterChannelRecord& column, const CryoControlRecord& cryo, int32_t desired,
+                             uint8_t heatingMode);
     void PlanTimes(uint8_t ch, const HeaterChannelRecord& record, int32_t desired, int32_t handOverTemp,
                    uint8_t heatingMode, uint16_t heaterPower);
     void SetCoolingOutput(uint8_t value);

@@ -453,141 +453,218 @@ const SimValveKnobRow kSimValveKnobRows[] = {
      }},
 };
 
+// The options that stand alone, one row each, and what each sets.
+struct SimFlagRow {
+    const char* option;
+    void (*set)(SimOptions& options);
+};
+
+const SimFlagRow kSimFlagRows[] = {
+    {"--no-signals-board", [](SimOptions& options) { options.signalsBoard.missing = true; }},
+    {"--eth0-down", [](SimOptions& options) { options.network.eth0Down = true; }},
+    {"--panel", [](SimOptions& options) { options.panel = true; }},
+    {"--usb-stick", [](SimOptions& options) { options.usbStick = true; }},
+    {"--sd-card-fault", [](SimOptions& options) { options.sdCardFails = true; }},
+    {"--accessories",
+     [](SimOptions& options) {
+         options.accessories.push_back({0, 0});
+         options.accessories.push_back({3, 20});
+     }},
+};
+
+// The options that take a value, one row each: what a wrong value is called on the console, and what a
+// value does to the options (false: the value is wrong).
+struct SimValueOptionRow {
+    const char* option;
+    const char* wrongValue;
+    bool (*read)(const std::string& option, const std::string& value, SimOptions& options);
+};
+
+const SimValueOptionRow kSimValueOptionRows[] = {
+    {"--data-dir", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         options.dataDir = value;
+         return !value.empty();
+     }},
+    {"--board", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         SimOptions::BusBoard board;
+         if (!ParseBoard(value, board)) {
+             return false;
+         }
+         options.busBoards.push_back(board);
+         return true;
+     }},
+    // A board's setting: read once every board of the line is known (no reader here).
+    {"--peak", "bad value", nullptr},
+    {"--flame", "bad value", nullptr},
+    {"--tto", "bad value", nullptr},
+    {"--ambient", "bad value", nullptr},
+    {"--gas-module", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         SimOptions::GasModuleBoard board;
+         if (!ParseGasModule(value, board)) {
+             return false;
+         }
+         options.gasModules.push_back(board);
+         return true;
+     }},
+    {"--func-regulator", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         SimOptions::FuncRegulatorBoard board;
+         if (!ParseFuncRegulator(value, board)) {
+             return false;
+         }
+         options.funcRegulators.push_back(board);
+         return true;
+     }},
+    {"--rtc-start", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         unsigned long seconds = 0;
+         const bool good = ParseNumber(value, 0xFFFFFFFFul, seconds);
+         options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
+         return good;
+     }},
+    {"--net-fault", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         return ParseNetworkFault(value, options.network);
+     }},
+    {"--eth0-address", "not an IPv4 address",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         return ParseDottedQuad(value, options.network.eth0.address);
+     }},
+    {"--eth0-netmask", "not an IPv4 address",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         return ParseDottedQuad(value, options.network.eth0.mask);
+     }},
+    {"--link-ports", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         const std::vector<std::string> fields = SplitFields(value);
+         unsigned long ports[3] = {};
+         const bool good = fields.size() == 3 && ParseNumber(fields[0], 0xFFFF, ports[0]) &&
+                           ParseNumber(fields[1], 0xFFFF, ports[1]) && ParseNumber(fields[2], 0xFFFF, ports[2]);
+         options.link.listenPort = static_cast<uint16_t>(ports[0]);
+         options.link.discoveryPort = static_cast<uint16_t>(ports[1]);
+         options.link.answerPort = static_cast<uint16_t>(ports[2]);
+         return good;
+     }},
+    {"--no-serial", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         options.link.missingSerial.push_back(value);
+         return true;
+     }},
+    {"--instrument", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         if (value == "full") {
+             AddFullInstrument(options);
+         } else if (value == "default") {
+             AddDefaultInstrument(options);
+         } else {
+             return false;
+         }
+         return true;
+     }},
+    {"--i2c-fault", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         options.i2c.missing = options.i2c.missing || value == "missing";
+         options.i2c.shortKeyRead = options.i2c.shortKeyRead || value == "shortread";
+         return value == "missing" || value == "shortread";
+     }},
+    {"--usb-stick-device", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         options.usbStickDevice = value;
+         return true;
+     }},
+    {"--accessory", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         SimOptions::Accessory accessory;
+         if (!ParseAccessory(value, accessory)) {
+             return false;
+         }
+         options.accessories.push_back(accessory);
+         return true;
+     }},
+    {"--valve", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         SimValvePort valve;
+         if (!ParseSimValvePort(value, valve)) {
+             return false;
+         }
+         options.valves.push_back(valve);
+         return true;
+     }},
+};
+
+template <typename Row, size_t N>
+const Row* FindOptionRow(const Row (&rows)[N], const std::string& option) {
+    for (const Row& row : rows) {
+        if (option == row.option) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// Asked for the usage, the program prints it and nothing else, whatever else the line holds.
+bool AsksForUsage(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A wrong command line is named in one line before the usage.
+SimCommandLine WrongCommandLine(const char* program, const std::string& why) {
+    Con().Printf("%s: %s\n", program, why.c_str());
+    Usage(program);
+    return SimCommandLine{std::nullopt, 2};
+}
+
+// Reads the option at `i` into the options, and its value after it (`i` then names the value); a board's
+// setting is kept in `boardSettings` for later. Answers what is wrong with them, or nothing.
+std::string ReadOption(int argc, const char* const* argv, int& i, SimOptions& options,
+                       std::vector<std::pair<std::string, std::string>>& boardSettings) {
+    const std::string option = argv[i];
+    if (const SimFlagRow* flag = FindOptionRow(kSimFlagRows, option)) {
+        flag->set(options);
+        return {};
+    }
+    const SimValueOptionRow* row = FindOptionRow(kSimValueOptionRows, option);
+    if (row == nullptr) {
+        return "unknown option: " + option;
+    }
+    if (i + 1 >= argc) {
+        return option + ": needs a value";
+    }
+    const std::string value = argv[++i];
+    if (row->read == nullptr) {
+        boardSettings.emplace_back(option, value);
+        return {};
+    }
+    if (!row->read(option, value, options)) {
+        return option + ": " + row->wrongValue + ": " + value;
+    }
+    return {};
+}
+
 }  // namespace
 
 SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
     const char* program = argc > 0 ? argv[0] : "chromunit";
-    // Asked for the usage, the program prints it and nothing else, whatever else the line holds.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            Usage(program);
-            return {std::nullopt, 0};
-        }
-    }
-    const auto wrong = [program](const std::string& why) {
-        Con().Printf("%s: %s\n", program, why.c_str());
+    if (AsksForUsage(argc, argv)) {
         Usage(program);
-        return SimCommandLine{std::nullopt, 2};
-    };
+        return {std::nullopt, 0};
+    }
     SimOptions options;
     // Options that name a board by its unique number, taken once every board of the line is known: the
     // default instrument's boards are only known at the end.
     std::vector<std::pair<std::string, std::string>> boardSettings;
     for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--no-signals-board") {
-            options.signalsBoard.missing = true;
-            continue;
-        }
-        if (option == "--eth0-down") {
-            options.network.eth0Down = true;
-            continue;
-        }
-        if (option == "--panel") {
-            options.panel = true;
-            continue;
-        }
-        if (option == "--usb-stick") {
-            options.usbStick = true;
-            continue;
-        }
-        if (option == "--sd-card-fault") {
-            options.sdCardFails = true;
-            continue;
-        }
-        if (option == "--accessories") {
-            options.accessories.push_back({0, 0});
-            options.accessories.push_back({3, 20});
-            continue;
-        }
-        static const char* const kValueOptions[] = {
-            "--data-dir", "--board",     "--peak",         "--flame",      "--tto",        "--ambient",
-            "--gas-module", "--func-regulator", "--rtc-start", "--net-fault", "--eth0-address", "--eth0-netmask",
-            "--link-ports", "--no-serial", "--instrument", "--i2c-fault", "--usb-stick-device",
-            "--accessory", "--valve",
-        };
-        if (std::find(std::begin(kValueOptions), std::end(kValueOptions), option) == std::end(kValueOptions)) {
-            return wrong("unknown option: " + option);
-        }
-        if (i + 1 >= argc) {
-            return wrong(option + ": needs a value");
-        }
-        const std::string value = argv[++i];
-        bool good = true;
-        if (option == "--data-dir") {
-            options.dataDir = value;
-            good = !value.empty();
-        } else if (option == "--board") {
-            SimOptions::BusBoard board;
-            good = ParseBoard(value, board);
-            if (good) {
-                options.busBoards.push_back(board);
-            }
-        } else if (option == "--peak" || option == "--flame" || option == "--tto" || option == "--ambient") {
-            boardSettings.emplace_back(option, value);
-        } else if (option == "--gas-module") {
-            SimOptions::GasModuleBoard board;
-            good = ParseGasModule(value, board);
-            if (good) {
-                options.gasModules.push_back(board);
-            }
-        } else if (option == "--func-regulator") {
-            SimOptions::FuncRegulatorBoard board;
-            good = ParseFuncRegulator(value, board);
-            if (good) {
-                options.funcRegulators.push_back(board);
-            }
-        } else if (option == "--i2c-fault") {
-            good = value == "missing" || value == "shortread";
-            options.i2c.missing = options.i2c.missing || value == "missing";
-            options.i2c.shortKeyRead = options.i2c.shortKeyRead || value == "shortread";
-        } else if (option == "--rtc-start") {
-            unsigned long seconds = 0;
-            good = ParseNumber(value, 0xFFFFFFFFul, seconds);
-            options.signalsBoard.rtcStart = static_cast<int64_t>(seconds);
-        } else if (option == "--net-fault") {
-            good = ParseNetworkFault(value, options.network);
-        } else if (option == "--eth0-address" || option == "--eth0-netmask") {
-            uint32_t address = 0;
-            if (!ParseDottedQuad(value, address)) {
-                return wrong(option + ": not an IPv4 address: " + value);
-            }
-            (option == "--eth0-address" ? options.network.eth0.address : options.network.eth0.mask) = address;
-        } else if (option == "--link-ports") {
-            const std::vector<std::string> fields = SplitFields(value);
-            unsigned long ports[3] = {};
-            good = fields.size() == 3 && ParseNumber(fields[0], 0xFFFF, ports[0]) &&
-                   ParseNumber(fields[1], 0xFFFF, ports[1]) && ParseNumber(fields[2], 0xFFFF, ports[2]);
-            options.link.listenPort = static_cast<uint16_t>(ports[0]);
-            options.link.discoveryPort = static_cast<uint16_t>(ports[1]);
-            options.link.answerPort = static_cast<uint16_t>(ports[2]);
-        } else if (option == "--no-serial") {
-            options.link.missingSerial.push_back(value);
-        } else if (option == "--usb-stick-device") {
-            options.usbStickDevice = value;
-        } else if (option == "--accessory") {
-            SimOptions::Accessory accessory;
-            good = ParseAccessory(value, accessory);
-            if (good) {
-                options.accessories.push_back(accessory);
-            }
-        } else if (option == "--valve") {
-            SimValvePort valve;
-            good = ParseSimValvePort(value, valve);
-            if (good) {
-                options.valves.push_back(valve);
-            }
-        } else if (option == "--instrument") {
-            if (value == "full") {
-                AddFullInstrument(options);
-            } else if (value == "default") {
-                AddDefaultInstrument(options);
-            } else {
-                good = false;
-            }
-        }
-        if (!good) {
-            return wrong(option + ": bad value: " + value);
+        const std::string why = ReadOption(argc, argv, i, options, boardSettings);
+        if (!why.empty()) {
+            return WrongCommandLine(program, why);
         }
     }
     if (!boardSettings.empty() && NamesNoBoard(options)) {
@@ -595,11 +672,11 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
     }
     for (const auto& [option, value] : boardSettings) {
         if (!ParseBoardOption(option, value, options)) {
-            return wrong(option + ": bad value: " + value);
+            return WrongCommandLine(program, option + ": bad value: " + value);
         }
     }
     if (options.dataDir.empty()) {
-        return wrong("--data-dir DIR is required");
+        return WrongCommandLine(program, "--data-dir DIR is required");
     }
     return {std::move(options), 0};
 }
