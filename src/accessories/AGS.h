@@ -47,6 +47,7 @@ public:
 
     // The tap has reached the temperature of the working method.
     bool IsTapTempReady() const;
+    bool HoldsReadiness(bool) const override { return !IsTapTempReady(); }
 
 private:
     ExtMethodSlots<AgsMethodRecord> records;

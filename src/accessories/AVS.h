@@ -75,6 +75,8 @@ public:
     // The tap (probe) has reached the temperature of the working method.
     bool IsTapTempReady() const;
     bool IsProbeTempReady() const;
+    // Held until both the tap and the probe are at their temperatures.
+    bool HoldsReadiness(bool) const override { return !IsTapTempReady() || !IsProbeTempReady(); }
 
 private:
     ExtMethodSlots<AvsMethodRecord> records;

@@ -21,6 +21,7 @@ public:
 
     // Status bit 4: the conditioner is ready.
     bool IsReady() const { return (Status & 0x10) != 0; }
+    bool HoldsReadiness(bool) const override { return !IsReady(); }
     uint8_t GetCMT() const { return Status & 0x01; }
     // 0 with bit 1 clear, 1 with bit 1 alone, 2 with bits 1 and 2.
     uint8_t GetFNS() const;

@@ -60,6 +60,8 @@ public:
 
     // An error code is reported, or the hub's stage is below 2.
     bool IsNotReady() const { return !HasErrorCode(0) || Status[kStageStatus] < 2; }
+    bool HoldsReadiness(bool) const override { return IsNotReady(); }
+    bool HoldBlocksStart() const override { return true; }
 
 private:
     // Volume x 60 stays above charge x SW.

@@ -75,6 +75,7 @@ public:
 
     // Bit 0 of the status word: the desorber is ready.
     bool IsReady() const { return (MeasuredValue[kStatusWord] & 0x0001) != 0; }
+    bool HoldsReadiness(bool) const override { return !IsReady(); }
     // Bit n of the status word, 0 or 1; 0 for n above 15.
     uint8_t GetStatusBit(uint8_t bit) const {
         return bit < 16 ? static_cast<uint8_t>((MeasuredValue[kStatusWord] >> bit) & 0x01) : 0;

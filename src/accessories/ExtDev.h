@@ -7,7 +7,12 @@
 #include "base/BoundedQueue.h"
 #include "accessories/PeripheralCadr.h"
 #include "model/Element.h"
+#include "model/RegulatorOwner.h"
 #include "model/ThermOwner.h"
+
+class CClapan;
+class CTap;
+class CThermostat;
 
 // Kinds of accessory: the subtype of an element of type TYPE_ED.
 enum ExtDevKind : uint16_t {
@@ -45,8 +50,9 @@ bool IsTempWithinOneDegree(float setPoint, float measured);
 
 // Base of every accessory: its port, its last command, the states last reported to it, the pending method
 // and configuration sends, its error codes, its version and two bounded frame queues. An accessory may be
-// heated by a thermostat of the instrument.
-class CExtDev : public CElement, public CThermOwner {
+// heated by a thermostat of the instrument. Every accessory has the regulator slots, so the channel's walks
+// over regulators take all of them alike; only the manual device's rows fill them.
+class CExtDev : public CElement, public CThermOwner, public CRegulatorOwner {
 public:
     static constexpr uint8_t kErrorCodeCount = 20;
     static constexpr size_t kReceivedDataCapacity = 10;
@@ -59,6 +65,26 @@ public:
     uint16_t GetCompNumber() override;
     // The base copies nothing: a kind copies its own records, and only those that need it copy the thermostat's.
     void CopyMethod(uint8_t destination, uint8_t source) override;
+
+    CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
+    CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
+
+    // Ready without a gas channel for gas index 0, else that channel's readiness.
+    bool IsRegulatorReady() const;
+    // Whether the accessory holds its channel's readiness now; `inSeries`: the channel runs a series. A kind
+    // without a test of its own never holds.
+    virtual bool HoldsReadiness(bool inSeries) const;
+    // Whether a hold of this kind keeps the channel from starting (the cryogenic hub's alone).
+    virtual bool HoldBlocksStart() const { return false; }
+    // An analysis ended: a connected device with a timed cycle returns to idle and answers true, which ends
+    // the channel's series; every other kind answers false.
+    virtual bool EndCycle() { return false; }
+
+    // The tap and the valve of the instrument the accessory samples through; only the manual device has them.
+    virtual CTap* GetTap() const { return nullptr; }
+    virtual void ClearTap() {}
+    virtual CClapan* GetValve() const { return nullptr; }
+    virtual void ClearValve() {}
 
     // Method-slot protocol; a kind without method records keeps these.
     virtual void ResetMethod(uint8_t slot);

@@ -134,6 +134,8 @@ public:
     void SetStage(uint8_t stage) { Stage = stage; }
     // The flag word as the desorber sent it; not 0 means busy or faulty.
     uint16_t GetStateFlags() const { return StateFlags; }
+    // Outside a series, any state flag the desorber reports holds the channel.
+    bool HoldsReadiness(bool inSeries) const override { return !inSeries && GetStateFlags() != 0; }
     void SetStateFlags(uint16_t flags) { StateFlags = flags; }
     // Bits 0..5 of the flag word, one by one, as the status frame publishes them.
     uint8_t GetStateFlag0() const { return StateFlagBit(0); }

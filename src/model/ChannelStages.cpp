@@ -3,7 +3,6 @@
 // element of the channel into the state of the stage; the runtime cycle decides when a move is due.
 
 #include "accessories/ExtDev.h"
-#include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
 #include "model/ChannelParts.h"
 #include "model/Clapan.h"
@@ -182,9 +181,7 @@ uint8_t CChannel::RunMethod(uint32_t t, uint8_t keepBlowingRun) {
     for (uint16_t i = 0; i < GetExtDevsCount(); ++i) {
         CExtDev& device = *GetExtDev(i);
         device.SetMethodChanged();
-        if (auto* manual = dynamic_cast<CManualExtDev*>(&device)) {
-            ForEachRegulator(*manual, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
-        }
+        ForEachRegulator(device, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
         RestartThermostat(device);
     }
     for (uint16_t i = 0; i < GetGasIndicatorsCount(); ++i) {

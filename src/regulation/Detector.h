@@ -39,6 +39,8 @@ public:
     uint8_t GetGasTypeForReg(uint8_t selector) override;
     uint16_t GetCompNumber() override;
     void CopyMethod(uint8_t destination, uint8_t source) override;
+    CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
+    CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
 
     // Identity, board and numbering.
     void SetDetectorNumber(uint8_t n) { DetectorNumber = n; }
