@@ -313,3 +313,7 @@ private:
     uint8_t ConfigReported = 0;
     uint8_t ExtraData = 0;
 };
+
+// The power module: the first board of kind 2 in list order; null without a list, without such a board, or when
+// that board is not a power module's object.
+CPowerModule* FindPowerModule(const DeviceList* devices);

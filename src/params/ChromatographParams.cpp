@@ -14,6 +14,7 @@
 #include "model/ChannelParts.h"
 #include "model/Chromatograph.h"
 #include "params/ChromatographRows.h"
+#include "params/ElementParams.h"
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
@@ -339,7 +340,7 @@ const ChromatographRow* FindChromatographRow(uint32_t param) {
 }  // namespace
 
 void SetChromatographParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* chrom = dynamic_cast<CChromatograph*>(&request.element);
+    auto* chrom = TableElement<CChromatograph>(request);
     const ChromatographRow* row = FindChromatographRow(request.param);
     if (chrom != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*chrom, request, value);
@@ -347,7 +348,7 @@ void SetChromatographParam(const ElementParamRequest& request, const ParamValue&
 }
 
 void GetChromatographParam(const ElementParamRequest& request, std::string& out) {
-    auto* chrom = dynamic_cast<CChromatograph*>(&request.element);
+    auto* chrom = TableElement<CChromatograph>(request);
     const ChromatographRow* row = FindChromatographRow(request.param);
     if (chrom != nullptr && row != nullptr) {
         row->get(*chrom, request, out);

@@ -270,7 +270,7 @@ const TapRow* FindTapRow(uint32_t param) {
 }  // namespace
 
 void SetTapParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* tap = dynamic_cast<CTap*>(&request.element);
+    auto* tap = TableElement<CTap>(request);
     const TapRow* row = FindTapRow(request.param);
     if (tap != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*tap, request, value);
@@ -278,7 +278,7 @@ void SetTapParam(const ElementParamRequest& request, const ParamValue& value) {
 }
 
 void GetTapParam(const ElementParamRequest& request, std::string& out) {
-    auto* tap = dynamic_cast<CTap*>(&request.element);
+    auto* tap = TableElement<CTap>(request);
     const TapRow* row = FindTapRow(request.param);
     if (tap != nullptr && row != nullptr) {
         row->get(*tap, request, out);
