@@ -180,3 +180,10 @@ private:
     BoundedQueue<PeripheralCadr, kReceivedDataCapacity> ReceivedData;
     BoundedQueue<PeripheralCadr, kDataToSendCapacity> DataToSend;
 };
+
+// Whether the device is an object of the class `Device`. Detection makes each kind's own class; a table of one
+// kind's rows asks this once before its rows reach the class's members.
+template <typename Device>
+bool IsExtDevOf(const CExtDev& device) {
+    return dynamic_cast<const Device*>(&device) != nullptr;
+}
