@@ -68,6 +68,7 @@ public:
 
     CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
     CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
 
     // Ready without a gas channel for gas index 0, else that channel's readiness.
     bool IsRegulatorReady() const;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/ElementVisitor.h"
+
 class CGasChannel;
 class CThermostat;
 
@@ -66,6 +68,9 @@ public:
     virtual CThermostat* GetHeatingThermostat() const { return nullptr; }
     // The gas channel that serves gas index 0-2 of the element's regulators; null for a kind without them.
     virtual CGasChannel* GetServedGasChannel(uint8_t) const { return nullptr; }
+    // Hands the element to the visitor's Visit of its kind; a kind without one (a channel, a door, a board, a
+    // regulator, a gas channel) is not visited.
+    virtual void Accept(CElementVisitor&) {}
 
     void SetUniqueNumber(uint32_t n) { UniqueNumber = n; }
     uint32_t GetUniqueNumber() const { return UniqueNumber; }

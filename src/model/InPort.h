@@ -32,6 +32,7 @@ public:
     CThermostat* GetThermostat() const;
     CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
     CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
 
     bool IsVaporizerType() const { return GetSubType() <= 2; }
     bool IsTapType() const { return GetSubType() == 4; }

@@ -41,6 +41,7 @@ public:
     void CopyMethod(uint8_t destination, uint8_t source) override;
     CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
     CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
 
     // Identity, board and numbering.
     void SetDetectorNumber(uint8_t n) { DetectorNumber = n; }

@@ -3,6 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+
+#include "accessories/ManualExtDev.h"
+#include "accessories/TDesorber.h"
+#include "model/Chromatograph.h"
+#include "model/Clapan.h"
+#include "model/Door.h"
+#include "model/GasIndicator.h"
+#include "model/InPort.h"
+#include "model/Injector.h"
+#include "model/MultiPosValve.h"
+#include "model/Vaporizer.h"
+#include "regulation/Dtp.h"
+#include "regulation/Pid.h"
+#include "regulation/Regulator.h"
+#include "regulation/SingleTherm.h"
+#include "regulation/Thermostat.h"
 
 TEST(ElementTest, NewElementHasDefaults) {
     CElement e;
@@ -96,4 +113,59 @@ TEST(ElementTest, TypeCodesAreTheLettersGtoU) {
     EXPECT_EQ(TYPE_INPORT, 'U');
     EXPECT_EQ(TYPE_NULL, 10);
     EXPECT_EQ(TYPE_AUX, 15);
+}
+
+namespace {
+
+// Names the Visit an element reached.
+class KindRecorder final : public CElementVisitor {
+public:
+    std::string kind = "none";
+
+    void Visit(CChromatograph&) override { kind = "chromatograph"; }
+    void Visit(CClapan&) override { kind = "clapan"; }
+    void Visit(CDetector&) override { kind = "detector"; }
+    void Visit(CExtDev&) override { kind = "accessory"; }
+    void Visit(CGasIndicator&) override { kind = "gas indicator"; }
+    void Visit(CInjector&) override { kind = "injector"; }
+    void Visit(CInPort&) override { kind = "in-port"; }
+    void Visit(CSingleTherm&) override { kind = "single thermostat"; }
+    void Visit(CTap&) override { kind = "tap"; }
+    void Visit(CThermostat&) override { kind = "thermostat"; }
+    void Visit(CVaporizer&) override { kind = "vaporizer"; }
+};
+
+}  // namespace
+
+// A derived kind reaches its base kind's Visit (a multi-position valve is a tap, a flame detector a detector), and
+// a kind without a Visit of its own is passed over.
+TEST(ElementTest, AnElementReachesTheVisitOfItsKind) {
+    struct Case {
+        std::unique_ptr<CElement> element;
+        std::string kind;
+    };
+    Case cases[] = {
+        {std::make_unique<CChromatograph>(), "chromatograph"},
+        {std::make_unique<CClapan>(), "clapan"},
+        {std::make_unique<CPID>(), "detector"},
+        {std::make_unique<CDTP>(), "detector"},
+        {std::make_unique<CManualExtDev>(), "accessory"},
+        {std::make_unique<CTDesorber>(), "accessory"},
+        {std::make_unique<CGasIndicator>(), "gas indicator"},
+        {std::make_unique<CInjector>(), "injector"},
+        {std::make_unique<CInPort>(), "in-port"},
+        {std::make_unique<CSingleTherm>(), "single thermostat"},
+        {std::make_unique<CTap>(), "tap"},
+        {std::make_unique<CMultiPosValve>(), "tap"},
+        {std::make_unique<CThermostat>(), "thermostat"},
+        {std::make_unique<CVaporizer>(), "vaporizer"},
+        {std::make_unique<CDoor>(), "none"},
+        {std::make_unique<CRegulator>(), "none"},
+        {std::make_unique<CElement>(), "none"},
+    };
+    for (Case& c : cases) {
+        KindRecorder recorder;
+        c.element->Accept(recorder);
+        EXPECT_EQ(recorder.kind, c.kind) << c.kind;
+    }
 }
