@@ -69,7 +69,7 @@ public:
     AlsMethodRecord* GetMethod(uint8_t slot) override;
 
     void SetMethodControlled() { MethodControlled = 1; }
-    bool IsMethodControlled() const { return MethodControlled != 0; }
+    bool IsMethodControlled() const override { return MethodControlled != 0; }
     uint8_t GetV() const { return V; }
     void SetV(uint8_t v) { V = v; }
     uint8_t GetP() const { return P; }

@@ -21,6 +21,7 @@ public:
     void ResetMethod(uint8_t slot) override;
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
     BonMethodRecord* GetMethod(uint8_t slot) override;
+    StepCounts GetStepCounts(uint8_t slot) override { return {GetMethod(slot)->GetStepCount(), 0, 0}; }
 
     // A reported value in signed tenths (a cooled stage reads below zero): queued for every PC and kept as the
     // last one. An index above 5 is ignored.

@@ -65,6 +65,7 @@ public:
     void ClearComputerData(uint8_t connection) override;
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
     DesorberPBMethodRecord* GetMethod(uint8_t slot) override;
+    StepCounts GetStepCounts(uint8_t slot) override { return {GetMethod(slot)->GetStepCount(), 0, 0}; }
 
     uint16_t GetMeasuredValue(uint8_t index) const { return index < kMeasuredValueCount ? MeasuredValue[index] : 0; }
     void SetMeasuredValue(uint8_t index, uint16_t value) {

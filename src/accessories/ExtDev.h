@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -92,6 +93,17 @@ public:
     virtual void ClearComputerData(uint8_t connection);
     virtual void SetMethod(uint8_t slot, const ExtMethodRecord* record);
     virtual ExtMethodRecord* GetMethod(uint8_t slot);
+
+    // The step counts of the temperature programmes in the method of the slot, programme by programme; none
+    // for a kind without programmes.
+    static constexpr uint8_t kMaxPrograms = 3;
+    using StepCounts = std::array<uint16_t, kMaxPrograms>;
+    virtual StepCounts GetStepCounts(uint8_t) { return {}; }
+    // Whether the instrument's method drives the accessory (a liquid sampler set so); no other kind is.
+    virtual bool IsMethodControlled() const { return false; }
+    // Whether the accessory is the manual model of a kind made as a manual and an automatic one (the thermal
+    // desorber); a kind of one model is not.
+    virtual bool IsManualModel() const { return false; }
 
     uint8_t GetPortNumber() const { return PortNumber; }
     void SetPortNumber(uint8_t port) { PortNumber = port; }

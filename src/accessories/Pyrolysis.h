@@ -16,6 +16,7 @@ public:
     void ResetMethod(uint8_t slot) override;
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
     PyrolysisMethodRecord* GetMethod(uint8_t slot) override;
+    StepCounts GetStepCounts(uint8_t slot) override { return {GetMethod(slot)->GetStepCount(), 0, 0}; }
 
 private:
     ExtMethodSlots<PyrolysisMethodRecord> records;

@@ -44,6 +44,7 @@ public:
     void CopyMethod(uint8_t destination, uint8_t source) override;
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
     PyrolysisPBMethodRecord* GetMethod(uint8_t slot) override;
+    StepCounts GetStepCounts(uint8_t slot) override;
 
     TimeValue& GetBakingTime() { return BakingTime; }
     // Tenths of a degree.

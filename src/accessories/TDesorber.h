@@ -145,6 +145,7 @@ public:
     uint8_t GetStateFlag4() const { return StateFlagBit(4); }
     uint8_t GetStateFlag5() const { return StateFlagBit(5); }
     bool IsAuto() const { return Auto != 0; }
+    bool IsManualModel() const override { return !IsAuto(); }
     void SetAuto() { Auto = 1; }
 
 private:
