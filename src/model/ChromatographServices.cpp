@@ -431,7 +431,7 @@ CMultiPosValve* CChromatograph::GetMultiPosValveByPort(uint8_t index) {
         if (tap->GetVirtualType() != TAP_MPV_SERIAL) {
             continue;
         }
-        auto* valve = dynamic_cast<CMultiPosValve*>(tap.get());
+        CMultiPosValve* valve = MultiPosValveOf(*tap);
         if (valve != nullptr && valve->GetValveIndex() == index) {
             return valve;
         }
@@ -444,7 +444,7 @@ CMultiPosValve* CChromatograph::GetMultiPosValveByPortAndID(uint8_t index, uint8
         if (tap->GetVirtualType() != TAP_MPV_FRAMED) {
             continue;
         }
-        auto* valve = dynamic_cast<CMultiPosValve*>(tap.get());
+        CMultiPosValve* valve = MultiPosValveOf(*tap);
         if (valve != nullptr && valve->GetValveIndex() == index && valve->GetID() == id) {
             return valve;
         }

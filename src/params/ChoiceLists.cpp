@@ -389,7 +389,7 @@ const CMultiPosValve* SerialValveOf(const CElement* element) {
     if (tap == nullptr || tap->GetVirtualType() != TAP_MPV_SERIAL) {
         return nullptr;
     }
-    return dynamic_cast<const CMultiPosValve*>(tap);
+    return MultiPosValveOf(*tap);
 }
 
 std::string ValvePositions(const ChoiceAsk& ask, const CMultiPosValve& valve) {
