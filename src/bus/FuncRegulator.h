@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "bus/BusCadr.h"
@@ -69,6 +70,10 @@ public:
     void SetAtmPressure(float p) { atmPressure = p; }
     float GetAtmPressure() const { return atmPressure; }
     void SetCalibration(float v);
+    bool CalibrateAtmPressure(std::optional<float> truePressure) override {
+        SetCalibration(truePressure ? *truePressure - GetAtmPressure() : 0.0f);
+        return true;
+    }
     float GetCalibration() const { return calibration; }
     int16_t GetCalibrationCode() const;
     uint8_t IsPressureSensorElsewhere() const { return pressureSensorElsewhere; }

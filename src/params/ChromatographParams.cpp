@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/TextUtils.h"
-#include "bus/FuncRegulator.h"
-#include "bus/GasModule.h"
+#include "bus/Device.h"
 #include "instrument/Panel.h"
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
@@ -156,12 +156,8 @@ void SetCalibration(CChromatograph& c, const Request& r, const ParamValue& v) {
     ambient.SetPressureOffset(zero ? 0.0f : x - ambient.GetLastPressureRaw());
     for (uint16_t i = 0; i < r.panel.GetDeviceCount(); ++i) {
         CDevice* board = r.panel.GetDevice(static_cast<uint8_t>(i));
-        if (auto* module = dynamic_cast<CGasModule*>(board)) {
-            module->SetCalibration(zero ? 0.0f : x - module->GetAtmPressure());
-            r.panel.NotifyChanged(TYPE_GM, module->GetEqualNumber(), kParamCalibration, 0, 0, 0);
-        } else if (auto* regulator = dynamic_cast<CFuncRegulator*>(board)) {
-            regulator->SetCalibration(zero ? 0.0f : x - regulator->GetAtmPressure());
-            r.panel.NotifyChanged(TYPE_FR, regulator->GetEqualNumber(), kParamCalibration, 0, 0, 0);
+        if (board != nullptr && board->CalibrateAtmPressure(zero ? std::nullopt : std::optional<float>(x))) {
+            r.panel.NotifyChanged(board->GetParamClass(), board->GetEqualNumber(), kParamCalibration, 0, 0, 0);
         }
     }
 }
