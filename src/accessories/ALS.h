@@ -63,6 +63,7 @@ private:
 // method. Its thermostat's method slots follow its own.
 class CALS : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     void CopyMethod(uint8_t destination, uint8_t source) override;
     void ResetMethod(uint8_t slot) override;
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;

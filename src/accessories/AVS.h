@@ -46,6 +46,7 @@ private:
 // The headspace sampler: its method slots and the probe and tap temperatures and pressures it measures.
 class CAVS : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr uint8_t kPressureCount = 2;
 
     void CopyMethod(uint8_t destination, uint8_t source) override;

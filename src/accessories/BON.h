@@ -14,6 +14,7 @@ class BonMethodRecord : public ExtMethodRecord, public IsoThermProgram<2> {};
 // that belong to the instrument's configuration and go to the device in its configuration frame.
 class CBON : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr uint8_t kMeasuredCount = 6;
     static constexpr uint8_t kLimitCount = 6;
 

@@ -8,6 +8,7 @@
 // The cooling accessory of the column oven. It keeps no method slots: its settings are configuration values.
 class CConditioner : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr float kMaxLimitTemp = 50.0f;
 
     // Degrees; above 50.0 the limit is 50.0. Kept in tenths, the fraction of a tenth dropped.

@@ -9,6 +9,7 @@
 // reports and its measured values queued per PC.
 class CCryoHub : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr uint8_t kMethodParamCount = 8;
     static constexpr uint8_t kStatusCount = 6;
     static constexpr uint8_t kStageStatus = 5;

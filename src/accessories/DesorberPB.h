@@ -55,6 +55,7 @@ private:
 // four streams of readings queued for every PC.
 class CDesorberPB : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr uint8_t kMeasuredValueCount = 8;
     static constexpr uint8_t kModeValue = 0;
     static constexpr uint8_t kStatusWord = 4;

@@ -40,6 +40,7 @@ enum ManualCycleState : uint8_t {
 // in readiness through the gas channel of its gas index 0.
 class CManualExtDev : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     // The gas type of the channel serving gas index 0; 0 without one.
     uint8_t GetGasTypeForReg(uint8_t selector) override;
     void CopyMethod(uint8_t destination, uint8_t source) override;

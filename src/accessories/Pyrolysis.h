@@ -12,6 +12,7 @@ class PyrolysisMethodRecord : public ExtMethodRecord, public IsoThermProgram<3> 
 // The pyrolyser: its whole method is one temperature programme per slot. It reports nothing.
 class CPyrolysis : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     void CopyMethod(uint8_t destination, uint8_t source) override;
     void ResetMethod(uint8_t slot) override;
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;

@@ -109,6 +109,7 @@ private:
 // automatic model.
 class CTDesorber : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     // The measured values the desorber reports, in the order of its parameters frame.
     enum DataKind : uint8_t { kDataTT = 0, kDataBT = 1, kDataRT = 2, kDataLT = 3, kDataFT = 4, kDataPT = 5 };
     static constexpr uint8_t kDataKindCount = 6;

@@ -1,14 +1,26 @@
 #pragma once
 
+class CAGS;
+class CALS;
+class CAVS;
+class CBON;
 class CChromatograph;
 class CClapan;
+class CConditioner;
+class CCryoHub;
+class CDesorberPB;
 class CDetector;
 class CExtDev;
 class CGasIndicator;
+class CHydroSensor;
 class CInjector;
 class CInPort;
+class CManualExtDev;
+class CPyrolysis;
+class CPyrolysisPB;
 class CSingleTherm;
 class CTap;
+class CTDesorber;
 class CThermostat;
 class CVaporizer;
 
@@ -29,6 +41,21 @@ public:
     virtual void Visit(CTap&) {}
     virtual void Visit(CThermostat&) {}
     virtual void Visit(CVaporizer&) {}
+
+    // Each accessory kind reaches Visit(CExtDev&) unless a visitor serves the kind itself (the sampler of
+    // every channel reaches the liquid sampler's).
+    virtual void Visit(CAGS&);
+    virtual void Visit(CALS&);
+    virtual void Visit(CAVS&);
+    virtual void Visit(CBON&);
+    virtual void Visit(CConditioner&);
+    virtual void Visit(CCryoHub&);
+    virtual void Visit(CDesorberPB&);
+    virtual void Visit(CHydroSensor&);
+    virtual void Visit(CManualExtDev&);
+    virtual void Visit(CPyrolysis&);
+    virtual void Visit(CPyrolysisPB&);
+    virtual void Visit(CTDesorber&);
 
 protected:
     CElementVisitor() = default;

@@ -5,7 +5,17 @@
 #include <memory>
 #include <string>
 
+#include "accessories/AGS.h"
+#include "accessories/ALS.h"
+#include "accessories/AVS.h"
+#include "accessories/BON.h"
+#include "accessories/Conditioner.h"
+#include "accessories/CryoHub.h"
+#include "accessories/DesorberPB.h"
+#include "accessories/HydroSensor.h"
 #include "accessories/ManualExtDev.h"
+#include "accessories/Pyrolysis.h"
+#include "accessories/PyrolysisPB.h"
 #include "accessories/TDesorber.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
@@ -169,3 +179,56 @@ TEST(ElementTest, AnElementReachesTheVisitOfItsKind) {
         EXPECT_EQ(recorder.kind, c.kind) << c.kind;
     }
 }
+
+namespace {
+
+// Serves the accessory kinds one by one, and names the one an accessory reached.
+class AccessoryRecorder final : public CElementVisitor {
+public:
+    std::string kind = "none";
+
+    void Visit(CExtDev&) override { kind = "accessory"; }
+    void Visit(CAGS&) override { kind = "gas sampler"; }
+    void Visit(CALS&) override { kind = "liquid sampler"; }
+    void Visit(CAVS&) override { kind = "headspace sampler"; }
+    void Visit(CBON&) override { kind = "bon"; }
+    void Visit(CConditioner&) override { kind = "conditioner"; }
+    void Visit(CCryoHub&) override { kind = "cryo hub"; }
+    void Visit(CDesorberPB&) override { kind = "programme desorber"; }
+    void Visit(CPyrolysis&) override { kind = "pyrolyser"; }
+    void Visit(CPyrolysisPB&) override { kind = "programme pyrolyser"; }
+    void Visit(CTDesorber&) override { kind = "thermal desorber"; }
+};
+
+}  // namespace
+
+// A visitor that serves an accessory kind gets the kind's own class; the sampler of every channel is a liquid
+// sampler, and a kind the visitor does not serve reaches the accessory's Visit.
+TEST(ElementTest, AnAccessoryReachesTheVisitOfItsKind) {
+    struct Case {
+        std::unique_ptr<CExtDev> device;
+        std::string kind;
+    };
+    Case cases[] = {
+        {std::make_unique<CAGS>(), "gas sampler"},
+        {std::make_unique<CALS>(), "liquid sampler"},
+        {std::make_unique<CALS3D>(), "liquid sampler"},
+        {std::make_unique<CAVS>(), "headspace sampler"},
+        {std::make_unique<CBON>(), "bon"},
+        {std::make_unique<CConditioner>(), "conditioner"},
+        {std::make_unique<CCryoHub>(), "cryo hub"},
+        {std::make_unique<CDesorberPB>(), "programme desorber"},
+        {std::make_unique<CPyrolysis>(), "pyrolyser"},
+        {std::make_unique<CPyrolysisPB>(), "programme pyrolyser"},
+        {std::make_unique<CTDesorber>(), "thermal desorber"},
+        {std::make_unique<CHydroSensor>(), "accessory"},
+        {std::make_unique<CManualExtDev>(), "accessory"},
+        {std::make_unique<CExtDev>(), "accessory"},
+    };
+    for (Case& c : cases) {
+        AccessoryRecorder recorder;
+        c.device->Accept(recorder);
+        EXPECT_EQ(recorder.kind, c.kind) << c.kind;
+    }
+}
+
