@@ -67,6 +67,9 @@ public:
     // The true atmospheric pressure, or none to clear the offset: a board that reads the pressure takes the offset
     // that brings its reading there and answers true; a kind without a pressure reading answers false.
     virtual bool CalibrateAtmPressure(std::optional<float>) { return false; }
+    // A PC connection begins afresh: the board forgets the states it last reported there, so its next frames
+    // report them anew; a kind that reports none keeps nothing.
+    virtual void ForgetSentTo(uint8_t /*connection*/) {}
     // The address class (11-15) of the parameter rows that reach a board of this kind; 0 for none.
     uint32_t GetParamClass() const;
 

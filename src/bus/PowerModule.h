@@ -102,6 +102,7 @@ public:
     // Its taps, valves, doors, and the heated zones its heaters run (PowerElements.cpp); the console shows
     // the model before and after.
     void RemoveElements(CAdapter& adapter) override;
+    void ForgetSentTo(uint8_t connection) override { SetSentOvenLockOut(connection, 0); }
     bool ShowsModelAfterRemoval() const override { return true; }
     LostBoardEntry GetLostEntry(CAdapter& adapter) const override;
     CTempControl& GetTempControl() { return TempControl; }

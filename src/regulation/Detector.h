@@ -42,6 +42,9 @@ public:
     CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
     CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
     void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
+    // A PC connection begins afresh: the detector forgets the flame states it last reported there, so its
+    // next frames report them anew; a kind without a flame keeps nothing.
+    virtual void ForgetSentTo(uint8_t /*connection*/) {}
 
     // Identity, board and numbering.
     void SetDetectorNumber(uint8_t n) { DetectorNumber = n; }

@@ -68,3 +68,10 @@ void CPID::EndBurning(uint8_t result, uint8_t keepStep, uint8_t keepAttempts) {
         StopRegulatorsBurningMode();
     }
 }
+
+void CPID::ForgetSentTo(uint8_t connection) {
+    if (IsFlameDetector()) {
+        SetSentFlameOut(connection, 0);
+        SetSentSupply(connection, 1);
+    }
+}

@@ -53,6 +53,8 @@ public:
     uint8_t GetSentFlameOut(uint8_t c) const { return ReadAt(SentFlameOut, c); }
     void SetSentSupply(uint8_t c, uint8_t v) { WriteAt(SentSupply, c, v); }
     uint8_t GetSentSupply(uint8_t c) const { return ReadAt(SentSupply, c); }
+    // Only the flame kinds report a flame; the photo-ionisation detector keeps its flags.
+    void ForgetSentTo(uint8_t connection) override;
 
     // Raises the burning gas after a failed attempt: the air of an FPD, the hydrogen of the others.
     void IncreaseBurningGas();
