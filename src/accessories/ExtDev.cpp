@@ -49,7 +49,7 @@ void CExtDev::ResetErrorCodes() {
 
 void CExtDev::SetExtType(uint8_t type) {
     ExtType = type;
-    Connected = type == 5 ? 1 : 0;
+    Connected = type == kCycledExtType ? 1 : 0;
 }
 
 void CExtDev::SetVersion(std::string_view version) { AssignWithoutControlBytes(Version, version); }

@@ -147,7 +147,8 @@ public:
     void SetVirtualNumber(uint8_t number) { VirtualNumber = number; }
     bool IsManualExtDev() const { return GetSubType() == EXT_DEV_ED; }
 
-    // Only a manual device of external type 5 takes part in the start and ready exchange.
+    // Only a manual device of this external type takes part in the start and ready exchange, in a timed cycle.
+    static constexpr uint8_t kCycledExtType = 5;
     void SetExtType(uint8_t type);
     uint8_t GetExtType() const { return ExtType; }
     uint8_t GetExtPort() const { return ExtPort; }

@@ -45,6 +45,10 @@ bool CManualExtDev::EndCycle() {
     return true;
 }
 
+bool CManualExtDev::RegulatorsAtRest() const {
+    return GetExtType() == kCycledExtType && GetCycleState() == MANUAL_CYCLE_IDLE;
+}
+
 void CManualExtDev::ClearCycleTimes() {
     PurgeStart = 0;
     BlowingStart = 0;

@@ -52,6 +52,7 @@ public:
     CThermostat* GetHeatingThermostat() const override;
     bool HoldsReadiness(bool inSeries) const override;
     bool EndCycle() override;
+    bool RegulatorsAtRest() const override;
 
     // The linked tap and valve are elements of the chromatograph; the device does not own them.
     void SetTap(CTap* tap) { Tap = tap; }

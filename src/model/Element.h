@@ -68,6 +68,9 @@ public:
     virtual CThermostat* GetHeatingThermostat() const { return nullptr; }
     // The gas channel that serves gas index 0-2 of the element's regulators; null for a kind without them.
     virtual CGasChannel* GetServedGasChannel(uint8_t) const { return nullptr; }
+    // Whether the element's regulators hold no set point though its channel runs: a manual accessory with a
+    // timed cycle while no cycle runs; every other kind's regulators follow their channel.
+    virtual bool RegulatorsAtRest() const { return false; }
     // Hands the element to the visitor's Visit of its kind; a kind without one (a channel, a door, a board, a
     // regulator, a gas channel) is not visited.
     virtual void Accept(CElementVisitor&) {}
