@@ -70,6 +70,9 @@ public:
     // A PC connection begins afresh: the board forgets the states it last reported there, so its next frames
     // report them anew; a kind that reports none keeps nothing.
     virtual void ForgetSentTo(uint8_t /*connection*/) {}
+    // The board's number among the gas boards, which gas modules and function regulators draw from one range;
+    // none for another kind.
+    virtual std::optional<uint32_t> GetGasBoardNumber() const { return std::nullopt; }
     // The address class (11-15) of the parameter rows that reach a board of this kind; 0 for none.
     uint32_t GetParamClass() const;
 

@@ -53,6 +53,7 @@ public:
 
     void SetBoardNumber(uint8_t n) { BoardNumber = n; }
     uint8_t GetBoardNumber() const { return BoardNumber; }
+    std::optional<uint32_t> GetGasBoardNumber() const override { return BoardNumber; }
     void SetPosition(uint8_t p) { position = p; }
     uint8_t GetPhysicalNumber() const { return position; }
     void SetName(const std::string& n) { name = n; }

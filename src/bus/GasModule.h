@@ -50,6 +50,7 @@ public:
 
     void SetBoardNumber(uint8_t n) { BoardNumber = n; }
     uint8_t GetBoardNumber() const { return BoardNumber; }
+    std::optional<uint32_t> GetGasBoardNumber() const override { return BoardNumber; }
     void SetCalibration(float v);
     bool CalibrateAtmPressure(std::optional<float> truePressure) override {
         SetCalibration(truePressure ? *truePressure - GetAtmPressure() : 0.0f);
