@@ -45,6 +45,19 @@ public:
     // A PC connection begins afresh: the detector forgets the flame states it last reported there, so its
     // next frames report them anew; a kind without a flame keeps nothing.
     virtual void ForgetSentTo(uint8_t /*connection*/) {}
+    // Whether the board's supply reading means nothing now: a flame-photometric detector's while its
+    // photomultiplier supply is switched off; never for another kind.
+    virtual bool IsSupplyReadingVoid() const { return false; }
+    // The board's source was switched on or off at clock second `now`: a photo-ionisation detector notes the
+    // time of the switch, and at a switch-off adds the lamp's seconds since the last one to its counter and
+    // answers true (the counter changed); every other kind answers false.
+    virtual bool NoteSourceSwitch(bool /*on*/, uint32_t /*now*/) { return false; }
+    // A thermal-conductivity detector asked to send its filament state again takes the request (answers true
+    // and clears it); every other kind answers false.
+    virtual bool TakeForcedSpiral() { return false; }
+    // The board reported a new filament overheat at clock second `now`: a thermal-conductivity detector counts
+    // it, notes its time and answers true; every other kind answers false.
+    virtual bool NoteOverheat(uint32_t /*now*/) { return false; }
 
     // Identity, board and numbering.
     void SetDetectorNumber(uint8_t n) { DetectorNumber = n; }

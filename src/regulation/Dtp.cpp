@@ -66,3 +66,19 @@ void CDTP::SendSourceState() {
     platform::Con().Printf("SC = %u\n", static_cast<unsigned>(SpiralOnFlag));
     platform::Con().Printf("State = %u\n", static_cast<unsigned>(state));
 }
+
+bool CDTP::TakeForcedSpiral() {
+    const uint16_t subType = GetSubType();
+    if ((subType != DET_TCD && subType != DET_CCD) || ForcedSpiral == 0) {
+        return false;
+    }
+    ForcedSpiral = 0;
+    return true;
+}
+
+bool CDTP::NoteOverheat(uint32_t now) {
+    IncOverheatCount();
+    Overheat = 1;
+    OverheatTime = now;
+    return true;
+}

@@ -31,6 +31,8 @@ public:
     void SetForcedSpiral() { ForcedSpiral = 1; }
     void ClearForcedSpiral() { ForcedSpiral = 0; }
     uint8_t IsForcedSpiral() const { return ForcedSpiral; }
+    bool TakeForcedSpiral() override;
+    bool NoteOverheat(uint32_t now) override;
     void SetOverheat(uint8_t v) { Overheat = v; }
     uint8_t GetOverheat() const { return Overheat; }
     void SetOverheatTime(uint32_t t) { OverheatTime = t; }

@@ -1,6 +1,7 @@
 #include "regulation/Pid.h"
 
 #include "base/NumberConversion.h"
+#include "model/ClockThread.h"
 
 void CPID::CopyMethod(uint8_t destination, uint8_t source) {
     CDetector::CopyMethod(destination, source);
@@ -74,4 +75,15 @@ void CPID::ForgetSentTo(uint8_t connection) {
         SetSentFlameOut(connection, 0);
         SetSentSupply(connection, 1);
     }
+}
+
+bool CPID::NoteSourceSwitch(bool on, uint32_t now) {
+    if (GetSubType() != DET_PID) {
+        return false;
+    }
+    if (!on) {
+        AddCounter(SecondsElapsed(LampSwitchTime, now));
+    }
+    LampSwitchTime = now;
+    return !on;
 }

@@ -55,6 +55,9 @@ public:
     uint8_t GetSentSupply(uint8_t c) const { return ReadAt(SentSupply, c); }
     // Only the flame kinds report a flame; the photo-ionisation detector keeps its flags.
     void ForgetSentTo(uint8_t connection) override;
+    bool IsSupplyReadingVoid() const override { return GetSubType() == DET_FPD && SupplyFEY == 0; }
+    // Only the photo-ionisation detector has a lamp on its source.
+    bool NoteSourceSwitch(bool on, uint32_t now) override;
 
     // Raises the burning gas after a failed attempt: the air of an FPD, the hydrogen of the others.
     void IncreaseBurningGas();
