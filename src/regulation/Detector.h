@@ -59,6 +59,24 @@ public:
     // it, notes its time and answers true; every other kind answers false.
     virtual bool NoteOverheat(uint32_t /*now*/) { return false; }
 
+    // The detector's own part of its channel's stage moves, after the channel has moved the thermostat and the
+    // regulators every kind has; a kind without a flame, a lamp or a filament does nothing. Its method runs
+    // again from the start at clock second `t`: a flame's ignition bookkeeping, a supervised lamp's start
+    // position, a filament's overheat record and heat wait.
+    virtual void StageRestart(uint32_t /*t*/) {}
+    // The channel prepares again: the filament burns for the preparation.
+    virtual void StagePreparation() {}
+    // The channel's valves are prelaunched at clock second `t`: a supervised lamp that starts off is lit, and its
+    // supervision checks it.
+    virtual void StagePrelaunch(uint32_t /*t*/) {}
+    // The channel is switched off: the filament goes off.
+    virtual void StageOff() {}
+    // The channel cools: the flame goes out and the filament off.
+    virtual void StageCooling() {}
+    // The channel is purged: the flame goes out; the filament of the classic bridge goes off, the micro-bridge's
+    // stays on.
+    virtual void StageBlowing() {}
+
     // Identity, board and numbering.
     void SetDetectorNumber(uint8_t n) { DetectorNumber = n; }
     uint8_t GetDetectorNumber() const { return DetectorNumber; }
