@@ -30,6 +30,7 @@ private:
 // The gas autosampler: its method slots and the tap temperature it measures.
 class CAGS : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     void CopyMethod(uint8_t destination, uint8_t source) override;
     void ResetMethod(uint8_t slot) override;
     void ClearComputerData(uint8_t connection) override;
@@ -47,6 +48,7 @@ public:
 
     // The tap has reached the temperature of the working method.
     bool IsTapTempReady() const;
+    bool HoldsReadiness(bool) const override { return !IsTapTempReady(); }
 
 private:
     ExtMethodSlots<AgsMethodRecord> records;

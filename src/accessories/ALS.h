@@ -63,13 +63,14 @@ private:
 // method. Its thermostat's method slots follow its own.
 class CALS : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     void CopyMethod(uint8_t destination, uint8_t source) override;
     void ResetMethod(uint8_t slot) override;
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
     AlsMethodRecord* GetMethod(uint8_t slot) override;
 
     void SetMethodControlled() { MethodControlled = 1; }
-    bool IsMethodControlled() const { return MethodControlled != 0; }
+    bool IsMethodControlled() const override { return MethodControlled != 0; }
     uint8_t GetV() const { return V; }
     void SetV(uint8_t v) { V = v; }
     uint8_t GetP() const { return P; }

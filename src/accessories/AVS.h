@@ -46,6 +46,7 @@ private:
 // The headspace sampler: its method slots and the probe and tap temperatures and pressures it measures.
 class CAVS : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr uint8_t kPressureCount = 2;
 
     void CopyMethod(uint8_t destination, uint8_t source) override;
@@ -75,6 +76,8 @@ public:
     // The tap (probe) has reached the temperature of the working method.
     bool IsTapTempReady() const;
     bool IsProbeTempReady() const;
+    // Held until both the tap and the probe are at their temperatures.
+    bool HoldsReadiness(bool) const override { return !IsTapTempReady() || !IsProbeTempReady(); }
 
 private:
     ExtMethodSlots<AvsMethodRecord> records;

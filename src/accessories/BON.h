@@ -14,6 +14,7 @@ class BonMethodRecord : public ExtMethodRecord, public IsoThermProgram<2> {};
 // that belong to the instrument's configuration and go to the device in its configuration frame.
 class CBON : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr uint8_t kMeasuredCount = 6;
     static constexpr uint8_t kLimitCount = 6;
 
@@ -21,6 +22,7 @@ public:
     void ResetMethod(uint8_t slot) override;
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
     BonMethodRecord* GetMethod(uint8_t slot) override;
+    StepCounts GetStepCounts(uint8_t slot) override { return {GetMethod(slot)->GetStepCount(), 0, 0}; }
 
     // A reported value in signed tenths (a cooled stage reads below zero): queued for every PC and kept as the
     // last one. An index above 5 is ignored.

@@ -8,6 +8,7 @@
 // The cooling accessory of the column oven. It keeps no method slots: its settings are configuration values.
 class CConditioner : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr float kMaxLimitTemp = 50.0f;
 
     // Degrees; above 50.0 the limit is 50.0. Kept in tenths, the fraction of a tenth dropped.
@@ -21,6 +22,7 @@ public:
 
     // Status bit 4: the conditioner is ready.
     bool IsReady() const { return (Status & 0x10) != 0; }
+    bool HoldsReadiness(bool) const override { return !IsReady(); }
     uint8_t GetCMT() const { return Status & 0x01; }
     // 0 with bit 1 clear, 1 with bit 1 alone, 2 with bits 1 and 2.
     uint8_t GetFNS() const;

@@ -9,6 +9,7 @@
 // reports and its measured values queued per PC.
 class CCryoHub : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr uint8_t kMethodParamCount = 8;
     static constexpr uint8_t kStatusCount = 6;
     static constexpr uint8_t kStageStatus = 5;
@@ -60,6 +61,8 @@ public:
 
     // An error code is reported, or the hub's stage is below 2.
     bool IsNotReady() const { return !HasErrorCode(0) || Status[kStageStatus] < 2; }
+    bool HoldsReadiness(bool) const override { return IsNotReady(); }
+    bool HoldBlocksStart() const override { return true; }
 
 private:
     // Volume x 60 stays above charge x SW.

@@ -55,6 +55,7 @@ private:
 // four streams of readings queued for every PC.
 class CDesorberPB : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr uint8_t kMeasuredValueCount = 8;
     static constexpr uint8_t kModeValue = 0;
     static constexpr uint8_t kStatusWord = 4;
@@ -65,6 +66,7 @@ public:
     void ClearComputerData(uint8_t connection) override;
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
     DesorberPBMethodRecord* GetMethod(uint8_t slot) override;
+    StepCounts GetStepCounts(uint8_t slot) override { return {GetMethod(slot)->GetStepCount(), 0, 0}; }
 
     uint16_t GetMeasuredValue(uint8_t index) const { return index < kMeasuredValueCount ? MeasuredValue[index] : 0; }
     void SetMeasuredValue(uint8_t index, uint16_t value) {
@@ -75,6 +77,7 @@ public:
 
     // Bit 0 of the status word: the desorber is ready.
     bool IsReady() const { return (MeasuredValue[kStatusWord] & 0x0001) != 0; }
+    bool HoldsReadiness(bool) const override { return !IsReady(); }
     // Bit n of the status word, 0 or 1; 0 for n above 15.
     uint8_t GetStatusBit(uint8_t bit) const {
         return bit < 16 ? static_cast<uint8_t>((MeasuredValue[kStatusWord] >> bit) & 0x01) : 0;

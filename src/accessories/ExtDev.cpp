@@ -1,6 +1,7 @@
 #include "accessories/ExtDev.h"
 
 #include "base/TextUtils.h"
+#include "regulation/GasChannel.h"
 
 bool IsTempWithinOneDegree(float setPoint, float measured) {
     const double s = setPoint;
@@ -14,6 +15,13 @@ uint16_t CExtDev::GetCompNumber() {
 }
 
 void CExtDev::CopyMethod(uint8_t, uint8_t) {}
+
+bool CExtDev::IsRegulatorReady() const {
+    const CGasChannel* channel = GetGasChannel(0);
+    return channel == nullptr || channel->IsReady();
+}
+
+bool CExtDev::HoldsReadiness(bool) const { return false; }
 
 void CExtDev::ResetMethod(uint8_t) {}
 
@@ -41,7 +49,7 @@ void CExtDev::ResetErrorCodes() {
 
 void CExtDev::SetExtType(uint8_t type) {
     ExtType = type;
-    Connected = type == 5 ? 1 : 0;
+    Connected = type == kCycledExtType ? 1 : 0;
 }
 
 void CExtDev::SetVersion(std::string_view version) { AssignWithoutControlBytes(Version, version); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,7 +8,12 @@
 #include "base/BoundedQueue.h"
 #include "accessories/PeripheralCadr.h"
 #include "model/Element.h"
+#include "model/RegulatorOwner.h"
 #include "model/ThermOwner.h"
+
+class CClapan;
+class CTap;
+class CThermostat;
 
 // Kinds of accessory: the subtype of an element of type TYPE_ED.
 enum ExtDevKind : uint16_t {
@@ -45,8 +51,9 @@ bool IsTempWithinOneDegree(float setPoint, float measured);
 
 // Base of every accessory: its port, its last command, the states last reported to it, the pending method
 // and configuration sends, its error codes, its version and two bounded frame queues. An accessory may be
-// heated by a thermostat of the instrument.
-class CExtDev : public CElement, public CThermOwner {
+// heated by a thermostat of the instrument. Every accessory has the regulator slots, so the channel's walks
+// over regulators take all of them alike; only the manual device's rows fill them.
+class CExtDev : public CElement, public CThermOwner, public CRegulatorOwner {
 public:
     static constexpr uint8_t kErrorCodeCount = 20;
     static constexpr size_t kReceivedDataCapacity = 10;
@@ -60,11 +67,43 @@ public:
     // The base copies nothing: a kind copies its own records, and only those that need it copy the thermostat's.
     void CopyMethod(uint8_t destination, uint8_t source) override;
 
+    CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
+    CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
+
+    // Ready without a gas channel for gas index 0, else that channel's readiness.
+    bool IsRegulatorReady() const;
+    // Whether the accessory holds its channel's readiness now; `inSeries`: the channel runs a series. A kind
+    // without a test of its own never holds.
+    virtual bool HoldsReadiness(bool inSeries) const;
+    // Whether a hold of this kind keeps the channel from starting (the cryogenic hub's alone).
+    virtual bool HoldBlocksStart() const { return false; }
+    // An analysis ended: a connected device with a timed cycle returns to idle and answers true, which ends
+    // the channel's series; every other kind answers false.
+    virtual bool EndCycle() { return false; }
+
+    // The tap and the valve of the instrument the accessory samples through; only the manual device has them.
+    virtual CTap* GetTap() const { return nullptr; }
+    virtual void ClearTap() {}
+    virtual CClapan* GetValve() const { return nullptr; }
+    virtual void ClearValve() {}
+
     // Method-slot protocol; a kind without method records keeps these.
     virtual void ResetMethod(uint8_t slot);
     virtual void ClearComputerData(uint8_t connection);
     virtual void SetMethod(uint8_t slot, const ExtMethodRecord* record);
     virtual ExtMethodRecord* GetMethod(uint8_t slot);
+
+    // The step counts of the temperature programmes in the method of the slot, programme by programme; none
+    // for a kind without programmes.
+    static constexpr uint8_t kMaxPrograms = 3;
+    using StepCounts = std::array<uint16_t, kMaxPrograms>;
+    virtual StepCounts GetStepCounts(uint8_t) { return {}; }
+    // Whether the instrument's method drives the accessory (a liquid sampler set so); no other kind is.
+    virtual bool IsMethodControlled() const { return false; }
+    // Whether the accessory is the manual model of a kind made as a manual and an automatic one (the thermal
+    // desorber); a kind of one model is not.
+    virtual bool IsManualModel() const { return false; }
 
     uint8_t GetPortNumber() const { return PortNumber; }
     void SetPortNumber(uint8_t port) { PortNumber = port; }
@@ -108,7 +147,8 @@ public:
     void SetVirtualNumber(uint8_t number) { VirtualNumber = number; }
     bool IsManualExtDev() const { return GetSubType() == EXT_DEV_ED; }
 
-    // Only a manual device of external type 5 takes part in the start and ready exchange.
+    // Only a manual device of this external type takes part in the start and ready exchange, in a timed cycle.
+    static constexpr uint8_t kCycledExtType = 5;
     void SetExtType(uint8_t type);
     uint8_t GetExtType() const { return ExtType; }
     uint8_t GetExtPort() const { return ExtPort; }
@@ -154,3 +194,10 @@ private:
     BoundedQueue<PeripheralCadr, kReceivedDataCapacity> ReceivedData;
     BoundedQueue<PeripheralCadr, kDataToSendCapacity> DataToSend;
 };
+
+// Whether the device is an object of the class `Device`. Detection makes each kind's own class; a table of one
+// kind's rows asks this once before its rows reach the class's members.
+template <typename Device>
+bool IsExtDevOf(const CExtDev& device) {
+    return dynamic_cast<const Device*>(&device) != nullptr;
+}

@@ -9,6 +9,7 @@
 // for every PC. It keeps no method.
 class CHydroSensor : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr uint8_t kConfigValueCount = 7;
     static constexpr uint8_t kMeasuredCount = 3;
     static constexpr uint8_t kConfigZeroLevel = 5;

@@ -2,7 +2,6 @@
 
 #include "model/Tap.h"
 #include "platform/Console.h"
-#include "regulation/GasChannel.h"
 
 void ManualMethodRecord::SetDefaults() {
     PurgeTime.Set(kDefaultPurgeTime);
@@ -34,9 +33,20 @@ ManualMethodRecord* CManualExtDev::GetMethod(uint8_t slot) {
 
 CThermostat* CManualExtDev::GetTapThermostat() const { return Tap != nullptr ? Tap->GetThermostat() : nullptr; }
 
-bool CManualExtDev::IsRegulatorReady() const {
-    const CGasChannel* channel = GetGasChannel(0);
-    return channel == nullptr || channel->IsReady();
+CThermostat* CManualExtDev::GetHeatingThermostat() const { return GetTapThermostat(); }
+
+bool CManualExtDev::HoldsReadiness(bool) const { return !IsRegulatorReady(); }
+
+bool CManualExtDev::EndCycle() {
+    if (IsConnected() == 0) {
+        return false;
+    }
+    SetCycleState(MANUAL_CYCLE_IDLE);
+    return true;
+}
+
+bool CManualExtDev::RegulatorsAtRest() const {
+    return GetExtType() == kCycledExtType && GetCycleState() == MANUAL_CYCLE_IDLE;
 }
 
 void CManualExtDev::ClearCycleTimes() {

@@ -4,7 +4,6 @@
 
 #include "accessories/ExtDev.h"
 #include "accessories/ExtMethodSlots.h"
-#include "model/RegulatorOwner.h"
 #include "model/TimeValue.h"
 
 class CTap;
@@ -39,8 +38,9 @@ enum ManualCycleState : uint8_t {
 
 // A sampling arrangement of a tap and a valve of the instrument, with no serial link of its own. It takes part
 // in readiness through the gas channel of its gas index 0.
-class CManualExtDev : public CExtDev, public CRegulatorOwner {
+class CManualExtDev : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     // The gas type of the channel serving gas index 0; 0 without one.
     uint8_t GetGasTypeForReg(uint8_t selector) override;
     void CopyMethod(uint8_t destination, uint8_t source) override;
@@ -48,18 +48,21 @@ public:
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
     ManualMethodRecord* GetMethod(uint8_t slot) override;
 
+    // Heated through its tap: the thermostat of the linked tap; null without a tap.
+    CThermostat* GetHeatingThermostat() const override;
+    bool HoldsReadiness(bool inSeries) const override;
+    bool EndCycle() override;
+    bool RegulatorsAtRest() const override;
+
     // The linked tap and valve are elements of the chromatograph; the device does not own them.
     void SetTap(CTap* tap) { Tap = tap; }
-    CTap* GetTap() const { return Tap; }
-    void ClearTap() { Tap = nullptr; }
+    CTap* GetTap() const override { return Tap; }
+    void ClearTap() override { Tap = nullptr; }
     void SetValve(CClapan* valve) { Valve = valve; }
-    CClapan* GetValve() const { return Valve; }
-    void ClearValve() { Valve = nullptr; }
+    CClapan* GetValve() const override { return Valve; }
+    void ClearValve() override { Valve = nullptr; }
     // The thermostat of the linked tap; null without a tap.
     CThermostat* GetTapThermostat() const;
-
-    // Ready without a gas channel for gas index 0, else that channel's readiness.
-    bool IsRegulatorReady() const;
 
     uint8_t GetCycleState() const { return CycleState; }
     void SetCycleState(uint8_t state) { CycleState = state; }

@@ -37,6 +37,7 @@ private:
 // (the same for every slot), the values it reports and its readings queued for every PC.
 class CPyrolysisPB : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     static constexpr uint8_t kStatusBaking = 0x01;   // BKS
     static constexpr uint8_t kStatusProgram = 0x02;  // TPS
     static constexpr uint8_t kStatusHeating = 0x04;  // HTS
@@ -44,6 +45,7 @@ public:
     void CopyMethod(uint8_t destination, uint8_t source) override;
     void SetMethod(uint8_t slot, const ExtMethodRecord* record) override;
     PyrolysisPBMethodRecord* GetMethod(uint8_t slot) override;
+    StepCounts GetStepCounts(uint8_t slot) override;
 
     TimeValue& GetBakingTime() { return BakingTime; }
     // Tenths of a degree.

@@ -109,6 +109,7 @@ private:
 // automatic model.
 class CTDesorber : public CExtDev {
 public:
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
     // The measured values the desorber reports, in the order of its parameters frame.
     enum DataKind : uint8_t { kDataTT = 0, kDataBT = 1, kDataRT = 2, kDataLT = 3, kDataFT = 4, kDataPT = 5 };
     static constexpr uint8_t kDataKindCount = 6;
@@ -134,6 +135,8 @@ public:
     void SetStage(uint8_t stage) { Stage = stage; }
     // The flag word as the desorber sent it; not 0 means busy or faulty.
     uint16_t GetStateFlags() const { return StateFlags; }
+    // Outside a series, any state flag the desorber reports holds the channel.
+    bool HoldsReadiness(bool inSeries) const override { return !inSeries && GetStateFlags() != 0; }
     void SetStateFlags(uint16_t flags) { StateFlags = flags; }
     // Bits 0..5 of the flag word, one by one, as the status frame publishes them.
     uint8_t GetStateFlag0() const { return StateFlagBit(0); }
@@ -143,6 +146,7 @@ public:
     uint8_t GetStateFlag4() const { return StateFlagBit(4); }
     uint8_t GetStateFlag5() const { return StateFlagBit(5); }
     bool IsAuto() const { return Auto != 0; }
+    bool IsManualModel() const override { return !IsAuto(); }
     void SetAuto() { Auto = 1; }
 
 private:

@@ -367,12 +367,8 @@ void CAmplifier::HandleSourceStatus(const IntDataCadr& message) {
     if (detector != nullptr) {
         const uint8_t* payload = message.Body + 1;
         uint16_t supply = GetLittleEndian16(payload + 1);
-        if (detector->GetSubType() == DET_FPD) {
-            // With the photomultiplier supply switched off the reading means nothing.
-            const auto* photometric = dynamic_cast<const CPID*>(detector);
-            if (photometric != nullptr && photometric->GetSupplyFEY() == 0) {
-                supply = 0;
-            }
+        if (detector->IsSupplyReadingVoid()) {
+            supply = 0;
         }
         detector->SetMainSupplyCode(supply);
         detector->SetSecondSupplyCode(GetLittleEndian16(payload + 3));

@@ -336,13 +336,8 @@ void CBusSheduler::FollowSourceState(CAmplifier& board, CDetector* detector, uin
             board.SendSourceState(static_cast<uint16_t>(s));
         } else if (!board.IsTCDBoard()) {
             board.SendSourceState(s != 0 ? 1 : 0);
-            if (auto* pid = dynamic_cast<CPID*>(detector); pid != nullptr && detector->GetSubType() == DET_PID) {
-                const uint32_t now = ClockSeconds();
-                if (s == 0) {
-                    pid->AddCounter(SecondsElapsed(pid->GetLampSwitchTime(), now));
-                    adapter.PostEvent(0, element, kEventCnt);
-                }
-                pid->SetLampSwitchTime(now);
+            if (detector->NoteSourceSwitch(s != 0, ClockSeconds())) {
+                adapter.PostEvent(0, element, kEventCnt);
             }
         } else {
             board.SendSourceState24(s);
@@ -353,16 +348,11 @@ void CBusSheduler::FollowSourceState(CAmplifier& board, CDetector* detector, uin
 
 // A bridge board: a spiral state asked for again, the status read, and the detector's bridge number.
 void CBusSheduler::ServeBridgeBoard(CAmplifier& board, CDetector* detector, uint32_t element) {
-    if (auto* tcd = dynamic_cast<CDTP*>(detector)) {
-        // Either bridge kind may be asked to send its spiral state again.
-        for (uint16_t spiral : {uint16_t{DET_TCD}, uint16_t{DET_CCD}}) {
-            if (detector->GetSubType() == spiral && tcd->IsForcedSpiral() != 0) {
-                platform::Con().Print("AmpProcessing: IsForcedSpiral\n");
-                board.SendSourceState24(detector->GetSourceState());
-                board.SetSourceState(static_cast<int32_t>(detector->GetSourceState()));
-                tcd->ClearForcedSpiral();
-            }
-        }
+    // Either bridge kind may be asked to send its spiral state again.
+    if (detector->TakeForcedSpiral()) {
+        platform::Con().Print("AmpProcessing: IsForcedSpiral\n");
+        board.SendSourceState24(detector->GetSourceState());
+        board.SetSourceState(static_cast<int32_t>(detector->GetSourceState()));
     }
     uint8_t status[2] = {};
     if (!board.ReadStatus(status)) {
@@ -387,12 +377,8 @@ void CBusSheduler::ReadBridgeStatus(CAmplifier& board, CDetector* detector, uint
     detector->SetBalanceState(balance);
     const uint8_t overheat = (b >> 5) & 0x01;
     if (detector->GetSubType() == DET_TCD || detector->GetSubType() == DET_CCD) {
-        auto* tcd = dynamic_cast<CDTP*>(detector);
-        if (tcd != nullptr && overheat == 1 && overheat != board.GetOverheat()) {
+        if (overheat == 1 && overheat != board.GetOverheat() && detector->NoteOverheat(ClockSeconds())) {
             adapter.PostEvent(0, element, kEventErrorSpiralTemp);
-            tcd->IncOverheatCount();
-            tcd->SetOverheat(1);
-            tcd->SetOverheatTime(ClockSeconds());
         }
         board.SetOverheat(overheat);
     }

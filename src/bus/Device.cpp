@@ -10,17 +10,11 @@
 namespace {
 
 std::optional<uint32_t> GasModuleNumber(const CDevice& board) {
-    if (const auto* module = dynamic_cast<const CGasModule*>(&board)) {
-        return module->GetBoardNumber();
-    }
-    return std::nullopt;
+    return board.GetType() == kBoardGasModule ? board.GetGasBoardNumber() : std::nullopt;
 }
 
 std::optional<uint32_t> FuncRegulatorNumber(const CDevice& board) {
-    if (const auto* regulator = dynamic_cast<const CFuncRegulator*>(&board)) {
-        return regulator->GetBoardNumber();
-    }
-    return std::nullopt;
+    return board.GetType() == kBoardFuncRegulator ? board.GetGasBoardNumber() : std::nullopt;
 }
 
 constexpr uint32_t kEqualNumbers = 65535;

@@ -64,6 +64,15 @@ public:
     virtual bool ShowsModelAfterRemoval() const { return false; }
     // The board's lost-list entry when its reads kept failing; asked before its elements go.
     virtual LostBoardEntry GetLostEntry(CAdapter& hub) const;
+    // The true atmospheric pressure, or none to clear the offset: a board that reads the pressure takes the offset
+    // that brings its reading there and answers true; a kind without a pressure reading answers false.
+    virtual bool CalibrateAtmPressure(std::optional<float>) { return false; }
+    // A PC connection begins afresh: the board forgets the states it last reported there, so its next frames
+    // report them anew; a kind that reports none keeps nothing.
+    virtual void ForgetSentTo(uint8_t /*connection*/) {}
+    // The board's number among the gas boards, which gas modules and function regulators draw from one range;
+    // none for another kind.
+    virtual std::optional<uint32_t> GetGasBoardNumber() const { return std::nullopt; }
     // The address class (11-15) of the parameter rows that reach a board of this kind; 0 for none.
     uint32_t GetParamClass() const;
 

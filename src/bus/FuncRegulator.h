@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "bus/BusCadr.h"
@@ -52,6 +53,7 @@ public:
 
     void SetBoardNumber(uint8_t n) { BoardNumber = n; }
     uint8_t GetBoardNumber() const { return BoardNumber; }
+    std::optional<uint32_t> GetGasBoardNumber() const override { return BoardNumber; }
     void SetPosition(uint8_t p) { position = p; }
     uint8_t GetPhysicalNumber() const { return position; }
     void SetName(const std::string& n) { name = n; }
@@ -69,6 +71,10 @@ public:
     void SetAtmPressure(float p) { atmPressure = p; }
     float GetAtmPressure() const { return atmPressure; }
     void SetCalibration(float v);
+    bool CalibrateAtmPressure(std::optional<float> truePressure) override {
+        SetCalibration(truePressure ? *truePressure - GetAtmPressure() : 0.0f);
+        return true;
+    }
     float GetCalibration() const { return calibration; }
     int16_t GetCalibrationCode() const;
     uint8_t IsPressureSensorElsewhere() const { return pressureSensorElsewhere; }

@@ -46,8 +46,6 @@ constexpr uint8_t kGasConfigLength = 26;
 constexpr uint8_t kAtmAliasIndex = 21;
 constexpr uint8_t kCmd4 = 4;
 constexpr uint8_t kGasReadTries = 6;
-constexpr uint8_t kManualExtDevSubType = 12;
-constexpr uint8_t kManualExtTypeCycled = 5;
 
 const ReplyOrigin kGasOrigin{ReplyEncoding::LengthFirst, "CGasModule: current = ", "CGasModule::ParseData ExtraLength\n",
                           TYPE_GM, 0, false};
@@ -369,11 +367,8 @@ void CGasModule::RegulationStep() {
         } else {
             CChannel* channel = chrom->GetStartChannel(static_cast<uint8_t>(startNumber));
             uint8_t stage = channel != nullptr ? channel->GetStage() : static_cast<uint8_t>(STAGE_OFF);
-            if (element->GetType() == TYPE_ED && element->GetSubType() == kManualExtDevSubType) {
-                auto* manual = dynamic_cast<CManualExtDev*>(element);
-                if (manual != nullptr && manual->GetExtType() == kManualExtTypeCycled && manual->GetCycleState() == 0) {
-                    stage = STAGE_OFF;
-                }
+            if (element->RegulatorsAtRest()) {
+                stage = STAGE_OFF;
             }
             if (stage == STAGE_ANALYSIS) {
                 code = AnalysisCode(gas, *element, slot, now);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "bus/BusCadr.h"
 #include "bus/Device.h"
@@ -49,7 +50,12 @@ public:
 
     void SetBoardNumber(uint8_t n) { BoardNumber = n; }
     uint8_t GetBoardNumber() const { return BoardNumber; }
+    std::optional<uint32_t> GetGasBoardNumber() const override { return BoardNumber; }
     void SetCalibration(float v);
+    bool CalibrateAtmPressure(std::optional<float> truePressure) override {
+        SetCalibration(truePressure ? *truePressure - GetAtmPressure() : 0.0f);
+        return true;
+    }
     float GetCalibration() const { return calibration; }
     void SetAtmPressure(float p) { atmPressure = p; }
     float GetAtmPressure() const { return atmPressure; }

@@ -183,3 +183,15 @@ BoardTurn CPowerModule::ServeCycle(CBusSheduler& sheduler, size_t /*position*/) 
 LostBoardEntry CPowerModule::GetLostEntry(CAdapter& /*adapter*/) const {
     return {"RemoveDevice i_PM", TYPE_PM, 0, static_cast<uint16_t>(GetEqualNumber() + 1)};
 }
+
+CPowerModule* FindPowerModule(const DeviceList* devices) {
+    if (devices == nullptr) {
+        return nullptr;
+    }
+    for (const auto& device : *devices) {
+        if (device->GetType() == kBoardPowerModule) {
+            return dynamic_cast<CPowerModule*>(device.get());
+        }
+    }
+    return nullptr;
+}

@@ -102,6 +102,7 @@ public:
     // Its taps, valves, doors, and the heated zones its heaters run (PowerElements.cpp); the console shows
     // the model before and after.
     void RemoveElements(CAdapter& adapter) override;
+    void ForgetSentTo(uint8_t connection) override { SetSentOvenLockOut(connection, 0); }
     bool ShowsModelAfterRemoval() const override { return true; }
     LostBoardEntry GetLostEntry(CAdapter& adapter) const override;
     CTempControl& GetTempControl() { return TempControl; }
@@ -313,3 +314,7 @@ private:
     uint8_t ConfigReported = 0;
     uint8_t ExtraData = 0;
 };
+
+// The power module: the first board of kind 2 in list order; null without a list, without such a board, or when
+// that board is not a power module's object.
+CPowerModule* FindPowerModule(const DeviceList* devices);

@@ -2,6 +2,7 @@
 
 #include "bus/PowerModule.h"
 #include "model/Channel.h"
+#include "model/ChannelParts.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
 #include "platform/Console.h"
@@ -185,8 +186,8 @@ void ControlIgnition(CPowerModule& board, CChromatograph& chrom) {
         bool switchOff = board.GetIgnitionState(i) != 0;
         for (uint16_t d = 0; d < chrom.GetDetectorsCount(); ++d) {
             CDetector* detector = chrom.GetDetector(d);
-            auto* flame = dynamic_cast<CPID*>(detector);
-            if (flame == nullptr || !detector->IsFlameDetector() || flame->GetCandle() != i + 1 ||
+            CPID* flame = channel_parts::Flame(*detector);
+            if (flame == nullptr || flame->GetCandle() != i + 1 ||
                 detector->IsBurning() == 0 || detector->IsIgnitionPulse() != 0) {
                 continue;
             }

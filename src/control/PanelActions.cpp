@@ -61,17 +61,7 @@ void CPanel::EmergencyStop() {
     }
 }
 
-CPowerModule* CPanel::GetPowerModule() const {
-    if (deviceList == nullptr) {
-        return nullptr;
-    }
-    for (const auto& device : *deviceList) {
-        if (device->GetType() == kBoardPowerModule) {
-            return dynamic_cast<CPowerModule*>(device.get());
-        }
-    }
-    return nullptr;
-}
+CPowerModule* CPanel::GetPowerModule() const { return FindPowerModule(deviceList); }
 
 bool CPanel::LockBusForCommand(std::unique_lock<platform::Mutex>& lock) {
     if (chrom != nullptr && chrom->IsBusEnabled() == 0) {

@@ -290,104 +290,91 @@ void PrintConditionerMethod(CConditioner& device, const PeripheralCadr& cadr) {
     platform::Con().Print(text);
 }
 
-bool BuildKindPayload(CChromatograph& chrom, CExtDev& device, PeripheralCadr& cadr) {
-    switch (device.GetSubType()) {
-        case EXT_DEV_AS:
-            if (auto* als = dynamic_cast<CALS*>(&device)) {
-                PutMethodRows(cadr, kAlsMethodRows, *als->GetMethod(METHOD_SLOT_WORK));
-                return true;
-            }
-            return false;
-        case EXT_DEV_HSS:
-            if (auto* avs = dynamic_cast<CAVS*>(&device)) {
-                AvsMethodRecord& record = *avs->GetMethod(METHOD_SLOT_WORK);
-                PutMethodRows(cadr, kAvsMethodRows, record);
-                if (avs->GetModification() == kAvsPressureModification) {
-                    PutMethodRows(cadr, kAvsPressureRows, record);
-                }
-                return true;
-            }
-            return false;
-        case EXT_DEV_GAS:
-            if (auto* ags = dynamic_cast<CAGS*>(&device)) {
-                PutMethodRows(cadr, kAgsMethodRows, *ags->GetMethod(METHOD_SLOT_WORK));
-                return true;
-            }
-            return false;
-        case EXT_DEV_CND:
-            if (auto* conditioner = dynamic_cast<CConditioner*>(&device)) {
-                ConditionerMethodSource source{*conditioner, 0, 0};
-                ConditionerColumnFields(chrom, *conditioner, source.timeToLimit, source.columnSetPoint);
-                PutMethodRows(cadr, kConditionerMethodRows, source);
-                PrintConditionerMethod(*conditioner, cadr);
-                return true;
-            }
-            return false;
-        case EXT_DEV_TDS:
-            if (auto* desorber = dynamic_cast<CTDesorber*>(&device)) {
-                PutMethodRows(cadr, kTDesorberMethodRows, *desorber->GetMethod(METHOD_SLOT_WORK));
-                return true;
-            }
-            return false;
-        case EXT_DEV_PYR:
-            if (auto* pyrolysis = dynamic_cast<CPyrolysis*>(&device)) {
-                PyrolysisMethodRecord& program = *pyrolysis->GetMethod(METHOD_SLOT_WORK);
-                if (program.GetStepCount() < kPyrolysisMinSteps) {
-                    return false;
-                }
-                PutStepRows(cadr, kPyrolysisStepRows, AccMFC::Be16,
-                            [&](uint8_t, uint8_t step) -> IsoTherm& { return program.GetStep(step); });
-                return true;
-            }
-            return false;
-        case EXT_DEV_BON:
-            if (auto* bon = dynamic_cast<CBON*>(&device)) {
-                BonMethodRecord& program = *bon->GetMethod(METHOD_SLOT_WORK);
-                if (program.GetStepCount() < kBonMinSteps) {
-                    return false;
-                }
-                PutStepRows(cadr, kBonStepRows, AccMFC::Le16,
-                            [&](uint8_t, uint8_t step) -> IsoTherm& { return program.GetStep(step); });
-                return true;
-            }
-            return false;
-        case EXT_DEV_PRL:
-            if (auto* pyrolysis = dynamic_cast<CPyrolysisPB*>(&device)) {
-                PyrolysisPBMethodRecord& record = *pyrolysis->GetMethod(METHOD_SLOT_WORK);
-                for (uint8_t program = 0; program < PyrolysisPBMethodRecord::kProgramCount; ++program) {
-                    if (record.GetStepCount(program) < kPyrolysisPBMinSteps) {
-                        return false;
-                    }
-                }
-                PutStepRows(cadr, kPyrolysisPBStepRows, AccMFC::Le16,
-                            [&](uint8_t program, uint8_t step) -> IsoTherm& { return record.GetStep(program, step); });
-                PutMethodRows(cadr, kPyrolysisPBBakingRows, *pyrolysis);
-                return true;
-            }
-            return false;
-        case EXT_DEV_DES:
-            if (auto* desorber = dynamic_cast<CDesorberPB*>(&device)) {
-                DesorberPBMethodRecord& record = *desorber->GetMethod(METHOD_SLOT_WORK);
-                if (record.GetStepCount() < kDesorberPBMinSteps) {
-                    return false;
-                }
-                PutStepRows(cadr, kDesorberPBStepRows, AccMFC::Le16,
-                            [&](uint8_t, uint8_t step) -> IsoTherm& { return record.GetStep(step); });
-                PutMethodRows(cadr, kDesorberPBMethodRows, record);
-                return true;
-            }
-            return false;
-        case EXT_DEV_CHB:
-            if (auto* hub = dynamic_cast<CCryoHub*>(&device)) {
-                PutMethodRows(cadr, kCryoHubMethodRows, *hub);
-                return true;
-            }
-            return false;
-        default:
-            // The hydrogen sensor and the manual device take no method.
-            return false;
+// The method payload of each kind that takes one, built over the kind's own class; the hydrogen sensor and
+// the manual device take none. A programme with too few steps sends nothing.
+class KindPayload final : public CElementVisitor {
+public:
+    KindPayload(CChromatograph& chrom, PeripheralCadr& cadr) : chrom(chrom), cadr(cadr) {}
+
+    bool Built() const { return built; }
+
+    void Visit(CALS& als) override {
+        PutMethodRows(cadr, kAlsMethodRows, *als.GetMethod(METHOD_SLOT_WORK));
+        built = true;
     }
-}
+    void Visit(CAVS& avs) override {
+        AvsMethodRecord& record = *avs.GetMethod(METHOD_SLOT_WORK);
+        PutMethodRows(cadr, kAvsMethodRows, record);
+        if (avs.GetModification() == kAvsPressureModification) {
+            PutMethodRows(cadr, kAvsPressureRows, record);
+        }
+        built = true;
+    }
+    void Visit(CAGS& ags) override {
+        PutMethodRows(cadr, kAgsMethodRows, *ags.GetMethod(METHOD_SLOT_WORK));
+        built = true;
+    }
+    void Visit(CConditioner& conditioner) override {
+        ConditionerMethodSource source{conditioner, 0, 0};
+        ConditionerColumnFields(chrom, conditioner, source.timeToLimit, source.columnSetPoint);
+        PutMethodRows(cadr, kConditionerMethodRows, source);
+        PrintConditionerMethod(conditioner, cadr);
+        built = true;
+    }
+    void Visit(CTDesorber& desorber) override {
+        PutMethodRows(cadr, kTDesorberMethodRows, *desorber.GetMethod(METHOD_SLOT_WORK));
+        built = true;
+    }
+    void Visit(CPyrolysis& pyrolysis) override {
+        PyrolysisMethodRecord& program = *pyrolysis.GetMethod(METHOD_SLOT_WORK);
+        if (program.GetStepCount() < kPyrolysisMinSteps) {
+            return;
+        }
+        PutStepRows(cadr, kPyrolysisStepRows, AccMFC::Be16,
+                    [&](uint8_t, uint8_t step) -> IsoTherm& { return program.GetStep(step); });
+        built = true;
+    }
+    void Visit(CBON& bon) override {
+        BonMethodRecord& program = *bon.GetMethod(METHOD_SLOT_WORK);
+        if (program.GetStepCount() < kBonMinSteps) {
+            return;
+        }
+        PutStepRows(cadr, kBonStepRows, AccMFC::Le16,
+                    [&](uint8_t, uint8_t step) -> IsoTherm& { return program.GetStep(step); });
+        built = true;
+    }
+    void Visit(CPyrolysisPB& pyrolysis) override {
+        PyrolysisPBMethodRecord& record = *pyrolysis.GetMethod(METHOD_SLOT_WORK);
+        for (uint8_t program = 0; program < PyrolysisPBMethodRecord::kProgramCount; ++program) {
+            if (record.GetStepCount(program) < kPyrolysisPBMinSteps) {
+                return;
+            }
+        }
+        PutStepRows(cadr, kPyrolysisPBStepRows, AccMFC::Le16,
+                    [&](uint8_t program, uint8_t step) -> IsoTherm& { return record.GetStep(program, step); });
+        PutMethodRows(cadr, kPyrolysisPBBakingRows, pyrolysis);
+        built = true;
+    }
+    void Visit(CDesorberPB& desorber) override {
+        DesorberPBMethodRecord& record = *desorber.GetMethod(METHOD_SLOT_WORK);
+        if (record.GetStepCount() < kDesorberPBMinSteps) {
+            return;
+        }
+        PutStepRows(cadr, kDesorberPBStepRows, AccMFC::Le16,
+                    [&](uint8_t, uint8_t step) -> IsoTherm& { return record.GetStep(step); });
+        PutMethodRows(cadr, kDesorberPBMethodRows, record);
+        built = true;
+    }
+    void Visit(CCryoHub& hub) override {
+        PutMethodRows(cadr, kCryoHubMethodRows, hub);
+        built = true;
+    }
+
+private:
+    CChromatograph& chrom;
+    PeripheralCadr& cadr;
+    bool built = false;
+};
 
 }  // namespace
 
@@ -396,8 +383,7 @@ bool BuildMethodPayload(CChromatograph& chrom, CExtDev& device, PeripheralCadr& 
     PutMethodField(cadr, AccMFC::Byte, kMethodFrameType);
     const uint16_t kind = device.GetSubType();
     if (kind == EXT_DEV_TDS) {
-        auto* desorber = dynamic_cast<CTDesorber*>(&device);
-        const bool automatic = desorber != nullptr && desorber->IsAuto();
+        const bool automatic = !device.IsManualModel();
         platform::Con().Printf("%s%u\n", automatic ? "PERIF_TYPE_CTDESORBER AUTO " : "PERIF_TYPE_CTDESORBER ",
                                static_cast<unsigned>(device.GetUniqueNumber()));
         if (automatic) {
@@ -414,7 +400,9 @@ bool BuildMethodPayload(CChromatograph& chrom, CExtDev& device, PeripheralCadr& 
     if (chrom.GetElementStartNumber(device.GetUniqueNumber()) == chrom.GetNoChannelNumber()) {
         return false;
     }
-    return BuildKindPayload(chrom, device, cadr);
+    KindPayload payload(chrom, cadr);
+    device.Accept(payload);
+    return payload.Built();
 }
 
 void CExtPanel::SendMetodica(uint8_t port) {

@@ -99,38 +99,73 @@ bool BuildChannelStateFrame(CChromatograph& chrom, CExtDev& device, PeripheralCa
     return true;
 }
 
-bool BuildConfigPayload(CChromatograph& chrom, CExtDev& device, PeripheralCadr& cadr) {
-    cadr.Length = 0;
-    if (device.GetSubType() == EXT_DEV_BON) {
-        auto* bon = dynamic_cast<CBON*>(&device);
+namespace {
+
+// The configuration payload of the two kinds that take one, built over the kind's own class.
+class ConfigPayload final : public CElementVisitor {
+public:
+    ConfigPayload(CChromatograph& chrom, PeripheralCadr& cadr) : chrom(chrom), cadr(cadr) {}
+
+    bool Built() const { return built; }
+
+    void Visit(CBON& bon) override {
         // The limits only mean something to a BON that runs a programme in a channel.
-        if (bon == nullptr || chrom.GetElementStartNumber(device.GetUniqueNumber()) == chrom.GetNoChannelNumber() ||
-            bon->GetMethod(METHOD_SLOT_WORK)->GetStepCount() <= 1) {
-            return false;
+        if (chrom.GetElementStartNumber(bon.GetUniqueNumber()) == chrom.GetNoChannelNumber() ||
+            bon.GetMethod(METHOD_SLOT_WORK)->GetStepCount() <= 1) {
+            return;
         }
         PutFrameByte(cadr, kBonConfigFrameType);
         for (uint8_t i = 0; i < CBON::kLimitCount; ++i) {
-            PutFrameLe16(cadr, bon->GetLimit(i));
+            PutFrameLe16(cadr, bon.GetLimit(i));
         }
-        return true;
+        built = true;
     }
-    if (device.GetSubType() == EXT_DEV_HS) {
-        auto* sensor = dynamic_cast<CHydroSensor*>(&device);
-        if (sensor == nullptr) {
-            return false;
-        }
+    void Visit(CHydroSensor& sensor) override {
         PutFrameByte(cadr, kHydroConfigFrameType);
         constexpr uint8_t kByteValues = 3;
         for (uint8_t i = 0; i < CHydroSensor::kConfigValueCount; ++i) {
             if (i < kByteValues) {
-                PutFrameByte(cadr, sensor->GetConfigValue(i));
+                PutFrameByte(cadr, sensor.GetConfigValue(i));
             } else {
-                PutFrameLe16(cadr, sensor->GetConfigValue(i));
+                PutFrameLe16(cadr, sensor.GetConfigValue(i));
             }
         }
-        return true;
+        built = true;
     }
-    return false;
+
+private:
+    CChromatograph& chrom;
+    PeripheralCadr& cadr;
+    bool built = false;
+};
+
+// The conditioner's method carries the column set point: a changed one has the waiting thread send the method
+// again. No other kind follows the column.
+class ColumnFollower final : public CElementVisitor {
+public:
+    ColumnFollower(CChromatograph& chrom, int32_t columnT) : chrom(chrom), columnT(columnT) {}
+
+    void Visit(CConditioner& conditioner) override {
+        platform::Con().Printf("HOLODILKA value = %d\n", columnT);
+        const int32_t setPoint = chrom.GetColumnDesiredTemp(0);
+        if (conditioner.GetLastColumnSetPoint() != setPoint) {
+            conditioner.SetLastColumnSetPoint(setPoint);
+            conditioner.SetMethodChanged();
+        }
+    }
+
+private:
+    CChromatograph& chrom;
+    int32_t columnT;
+};
+
+}  // namespace
+
+bool BuildConfigPayload(CChromatograph& chrom, CExtDev& device, PeripheralCadr& cadr) {
+    cadr.Length = 0;
+    ConfigPayload payload(chrom, cadr);
+    device.Accept(payload);
+    return payload.Built();
 }
 
 void CExtPanel::QueuePeripheralFrame(uint8_t port, const PeripheralCadr& cadr) {
@@ -263,15 +298,8 @@ void CExtPanel::SendChannelState(uint8_t port) {
     if (BuildChannelStateFrame(*chrom, *device, cadr, columnT)) {
         QueuePeripheralFrame(port, cadr);
     }
-    if (auto* conditioner = dynamic_cast<CConditioner*>(device)) {
-        platform::Con().Printf("HOLODILKA value = %d\n", columnT);
-        const int32_t setPoint = chrom->GetColumnDesiredTemp(0);
-        if (conditioner->GetLastColumnSetPoint() != setPoint) {
-            // The conditioner's method carries the set point: the waiting thread sends it again.
-            conditioner->SetLastColumnSetPoint(setPoint);
-            conditioner->SetMethodChanged();
-        }
-    }
+    ColumnFollower follower(*chrom, columnT);
+    device->Accept(follower);
     // The watchdogs count seconds, not passes: a pass every 100 ms while firmware loads adds no more.
     ClockThread* time = Panel->GetGlobalTime();
     const uint8_t now = static_cast<uint8_t>(time != nullptr ? time->GetSecondsOfMinute() : 0);

@@ -47,78 +47,79 @@ void SignalValues(CompBuildContext& c) { CollectSignalValuesCadr(c.panel, c.tabl
 // The upload and the change records send element method frames with the working values (slot 0).
 constexpr uint16_t kSentMethodSlot = 0;
 
-void BuildChannelConfig(CompBuildContext& c) {
-    if (auto* channel = dynamic_cast<CChannel*>(c.element)) {
-        CollectChannelConfigCadr(c.panel, c.table, *channel, c.slot);
-    }
-}
-void BuildChannelMethod(CompBuildContext& c) {
-    if (auto* channel = dynamic_cast<CChannel*>(c.element)) {
-        CollectChannelMethodCadr(c.panel, c.table, *channel, c.slot, kSentMethodSlot);
-    }
+// The element a per-element row hands is of the class the row names: the upload and the change handling pass
+// each row the items of its own kind. One of another class (which the caller should exclude) gets no frame
+// rather than a wrong one.
+template <typename Kind>
+Kind* ElementOf(CompBuildContext& c) {
+    return dynamic_cast<Kind*>(c.element);
 }
 
-// One element kind's frame pair; the element is cast to the kind's class, and one of another class (which
-// the type code should exclude) gets no frame rather than a wrong one.
+// One element kind's frame pair.
 template <typename Kind, uint16_t (*Config)(CPanel&, TextCadrTable&, Kind&, uint16_t)>
 void KindConfig(CompBuildContext& c) {
-    if (auto* element = dynamic_cast<Kind*>(c.element)) {
+    if (Kind* element = ElementOf<Kind>(c)) {
         Config(c.panel, c.table, *element, c.slot);
     }
 }
 template <typename Kind, uint16_t (*Method)(CPanel&, TextCadrTable&, Kind&, uint16_t, uint16_t)>
 void KindMethod(CompBuildContext& c) {
-    if (auto* element = dynamic_cast<Kind*>(c.element)) {
+    if (Kind* element = ElementOf<Kind>(c)) {
         Method(c.panel, c.table, *element, c.slot, kSentMethodSlot);
     }
 }
 
-struct ElementFrameKind {
-    uint16_t type;
-    CompFrameBuilder config;
-    CompFrameBuilder method;
-};
+// The configuration or the method frame of an element whose kind the ElementConfig and ElementMethod rows
+// serve, built over the element's own class; a kind they do not serve gets none.
+class ElementFrame final : public CElementVisitor {
+public:
+    ElementFrame(CompBuildContext& c, bool method) : c(c), method(method) {}
 
-// The element kinds whose frames the ElementConfig and ElementMethod rows build, by ElementType.
-constexpr ElementFrameKind kElementFrameKinds[] = {
-    {TYPE_TAP, KindConfig<CTap, CollectTapConfigCadr>, KindMethod<CTap, CollectTapMethodCadr>},
-    {TYPE_CLAPAN, KindConfig<CClapan, CollectClapanConfigCadr>, KindMethod<CClapan, CollectClapanMethodCadr>},
-    {TYPE_VAP, KindConfig<CVaporizer, CollectVaporizerConfigCadr>,
-     KindMethod<CVaporizer, CollectVaporizerMethodCadr>},
-    {TYPE_ST, KindConfig<CSingleTherm, CollectSingleThermConfigCadr>,
-     KindMethod<CSingleTherm, CollectSingleThermMethodCadr>},
-    {TYPE_DET, KindConfig<CDetector, CollectDetectorConfigCadr>, KindMethod<CDetector, CollectDetectorMethodCadr>},
-    {TYPE_GI, KindConfig<CGasIndicator, CollectGasIndicatorConfigCadr>,
-     KindMethod<CGasIndicator, CollectGasIndicatorMethodCadr>},
-};
-
-const ElementFrameKind* FindElementFrameKind(const CElement* element) {
-    if (element == nullptr) {
-        return nullptr;
+    void Visit(CTap& e) override { Build<CTap, CollectTapConfigCadr, CollectTapMethodCadr>(e); }
+    void Visit(CClapan& e) override { Build<CClapan, CollectClapanConfigCadr, CollectClapanMethodCadr>(e); }
+    void Visit(CVaporizer& e) override {
+        Build<CVaporizer, CollectVaporizerConfigCadr, CollectVaporizerMethodCadr>(e);
     }
-    for (const ElementFrameKind& kind : kElementFrameKinds) {
-        if (kind.type == element->GetType()) {
-            return &kind;
+    void Visit(CSingleTherm& e) override {
+        Build<CSingleTherm, CollectSingleThermConfigCadr, CollectSingleThermMethodCadr>(e);
+    }
+    void Visit(CDetector& e) override { Build<CDetector, CollectDetectorConfigCadr, CollectDetectorMethodCadr>(e); }
+    void Visit(CGasIndicator& e) override {
+        Build<CGasIndicator, CollectGasIndicatorConfigCadr, CollectGasIndicatorMethodCadr>(e);
+    }
+
+private:
+    template <typename Kind, uint16_t (*Config)(CPanel&, TextCadrTable&, Kind&, uint16_t),
+              uint16_t (*Method)(CPanel&, TextCadrTable&, Kind&, uint16_t, uint16_t)>
+    void Build(Kind& element) {
+        if (method) {
+            Method(c.panel, c.table, element, c.slot, kSentMethodSlot);
+        } else {
+            Config(c.panel, c.table, element, c.slot);
         }
     }
-    return nullptr;
-}
+
+    CompBuildContext& c;
+    bool method;
+};
 
 void BuildElementConfig(CompBuildContext& c) {
-    if (const ElementFrameKind* kind = FindElementFrameKind(c.element)) {
-        kind->config(c);
+    if (c.element != nullptr) {
+        ElementFrame frame(c, false);
+        c.element->Accept(frame);
     }
 }
 void BuildElementMethod(CompBuildContext& c) {
-    if (const ElementFrameKind* kind = FindElementFrameKind(c.element)) {
-        kind->method(c);
+    if (c.element != nullptr) {
+        ElementFrame frame(c, true);
+        c.element->Accept(frame);
     }
 }
 
 void RegulatorLinks(CompBuildContext& c) { CollectRegulatorLinksCadr(c.panel, c.table, c.slot); }
 // The sender hands every channel, with an emptied table; only a requested restore reads.
 void RestoreData(CompBuildContext& c) {
-    if (auto* channel = dynamic_cast<CChannel*>(c.element)) {
+    if (CChannel* channel = ElementOf<CChannel>(c)) {
         if (channel->IsRestoreRequest() != 0) {
             CollectRestoreDataCadr(c.panel, c.table, *channel);
         }
@@ -140,7 +141,7 @@ void ElementCadrs(CompBuildContext& c) {
     CollectElementCadrs(c.panel, c.table, c.addrClass, c.addrNumber, c.slot);
 }
 void BuildExtDevStatus(CompBuildContext& c) {
-    if (auto* device = dynamic_cast<CExtDev*>(c.element)) {
+    if (CExtDev* device = ElementOf<CExtDev>(c)) {
         CollectExtDevStatusCadr(c.panel, c.table, *device, c.connection, c.slot);
     }
 }
@@ -171,8 +172,8 @@ const std::array<CompBuilderRow, kCompBuilderCount> kCompBuilders = {{
     {CompBuilder::InPortMethod, "in-port method builder", KindMethod<CInPort, CollectInPortMethodCadr>},
     {CompBuilder::ElementCadrs, "CollectElementCadrs", ElementCadrs},
     {CompBuilder::Ident, "CollectIdentCadr", Ident},
-    {CompBuilder::ChannelConfig, "CollectChannelConfigCadr", BuildChannelConfig},
-    {CompBuilder::ChannelMethod, "CollectChannelMethodCadr", BuildChannelMethod},
+    {CompBuilder::ChannelConfig, "CollectChannelConfigCadr", KindConfig<CChannel, CollectChannelConfigCadr>},
+    {CompBuilder::ChannelMethod, "CollectChannelMethodCadr", KindMethod<CChannel, CollectChannelMethodCadr>},
     {CompBuilder::Settings, "CollectSettingsCadr", Settings},
     {CompBuilder::Boards, "CollectBoardsCadr", Boards},
     {CompBuilder::Lists, "CollectListsCadr", Lists},

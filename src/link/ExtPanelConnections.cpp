@@ -368,12 +368,7 @@ void CExtPanel::ResetConnectionState(uint8_t n) {
     }
     for (uint16_t i = 0; i < chrom->GetDetectorsCount(); ++i) {
         CDetector* detector = chrom->GetDetector(i);
-        if (detector->IsFlameDetector()) {
-            if (auto* flame = dynamic_cast<CPID*>(detector)) {
-                flame->SetSentFlameOut(n, 0);
-                flame->SetSentSupply(n, 1);
-            }
-        }
+        detector->ForgetSentTo(n);
         detector->SetComputerFlag(n, 0);
     }
     for (uint16_t i = 0; i < chrom->GetTapsCount(); ++i) {
@@ -391,9 +386,7 @@ void CExtPanel::ResetConnectionState(uint8_t n) {
     }
     if (DeviceList* devices = Panel->GetDeviceList()) {
         for (const auto& device : *devices) {
-            if (auto* power = dynamic_cast<CPowerModule*>(device.get())) {
-                power->SetSentOvenLockOut(n, 0);
-            }
+            device->ForgetSentTo(n);
         }
     }
 }

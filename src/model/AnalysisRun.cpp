@@ -4,7 +4,6 @@
 #include <array>
 
 #include "accessories/ExtDev.h"
-#include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
 #include "model/ChannelParts.h"
 #include "model/Clapan.h"
@@ -509,9 +508,7 @@ uint8_t CChannel::StopAnalysis(uint32_t t) {
     ReturnDetectors(*this, t);
     StopGasProgrammes(*this);
     for (uint16_t i = 0; i < GetExtDevsCount(); ++i) {
-        auto* manual = dynamic_cast<CManualExtDev*>(GetExtDev(i));
-        if (manual != nullptr && manual->IsConnected() != 0) {
-            manual->SetCycleState(0);
+        if (GetExtDev(i)->EndCycle()) {
             Series = 0;
         }
     }

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "accessories/ExtDev.h"
-#include "accessories/ManualExtDev.h"
 #include "model/Clapan.h"
 #include "model/ClockThread.h"
 #include "model/GasIndicator.h"
@@ -103,9 +102,7 @@ void CChannel::ResetMethod(uint8_t slot) {
     for (uint8_t i = 0; i < GetExtDevsCount(); ++i) {
         CExtDev* device = GetExtDev(i);
         device->ResetMethod(slot);
-        if (auto* manual = dynamic_cast<CManualExtDev*>(device)) {
-            ResetGasChannels(*manual, slot, 1);
-        }
+        ResetGasChannels(*device, slot, 1);
     }
     for (uint8_t i = 0; i < GetGasIndicatorsCount(); ++i) {
         CGasIndicator* indicator = GetGasIndicator(i);

@@ -1,7 +1,6 @@
 #include "model/ChannelParts.h"
 
 #include "accessories/ExtDev.h"
-#include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
 #include "model/Clapan.h"
 #include "model/GasIndicator.h"
@@ -49,12 +48,14 @@ void ForEachInPortRegulator(const CInjector& injector, const RegulatorFn& fn) {
     }
 }
 
-CPID* SupervisedLamp(CDetector& detector) {
-    if (detector.GetSubType() != DET_PID || detector.GetFlameControl() != 1) {
+CPID* ControlledLamp(CDetector& detector) {
+    if (detector.GetSubType() != DET_PID || detector.GetFlameControl() == 0) {
         return nullptr;
     }
     return dynamic_cast<CPID*>(&detector);
 }
+
+CPID* SupervisedLamp(CDetector& detector) { return detector.GetFlameControl() == 1 ? ControlledLamp(detector) : nullptr; }
 
 CPID* Flame(CDetector& detector) { return detector.IsFlameDetector() ? dynamic_cast<CPID*>(&detector) : nullptr; }
 
@@ -99,9 +100,7 @@ void ForEachStageRegulator(CChannel& channel, bool withDetectors, const Regulato
         ForEachRegulator(*channel.GetClapan(i), 0, 0, fn);
     }
     for (uint16_t i = 0; i < channel.GetExtDevsCount(); ++i) {
-        if (auto* manual = dynamic_cast<CManualExtDev*>(channel.GetExtDev(i))) {
-            ForEachRegulator(*manual, 0, 0, fn);
-        }
+        ForEachRegulator(*channel.GetExtDev(i), 0, 0, fn);
     }
     for (uint16_t i = 0; i < channel.GetGasIndicatorsCount(); ++i) {
         CGasIndicator* indicator = channel.GetGasIndicator(i);

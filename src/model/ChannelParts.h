@@ -35,8 +35,10 @@ void ForEachRegulator(const CRegulatorOwner& owner, uint8_t first, uint8_t last,
 // The in-port regulators (slots 0-3) of an injector.
 void ForEachInPortRegulator(const CInjector& injector, const RegulatorFn& fn);
 
-// The lamp programme of a photo-ionisation detector whose flame control is 1 (lamp supervision on); null for
-// every other detector.
+// The lamp programme of a photo-ionisation detector whose flame control is not 0 (the lamp is switched by
+// its programme); null for every other detector.
+CPID* ControlledLamp(CDetector& detector);
+// The same for flame control 1 alone (lamp supervision on).
 CPID* SupervisedLamp(CDetector& detector);
 // The flame part of a flame detector; null for other detectors.
 CPID* Flame(CDetector& detector);

@@ -4,14 +4,7 @@
 
 #include <array>
 
-#include "accessories/AGS.h"
-#include "accessories/AVS.h"
-#include "accessories/Conditioner.h"
-#include "accessories/CryoHub.h"
-#include "accessories/DesorberPB.h"
 #include "accessories/ExtDev.h"
-#include "accessories/ManualExtDev.h"
-#include "accessories/TDesorber.h"
 #include "model/Channel.h"
 #include "model/ClockThread.h"
 #include "model/ChannelParts.h"
@@ -82,10 +75,7 @@ bool IonisationWithoutSupply(CChannel& channel, const ReadinessInputs& in, bool&
 
 bool LampWithoutSupply(CChannel& channel, const ReadinessInputs& in, bool&) {
     return AnyDetector(channel, [&in](CDetector& d) {
-        if (d.GetSubType() != DET_PID || d.GetFlameControl() == 0) {
-            return false;
-        }
-        auto* lamp = dynamic_cast<CPID*>(&d);
+        const CPID* lamp = ControlledLamp(d);
         return lamp != nullptr && lamp->GetStartPosition() == 1 && d.GetValidSourceType() != kSourceWithoutSupply &&
                in.supplyGood == 0;
     });
@@ -182,54 +172,13 @@ bool InjectorNotReady(CChannel& channel, const ReadinessInputs&, bool&) {
     return any;
 }
 
-// The accessories' own tests, by kind. Only the cryogenic hub blocks.
+// The accessories' own tests, each kind its own. Only the cryogenic hub blocks.
 bool AccessoryNotReady(CChannel& channel, const ReadinessInputs&, bool& blocking) {
     bool any = false;
     for (uint16_t i = 0; i < channel.GetExtDevsCount(); ++i) {
-        CExtDev* device = channel.GetExtDev(i);
-        bool held = false;
-        switch (device->GetSubType()) {
-            case EXT_DEV_HSS:
-                if (auto* sampler = dynamic_cast<CAVS*>(device)) {
-                    bool tap = !sampler->IsTapTempReady();
-                    bool probe = !sampler->IsProbeTempReady();
-                    held = tap || probe;
-                }
-                break;
-            case EXT_DEV_GAS:
-                if (auto* sampler = dynamic_cast<CAGS*>(device)) {
-                    held = !sampler->IsTapTempReady();
-                }
-                break;
-            case EXT_DEV_CND:
-                if (auto* conditioner = dynamic_cast<CConditioner*>(device)) {
-                    held = !conditioner->IsReady();
-                }
-                break;
-            case EXT_DEV_TDS:
-                if (auto* desorber = dynamic_cast<CTDesorber*>(device)) {
-                    held = channel.GetSeries() == 0 && desorber->GetStateFlags() != 0;
-                }
-                break;
-            case EXT_DEV_DES:
-                if (auto* desorber = dynamic_cast<CDesorberPB*>(device)) {
-                    held = !desorber->IsReady();
-                }
-                break;
-            case EXT_DEV_CHB:
-                if (auto* hub = dynamic_cast<CCryoHub*>(device)) {
-                    held = hub->IsNotReady();
-                    blocking = held || blocking;
-                }
-                break;
-            case EXT_DEV_ED:
-                if (auto* manual = dynamic_cast<CManualExtDev*>(device)) {
-                    held = !manual->IsRegulatorReady();
-                }
-                break;
-            default:
-                break;
-        }
+        const CExtDev& device = *channel.GetExtDev(i);
+        const bool held = device.HoldsReadiness(channel.GetSeries() != 0);
+        blocking = (held && device.HoldBlocksStart()) || blocking;
         any = held || any;
     }
     return any;
@@ -326,9 +275,7 @@ uint8_t CChannel::IsGasReady() {
         ready = GetSingleTherm(i)->IsGasChannelReady() && ready;
     }
     for (uint16_t i = 0; i < GetExtDevsCount(); ++i) {
-        if (auto* manual = dynamic_cast<CManualExtDev*>(GetExtDev(i))) {
-            ready = manual->IsRegulatorReady() && ready;
-        }
+        ready = GetExtDev(i)->IsRegulatorReady() && ready;
     }
     for (uint16_t i = 0; i < GetGasIndicatorsCount(); ++i) {
         ready = GetGasIndicator(i)->IsGasChannelReady() && ready;
@@ -370,10 +317,7 @@ uint8_t CChannel::HasPrelaunch() {
         }
     }
     for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
-        CDetector& detector = *GetDetector(i);
-        CPID* lamp = detector.GetSubType() == DET_PID && detector.GetFlameControl() != 0
-                         ? dynamic_cast<CPID*>(&detector)
-                         : nullptr;
+        const CPID* lamp = ControlledLamp(*GetDetector(i));
         if (lamp != nullptr && lamp->GetStartPosition() == 0) {
             return 1;
         }

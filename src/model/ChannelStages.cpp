@@ -3,7 +3,6 @@
 // element of the channel into the state of the stage; the runtime cycle decides when a move is due.
 
 #include "accessories/ExtDev.h"
-#include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
 #include "model/ChannelParts.h"
 #include "model/Clapan.h"
@@ -13,9 +12,6 @@
 #include "model/Vaporizer.h"
 #include "platform/Console.h"
 #include "regulation/Detector.h"
-#include "regulation/DetectorSubtype.h"
-#include "regulation/Dtp.h"
-#include "regulation/Pid.h"
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
@@ -23,56 +19,6 @@
 using namespace channel_parts;
 
 namespace {
-
-// Below this a flame detector's zone must heat up before ignition may follow.
-constexpr float kFlameHeatWaitTemp = 80.0f;
-// A thermal-conductivity detector this far below its set point waits for heat.
-constexpr float kBridgeHeatWaitBand = 5.0f;
-
-// A flame detector of a channel that runs its method: ignition bookkeeping back at the start, and the
-// photometric detector's flame lit again unless it is out for good.
-void RestartFlame(CDetector& detector, CPID& flame, const CThermostat& thermostat, uint32_t t) {
-    detector.SetBurnError(0);
-    detector.SetIgnitionAttempts(0);
-    detector.StopBurning();
-    ForEachRegulator(detector, 0, 2, [](CRegulator& r) { r.StopBurningMode(); });
-    if (detector.GetFlameControl() == 0) {
-        return;
-    }
-    detector.SetHeatWait(thermostat.GetTemperature() < kFlameHeatWaitTemp ? 1 : 0);
-    detector.SetTempReached(0);
-    if (!flame.IsFlameOn()) {
-        detector.SaveSignalLevel();
-    }
-    if (detector.GetSubType() == DET_FPD) {
-        uint8_t step = flame.GetFlameStep();
-        if (step == 0 || step == 5) {
-            flame.SetFlameStep(0);
-        } else {
-            detector.StartBurning();
-            flame.SetFlameStepTime(t);
-            flame.SetFlameStep(3);
-            detector.ResetBurningFlows();
-            flame.SetStartIgnition(1);
-        }
-    }
-}
-
-// The lamp of a supervised photo-ionisation detector back at its start position; a lamp that starts lit is
-// left off with a restart request, so the supervision lights it.
-void RestartLamp(CDetector& detector, CPID& lamp, uint32_t t) {
-    lamp.SetCurrentPosition(lamp.GetStartPosition());
-    detector.SetIgnitionState(0);
-    if (lamp.GetCurrentPosition() == 1) {
-        detector.SetIgnitionState(5);
-        lamp.SetCurrentPosition(0);
-        detector.SetSourceState(lamp.GetCurrentPosition());
-        detector.SetIgnitionStateTime(t);
-        detector.SetIgnitionAttempts(0);
-    }
-    lamp.RestartSwitchings();
-    detector.SetSourceState(lamp.GetCurrentPosition());
-}
 
 // A valve programme back at its start.
 void RestartValve(CSwitcher& valve) {
@@ -111,38 +57,13 @@ bool HoldsForPrelaunch(const CGasChannel& channel) {
     return channel.GetPrelaunch(0) != 0 && channel.GetProgramPointCount(0) >= 2;
 }
 
-// A thermal-conductivity bridge starts with its spiral off and no overheat; a detector well below its set
-// point waits for heat before its bridge is switched on.
-void RestartBridge(CDetector& detector, CDTP& bridge) {
-    bridge.SetSpiralMode(0);
-    bridge.SetOverheat(0);
-    bridge.ClearOverheatCount();
-    if (detector.GetSubType() == DET_TCD) {
-        if (const CThermostat* thermostat = detector.GetThermostat()) {
-            float limit = thermostat->GetDesiredTemp(0) - kBridgeHeatWaitBand;
-            detector.SetHeatWait(thermostat->GetTemperature() < limit ? 1 : 0);
-        }
-        detector.SetTempReached(0);
-    }
-}
-
-// Each detector: its zone, flame, bridge, gas programmes and supervised lamp back at their start.
+// Each detector: its zone, its own parts (flame, bridge, lamp) and its gas programmes back at their start.
 void RestartDetectors(CChannel& channel, uint32_t t) {
     for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
         CDetector& detector = *channel.GetDetector(i);
-        if (const CThermostat* thermostat = detector.GetThermostat()) {
-            RestartThermostat(detector);
-            if (CPID* flame = Flame(detector)) {
-                RestartFlame(detector, *flame, *thermostat, t);
-            }
-        }
-        if (CDTP* bridge = Bridge(detector)) {
-            RestartBridge(detector, *bridge);
-        }
+        RestartThermostat(detector);
+        detector.StageRestart(t);
         ForEachRegulator(detector, 0, 2, [t](CRegulator& r) { RestartRegulator(r, t); });
-        if (CPID* lamp = SupervisedLamp(detector)) {
-            RestartLamp(detector, *lamp, t);
-        }
     }
 }
 
@@ -240,9 +161,7 @@ uint8_t CChannel::RunMethod(uint32_t t, uint8_t keepBlowingRun) {
     for (uint16_t i = 0; i < GetExtDevsCount(); ++i) {
         CExtDev& device = *GetExtDev(i);
         device.SetMethodChanged();
-        if (auto* manual = dynamic_cast<CManualExtDev*>(&device)) {
-            ForEachRegulator(*manual, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
-        }
+        ForEachRegulator(device, 0, 0, [t](CRegulator& r) { RestartRegulator(r, t); });
         RestartThermostat(device);
     }
     RestartGasIndicators(*this, t);
@@ -262,9 +181,7 @@ void CChannel::SwitchOff() {
     ForEachStageThermostat(*this, [](CThermostat& thermostat) { thermostat.ClearModes(); });
     ForEachStageRegulator(*this, true, [](CRegulator& r) { r.ClearModes(); });
     for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
-        if (CDTP* bridge = Bridge(*GetDetector(i))) {
-            bridge->SetSpiralOn(0);
-        }
+        GetDetector(i)->StageOff();
     }
 }
 
@@ -277,12 +194,7 @@ uint8_t CChannel::RunCooling(uint32_t t) {
         }
         ForEachRegulator(detector, 0, 2, [](CRegulator& r) { r.SetCoolingMode(); });
         detector.StartGasOff(t);
-        if (CPID* flame = Flame(detector)) {
-            flame->EndBurning(0, 0, 0);
-        }
-        if (CDTP* bridge = Bridge(detector)) {
-            bridge->SetSpiralOn(0);
-        }
+        detector.StageCooling();
     }
     for (uint16_t i = 0; i < GetVaporizersCount(); ++i) {
         if (CThermostat* thermostat = GetVaporizer(i)->GetThermostat()) {
@@ -313,16 +225,7 @@ uint8_t CChannel::RunBlowing(uint32_t) {
     ForEachStageThermostat(*this, [](CThermostat& thermostat) { thermostat.SetBlowingMode(); });
     ForEachStageRegulator(*this, true, [](CRegulator& r) { r.SetBlowingMode(); });
     for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
-        CDetector& detector = *GetDetector(i);
-        if (CPID* flame = Flame(detector)) {
-            flame->EndBurning(0, 0, 0);
-        }
-        // The micro-bridge (subtype 9) keeps its filament on through the purge.
-        if (detector.GetSubType() == DET_TCD) {
-            if (CDTP* bridge = Bridge(detector)) {
-                bridge->SetSpiralOn(0);
-            }
-        }
+        GetDetector(i)->StageBlowing();
     }
     Stage = STAGE_BLOWING;
     MarkStageStart();
@@ -364,9 +267,7 @@ void CChannel::GoToPreparation() {
     Stage = STAGE_PREPARATION;
     MarkStageStart();
     for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
-        if (CDTP* bridge = Bridge(*GetDetector(i))) {
-            bridge->SetSpiralMode(1);
-        }
+        GetDetector(i)->StagePreparation();
     }
 }
 
@@ -421,19 +322,7 @@ void CChannel::PrelaunchValves(uint32_t t) {
         }
     }
     for (uint16_t i = 0; i < GetDetectorsCount(); ++i) {
-        CDetector& detector = *GetDetector(i);
-        CPID* lamp = SupervisedLamp(detector);
-        if (lamp == nullptr || lamp->GetStartPosition() != 0) {
-            continue;
-        }
-        lamp->SetCurrentPosition(1);
-        if (detector.GetIgnitionState() == 0) {
-            detector.SaveSignalLevel();
-            detector.SetIgnitionState(1);
-            detector.SetIgnitionStateTime(t);
-            detector.SetIgnitionAttempts(0);
-        }
-        detector.SetSourceState(lamp->GetCurrentPosition());
+        GetDetector(i)->StagePrelaunch(t);
     }
 }
 

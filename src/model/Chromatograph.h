@@ -63,6 +63,7 @@ public:
     CChromatograph(const CChromatograph&) = delete;
     CChromatograph& operator=(const CChromatograph&) = delete;
     ~CChromatograph() override;
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
 
     // Every element's own CopyMethod, in ascending order of unique numbers.
     void CopyMethod(uint8_t destination, uint8_t source) override;

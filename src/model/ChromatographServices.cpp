@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/NumberConversion.h"
-#include "accessories/ManualExtDev.h"
+#include "accessories/ExtDev.h"
 #include "model/ChromatographWalk.h"
 #include "model/MultiPosValve.h"
 #include "platform/Console.h"
@@ -14,19 +14,14 @@ namespace {
 
 uint32_t ElementUid(const CElement& element) { return element.GetUniqueNumber(); }
 
-// The element's own thermostat when it has one: through its thermostat part, for any kind that has one.
-CThermostat* OwnThermostat(const CElement& element) {
-    const auto* owner = dynamic_cast<const CThermOwner*>(&element);
-    return owner != nullptr ? owner->GetThermostat() : nullptr;
-}
-
-bool HeatedBy(const CElement& element, uint32_t thermostat) {
-    CThermostat* own = OwnThermostat(element);
+// Whether the element's own heater part is the thermostat numbered `thermostat`.
+bool HeatedBy(const CThermOwner& owner, uint32_t thermostat) {
+    CThermostat* own = owner.GetThermostat();
     return own != nullptr && ElementUid(*own) == thermostat;
 }
 
 bool HeatedBy(const CTap* tap, uint32_t thermostat) {
-    return tap != nullptr && HeatedBy(static_cast<const CElement&>(*tap), thermostat);
+    return tap != nullptr && HeatedBy(static_cast<const CThermOwner&>(*tap), thermostat);
 }
 
 bool Holds(const CRegulator* slotRegulator, uint32_t regulator) {
@@ -436,7 +431,7 @@ CMultiPosValve* CChromatograph::GetMultiPosValveByPort(uint8_t index) {
         if (tap->GetVirtualType() != TAP_MPV_SERIAL) {
             continue;
         }
-        auto* valve = dynamic_cast<CMultiPosValve*>(tap.get());
+        CMultiPosValve* valve = MultiPosValveOf(*tap);
         if (valve != nullptr && valve->GetValveIndex() == index) {
             return valve;
         }
@@ -449,7 +444,7 @@ CMultiPosValve* CChromatograph::GetMultiPosValveByPortAndID(uint8_t index, uint8
         if (tap->GetVirtualType() != TAP_MPV_FRAMED) {
             continue;
         }
-        auto* valve = dynamic_cast<CMultiPosValve*>(tap.get());
+        CMultiPosValve* valve = MultiPosValveOf(*tap);
         if (valve != nullptr && valve->GetValveIndex() == index && valve->GetID() == id) {
             return valve;
         }
@@ -542,8 +537,7 @@ std::deque<CElement*> CChromatograph::GetElementsByThermostat(uint32_t thermosta
     }
     appendHeated(ExtDevs);
     for (auto& device : ExtDevs) {
-        auto* manual = dynamic_cast<CManualExtDev*>(device.get());
-        if (manual != nullptr && HeatedBy(manual->GetTap(), thermostat)) {
+        if (HeatedBy(device->GetTap(), thermostat)) {
             list.push_back(device.get());
         }
     }
@@ -589,8 +583,7 @@ bool CChromatograph::ForEachRegulatorSlot(const RegulatorVisit& visit,
     }
     kindDone("ED");
     for (auto& device : ExtDevs) {
-        auto* manual = dynamic_cast<CManualExtDev*>(device.get());
-        if (manual != nullptr && slots(device.get(), *manual, 1, false)) {
+        if (slots(device.get(), *device, 1, false)) {
             return true;
         }
     }
@@ -695,8 +688,7 @@ bool CChromatograph::ForEachGasChannel(const GasChannelVisit& visit, uint8_t ind
         }
     }
     for (auto& device : ExtDevs) {
-        auto* manual = dynamic_cast<CManualExtDev*>(device.get());
-        if (manual != nullptr && indices(device.get(), *manual, 1)) {
+        if (indices(device.get(), *device, 1)) {
             return true;
         }
     }
@@ -755,53 +747,14 @@ void CChromatograph::AddElementPair(std::deque<ElementGasPair>& list, CElement* 
 }
 
 CGasChannel* CChromatograph::GetGasChannelOfElement(CElement* element, uint8_t gasIndex) {
-    if (element == nullptr) {
-        return nullptr;
-    }
-    switch (element->GetType()) {
-        case TYPE_CLAPAN:
-        case TYPE_DET:
-        case TYPE_ST:
-        case TYPE_TAP:
-        case TYPE_GI:
-        case TYPE_INPORT:
-        case TYPE_ED: {
-            // An accessory other than a manual device has no regulators.
-            auto* owner = dynamic_cast<CRegulatorOwner*>(element);
-            return owner != nullptr ? owner->GetGasChannel(gasIndex) : nullptr;
-        }
-        case TYPE_INJ: {
-            auto* injector = dynamic_cast<CInjector*>(element);
-            return injector != nullptr ? injector->GetGasChannel(gasIndex) : nullptr;
-        }
-        default:
-            return nullptr;
-    }
+    return element != nullptr ? element->GetServedGasChannel(gasIndex) : nullptr;
 }
 
 CThermostat* CChromatograph::GetThermostatOfElement(CElement* element) {
     if (element == nullptr) {
         return nullptr;
     }
-    switch (element->GetType()) {
-        case TYPE_DET:
-        case TYPE_VAP:
-        case TYPE_ST:
-        case TYPE_TAP:
-            return OwnThermostat(*element);
-        case TYPE_ED:
-            // A manual device is heated through its tap.
-            if (auto* manual = dynamic_cast<CManualExtDev*>(element)) {
-                return manual->GetTapThermostat();
-            }
-            return OwnThermostat(*element);
-        case TYPE_INPORT: {
-            auto* inPort = dynamic_cast<CInPort*>(element);
-            return inPort != nullptr ? inPort->GetThermostat() : nullptr;
-        }
-        default:
-            return nullptr;
-    }
+    return element->GetHeatingThermostat();
 }
 
 // Unlinking ------------------------------------------------------------------------------------------------
@@ -842,9 +795,7 @@ void CChromatograph::UnlinkRegulator(CRegulator* regulator, uint8_t keep, uint8_
         clearSlots(*single, 1);
     }
     for (auto& device : ExtDevs) {
-        if (auto* manual = dynamic_cast<CManualExtDev*>(device.get())) {
-            clearSlots(*manual, 1);
-        }
+        clearSlots(*device, 1);
     }
     for (auto& indicator : GasIndicators) {
         clearSlots(*indicator, 1);
@@ -882,9 +833,8 @@ void CChromatograph::UnlinkTap(CTap* tap) {
         }
     }
     for (auto& device : ExtDevs) {
-        auto* manual = dynamic_cast<CManualExtDev*>(device.get());
-        if (manual != nullptr && manual->GetTap() != nullptr && ElementUid(*manual->GetTap()) == ElementUid(*tap)) {
-            manual->ClearTap();
+        if (device->GetTap() != nullptr && ElementUid(*device->GetTap()) == ElementUid(*tap)) {
+            device->ClearTap();
         }
     }
 }
@@ -899,21 +849,26 @@ void CChromatograph::UnlinkValve(CClapan* clapan) {
         }
     }
     for (auto& device : ExtDevs) {
-        auto* manual = dynamic_cast<CManualExtDev*>(device.get());
-        if (manual != nullptr && manual->GetValve() != nullptr && ElementUid(*manual->GetValve()) == ElementUid(*clapan)) {
-            manual->ClearValve();
+        if (device->GetValve() != nullptr && ElementUid(*device->GetValve()) == ElementUid(*clapan)) {
+            device->ClearValve();
         }
     }
 }
 
 void CChromatograph::UnlinkThermostat(CThermostat* thermostat) {
-    ForEachElement([thermostat](CElement& element) {
-        auto* owner = dynamic_cast<CThermOwner*>(&element);
-        if (owner != nullptr && owner->GetThermostat() == thermostat) {
-            owner->ClearThermostat();
+    // The kinds with a heater part of their own.
+    auto forget = [thermostat](auto& queue) {
+        for (auto& element : queue) {
+            if (element->GetThermostat() == thermostat) {
+                element->ClearThermostat();
+            }
         }
-        return false;
-    });
+    };
+    forget(Taps);
+    forget(Vaporizers);
+    forget(Detectors);
+    forget(SingleTherms);
+    forget(ExtDevs);
 }
 
 void CChromatograph::UnlinkInPort(CInPort* inPort) {

@@ -3,6 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "model/ElementVisitor.h"
+
+class CGasChannel;
+class CThermostat;
+
 // Element kinds: the ASCII codes of the letters G to U. The device classes 10-15 address the instrument as a
 // whole and the board kinds in the PC protocol; no element stores them.
 enum ElementType : uint16_t {
@@ -58,6 +63,17 @@ public:
     virtual uint16_t GetCompNumber();
     // Copies the method values of slot `source` over those of slot `destination`.
     virtual void CopyMethod(uint8_t destination, uint8_t source);
+    // The thermostat whose zone heats the element: its own heater's for the heated kinds, the feeding zone's
+    // for an in-port, the tap's for a manual accessory; null for a kind that is not heated.
+    virtual CThermostat* GetHeatingThermostat() const { return nullptr; }
+    // The gas channel that serves gas index 0-2 of the element's regulators; null for a kind without them.
+    virtual CGasChannel* GetServedGasChannel(uint8_t) const { return nullptr; }
+    // Whether the element's regulators hold no set point though its channel runs: a manual accessory with a
+    // timed cycle while no cycle runs; every other kind's regulators follow their channel.
+    virtual bool RegulatorsAtRest() const { return false; }
+    // Hands the element to the visitor's Visit of its kind; a kind without one (a channel, a door, a board, a
+    // regulator, a gas channel) is not visited.
+    virtual void Accept(CElementVisitor&) {}
 
     void SetUniqueNumber(uint32_t n) { UniqueNumber = n; }
     uint32_t GetUniqueNumber() const { return UniqueNumber; }

@@ -18,6 +18,8 @@ public:
     uint16_t GetCompNumber() override;
     // Only a pressure regulator has method values of its own.
     void CopyMethod(uint8_t destination, uint8_t source) override;
+    CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
 
     float GetFactor() const { return Factor; }
     void SetFactor(float f) { Factor = f; }

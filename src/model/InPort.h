@@ -30,6 +30,9 @@ public:
     void ClearValve() { Valve = nullptr; }
     // The heater of the feeding zone: the vaporizer's when one is linked (even if it has none), else the tap's.
     CThermostat* GetThermostat() const;
+    CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
+    CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
 
     bool IsVaporizerType() const { return GetSubType() <= 2; }
     bool IsTapType() const { return GetSubType() == 4; }

@@ -26,6 +26,8 @@ public:
 
     uint8_t GetGasTypeForReg(uint8_t selector) override;
     void CopyMethod(uint8_t destination, uint8_t source) override;
+    CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
 
     void SetInPort(CInPort* p) { InPort = p; }
     CInPort* GetInPort() const { return InPort; }

@@ -2,6 +2,12 @@
 
 #include "base/TextUtils.h"
 
+const CMultiPosValve* MultiPosValveOf(const CTap& tap) { return dynamic_cast<const CMultiPosValve*>(&tap); }
+
+CMultiPosValve* MultiPosValveOf(CTap& tap) {
+    return const_cast<CMultiPosValve*>(MultiPosValveOf(static_cast<const CTap&>(tap)));
+}
+
 uint16_t CMultiPosValve::GetCompNumber() {
     return static_cast<uint16_t>((GetVirtualType() == TAP_MPV_FRAMED ? GetVirtualNumber() : ValveIndex) + 1);
 }

@@ -54,3 +54,8 @@ private:
     uint8_t SilenceSeconds = 0;
     std::string ValveName;
 };
+
+// The tap as the multi-position valve it is; null for a plain tap. The one place that tells the two classes
+// apart: a tap's virtual type says which it should be, detection makes the class to match.
+const CMultiPosValve* MultiPosValveOf(const CTap& tap);
+CMultiPosValve* MultiPosValveOf(CTap& tap);

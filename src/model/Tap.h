@@ -24,6 +24,9 @@ public:
     uint8_t GetGasTypeForReg(uint8_t selector) override;
     uint16_t GetCompNumber() override;
     void CopyMethod(uint8_t destination, uint8_t source) override;
+    CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
+    CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
 
     uint8_t GetPhysicalNumber() const { return PhysicalNumber; }
     void SetPhysicalNumber(uint8_t n) { PhysicalNumber = n; }

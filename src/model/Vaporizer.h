@@ -13,6 +13,8 @@ public:
     // The number itself, as the heater map gave it.
     uint16_t GetCompNumber() override { return Number; }
     void CopyMethod(uint8_t destination, uint8_t source) override { CThermOwner::CopyMethod(destination, source); }
+    CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
 
     uint8_t GetNumber() const { return Number; }
     void SetNumber(uint8_t n) { Number = n; }

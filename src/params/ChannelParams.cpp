@@ -111,7 +111,7 @@ const ChannelRow* FindChannelRow(uint32_t param) {
 }  // namespace
 
 void SetChannelParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* channel = dynamic_cast<CChannel*>(&request.element);
+    auto* channel = TableElement<CChannel>(request);
     const ChannelRow* row = FindChannelRow(request.param);
     if (channel != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*channel, request, value);
@@ -119,7 +119,7 @@ void SetChannelParam(const ElementParamRequest& request, const ParamValue& value
 }
 
 void GetChannelParam(const ElementParamRequest& request, std::string& out) {
-    auto* channel = dynamic_cast<CChannel*>(&request.element);
+    auto* channel = TableElement<CChannel>(request);
     const ChannelRow* row = FindChannelRow(request.param);
     if (channel != nullptr && row != nullptr) {
         row->get(*channel, request, out);

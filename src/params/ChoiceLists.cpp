@@ -326,11 +326,11 @@ constexpr ChoiceRow kVaporizerChoices[] = {
 
 // The thermostats of the kind the element is heated by; an element with no thermostat has no list.
 std::string OwnThermostatChoice(const ChoiceAsk& ask) {
-    const auto* owner = dynamic_cast<const CThermOwner*>(ask.element);
-    if (owner == nullptr || owner->GetThermostat() == nullptr) {
+    const CThermostat* thermostat = ask.element != nullptr ? ask.element->GetHeatingThermostat() : nullptr;
+    if (thermostat == nullptr) {
         return "0";
     }
-    return ThermostatsOfSubtype(ask, static_cast<uint8_t>(owner->GetThermostat()->GetSubType()));
+    return ThermostatsOfSubtype(ask, static_cast<uint8_t>(thermostat->GetSubType()));
 }
 
 // clang-format off
@@ -389,7 +389,7 @@ const CMultiPosValve* SerialValveOf(const CElement* element) {
     if (tap == nullptr || tap->GetVirtualType() != TAP_MPV_SERIAL) {
         return nullptr;
     }
-    return dynamic_cast<const CMultiPosValve*>(tap);
+    return MultiPosValveOf(*tap);
 }
 
 std::string ValvePositions(const ChoiceAsk& ask, const CMultiPosValve& valve) {

@@ -4,16 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/TextUtils.h"
-#include "bus/FuncRegulator.h"
-#include "bus/GasModule.h"
+#include "bus/Device.h"
 #include "instrument/Panel.h"
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "model/ChannelParts.h"
 #include "model/Chromatograph.h"
 #include "params/ChromatographRows.h"
+#include "params/ElementParams.h"
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
@@ -155,12 +156,8 @@ void SetCalibration(CChromatograph& c, const Request& r, const ParamValue& v) {
     ambient.SetPressureOffset(zero ? 0.0f : x - ambient.GetLastPressureRaw());
     for (uint16_t i = 0; i < r.panel.GetDeviceCount(); ++i) {
         CDevice* board = r.panel.GetDevice(static_cast<uint8_t>(i));
-        if (auto* module = dynamic_cast<CGasModule*>(board)) {
-            module->SetCalibration(zero ? 0.0f : x - module->GetAtmPressure());
-            r.panel.NotifyChanged(TYPE_GM, module->GetEqualNumber(), kParamCalibration, 0, 0, 0);
-        } else if (auto* regulator = dynamic_cast<CFuncRegulator*>(board)) {
-            regulator->SetCalibration(zero ? 0.0f : x - regulator->GetAtmPressure());
-            r.panel.NotifyChanged(TYPE_FR, regulator->GetEqualNumber(), kParamCalibration, 0, 0, 0);
+        if (board != nullptr && board->CalibrateAtmPressure(zero ? std::nullopt : std::optional<float>(x))) {
+            r.panel.NotifyChanged(board->GetParamClass(), board->GetEqualNumber(), kParamCalibration, 0, 0, 0);
         }
     }
 }
@@ -339,7 +336,7 @@ const ChromatographRow* FindChromatographRow(uint32_t param) {
 }  // namespace
 
 void SetChromatographParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* chrom = dynamic_cast<CChromatograph*>(&request.element);
+    auto* chrom = TableElement<CChromatograph>(request);
     const ChromatographRow* row = FindChromatographRow(request.param);
     if (chrom != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*chrom, request, value);
@@ -347,7 +344,7 @@ void SetChromatographParam(const ElementParamRequest& request, const ParamValue&
 }
 
 void GetChromatographParam(const ElementParamRequest& request, std::string& out) {
-    auto* chrom = dynamic_cast<CChromatograph*>(&request.element);
+    auto* chrom = TableElement<CChromatograph>(request);
     const ChromatographRow* row = FindChromatographRow(request.param);
     if (chrom != nullptr && row != nullptr) {
         row->get(*chrom, request, out);

@@ -13,6 +13,7 @@
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "params/DetectorRows.h"
+#include "params/ElementParams.h"
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/GasChannel.h"
@@ -407,7 +408,7 @@ const DetectorParamRow* FindDetectorRow(uint32_t param) {
 }  // namespace detector_params
 
 void SetDetectorParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* detector = dynamic_cast<CDetector*>(&request.element);
+    auto* detector = TableElement<CDetector>(request);
     const DetectorParamRow* row = detector_params::FindDetectorRow(request.param);
     if (detector != nullptr && row != nullptr && row->set != nullptr &&
         detector_rows::Serves(row->setSubtypes, detector->GetSubType())) {
@@ -416,7 +417,7 @@ void SetDetectorParam(const ElementParamRequest& request, const ParamValue& valu
 }
 
 void GetDetectorParam(const ElementParamRequest& request, std::string& out) {
-    auto* detector = dynamic_cast<CDetector*>(&request.element);
+    auto* detector = TableElement<CDetector>(request);
     const DetectorParamRow* row = detector_params::FindDetectorRow(request.param);
     if (detector != nullptr && row != nullptr && row->get != nullptr &&
         detector_rows::Serves(row->getSubtypes, detector->GetSubType())) {

@@ -8,6 +8,7 @@
 #include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
 #include "instrument/Panel.h"
+#include "model/ChannelParts.h"
 #include "params/DetectorRows.h"
 #include "platform/Console.h"
 #include "regulation/Detector.h"
@@ -100,7 +101,7 @@ void SetZeroBackground(CPID& d, const Request&, const ParamValue& v) { WithReal(
 void GetZeroBackground(CPID& d, const Request&, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(d.GetZeroBackground())); }
 
 // Thermal-conductivity detectors. The filament rows re-apply the running methods whatever the kind.
-CDTP* Bridge(CDetector& d) { return Serves(kBridges, d.GetSubType()) ? dynamic_cast<CDTP*>(&d) : nullptr; }
+using channel_parts::Bridge;
 
 // A TCD's filament goes off while its power changes and stays off for two passes of the channel cycle.
 void SetPower(CDetector& d, const Request& r, const ParamValue& v) {

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "model/Element.h"
 #include "params/ParamValue.h"
 
 class CChromatograph;
-class CElement;
 class CPanel;
 
 // One element-parameter request, already reduced to the element and its method slot (0-5).
@@ -20,6 +20,13 @@ struct ElementParamRequest {
     ParamSource source;
     uint8_t slot;
 };
+
+// The request's element as the class its type's table serves. The table was chosen by the element's type; an
+// element whose class is not that type's (never made so) is null here and answers nothing.
+template <typename Kind>
+Kind* TableElement(const ElementParamRequest& request) {
+    return dynamic_cast<Kind*>(&request.element);
+}
 
 // The parameter table of one element type: the setter stores `value`, the getter writes the text into `out`
 // and leaves it alone for a parameter the type does not have.

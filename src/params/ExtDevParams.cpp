@@ -91,7 +91,7 @@ bool AnswersEvent(const ExtDevKindEntry& entry, uint32_t param) {
 }  // namespace
 
 void SetExtDevParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* device = dynamic_cast<CExtDev*>(&request.element);
+    auto* device = TableElement<CExtDev>(request);
     const ExtDevKindEntry* entry = device != nullptr ? FindExtDevKind(device->GetSubType()) : nullptr;
     const ExtDevRow* row = entry != nullptr ? FindExtDevRow(*entry, *device, request.param) : nullptr;
     if (row == nullptr || row->set == nullptr) {
@@ -108,7 +108,7 @@ void SetExtDevParam(const ElementParamRequest& request, const ParamValue& value)
 }
 
 void GetExtDevParam(const ElementParamRequest& request, std::string& out) {
-    auto* device = dynamic_cast<CExtDev*>(&request.element);
+    auto* device = TableElement<CExtDev>(request);
     const ExtDevKindEntry* entry = device != nullptr ? FindExtDevKind(device->GetSubType()) : nullptr;
     if (entry == nullptr) {
         return;

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "accessories/ExtDev.h"
 #include "params/ElementParams.h"
 #include "params/ParamValue.h"
 
-class CExtDev;
 class TimeValue;
 
 // What a write of a row asks the link to send the device again. The method goes only when the unit itself
@@ -43,11 +43,6 @@ struct ExtDevTable {
     std::span<const ExtDevRow> rows;
     bool (*isOfKind)(const CExtDev& device);
 };
-
-template <typename Device>
-bool IsExtDevOf(const CExtDev& device) {
-    return dynamic_cast<const Device*>(&device) != nullptr;
-}
 
 // The tables of the kinds (one source each beside ExtDevParams.cpp).
 extern const ExtDevTable kAlsParamTable;        // AS and ASD: CALS

@@ -419,7 +419,7 @@ const GasChannelRow* FindGasChannelRow(uint32_t param) {
 }  // namespace
 
 void SetGasChannelParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* gas = dynamic_cast<CGasChannel*>(&request.element);
+    auto* gas = TableElement<CGasChannel>(request);
     const GasChannelRow* row = FindGasChannelRow(request.param);
     if (gas != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*gas, request, value);
@@ -427,7 +427,7 @@ void SetGasChannelParam(const ElementParamRequest& request, const ParamValue& va
 }
 
 void GetGasChannelParam(const ElementParamRequest& request, std::string& out) {
-    auto* gas = dynamic_cast<CGasChannel*>(&request.element);
+    auto* gas = TableElement<CGasChannel>(request);
     const GasChannelRow* row = FindGasChannelRow(request.param);
     if (gas != nullptr && row != nullptr && row->get != nullptr) {
         row->get(*gas, request, out);

@@ -10,6 +10,7 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ElementParams.h"
 #include "params/InletParams.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
@@ -610,7 +611,7 @@ const InPortRow* FindInPortRow(uint32_t param) {
 }  // namespace
 
 void SetInPortParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* inPort = dynamic_cast<CInPort*>(&request.element);
+    auto* inPort = TableElement<CInPort>(request);
     const inport_rows::InPortRow* row = inport_rows::FindInPortRow(request.param);
     if (inPort != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*inPort, request, value);
@@ -618,7 +619,7 @@ void SetInPortParam(const ElementParamRequest& request, const ParamValue& value)
 }
 
 void GetInPortParam(const ElementParamRequest& request, std::string& out) {
-    auto* inPort = dynamic_cast<CInPort*>(&request.element);
+    auto* inPort = TableElement<CInPort>(request);
     const inport_rows::InPortRow* row = inport_rows::FindInPortRow(request.param);
     if (inPort != nullptr && row != nullptr && row->get != nullptr) {
         row->get(*inPort, request, out);

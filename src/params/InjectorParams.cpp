@@ -12,6 +12,7 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ElementParams.h"
 #include "params/InletParams.h"
 #include "regulation/Detector.h"
 #include "regulation/GasChannel.h"
@@ -490,7 +491,7 @@ void RunInjectorCarrierFollowUp(CPanel& panel, CChromatograph& chromatograph, CI
 }
 
 void SetInjectorParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* injector = dynamic_cast<CInjector*>(&request.element);
+    auto* injector = TableElement<CInjector>(request);
     const injector_rows::InjectorRow* row = injector_rows::FindInjectorRow(request.param);
     if (injector != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*injector, request, value);
@@ -501,7 +502,7 @@ void GetInjectorParam(const ElementParamRequest& request, std::string& out) {
     if (request.param < injector_rows::kInjFirstGetParam || request.param > injector_rows::kInjLastGetParam) {
         return;
     }
-    auto* injector = dynamic_cast<CInjector*>(&request.element);
+    auto* injector = TableElement<CInjector>(request);
     const injector_rows::InjectorRow* row = injector_rows::FindInjectorRow(request.param);
     if (injector != nullptr && row != nullptr && row->get != nullptr) {
         row->get(*injector, request, out);

@@ -298,7 +298,7 @@ std::string& CPanel::GetRegPhysNumberByIndex(uint8_t typeSelector, uint8_t index
 namespace {
 
 uint8_t PositionCount(const CTap& tap) {
-    const auto* valve = dynamic_cast<const CMultiPosValve*>(&tap);
+    const CMultiPosValve* valve = MultiPosValveOf(tap);
     return valve != nullptr ? valve->GetPosCount() : 0;
 }
 
@@ -399,39 +399,21 @@ std::string& CPanel::GetClapanPositionText(std::string& out, const CClapan& clap
 
 // Thermostat routines ------------------------------------------------------------------------------------------
 
-float CPanel::GetThermMaxTempLimit(CChromatograph& chromatograph, CThermostat& thermostat) {
-    CElement* heated = chromatograph.GetElementByThermostat(RoutineUid(thermostat));
-    if (heated == nullptr) {
-        return kDefaultTempLimit;
-    }
-    switch (heated->GetType()) {
-        case TYPE_DET:
-            return DetectorLimit(heated->GetSubType());
-        case TYPE_VAP:
-            return kVaporizerTempLimit;
-        case TYPE_ST:
-            return SingleThermLimit(heated->GetSubType());
-        case TYPE_TAP:
-            break;
-        default:
-            return kDefaultTempLimit;
-    }
-    auto* tap = dynamic_cast<CTap*>(heated);
-    if (tap == nullptr) {
-        return kDefaultTempLimit;
-    }
-    if (tap->GetVirtualType() == TAP_MPV_SERIAL) {
+namespace {
+
+// A tap's limit: a multi-position valve's by its kind and name, a board tap's by its power module's tap group.
+float TapTempLimit(const CTap& tap, const CPowerModule* power, const CThermostat& thermostat) {
+    if (tap.GetVirtualType() == TAP_MPV_SERIAL) {
         return kMultiPosValveLimit;
     }
-    if (tap->GetVirtualType() == TAP_MPV_FRAMED) {
-        const auto* valve = dynamic_cast<const CMultiPosValve*>(tap);
+    if (tap.GetVirtualType() == TAP_MPV_FRAMED) {
+        const CMultiPosValve* valve = MultiPosValveOf(tap);
         return valve != nullptr && valve->HasWT() ? kMultiPosValveWTLimit : kMultiPosValveLimit;
     }
-    const CPowerModule* power = GetPowerModule();
     if (power == nullptr) {
         return kBoardTapLimit;
     }
-    const uint8_t phys = tap->GetPhysicalNumber();
+    const uint8_t phys = tap.GetPhysicalNumber();
     if (phys < kRoutineTapGroups) {
         const uint8_t fields = power->HasLongTapConfig() ? 8 : 6;
         const uint16_t entry = power->GetTapConfig(static_cast<uint8_t>(phys * fields + 1));
@@ -440,6 +422,36 @@ float CPanel::GetThermMaxTempLimit(CChromatograph& chromatograph, CThermostat& t
         }
     }
     return thermostat.GetEnableHighMaxTemp() != 0 ? kBoardTapHighLimit : kBoardTapLimit;
+}
+
+// The highest set point of a thermostat by the kind of element it heats; the default for any other kind.
+class HeatedTempLimit final : public CElementVisitor {
+public:
+    HeatedTempLimit(const CPowerModule* power, const CThermostat& thermostat) : power(power), thermostat(thermostat) {}
+
+    float Limit() const { return limit; }
+
+    void Visit(CDetector& detector) override { limit = DetectorLimit(detector.GetSubType()); }
+    void Visit(CVaporizer&) override { limit = kVaporizerTempLimit; }
+    void Visit(CSingleTherm& single) override { limit = SingleThermLimit(single.GetSubType()); }
+    void Visit(CTap& tap) override { limit = TapTempLimit(tap, power, thermostat); }
+
+private:
+    const CPowerModule* power;
+    const CThermostat& thermostat;
+    float limit = kDefaultTempLimit;
+};
+
+}  // namespace
+
+float CPanel::GetThermMaxTempLimit(CChromatograph& chromatograph, CThermostat& thermostat) {
+    CElement* heated = chromatograph.GetElementByThermostat(RoutineUid(thermostat));
+    if (heated == nullptr) {
+        return kDefaultTempLimit;
+    }
+    HeatedTempLimit limit(GetPowerModule(), thermostat);
+    heated->Accept(limit);
+    return limit.Limit();
 }
 
 int8_t CPanel::GetThermCoefIndex(const CThermostat& thermostat) {

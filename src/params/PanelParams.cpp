@@ -1,8 +1,10 @@
 // Parameter access by address: the class dispatch with the write gate of the PC connections, and the element
 // level common to every element type (mirror notices, channel membership) before the type's own table.
+#include <functional>
+#include <utility>
+
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
-#include "accessories/ManualExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/ChannelParts.h"
 #include "model/ClockThread.h"
@@ -45,38 +47,37 @@ void Notify(CPanel& panel, uint32_t addrClass, uint32_t number, uint32_t param, 
 }
 
 // A change of one element's parameter is also a change of what the elements fed by it or feeding it show.
-void NotifyLinkedElements(CPanel& panel, CChromatograph& chromatograph, CElement& element, uint32_t addrClass,
-                          uint32_t param, uint32_t sub) {
-    auto mirror = [&](const CElement* linked) {
+class LinkedNotices final : public CElementVisitor {
+public:
+    LinkedNotices(CPanel& panel, CChromatograph& chromatograph, uint32_t addrClass, uint32_t param, uint32_t sub)
+        : panel(panel), chromatograph(chromatograph), addrClass(addrClass), param(param), sub(sub) {}
+
+    void Visit(CVaporizer& vaporizer) override { Mirror(chromatograph.GetInPortByVaporizer(&vaporizer)); }
+    void Visit(CTap& tap) override { Mirror(chromatograph.GetInPortByTap(&tap)); }
+    void Visit(CInPort& inPort) override {
+        Mirror(chromatograph.GetInjectorByInPort(&inPort));
+        Mirror(inPort.GetTap());
+    }
+    void Visit(CInjector& injector) override { Mirror(injector.GetInPort()); }
+
+private:
+    void Mirror(const CElement* linked) {
         if (linked != nullptr) {
             Notify(panel, addrClass, ParamsUid(*linked), param, sub);
         }
-    };
-    switch (element.GetType()) {
-        case TYPE_VAP:
-            if (auto* vaporizer = dynamic_cast<CVaporizer*>(&element)) {
-                mirror(chromatograph.GetInPortByVaporizer(vaporizer));
-            }
-            break;
-        case TYPE_TAP:
-            if (auto* tap = dynamic_cast<CTap*>(&element)) {
-                mirror(chromatograph.GetInPortByTap(tap));
-            }
-            break;
-        case TYPE_INPORT:
-            if (auto* inPort = dynamic_cast<CInPort*>(&element)) {
-                mirror(chromatograph.GetInjectorByInPort(inPort));
-                mirror(inPort->GetTap());
-            }
-            break;
-        case TYPE_INJ:
-            if (auto* injector = dynamic_cast<CInjector*>(&element)) {
-                mirror(injector->GetInPort());
-            }
-            break;
-        default:
-            break;
     }
+
+    CPanel& panel;
+    CChromatograph& chromatograph;
+    uint32_t addrClass;
+    uint32_t param;
+    uint32_t sub;
+};
+
+void NotifyLinkedElements(CPanel& panel, CChromatograph& chromatograph, CElement& element, uint32_t addrClass,
+                          uint32_t param, uint32_t sub) {
+    LinkedNotices notices(panel, chromatograph, addrClass, param, sub);
+    element.Accept(notices);
 }
 
 // An element that shares a feed with the one whose channels changed goes along: same channels, a notice,
@@ -91,6 +92,46 @@ void Follow(CPanel& panel, CChromatograph& chromatograph, CElement* follower, ui
     follower->CopyMethod(METHOD_SLOT_WORK, copySlot);
 }
 
+// What goes with an element whose channels changed: a flame detector left in no channel puts its flame out;
+// the elements sharing its feed follow it.
+class MembershipFollowers final : public CElementVisitor {
+public:
+    MembershipFollowers(CChromatograph& chromatograph, std::function<void(CElement*)> follow)
+        : chromatograph(chromatograph), follow(std::move(follow)) {}
+
+    void Visit(CDetector& detector) override {
+        CPID* flame = channel_parts::Flame(detector);
+        if (flame != nullptr && !IsInAnyChannel(chromatograph, detector)) {
+            flame->EndBurning(0, 0, 0);
+        }
+    }
+    void Visit(CVaporizer& vaporizer) override {
+        if (CInPort* inPort = chromatograph.GetInPortByVaporizer(&vaporizer)) {
+            follow(chromatograph.GetInjectorByInPort(inPort));
+        }
+    }
+    void Visit(CInjector& injector) override {
+        CInPort* inPort = injector.GetInPort();
+        if (inPort == nullptr) {
+            return;
+        }
+        follow(inPort->GetVaporizer());
+        follow(inPort->GetTap());
+        for (uint16_t i = 0; i < chromatograph.GetInjectorsCount(); ++i) {
+            CInjector* other = chromatograph.GetInjector(i);
+            if (other != nullptr && other->GetInPort() == inPort && ParamsUid(*other) != ParamsUid(injector)) {
+                follow(other);
+            }
+        }
+    }
+    // The tap a manual device samples through; the other kinds have none.
+    void Visit(CExtDev& device) override { follow(device.GetTap()); }
+
+private:
+    CChromatograph& chromatograph;
+    std::function<void(CElement*)> follow;
+};
+
 void SetMembershipWithFollowers(CPanel& panel, CChromatograph& chromatograph, CElement& element,
                                 const ParamValue& value, uint32_t addrClass, uint32_t sub, ParamSource source) {
     const uint8_t membership = value.GetByte();
@@ -99,33 +140,10 @@ void SetMembershipWithFollowers(CPanel& panel, CChromatograph& chromatograph, CE
     if (element.IsEnabled() != 0) {
         panel.SetChannelMembership(chromatograph, element, membership);
     }
-    if (auto* detector = dynamic_cast<CDetector*>(&element)) {
-        CPID* flame = channel_parts::Flame(*detector);
-        if (flame != nullptr && !IsInAnyChannel(chromatograph, element)) {
-            flame->EndBurning(0, 0, 0);
-        }
-    }
-    auto follow = [&](CElement* follower) {
+    MembershipFollowers followers(chromatograph, [&](CElement* follower) {
         Follow(panel, chromatograph, follower, membership, addrClass, sub, copySlot);
-    };
-    if (auto* vaporizer = dynamic_cast<CVaporizer*>(&element)) {
-        if (CInPort* inPort = chromatograph.GetInPortByVaporizer(vaporizer)) {
-            follow(chromatograph.GetInjectorByInPort(inPort));
-        }
-    } else if (auto* injector = dynamic_cast<CInjector*>(&element)) {
-        if (CInPort* inPort = injector->GetInPort()) {
-            follow(inPort->GetVaporizer());
-            follow(inPort->GetTap());
-            for (uint16_t i = 0; i < chromatograph.GetInjectorsCount(); ++i) {
-                CInjector* other = chromatograph.GetInjector(i);
-                if (other != nullptr && other->GetInPort() == inPort && ParamsUid(*other) != ParamsUid(element)) {
-                    follow(other);
-                }
-            }
-        }
-    } else if (auto* manual = dynamic_cast<CManualExtDev*>(&element)) {
-        follow(manual->GetTap());
-    }
+    });
+    element.Accept(followers);
     element.CopyMethod(METHOD_SLOT_WORK, copySlot);
     panel.SetRefreshNewMethod();
 }

@@ -232,7 +232,7 @@ const RegulatorRow* FindRegulatorRow(uint32_t param) {
 }  // namespace
 
 void SetRegulatorParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* regulator = dynamic_cast<CRegulator*>(&request.element);
+    auto* regulator = TableElement<CRegulator>(request);
     const RegulatorRow* row = FindRegulatorRow(request.param);
     if (regulator != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*regulator, static_cast<uint8_t>(request.param - row->first), request, value);
@@ -240,7 +240,7 @@ void SetRegulatorParam(const ElementParamRequest& request, const ParamValue& val
 }
 
 void GetRegulatorParam(const ElementParamRequest& request, std::string& out) {
-    auto* regulator = dynamic_cast<CRegulator*>(&request.element);
+    auto* regulator = TableElement<CRegulator>(request);
     const RegulatorRow* row = FindRegulatorRow(request.param);
     if (regulator != nullptr && row != nullptr && row->get != nullptr) {
         row->get(*regulator, static_cast<uint8_t>(request.param - row->first), request, out);

@@ -232,7 +232,7 @@ OwnerView SingleView(CSingleTherm& s) { return {s, kSingleGasTypeHighest, false}
 }  // namespace
 
 void SetGasIndicatorParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* indicator = dynamic_cast<CGasIndicator*>(&request.element);
+    auto* indicator = TableElement<CGasIndicator>(request);
     if (indicator == nullptr) {
         return;
     }
@@ -244,7 +244,7 @@ void SetGasIndicatorParam(const ElementParamRequest& request, const ParamValue& 
 }
 
 void GetGasIndicatorParam(const ElementParamRequest& request, std::string& out) {
-    auto* indicator = dynamic_cast<CGasIndicator*>(&request.element);
+    auto* indicator = TableElement<CGasIndicator>(request);
     if (indicator == nullptr) {
         return;
     }
@@ -256,7 +256,7 @@ void GetGasIndicatorParam(const ElementParamRequest& request, std::string& out) 
 }
 
 void SetSingleThermParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* single = dynamic_cast<CSingleTherm*>(&request.element);
+    auto* single = TableElement<CSingleTherm>(request);
     if (single == nullptr) {
         return;
     }
@@ -268,7 +268,7 @@ void SetSingleThermParam(const ElementParamRequest& request, const ParamValue& v
 }
 
 void GetSingleThermParam(const ElementParamRequest& request, std::string& out) {
-    auto* single = dynamic_cast<CSingleTherm*>(&request.element);
+    auto* single = TableElement<CSingleTherm>(request);
     if (single == nullptr) {
         return;
     }

@@ -28,12 +28,12 @@ constexpr uint8_t kTapSecondRegulatorMode = 3;  // the channel gives no flow of 
 constexpr uint8_t kTapHighestNewID = 9;
 constexpr size_t kTapNameShownBelow = 50;
 
-CMultiPosValve* MultiPosValveOf(CTap& tap) {
-    return tap.IsMultiPosValve() ? dynamic_cast<CMultiPosValve*>(&tap) : nullptr;
+CMultiPosValve* ValveOfTap(CTap& tap) {
+    return tap.IsMultiPosValve() ? MultiPosValveOf(tap) : nullptr;
 }
 // A multi-position valve that is not of this virtual type answers as a plain tap.
-CMultiPosValve* MultiPosValveOf(CTap& tap, uint8_t virtualType) {
-    return tap.GetVirtualType() == virtualType ? MultiPosValveOf(tap) : nullptr;
+CMultiPosValve* ValveOfTap(CTap& tap, uint8_t virtualType) {
+    return tap.GetVirtualType() == virtualType ? ValveOfTap(tap) : nullptr;
 }
 
 void Blank(std::string& out) { out.assign(1, ' '); }
@@ -151,7 +151,7 @@ void GetTapType(CTap& t, const Request&, std::string& out) { FormatParam(out, "%
 
 // A new name may allow less heat: the linked thermostat's maximum comes down to the new limit.
 void SetTapValveName(CTap& t, const Request& r, const ParamValue& v) {
-    CMultiPosValve* valve = MultiPosValveOf(t);
+    CMultiPosValve* valve = ValveOfTap(t);
     if (valve == nullptr) {
         return;
     }
@@ -164,7 +164,7 @@ void SetTapValveName(CTap& t, const Request& r, const ParamValue& v) {
     }
 }
 void GetTapValveName(CTap& t, const Request&, std::string& out) {
-    const CMultiPosValve* valve = MultiPosValveOf(t);
+    const CMultiPosValve* valve = ValveOfTap(t);
     if (valve == nullptr) {
         Blank(out);
     } else if (valve->GetValveName().size() < kTapNameShownBelow) {
@@ -173,7 +173,7 @@ void GetTapValveName(CTap& t, const Request&, std::string& out) {
 }
 
 void GetTapPosCount(CTap& t, const Request&, std::string& out) {
-    if (const CMultiPosValve* valve = MultiPosValveOf(t, TAP_MPV_SERIAL)) {
+    if (const CMultiPosValve* valve = ValveOfTap(t, TAP_MPV_SERIAL)) {
         FormatParam(out, "%d", valve->GetPosCount());
     } else {
         Blank(out);
@@ -181,7 +181,7 @@ void GetTapPosCount(CTap& t, const Request&, std::string& out) {
 }
 
 void GetTapVersion(CTap& t, const Request&, std::string& out) {
-    if (const CMultiPosValve* valve = MultiPosValveOf(t)) {
+    if (const CMultiPosValve* valve = ValveOfTap(t)) {
         out = valve->GetVersion();
     } else {
         Blank(out);
@@ -189,7 +189,7 @@ void GetTapVersion(CTap& t, const Request&, std::string& out) {
 }
 
 void GetTapDate(CTap& t, const Request&, std::string& out) {
-    if (const CMultiPosValve* valve = MultiPosValveOf(t)) {
+    if (const CMultiPosValve* valve = ValveOfTap(t)) {
         out = valve->GetDate();
     } else {
         Blank(out);
@@ -197,12 +197,12 @@ void GetTapDate(CTap& t, const Request&, std::string& out) {
 }
 
 void SetTapNewID(CTap& t, const Request&, const ParamValue& v) {
-    if (CMultiPosValve* valve = MultiPosValveOf(t, TAP_MPV_FRAMED)) {
+    if (CMultiPosValve* valve = ValveOfTap(t, TAP_MPV_FRAMED)) {
         valve->SetNewID(v.GetByte() > kTapHighestNewID ? 0 : v.GetByte());
     }
 }
 void GetTapNewID(CTap& t, const Request&, std::string& out) {
-    if (const CMultiPosValve* valve = MultiPosValveOf(t, TAP_MPV_FRAMED)) {
+    if (const CMultiPosValve* valve = ValveOfTap(t, TAP_MPV_FRAMED)) {
         FormatParam(out, "%d", valve->GetNewID());
     }
 }
@@ -270,7 +270,7 @@ const TapRow* FindTapRow(uint32_t param) {
 }  // namespace
 
 void SetTapParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* tap = dynamic_cast<CTap*>(&request.element);
+    auto* tap = TableElement<CTap>(request);
     const TapRow* row = FindTapRow(request.param);
     if (tap != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*tap, request, value);
@@ -278,7 +278,7 @@ void SetTapParam(const ElementParamRequest& request, const ParamValue& value) {
 }
 
 void GetTapParam(const ElementParamRequest& request, std::string& out) {
-    auto* tap = dynamic_cast<CTap*>(&request.element);
+    auto* tap = TableElement<CTap>(request);
     const TapRow* row = FindTapRow(request.param);
     if (tap != nullptr && row != nullptr) {
         row->get(*tap, request, out);

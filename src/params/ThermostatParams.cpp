@@ -94,16 +94,6 @@ void SetCappedMinutes(TimeValue& time, const ParamValue& v, uint32_t cap) {
     }
 }
 
-CPowerModule* ThermPowerModule(CPanel& panel) {
-    for (uint16_t i = 0; i < panel.GetDeviceCount(); ++i) {
-        CDevice* board = panel.GetDevice(static_cast<uint8_t>(i));
-        if (board != nullptr && board->GetType() == kBoardPowerModule) {
-            return dynamic_cast<CPowerModule*>(board);
-        }
-    }
-    return nullptr;
-}
-
 // Setters ---------------------------------------------------------------------------------------------------
 
 void SetPrelaunch(CThermostat& t, const Request& r, const ParamValue& v) { t.SetPrelaunch(r.slot, ThermSwitch(v, 0)); }
@@ -153,7 +143,7 @@ void SetHeatingType(CThermostat& t, const Request& r, const ParamValue& v) {
 template <uint8_t Table>
 void SetKoef(CThermostat& t, const Request& r, const ParamValue& v) {
     const int8_t row = CPanel::GetThermCoefIndex(t);
-    if (CPowerModule* power = ThermPowerModule(r.panel); power != nullptr && row >= 0) {
+    if (CPowerModule* power = FindPowerModule(r.panel.GetDeviceList()); power != nullptr && row >= 0) {
         power->GetTempControl().SetKoef(Table, static_cast<uint8_t>(row), model::SaturateToInt16(v.GetInt()));
     }
 }
@@ -259,7 +249,7 @@ void GetDCount(CThermostat& t, const Request&, std::string& out) { FormatParam(o
 template <uint8_t Table>
 void GetKoef(CThermostat& t, const Request& r, std::string& out) {
     const int8_t row = CPanel::GetThermCoefIndex(t);
-    if (CPowerModule* power = ThermPowerModule(r.panel); power != nullptr && row >= 0) {
+    if (CPowerModule* power = FindPowerModule(r.panel.GetDeviceList()); power != nullptr && row >= 0) {
         FormatParam(out, "%d", power->GetTempControl().GetKoef(Table, static_cast<uint8_t>(row)));
     }
 }
@@ -358,7 +348,7 @@ bool IsVaporizerThermostatRow(uint32_t param, bool set) {
 
 // The request as it reaches the vaporizer's thermostat; null when the vaporizer has none.
 std::optional<Request> VaporizerThermostatRequest(const Request& request) {
-    auto* vaporizer = dynamic_cast<CVaporizer*>(&request.element);
+    auto* vaporizer = TableElement<CVaporizer>(request);
     if (vaporizer == nullptr || !vaporizer->HasThermostat()) {
         return std::nullopt;
     }
@@ -369,7 +359,7 @@ std::optional<Request> VaporizerThermostatRequest(const Request& request) {
 }  // namespace
 
 void SetThermostatParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* thermostat = dynamic_cast<CThermostat*>(&request.element);
+    auto* thermostat = TableElement<CThermostat>(request);
     const ThermostatRow* row = FindThermostatRow(request.param);
     if (thermostat != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*thermostat, request, value);
@@ -377,7 +367,7 @@ void SetThermostatParam(const ElementParamRequest& request, const ParamValue& va
 }
 
 void GetThermostatParam(const ElementParamRequest& request, std::string& out) {
-    auto* thermostat = dynamic_cast<CThermostat*>(&request.element);
+    auto* thermostat = TableElement<CThermostat>(request);
     const ThermostatRow* row = FindThermostatRow(request.param);
     if (thermostat != nullptr && row != nullptr && row->get != nullptr) {
         row->get(*thermostat, request, out);
@@ -394,7 +384,7 @@ void SetVaporizerParam(const ElementParamRequest& request, const ParamValue& val
 }
 
 void GetVaporizerParam(const ElementParamRequest& request, std::string& out) {
-    auto* vaporizer = dynamic_cast<CVaporizer*>(&request.element);
+    auto* vaporizer = TableElement<CVaporizer>(request);
     if (vaporizer == nullptr) {
         return;
     }

@@ -134,6 +134,61 @@ bool AnyThermostatCooled(CChromatograph& chromatograph) {
     return false;
 }
 
+// A step of a thermostat's isothermal programme is written, and what it brings along by the kind the
+// thermostat heats: a column's its injectors' programmes and its ramp limit, a vaporizer's its channels'
+// analysis time (a vaporizer that follows its on-column in-port takes no step of its own), a flame detector's
+// its lowest temperature. Any other kind, or none, takes the step alone.
+class IsoThermStep final : public CElementVisitor {
+public:
+    IsoThermStep(CThermostat& thermostat, const ElementParamRequest& r, const ParamValue& value)
+        : thermostat(thermostat), r(r), value(value) {}
+
+    void Visit(CSingleTherm& single) override {
+        if (single.GetSubType() != CSingleTherm::kSubTypeColumn) {
+            return;
+        }
+        Write(true);
+        FollowColumn(thermostat, single, r, value);
+        followed = true;
+    }
+    void Visit(CVaporizer& vaporizer) override {
+        if (FollowsColumn(r.chromatograph, &vaporizer)) {
+            written = true;  // the in-port's column writes it
+        } else {
+            Write(false);
+        }
+        FollowAnalysisTime(thermostat, vaporizer, r);
+        followed = true;
+    }
+    void Visit(CDetector& detector) override {
+        Write(false);
+        KeepFlameHot(thermostat, detector, r);
+        followed = true;
+    }
+
+    // The step of a thermostat whose kind took none above.
+    void Finish() {
+        if (!written) {
+            Write(false);
+        }
+        if (followed) {
+            r.panel.LimitSingleThermTemps(r.slot);
+        }
+    }
+
+private:
+    void Write(bool column) {
+        r.panel.SetIsoThermField(thermostat, r.sub, value, r.source, r.slot, column ? 1 : 0);
+        written = true;
+    }
+
+    CThermostat& thermostat;
+    const ElementParamRequest& r;
+    const ParamValue& value;
+    bool written = false;
+    bool followed = false;
+};
+
 }  // namespace
 
 namespace therm_rules {
@@ -147,24 +202,11 @@ bool HeatsColumn(const CElement* heated) {
 }
 
 void SetIsoThermStep(CThermostat& thermostat, const ElementParamRequest& r, const ParamValue& value) {
-    CChromatograph& chromatograph = r.chromatograph;
-    CElement* heated = chromatograph.GetElementByThermostat(RulesUid(thermostat));
-    const bool column = HeatsColumn(heated);
-    auto* vaporizer = heated != nullptr && heated->GetType() == TYPE_VAP ? dynamic_cast<CVaporizer*>(heated) : nullptr;
-    auto* detector = heated != nullptr && heated->GetType() == TYPE_DET ? dynamic_cast<CDetector*>(heated) : nullptr;
-    if (!FollowsColumn(chromatograph, vaporizer)) {
-        r.panel.SetIsoThermField(thermostat, r.sub, value, r.source, r.slot, column ? 1 : 0);
+    IsoThermStep step(thermostat, r, value);
+    if (CElement* heated = r.chromatograph.GetElementByThermostat(RulesUid(thermostat))) {
+        heated->Accept(step);
     }
-    if (column) {
-        FollowColumn(thermostat, *heated, r, value);
-    } else if (vaporizer != nullptr) {
-        FollowAnalysisTime(thermostat, *vaporizer, r);
-    } else if (detector != nullptr) {
-        KeepFlameHot(thermostat, *detector, r);
-    }
-    if (column || vaporizer != nullptr || detector != nullptr) {
-        r.panel.LimitSingleThermTemps(r.slot);
-    }
+    step.Finish();
 }
 
 void AssignCryoValves(CThermostat& thermostat, const ElementParamRequest& r) {

@@ -209,21 +209,10 @@ void GetDoorAddSteps(CDoor& d, const Request&, std::string& out) { FormatParam(o
 void SetDoorReverse(CDoor& d, const Request&, const ParamValue& v) { d.SetReverse(SwitchOf(v)); }
 void GetDoorReverse(CDoor& d, const Request&, std::string& out) { FormatParam(out, "%d", d.GetReverse()); }
 
-// The first power module of the device list.
-CPowerModule* DoorPowerModule(CPanel& panel) {
-    for (uint16_t position = 0; position < panel.GetDeviceCount() && position <= UINT8_MAX; ++position) {
-        CDevice* device = panel.GetDevice(static_cast<uint8_t>(position));
-        if (device != nullptr && device->GetType() == kBoardPowerModule) {
-            return dynamic_cast<CPowerModule*>(device);
-        }
-    }
-    return nullptr;
-}
-
 // The door gains live in the power module's heater controller: without one they are neither kept nor shown.
 template <uint8_t Kind>
 void SetDoorKoef(CDoor&, const Request& r, const ParamValue& v) {
-    CPowerModule* power = DoorPowerModule(r.panel);
+    CPowerModule* power = FindPowerModule(r.panel.GetDeviceList());
     const std::optional<double> real = v.GetReal();
     if (power != nullptr && real) {
         power->GetTempControl().SetDoorKoef(Kind, static_cast<float>(*real));
@@ -231,7 +220,7 @@ void SetDoorKoef(CDoor&, const Request& r, const ParamValue& v) {
 }
 template <uint8_t Kind>
 void GetDoorKoef(CDoor&, const Request& r, std::string& out) {
-    if (CPowerModule* power = DoorPowerModule(r.panel)) {
+    if (CPowerModule* power = FindPowerModule(r.panel.GetDeviceList())) {
         FormatParam(out, "%f", static_cast<double>(power->GetTempControl().GetDoorKoef(Kind)));
     }
 }
@@ -260,7 +249,7 @@ const DoorRow* FindDoorRow(uint32_t param) {
 }  // namespace
 
 void SetClapanParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* valve = dynamic_cast<CClapan*>(&request.element);
+    auto* valve = TableElement<CClapan>(request);
     const ValveRow* row = FindValveRow(request.param);
     if (valve != nullptr && row != nullptr && row->set != nullptr) {
         row->set(*valve, request, value);
@@ -268,7 +257,7 @@ void SetClapanParam(const ElementParamRequest& request, const ParamValue& value)
 }
 
 void GetClapanParam(const ElementParamRequest& request, std::string& out) {
-    auto* valve = dynamic_cast<CClapan*>(&request.element);
+    auto* valve = TableElement<CClapan>(request);
     const ValveRow* row = FindValveRow(request.param);
     if (valve != nullptr && row != nullptr) {
         row->get(*valve, request, out);
@@ -276,7 +265,7 @@ void GetClapanParam(const ElementParamRequest& request, std::string& out) {
 }
 
 void SetDoorParam(const ElementParamRequest& request, const ParamValue& value) {
-    auto* door = dynamic_cast<CDoor*>(&request.element);
+    auto* door = TableElement<CDoor>(request);
     const DoorRow* row = FindDoorRow(request.param);
     if (door != nullptr && row != nullptr) {
         row->set(*door, request, value);
@@ -284,7 +273,7 @@ void SetDoorParam(const ElementParamRequest& request, const ParamValue& value) {
 }
 
 void GetDoorParam(const ElementParamRequest& request, std::string& out) {
-    auto* door = dynamic_cast<CDoor*>(&request.element);
+    auto* door = TableElement<CDoor>(request);
     const DoorRow* row = FindDoorRow(request.param);
     if (door != nullptr && row != nullptr) {
         row->get(*door, request, out);

@@ -152,16 +152,12 @@ uint16_t AllFrames(const FrameRequest& r, const std::array<FrameKind, N>& order)
     return sum;
 }
 
-// Both frames of one element of a kind that has them.
+// Both frames of one element.
 template <typename Kind>
-uint16_t BothFrames(CPanel& panel, TextCadrTable& table, CElement& element, uint16_t connection,
+uint16_t BothFrames(CPanel& panel, TextCadrTable& table, Kind& element, uint16_t connection,
                     ConfigBuilder<Kind> config, MethodBuilder<Kind> method) {
-    auto* typed = dynamic_cast<Kind*>(&element);
-    if (typed == nullptr) {
-        return 0;
-    }
-    const uint16_t configured = config(panel, table, *typed, connection);
-    return static_cast<uint16_t>(configured + method(panel, table, *typed, connection, kWorkSlot));
+    const uint16_t configured = config(panel, table, element, connection);
+    return static_cast<uint16_t>(configured + method(panel, table, element, connection, kWorkSlot));
 }
 
 // Method frames of slot 0 of the thermostat heating an element, when it is heated.
@@ -184,6 +180,119 @@ uint16_t RegulatorMethods(CPanel& panel, TextCadrTable& table, const CRegulatorO
     return sum;
 }
 
+// The frames a re-wired element brings: its configuration and working method; a thermostat's method entries go
+// out under the elements it heats, with their own frames.
+class ElementFrames final : public CElementVisitor {
+public:
+    ElementFrames(CPanel& panel, TextCadrTable& table, uint16_t connection)
+        : panel(panel), table(table), connection(connection) {}
+
+    uint16_t Sum() const { return sum; }
+
+    void Visit(CClapan& e) override {
+        Add(BothFrames<CClapan>(panel, table, e, connection, CollectClapanConfigCadr, CollectClapanMethodCadr));
+    }
+    void Visit(CThermostat& e) override { Add(CollectThermostatConfigCadr(panel, table, e, connection)); }
+    void Visit(CDetector& e) override {
+        Add(BothFrames<CDetector>(panel, table, e, connection, CollectDetectorConfigCadr, CollectDetectorMethodCadr));
+    }
+    void Visit(CVaporizer& e) override {
+        Add(BothFrames<CVaporizer>(panel, table, e, connection, CollectVaporizerConfigCadr,
+                                   CollectVaporizerMethodCadr));
+    }
+    void Visit(CSingleTherm& e) override {
+        Add(BothFrames<CSingleTherm>(panel, table, e, connection, CollectSingleThermConfigCadr,
+                                     CollectSingleThermMethodCadr));
+    }
+    // A re-wired tap brings the programmes of its heater and of its two gas lines with it.
+    void Visit(CTap& e) override {
+        Add(BothFrames<CTap>(panel, table, e, connection, CollectTapConfigCadr, CollectTapMethodCadr));
+        Add(ThermostatMethod(panel, table, e, connection));
+        Add(RegulatorMethods(panel, table, e, 2, connection));
+    }
+    void Visit(CGasIndicator& e) override {
+        Add(BothFrames<CGasIndicator>(panel, table, e, connection, CollectGasIndicatorConfigCadr,
+                                      CollectGasIndicatorMethodCadr));
+    }
+    void Visit(CExtDev& e) override {
+        Add(BothFrames<CExtDev>(panel, table, e, connection, CollectExtDevConfigCadr, CollectExtDevMethodCadr));
+    }
+    void Visit(CInjector& e) override {
+        Add(BothFrames<CInjector>(panel, table, e, connection, CollectInjectorConfigCadr, CollectInjectorMethodCadr));
+    }
+    void Visit(CInPort& e) override {
+        Add(BothFrames<CInPort>(panel, table, e, connection, CollectInPortConfigCadr, CollectInPortMethodCadr));
+    }
+
+private:
+    void Add(uint16_t count) { sum = static_cast<uint16_t>(sum + count); }
+
+    CPanel& panel;
+    TextCadrTable& table;
+    uint16_t connection;
+    uint16_t sum = 0;
+};
+
+// The working method frames of an element and of the thermostat and regulators that run its programmes.
+class MethodFamily final : public CElementVisitor {
+public:
+    MethodFamily(CPanel& panel, TextCadrTable& table, uint16_t connection)
+        : panel(panel), table(table), connection(connection) {}
+
+    uint16_t Sum() const { return sum; }
+
+    void Visit(CClapan& e) override {
+        Add(CollectClapanMethodCadr(panel, table, e, connection, kWorkSlot));
+        Add(RegulatorMethods(panel, table, e, 1, connection));
+    }
+    void Visit(CDetector& e) override {
+        Add(CollectDetectorMethodCadr(panel, table, e, connection, kWorkSlot));
+        Add(ThermostatMethod(panel, table, e, connection));
+        Add(RegulatorMethods(panel, table, e, 3, connection));
+    }
+    void Visit(CVaporizer& e) override {
+        Add(CollectVaporizerMethodCadr(panel, table, e, connection, kWorkSlot));
+        Add(ThermostatMethod(panel, table, e, connection));
+    }
+    void Visit(CSingleTherm& e) override {
+        Add(CollectSingleThermMethodCadr(panel, table, e, connection, kWorkSlot));
+        Add(ThermostatMethod(panel, table, e, connection));
+        Add(RegulatorMethods(panel, table, e, 1, connection));
+    }
+    void Visit(CTap& e) override {
+        Add(CollectTapMethodCadr(panel, table, e, connection, kWorkSlot));
+        Add(ThermostatMethod(panel, table, e, connection));
+        Add(RegulatorMethods(panel, table, e, 2, connection));
+    }
+    void Visit(CChromatograph&) override { Add(CollectAllMethodCadrs(panel, table, connection, kWorkSlot)); }
+    // Its own frame nests its regulator's already; the PCs expect that regulator once more.
+    void Visit(CGasIndicator& e) override {
+        Add(CollectGasIndicatorMethodCadr(panel, table, e, connection, kWorkSlot));
+        Add(RegulatorMethods(panel, table, e, 1, connection));
+    }
+    void Visit(CExtDev& e) override { Add(CollectExtDevMethodCadr(panel, table, e, connection, kWorkSlot)); }
+    void Visit(CInjector& e) override {
+        Add(CollectInjectorMethodCadr(panel, table, e, connection, kWorkSlot));
+        for (uint8_t slot = 0; slot < CRegulatorOwner::kSlotCount; ++slot) {
+            if (e.HasInPortRegulator(slot)) {
+                Add(CollectRegulatorMethodCadr(panel, table, *e.GetInPortRegulator(slot), connection, kWorkSlot));
+            }
+        }
+    }
+    void Visit(CInPort& e) override {
+        Add(CollectInPortMethodCadr(panel, table, e, connection, kWorkSlot));
+        Add(RegulatorMethods(panel, table, e, CRegulatorOwner::kSlotCount, connection));
+    }
+
+private:
+    void Add(uint16_t count) { sum = static_cast<uint16_t>(sum + count); }
+
+    CPanel& panel;
+    TextCadrTable& table;
+    uint16_t connection;
+    uint16_t sum = 0;
+};
+
 }  // namespace
 
 uint16_t CollectAllConfigCadrs(CPanel& panel, TextCadrTable& table, uint16_t connection) {
@@ -204,123 +313,13 @@ uint16_t CollectElementCadrs(CPanel& panel, TextCadrTable& table, uint32_t addrC
     if (element == nullptr) {
         return 0;  // removed since the record was queued
     }
-    switch (element->GetType()) {
-        case TYPE_CLAPAN:
-            return BothFrames<CClapan>(panel, table, *element, connection, CollectClapanConfigCadr,
-                                       CollectClapanMethodCadr);
-        case TYPE_THERM:
-            // Its method entries go out under the elements it heats, with their own frames.
-            if (auto* thermostat = dynamic_cast<CThermostat*>(element)) {
-                return CollectThermostatConfigCadr(panel, table, *thermostat, connection);
-            }
-            return 0;
-        case TYPE_DET:
-            return BothFrames<CDetector>(panel, table, *element, connection, CollectDetectorConfigCadr,
-                                         CollectDetectorMethodCadr);
-        case TYPE_VAP:
-            return BothFrames<CVaporizer>(panel, table, *element, connection, CollectVaporizerConfigCadr,
-                                          CollectVaporizerMethodCadr);
-        case TYPE_ST:
-            return BothFrames<CSingleTherm>(panel, table, *element, connection, CollectSingleThermConfigCadr,
-                                            CollectSingleThermMethodCadr);
-        case TYPE_TAP: {
-            auto* tap = dynamic_cast<CTap*>(element);
-            if (tap == nullptr) {
-                return 0;
-            }
-            // A re-wired tap brings the programmes of its heater and of its two gas lines with it.
-            uint16_t sum = BothFrames<CTap>(panel, table, *tap, connection, CollectTapConfigCadr, CollectTapMethodCadr);
-            sum = static_cast<uint16_t>(sum + ThermostatMethod(panel, table, *tap, connection));
-            return static_cast<uint16_t>(sum + RegulatorMethods(panel, table, *tap, 2, connection));
-        }
-        case TYPE_GI:
-            return BothFrames<CGasIndicator>(panel, table, *element, connection, CollectGasIndicatorConfigCadr,
-                                             CollectGasIndicatorMethodCadr);
-        case TYPE_ED:
-            return BothFrames<CExtDev>(panel, table, *element, connection, CollectExtDevConfigCadr,
-                                       CollectExtDevMethodCadr);
-        case TYPE_INJ:
-            return BothFrames<CInjector>(panel, table, *element, connection, CollectInjectorConfigCadr,
-                                         CollectInjectorMethodCadr);
-        case TYPE_INPORT:
-            return BothFrames<CInPort>(panel, table, *element, connection, CollectInPortConfigCadr,
-                                       CollectInPortMethodCadr);
-        default:
-            return 0;
-    }
+    ElementFrames frames(panel, table, connection);
+    element->Accept(frames);
+    return frames.Sum();
 }
 
 uint16_t CollectElementMethodFamily(CPanel& panel, TextCadrTable& table, CElement& element, uint16_t connection) {
-    uint16_t sum = 0;
-    auto add = [&sum](uint16_t count) { sum = static_cast<uint16_t>(sum + count); };
-    switch (element.GetType()) {
-        case TYPE_CLAPAN:
-            if (auto* clapan = dynamic_cast<CClapan*>(&element)) {
-                add(CollectClapanMethodCadr(panel, table, *clapan, connection, kWorkSlot));
-                add(RegulatorMethods(panel, table, *clapan, 1, connection));
-            }
-            break;
-        case TYPE_DET:
-            if (auto* detector = dynamic_cast<CDetector*>(&element)) {
-                add(CollectDetectorMethodCadr(panel, table, *detector, connection, kWorkSlot));
-                add(ThermostatMethod(panel, table, *detector, connection));
-                add(RegulatorMethods(panel, table, *detector, 3, connection));
-            }
-            break;
-        case TYPE_VAP:
-            if (auto* vaporizer = dynamic_cast<CVaporizer*>(&element)) {
-                add(CollectVaporizerMethodCadr(panel, table, *vaporizer, connection, kWorkSlot));
-                add(ThermostatMethod(panel, table, *vaporizer, connection));
-            }
-            break;
-        case TYPE_ST:
-            if (auto* single = dynamic_cast<CSingleTherm*>(&element)) {
-                add(CollectSingleThermMethodCadr(panel, table, *single, connection, kWorkSlot));
-                add(ThermostatMethod(panel, table, *single, connection));
-                add(RegulatorMethods(panel, table, *single, 1, connection));
-            }
-            break;
-        case TYPE_TAP:
-            if (auto* tap = dynamic_cast<CTap*>(&element)) {
-                add(CollectTapMethodCadr(panel, table, *tap, connection, kWorkSlot));
-                add(ThermostatMethod(panel, table, *tap, connection));
-                add(RegulatorMethods(panel, table, *tap, 2, connection));
-            }
-            break;
-        case TYPE_CHROM:
-            add(CollectAllMethodCadrs(panel, table, connection, kWorkSlot));
-            break;
-        case TYPE_GI:
-            // Its own frame nests its regulator's already; the PCs expect that regulator once more.
-            if (auto* indicator = dynamic_cast<CGasIndicator*>(&element)) {
-                add(CollectGasIndicatorMethodCadr(panel, table, *indicator, connection, kWorkSlot));
-                add(RegulatorMethods(panel, table, *indicator, 1, connection));
-            }
-            break;
-        case TYPE_ED:
-            if (auto* device = dynamic_cast<CExtDev*>(&element)) {
-                add(CollectExtDevMethodCadr(panel, table, *device, connection, kWorkSlot));
-            }
-            break;
-        case TYPE_INJ:
-            if (auto* injector = dynamic_cast<CInjector*>(&element)) {
-                add(CollectInjectorMethodCadr(panel, table, *injector, connection, kWorkSlot));
-                for (uint8_t slot = 0; slot < CRegulatorOwner::kSlotCount; ++slot) {
-                    if (injector->HasInPortRegulator(slot)) {
-                        add(CollectRegulatorMethodCadr(panel, table, *injector->GetInPortRegulator(slot),
-                                                       connection, kWorkSlot));
-                    }
-                }
-            }
-            break;
-        case TYPE_INPORT:
-            if (auto* inPort = dynamic_cast<CInPort*>(&element)) {
-                add(CollectInPortMethodCadr(panel, table, *inPort, connection, kWorkSlot));
-                add(RegulatorMethods(panel, table, *inPort, CRegulatorOwner::kSlotCount, connection));
-            }
-            break;
-        default:
-            break;
-    }
-    return sum;
+    MethodFamily family(panel, table, connection);
+    element.Accept(family);
+    return family.Sum();
 }

@@ -1,11 +1,6 @@
-#include "accessories/ALS.h"
-#include "accessories/BON.h"
-#include "accessories/DesorberPB.h"
+#include <algorithm>
+
 #include "accessories/ExtDev.h"
-#include "accessories/ManualExtDev.h"
-#include "accessories/Pyrolysis.h"
-#include "accessories/PyrolysisPB.h"
-#include "accessories/TDesorber.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "protocol/ElementCadr.h"
@@ -27,7 +22,7 @@ struct ExtCadrFacts {
     uint32_t regulatorsGM = 0;
     uint32_t clapans = 0;
     uint32_t taps = 0;
-    uint32_t steps[PyrolysisPBMethodRecord::kProgramCount] = {};  // steps of the programmes of the slot
+    uint32_t steps[CExtDev::kMaxPrograms] = {};  // steps of the programmes of the slot
 };
 
 using ExtRow = ElementCadrRow<ExtCadrFacts>;
@@ -272,29 +267,13 @@ ExtCadrFacts ExtDevFacts(CPanel& panel, CExtDev& device, uint16_t methodSlot) {
     f.clapans = ListCount(chrom.GetClapansCount());
     f.taps = ListCount(chrom.GetTapsCount());
     f.pressures = device.GetSubType() == EXT_DEV_HSS && device.GetModification() == 2;
-    if (const auto* sampler = dynamic_cast<const CALS*>(&device)) {
-        f.methodControlled = sampler->IsMethodControlled();
-    }
-    if (const auto* desorber = dynamic_cast<const CTDesorber*>(&device)) {
-        f.manualDesorber = !desorber->IsAuto();
-    }
-    if (auto* manual = dynamic_cast<CManualExtDev*>(&device)) {
-        f.regulator0 = manual->HasRegulator(0);
-        f.valveDriven = manual->GetExtType() == 5;
-    }
-    const uint8_t slot = ExtRecordSlot(methodSlot);
-    if (auto* pyrolyser = dynamic_cast<CPyrolysis*>(&device)) {
-        f.steps[0] = pyrolyser->GetMethod(slot)->GetStepCount();
-    } else if (auto* bon = dynamic_cast<CBON*>(&device)) {
-        f.steps[0] = bon->GetMethod(slot)->GetStepCount();
-    } else if (auto* programPyrolyser = dynamic_cast<CPyrolysisPB*>(&device)) {
-        const PyrolysisPBMethodRecord* record = programPyrolyser->GetMethod(slot);
-        for (uint8_t p = 0; p < PyrolysisPBMethodRecord::kProgramCount; ++p) {
-            f.steps[p] = record->GetStepCount(p);
-        }
-    } else if (auto* programDesorber = dynamic_cast<CDesorberPB*>(&device)) {
-        f.steps[0] = programDesorber->GetMethod(slot)->GetStepCount();
-    }
+    f.methodControlled = device.IsMethodControlled();
+    f.manualDesorber = device.IsManualModel();
+    // Only the manual device fills a regulator slot and sets a drive type.
+    f.regulator0 = device.HasRegulator(0);
+    f.valveDriven = device.GetExtType() == 5;
+    const CExtDev::StepCounts steps = device.GetStepCounts(ExtRecordSlot(methodSlot));
+    std::copy(steps.begin(), steps.end(), f.steps);
     return f;
 }
 

@@ -231,54 +231,37 @@ const ExtStatusRow kCryoHubStatus[] = {
             [](CExtDev& d, uint8_t c) { return ExtWholeTenthsText(As<CCryoHub>(d).PopComputerData(c, 0)); }),
 };
 
+// The rows of a kind, and the test that a device really is of the kind's class (a device of another class under
+// that kind, which detection never makes, gets no entries rather than a wrong cast); null: any device of the kind.
 struct ExtStatusKind {
     uint16_t kind;
     const ExtStatusRow* rows;
     size_t count;
+    bool (*isOfKind)(const CExtDev& device);
 };
 
 template <size_t N>
-constexpr ExtStatusKind KindRows(uint16_t kind, const ExtStatusRow (&rows)[N]) {
-    return {kind, rows, N};
+constexpr ExtStatusKind KindRows(uint16_t kind, const ExtStatusRow (&rows)[N],
+                                 bool (*isOfKind)(const CExtDev& device)) {
+    return {kind, rows, N, isOfKind};
 }
 
 // Kinds without a row (the pyrolyser of kind 5, the manual device) send nothing of their own.
+// clang-format off
 const ExtStatusKind kExtStatusKinds[] = {
-    KindRows(EXT_DEV_AS, kAlsStatus),          KindRows(EXT_DEV_ASD, kAlsStatus),
-    KindRows(EXT_DEV_HSS, kAvsStatus),         KindRows(EXT_DEV_GAS, kAgsStatus),
-    KindRows(EXT_DEV_CND, kConditionerStatus), KindRows(EXT_DEV_TDS, kTDesorberStatus),
-    KindRows(EXT_DEV_BON, kBonStatus),         KindRows(EXT_DEV_PRL, kPyrolysisPBStatus),
-    KindRows(EXT_DEV_DES, kDesorberPBStatus),  KindRows(EXT_DEV_HS, kHydroSensorStatus),
-    KindRows(EXT_DEV_CHB, kCryoHubStatus),
+    KindRows(EXT_DEV_AS,  kAlsStatus,         IsExtDevOf<CALS>),
+    KindRows(EXT_DEV_ASD, kAlsStatus,         IsExtDevOf<CALS>),
+    KindRows(EXT_DEV_HSS, kAvsStatus,         IsExtDevOf<CAVS>),
+    KindRows(EXT_DEV_GAS, kAgsStatus,         IsExtDevOf<CAGS>),
+    KindRows(EXT_DEV_CND, kConditionerStatus, nullptr),
+    KindRows(EXT_DEV_TDS, kTDesorberStatus,   IsExtDevOf<CTDesorber>),
+    KindRows(EXT_DEV_BON, kBonStatus,         IsExtDevOf<CBON>),
+    KindRows(EXT_DEV_PRL, kPyrolysisPBStatus, IsExtDevOf<CPyrolysisPB>),
+    KindRows(EXT_DEV_DES, kDesorberPBStatus,  IsExtDevOf<CDesorberPB>),
+    KindRows(EXT_DEV_HS,  kHydroSensorStatus, IsExtDevOf<CHydroSensor>),
+    KindRows(EXT_DEV_CHB, kCryoHubStatus,     IsExtDevOf<CCryoHub>),
 };
-
-// The class each kind's rows cast to; a device of another class under that kind (which detection never
-// makes) gets no entries rather than a wrong cast.
-bool HasKindClass(CExtDev& device) {
-    switch (device.GetSubType()) {
-        case EXT_DEV_AS:
-        case EXT_DEV_ASD:
-            return dynamic_cast<CALS*>(&device) != nullptr;
-        case EXT_DEV_HSS:
-            return dynamic_cast<CAVS*>(&device) != nullptr;
-        case EXT_DEV_GAS:
-            return dynamic_cast<CAGS*>(&device) != nullptr;
-        case EXT_DEV_TDS:
-            return dynamic_cast<CTDesorber*>(&device) != nullptr;
-        case EXT_DEV_BON:
-            return dynamic_cast<CBON*>(&device) != nullptr;
-        case EXT_DEV_PRL:
-            return dynamic_cast<CPyrolysisPB*>(&device) != nullptr;
-        case EXT_DEV_DES:
-            return dynamic_cast<CDesorberPB*>(&device) != nullptr;
-        case EXT_DEV_HS:
-            return dynamic_cast<CHydroSensor*>(&device) != nullptr;
-        case EXT_DEV_CHB:
-            return dynamic_cast<CCryoHub*>(&device) != nullptr;
-        default:
-            return true;
-    }
-}
+// clang-format on
 
 void AddReadingEntry(TextCadrTable& table, const std::string& devName, int32_t devNumber, const ExtStatusRow& row,
                      CExtDev& device, uint8_t connection, uint32_t limit) {
@@ -319,13 +302,13 @@ void CollectExtDevStatusCadr(CPanel& panel, TextCadrTable& table, CExtDev& devic
     const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_ED, device.GetSubType());
     const auto devNumber = static_cast<uint16_t>(device.GetCompNumber());
     const uint32_t unique = device.GetUniqueNumber();
-    if (!HasKindClass(device)) {
-        return;
-    }
     const uint32_t limit = device.GetSubType() == EXT_DEV_BON ? kBonReadingsPerEntry : kExtDevReadingsPerEntry;
     for (const ExtStatusKind& kind : kExtStatusKinds) {
         if (kind.kind != device.GetSubType()) {
             continue;
+        }
+        if (kind.isOfKind != nullptr && !kind.isOfKind(device)) {
+            return;
         }
         for (size_t i = 0; i < kind.count; ++i) {
             const ExtStatusRow& row = kind.rows[i];

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "instrument/Panel.h"
+#include "model/ChannelParts.h"
 #include "model/Chromatograph.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/TextCadr.h"
@@ -49,7 +50,7 @@ void CollectSignalValuesCadr(CPanel& panel, TextCadrTable& table, uint16_t numbe
         const uint16_t subtype = element.GetSubType();
         if (subtype == DET_TCD || subtype == DET_CCD) {
             add(kSignalValueStatusCS);
-            const auto* bridge = dynamic_cast<const CDTP*>(detector);
+            const CDTP* bridge = channel_parts::Bridge(*detector);
             if (bridge != nullptr && bridge->GetBalanceControl() != 0 && detector->GetStatusCS() == 0) {
                 AddTypedEntry(table, name, "CS!", n, "i", "0");
             }

@@ -13,12 +13,12 @@
 #include "accessories/TDesorber.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
+#include "model/ChannelParts.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "model/Clapan.h"
 #include "model/InPort.h"
 #include "model/Injector.h"
-#include "model/Switcher.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
 #include "params/ThermostatRules.h"
@@ -216,8 +216,8 @@ uint32_t WaitSeconds(int64_t seconds) { return static_cast<uint32_t>(std::clamp<
 struct DetectorView {
     CChromatograph& chrom;
     CDetector& detector;
-    CPID* pid;  // the flame and photo-ionisation kinds
-    CDTP* dtp;  // the thermal-conductivity kinds
+    CPID* flame;  // the flame part of a flame kind
+    CDTP* dtp;    // the bridge part of a thermal-conductivity kind
     uint8_t index;
     uint32_t now;
     bool switchedOn;
@@ -280,9 +280,9 @@ const StatusRow<DetectorView> kDetectorRows[] = {
                            }),
     StateRow<DetectorView>(Bits({DET_PID}), "MSV!", true,
                            [](const DetectorView& v, std::string& t) {
-                               const auto* lamp = dynamic_cast<const CSwitcher*>(&v.detector);
-                               return Flag(v.detector.GetFlameControl() != 0 && !v.chrom.IsMainSupplyVoltageOk() &&
-                                               lamp != nullptr && lamp->GetStartPosition() == 1,
+                               const CPID* lamp = channel_parts::ControlledLamp(v.detector);
+                               return Flag(lamp != nullptr && !v.chrom.IsMainSupplyVoltageOk() &&
+                                               lamp->GetStartPosition() == 1,
                                            t);
                            }),
     StateRow<DetectorView>(Bits({DET_PID}), "SSV!", true,
@@ -320,24 +320,24 @@ const StatusRow<DetectorView> kDetectorRows[] = {
     ChangeRow<DetectorView>(
         kFlameKinds, "NF!", "i", false,
         [](const DetectorView& v) -> uint32_t {
-            return v.switchedOn && v.pid != nullptr && v.pid->IsFlameOut() ? 1 : 0;
+            return v.switchedOn && v.flame != nullptr && v.flame->IsFlameOut() ? 1 : 0;
         },
-        [](const DetectorView& v) -> uint32_t { return v.pid != nullptr ? v.pid->GetSentFlameOut(v.index) : 0; },
+        [](const DetectorView& v) -> uint32_t { return v.flame != nullptr ? v.flame->GetSentFlameOut(v.index) : 0; },
         [](const DetectorView& v, uint32_t f) {
-            if (v.pid != nullptr) {
-                v.pid->SetSentFlameOut(v.index, static_cast<uint8_t>(f));
+            if (v.flame != nullptr) {
+                v.flame->SetSentFlameOut(v.index, static_cast<uint8_t>(f));
             }
         },
         FlagValueText),
     ChangeRow<DetectorView>(
         Bits({DET_FPD}), "NS!", "i", false,
         [](const DetectorView& v) -> uint32_t {
-            return v.switchedOn && v.pid != nullptr ? v.pid->GetSupplyFEY() : 1;
+            return v.switchedOn && v.flame != nullptr ? v.flame->GetSupplyFEY() : 1;
         },
-        [](const DetectorView& v) -> uint32_t { return v.pid != nullptr ? v.pid->GetSentSupply(v.index) : 1; },
+        [](const DetectorView& v) -> uint32_t { return v.flame != nullptr ? v.flame->GetSentSupply(v.index) : 1; },
         [](const DetectorView& v, uint32_t s) {
-            if (v.pid != nullptr) {
-                v.pid->SetSentSupply(v.index, static_cast<uint8_t>(s));
+            if (v.flame != nullptr) {
+                v.flame->SetSentSupply(v.index, static_cast<uint8_t>(s));
             }
         },
         [](uint32_t s) { return std::string(s == 1 ? "0" : "1"); }),
@@ -351,8 +351,8 @@ void AddDetectors(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, ui
         CElement& element = *detector;
         const uint16_t subtype = detector->GetSubType();
         const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_DET, subtype);
-        const DetectorView view{chrom,  *detector, dynamic_cast<CPID*>(detector), dynamic_cast<CDTP*>(detector),
-                                index,  now,       IsSwitchedOn(chrom, element),  devName,
+        const DetectorView view{chrom, *detector, channel_parts::Flame(*detector), channel_parts::Bridge(*detector),
+                                index, now,       IsSwitchedOn(chrom, element), devName,
                                 detector->GetCompNumber()};
         AddRows(kDetectorRows, view, table, subtype);
         AddNotInUse(chrom, table, element, devName, index);
@@ -519,10 +519,10 @@ std::string_view DesorberStateName(uint16_t flags) {
     return {};
 }
 
+// Whether the device is of the kind's class and passes the test.
 template <typename Kind>
 bool Is(const CExtDev& device, bool (*test)(const Kind&)) {
-    const auto* kind = dynamic_cast<const Kind*>(&device);
-    return kind != nullptr && test(*kind);
+    return IsExtDevOf<Kind>(device) && test(static_cast<const Kind&>(device));
 }
 
 // One reason an accessory in a switched-on channel is not ready: the entry's name when it holds, else empty.
@@ -552,11 +552,11 @@ const ExtDevRow kExtDevRows[] = {
      }},
     {EXT_DEV_TDS,
      [](const CExtDev& d, const CChromatograph&) {
-         const auto* desorber = dynamic_cast<const CTDesorber*>(&d);
-         if (desorber == nullptr || desorber->GetStateFlags() == 0) {
+         if (!Is<CTDesorber>(d, [](const CTDesorber& a) { return a.GetStateFlags() != 0; })) {
              return std::string_view{};
          }
-         return desorber->IsAuto() ? std::string_view("RDY!") : DesorberStateName(desorber->GetStateFlags());
+         const auto& desorber = static_cast<const CTDesorber&>(d);
+         return desorber.IsAuto() ? std::string_view("RDY!") : DesorberStateName(desorber.GetStateFlags());
      }},
     {EXT_DEV_DES,
      [](const CExtDev& d, const CChromatograph&) {

@@ -39,6 +39,43 @@ public:
     uint8_t GetGasTypeForReg(uint8_t selector) override;
     uint16_t GetCompNumber() override;
     void CopyMethod(uint8_t destination, uint8_t source) override;
+    CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
+    CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
+    // A PC connection begins afresh: the detector forgets the flame states it last reported there, so its
+    // next frames report them anew; a kind without a flame keeps nothing.
+    virtual void ForgetSentTo(uint8_t /*connection*/) {}
+    // Whether the board's supply reading means nothing now: a flame-photometric detector's while its
+    // photomultiplier supply is switched off; never for another kind.
+    virtual bool IsSupplyReadingVoid() const { return false; }
+    // The board's source was switched on or off at clock second `now`: a photo-ionisation detector notes the
+    // time of the switch, and at a switch-off adds the lamp's seconds since the last one to its counter and
+    // answers true (the counter changed); every other kind answers false.
+    virtual bool NoteSourceSwitch(bool /*on*/, uint32_t /*now*/) { return false; }
+    // A thermal-conductivity detector asked to send its filament state again takes the request (answers true
+    // and clears it); every other kind answers false.
+    virtual bool TakeForcedSpiral() { return false; }
+    // The board reported a new filament overheat at clock second `now`: a thermal-conductivity detector counts
+    // it, notes its time and answers true; every other kind answers false.
+    virtual bool NoteOverheat(uint32_t /*now*/) { return false; }
+
+    // The detector's own part of its channel's stage moves, after the channel has moved the thermostat and the
+    // regulators every kind has; a kind without a flame, a lamp or a filament does nothing. Its method runs
+    // again from the start at clock second `t`: a flame's ignition bookkeeping, a supervised lamp's start
+    // position, a filament's overheat record and heat wait.
+    virtual void StageRestart(uint32_t /*t*/) {}
+    // The channel prepares again: the filament burns for the preparation.
+    virtual void StagePreparation() {}
+    // The channel's valves are prelaunched at clock second `t`: a supervised lamp that starts off is lit, and its
+    // supervision checks it.
+    virtual void StagePrelaunch(uint32_t /*t*/) {}
+    // The channel is switched off: the filament goes off.
+    virtual void StageOff() {}
+    // The channel cools: the flame goes out and the filament off.
+    virtual void StageCooling() {}
+    // The channel is purged: the flame goes out; the filament of the classic bridge goes off, the micro-bridge's
+    // stays on.
+    virtual void StageBlowing() {}
 
     // Identity, board and numbering.
     void SetDetectorNumber(uint8_t n) { DetectorNumber = n; }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Console.h"
+#include "regulation/Thermostat.h"
 
 void CDTP::SetPower(uint8_t v) {
     Power = v;
@@ -65,4 +66,71 @@ void CDTP::SendSourceState() {
     SetSourceState(state);
     platform::Con().Printf("SC = %u\n", static_cast<unsigned>(SpiralOnFlag));
     platform::Con().Printf("State = %u\n", static_cast<unsigned>(state));
+}
+
+bool CDTP::TakeForcedSpiral() {
+    if (!IsBridge() || ForcedSpiral == 0) {
+        return false;
+    }
+    ForcedSpiral = 0;
+    return true;
+}
+
+bool CDTP::NoteOverheat(uint32_t now) {
+    IncOverheatCount();
+    Overheat = 1;
+    OverheatTime = now;
+    return true;
+}
+
+namespace {
+
+// A thermal-conductivity detector this far below its set point waits for heat.
+constexpr float kBridgeHeatWaitBand = 5.0f;
+
+}  // namespace
+
+bool CDTP::IsBridge() const {
+    const uint16_t subType = GetSubType();
+    return subType == DET_TCD || subType == DET_CCD;
+}
+
+void CDTP::StageRestart(uint32_t) {
+    if (!IsBridge()) {
+        return;
+    }
+    SetSpiralMode(0);
+    SetOverheat(0);
+    ClearOverheatCount();
+    if (GetSubType() == DET_TCD) {
+        if (const CThermostat* thermostat = GetThermostat()) {
+            float limit = thermostat->GetDesiredTemp(0) - kBridgeHeatWaitBand;
+            SetHeatWait(thermostat->GetTemperature() < limit ? 1 : 0);
+        }
+        SetTempReached(0);
+    }
+}
+
+void CDTP::StagePreparation() {
+    if (IsBridge()) {
+        SetSpiralMode(1);
+    }
+}
+
+void CDTP::StageOff() {
+    if (IsBridge()) {
+        SetSpiralOn(0);
+    }
+}
+
+void CDTP::StageCooling() {
+    if (IsBridge()) {
+        SetSpiralOn(0);
+    }
+}
+
+void CDTP::StageBlowing() {
+    if (GetSubType() == DET_TCD) {
+        SetSpiralOn(0);
+    }
 }

@@ -31,6 +31,14 @@ public:
     void SetForcedSpiral() { ForcedSpiral = 1; }
     void ClearForcedSpiral() { ForcedSpiral = 0; }
     uint8_t IsForcedSpiral() const { return ForcedSpiral; }
+    // The filament's part of the channel's stages; see CDetector.
+    void StageRestart(uint32_t t) override;
+    void StagePreparation() override;
+    void StageOff() override;
+    void StageCooling() override;
+    void StageBlowing() override;
+    bool TakeForcedSpiral() override;
+    bool NoteOverheat(uint32_t now) override;
     void SetOverheat(uint8_t v) { Overheat = v; }
     uint8_t GetOverheat() const { return Overheat; }
     void SetOverheatTime(uint32_t t) { OverheatTime = t; }
@@ -56,6 +64,9 @@ public:
     static uint16_t OffsetCode(uint32_t offset);
 
 private:
+    // The bridge kinds whose filament the channel drives (subtypes 5 and 9).
+    bool IsBridge() const;
+
     uint32_t Power = 0;
     uint32_t Offset = 0;
     uint8_t Spiral = 0;

@@ -53,6 +53,16 @@ public:
     uint8_t GetSentFlameOut(uint8_t c) const { return ReadAt(SentFlameOut, c); }
     void SetSentSupply(uint8_t c, uint8_t v) { WriteAt(SentSupply, c, v); }
     uint8_t GetSentSupply(uint8_t c) const { return ReadAt(SentSupply, c); }
+    // Only the flame kinds report a flame; the photo-ionisation detector keeps its flags.
+    void ForgetSentTo(uint8_t connection) override;
+    bool IsSupplyReadingVoid() const override { return GetSubType() == DET_FPD && SupplyFEY == 0; }
+    // Only the photo-ionisation detector has a lamp on its source.
+    bool NoteSourceSwitch(bool on, uint32_t now) override;
+    // A flame kind's flame and a supervised lamp's programme; see CDetector.
+    void StageRestart(uint32_t t) override;
+    void StagePrelaunch(uint32_t t) override;
+    void StageCooling() override;
+    void StageBlowing() override;
 
     // Raises the burning gas after a failed attempt: the air of an FPD, the hydrogen of the others.
     void IncreaseBurningGas();
@@ -60,6 +70,11 @@ public:
     void EndBurning(uint8_t result, uint8_t keepStep, uint8_t keepAttempts);
 
 private:
+    // A photo-ionisation detector whose lamp the supervision watches (flame control 1).
+    bool IsSupervisedLamp() const { return GetSubType() == DET_PID && GetFlameControl() == 1; }
+    void RestartFlame(const CThermostat& thermostat, uint32_t t);
+    void RestartLamp(uint32_t t);
+
     uint8_t Candle = 0;
     uint32_t BurningLevel = 20;  // tenths
     uint32_t HydrogenInc = 20;   // tenths

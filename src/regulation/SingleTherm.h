@@ -20,6 +20,9 @@ public:
     // The column counts from 1, the other zones show their number as it is.
     uint16_t GetCompNumber() override;
     void CopyMethod(uint8_t destination, uint8_t source) override;
+    CThermostat* GetHeatingThermostat() const override { return GetThermostat(); }
+    CGasChannel* GetServedGasChannel(uint8_t gasIndex) const override { return GetGasChannel(gasIndex); }
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
 
     uint8_t GetThermNumber() const { return ThermNumber; }
     void SetThermNumber(uint8_t n) { ThermNumber = n; }

@@ -31,6 +31,7 @@ public:
     uint16_t GetCompNumber() override { return static_cast<uint16_t>(HeaterNumber + 1); }
     // Copies the source slot's programme and "Prelaunch~" byte over the destination's.
     void CopyMethod(uint8_t destination, uint8_t source) override;
+    void Accept(CElementVisitor& visitor) override { visitor.Visit(*this); }
 
     uint8_t GetBoardNumber() const { return BoardNumber; }
     void SetBoardNumber(uint8_t n) { BoardNumber = n; }

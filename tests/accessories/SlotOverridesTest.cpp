@@ -181,4 +181,44 @@ TEST(AccessorySlots, KindsWithoutRecordsKeepTheBase) {
     EXPECT_EQ(hub.GetMethodParam(CCryoHub::kCoolTime), 45);
 }
 
+// The step counts of a slot's programmes, asked of the base as the PC frames ask them: the kinds with
+// temperature programmes answer their own slot's counts, programme by programme; every other kind none.
+TEST(AccessorySlots, StepCountsAreTheSlotsProgrammes) {
+    using Counts = CExtDev::StepCounts;
+    struct Case {
+        const char* name;
+        std::unique_ptr<CExtDev> (*make)();
+        void (*fill)(CExtDev&);  // sets slot 2 to 4 steps (4, 6 and 5 for the three programmes)
+        Counts counts;
+    };
+    const Case cases[] = {
+        {"PYR", MakeSlotKind<CPyrolysis>,
+         [](CExtDev& d) { static_cast<CPyrolysis&>(d).GetMethod(2)->SetStepCount(4); }, {4, 0, 0}},
+        {"BON", MakeSlotKind<CBON>, [](CExtDev& d) { static_cast<CBON&>(d).GetMethod(2)->SetStepCount(4); },
+         {4, 0, 0}},
+        {"DES", MakeSlotKind<CDesorberPB>,
+         [](CExtDev& d) { static_cast<CDesorberPB&>(d).GetMethod(2)->SetStepCount(4); }, {4, 0, 0}},
+        {"PRL", MakeSlotKind<CPyrolysisPB>,
+         [](CExtDev& d) {
+             PyrolysisPBMethodRecord* record = static_cast<CPyrolysisPB&>(d).GetMethod(2);
+             record->SetStepCount(0, 4);
+             record->SetStepCount(1, 6);
+             record->SetStepCount(2, 5);
+         },
+         {4, 6, 5}},
+        {"ALS", MakeSlotKind<CALS>, [](CExtDev&) {}, {0, 0, 0}},
+        {"TDS", MakeSlotKind<CTDesorber>, [](CExtDev&) {}, {0, 0, 0}},
+        {"ED", MakeSlotKind<CManualExtDev>, [](CExtDev&) {}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CExtDev> device = c.make();
+        c.fill(*device);
+        EXPECT_EQ(device->GetStepCounts(2), c.counts);
+        if (c.counts[0] != 0) {
+            EXPECT_NE(device->GetStepCounts(3), c.counts);  // another slot's own counts
+        }
+    }
+}
+
 }  // namespace

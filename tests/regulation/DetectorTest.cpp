@@ -427,3 +427,40 @@ TEST(DetectorTest, PerConnectionCachesIgnoreConnectionsAboveTwo) {
     EXPECT_EQ(d->GetPrevStage(0), 9);
     EXPECT_EQ(d->GetPrevStage(3), 0);
 }
+
+// The source, supply and filament answers each kind gives the amplifier's pass: the lamp of the photo-
+// ionisation detector, the photomultiplier of the flame-photometric one (its supply starts switched off) and
+// the filament of both bridge kinds; every other kind answers no.
+TEST(DetectorTest, KindDecidesTheSourceAndFilamentAnswers) {
+    for (uint16_t subtype = 0; subtype <= 11; ++subtype) {
+        std::unique_ptr<CDetector> d = CreateDetector(subtype);
+        const bool lamp = subtype == DET_PID;
+        const bool bridge = subtype == DET_TCD || subtype == DET_CCD;
+        EXPECT_EQ(d->IsSupplyReadingVoid(), subtype == DET_FPD) << subtype;
+        EXPECT_FALSE(d->NoteSourceSwitch(true, 40)) << subtype;
+        EXPECT_EQ(d->NoteSourceSwitch(false, 100), lamp) << subtype;
+        if (auto* tcd = dynamic_cast<CDTP*>(d.get())) {
+            tcd->SetForcedSpiral();
+        }
+        EXPECT_EQ(d->TakeForcedSpiral(), bridge) << subtype;
+        EXPECT_FALSE(d->TakeForcedSpiral()) << subtype;  // taken once
+        EXPECT_EQ(d->NoteOverheat(70), bridge) << subtype;
+        if (auto* tcd = dynamic_cast<CDTP*>(d.get())) {
+            EXPECT_EQ(tcd->GetOverheat(), 1);
+            EXPECT_EQ(tcd->GetOverheatCount(), 1);
+            EXPECT_EQ(tcd->GetOverheatTime(), 70u);
+        }
+    }
+}
+
+// The lamp counts its seconds from the last switch to a switch-off; a switch-on only notes the time.
+TEST(DetectorTest, ThePhotoIonisationLampCountsItsSecondsOn) {
+    std::unique_ptr<CDetector> d = CreateDetector(DET_PID);
+    auto& pid = static_cast<CPID&>(*d);
+    pid.NoteSourceSwitch(true, 40);
+    EXPECT_EQ(pid.GetLampSwitchTime(), 40u);
+    EXPECT_EQ(pid.GetCounter(), 0u);
+    EXPECT_TRUE(pid.NoteSourceSwitch(false, 100));
+    EXPECT_EQ(pid.GetCounter(), 60u);
+    EXPECT_EQ(pid.GetLampSwitchTime(), 100u);
+}

@@ -178,9 +178,15 @@ void ManualClock::DoWait(std::unique_lock<std::mutex>& lock, std::condition_vari
     cv.wait(lock);
 }
 
-ManualClock::Stepped* ManualClock::Caller() {
-    auto* thread = dynamic_cast<Stepped*>(LockstepThread::Current());
-    return thread != nullptr && &thread->clock == this && !released_ ? thread : nullptr;
+ManualClock::Stepped* ManualClock::Caller() { return released_ ? nullptr : Find(LockstepThread::Current()); }
+
+ManualClock::Stepped* ManualClock::Find(const LockstepThread* thread) const {
+    for (const auto& stepped : stepped_) {
+        if (stepped.get() == thread) {
+            return stepped.get();
+        }
+    }
+    return nullptr;
 }
 
 void ManualClock::OnSleepStart(uint64_t deadline, const StopToken& stop) {
@@ -241,7 +247,7 @@ bool ManualClock::CanGoOn(const Stepped& thread) {
         case Stepped::Wait::Lock:
             return !thread.lock->Held();
         case Stepped::Wait::Thread: {
-            const auto* other = dynamic_cast<const Stepped*>(thread.joined);
+            const Stepped* other = Find(thread.joined);
             return other == nullptr || other->wait == Stepped::Wait::Ended;
         }
         case Stepped::Wait::Running:

@@ -67,6 +67,8 @@ private:
     class Stepped;
     // The thread kept in step that is calling, when it is one of this clock's and the stepping goes on.
     Stepped* Caller();
+    // With mutex_ held: this clock's record of the thread; null for a thread it does not keep in step.
+    Stepped* Find(const LockstepThread* thread) const;
     // With mutex_ held: the thread whose turn comes next, or null when none can go on.
     Stepped* NextTurn();
     bool CanGoOn(const Stepped& thread);

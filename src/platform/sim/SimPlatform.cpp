@@ -301,12 +301,22 @@ bool ParseBoardOption(const std::string& option, const std::string& row, SimOpti
     return false;
 }
 
-std::unique_ptr<SimBoard> MakeBoard(const SimOptions::BusBoard& row, Clock& clock) {
+// The boards of the kinds the unit's wiring joins after they are made: an amplifier (its flame lights from a
+// power module's output) and a power module.
+struct MadeBoard {
+    SimAmplifierBoard* amplifier = nullptr;
+    SimPowerBoard* power = nullptr;
+};
+
+std::unique_ptr<SimBoard> MakeBoard(const SimOptions::BusBoard& row, Clock& clock, MadeBoard* made = nullptr) {
     if (IsAmplifierKind(row.record.kind)) {
         auto board = std::make_unique<SimAmplifierBoard>(row.record, row.address, clock, row.amplifier);
         board->SetNoValidSource(row.noValidSource);
         board->SetUnbalanced(row.unbalanced);
         board->SetOverheat(row.overheat);
+        if (made != nullptr) {
+            made->amplifier = board.get();
+        }
         return board;
     }
     if (row.record.kind == SimAuxBoard::kKind) {
@@ -326,6 +336,9 @@ std::unique_ptr<SimBoard> MakeBoard(const SimOptions::BusBoard& row, Clock& cloc
         }
         if (row.errorSource >= 0) {
             power->RaiseError(static_cast<uint8_t>(row.errorSource), row.errorKind);
+        }
+        if (made != nullptr) {
+            made->power = power.get();
         }
         return power;
     }
@@ -757,18 +770,17 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
     std::vector<SimAmplifierBoard*> flameBoards;
     const SimIgnitionOutputs* ignition = nullptr;
     for (const SimOptions::BusBoard& row : options.busBoards) {
-        SimBoard& board = bus_.AddBoard(MakeBoard(row, clock));
+        MadeBoard made;
+        SimBoard& board = bus_.AddBoard(MakeBoard(row, clock, &made));
         board.SetSilent(row.silent);
         board.SetStuckBusy(row.stuckBusy);
         board.SetReplyCut(row.replyCut);
-        auto* amplifier = dynamic_cast<SimAmplifierBoard*>(&board);
-        if (amplifier != nullptr && amplifier->IsFlameBoard()) {
-            flameBoards.push_back(amplifier);
+        if (made.amplifier != nullptr && made.amplifier->IsFlameBoard()) {
+            flameBoards.push_back(made.amplifier);
         }
         // The flames light from the outputs of the first power module.
-        auto* power = dynamic_cast<SimPowerBoard*>(&board);
-        if (ignition == nullptr && power != nullptr) {
-            ignition_ = std::make_unique<SimPowerIgnition>(*power, clock);
+        if (ignition == nullptr && made.power != nullptr) {
+            ignition_ = std::make_unique<SimPowerIgnition>(*made.power, clock);
             ignition = ignition_.get();
         }
     }
