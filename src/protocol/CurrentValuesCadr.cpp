@@ -1,3 +1,4 @@
+// The current-values frame: thermostat temperatures, power channels, door and ambient values per PC.
 #include "protocol/CurrentValuesCadr.h"
 
 #include <algorithm>
