@@ -1,3 +1,4 @@
+// The boards' numbers: the lowest free ones, and the numbers of gas boards in the device list.
 #include "bus/Device.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// What both gas boards do alike: version and configuration messages, set points and calibration checks.
 #include "bus/GasBoard.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The power module board: its analog readings, tap groups, heater map and the frames it keeps for the PCs.
 #include "bus/PowerModule.h"
 
 #include <algorithm>
