@@ -1,3 +1,4 @@
+// Per PC connection: write permission, method loading flags and signature modes.
 #include "instrument/PcConnections.h"
 
 #include <cstdlib>
