@@ -1,3 +1,4 @@
+// The settings file's writer and reader: language, units, network and serial values, and the DHCP file.
 #include "files/SettingsFile.h"
 
 #include <algorithm>
