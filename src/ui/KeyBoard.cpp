@@ -1,3 +1,4 @@
+// The panel controller's power button and the messages and events it shows.
 #include "ui/KeyBoard.h"
 
 #include "instrument/Panel.h"

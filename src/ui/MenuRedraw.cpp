@@ -1,3 +1,4 @@
+// The per-cycle redraw: list screens closed in time, bound values read afresh.
 #include "ui/MenuRedraw.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The menu tree's root, current node, top nodes, list screens and the changes it follows.
 #include "ui/MenuTree.h"
 
 #include <algorithm>
