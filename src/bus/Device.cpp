@@ -1,4 +1,5 @@
-// The boards' numbers: the lowest free ones, and the numbers of gas boards in the device list.
+// The boards' numbers (the lowest free ones, the gas boards'), the stop of every board, and what a board
+// keeps of its version.
 #include "bus/Device.h"
 
 #include <vector>

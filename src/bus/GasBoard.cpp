@@ -1,4 +1,5 @@
-// What both gas boards do alike: version and configuration messages, set points and calibration checks.
+// What both gas boards do alike: their messages and regulators, atmospheric pressure, calibration limits,
+// set-point ramps and the bus exchanges.
 #include "bus/GasBoard.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
-// The settings file's writer and reader: language, units, network and serial values, and the DHCP file.
+// The settings file's keys as a table, written and applied (the auto-load method among them), and the
+// DHCP configuration file.
 #include "files/SettingsFile.h"
 
 #include <algorithm>

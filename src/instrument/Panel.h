@@ -1,5 +1,5 @@
-// The instrument object: the one place that wires the model, the clock, the boards, the queues and the
-// settings that belong to no single element.
+// The instrument object, through which every subsystem finds the model, the clock, the boards, the queues
+// and the settings that belong to no single element.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
-// Per PC connection: write permission, method loading flags and signature modes.
+// Per PC connection: write permission, configuration signature, method loading, client addresses and
+// re-send requests.
 #include "instrument/PcConnections.h"
 
 #include <cstdlib>

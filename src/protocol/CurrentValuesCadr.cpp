@@ -1,4 +1,5 @@
-// The current-values frame: thermostat temperatures, power channels, door and ambient values per PC.
+// The current-values frame: heater traces, thermostat temperatures, the door, the ambient temperature and
+// the power module's values, per PC.
 #include "protocol/CurrentValuesCadr.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The panel controller's power button and the messages and events it shows.
+// The panel controller's power button, the messages, events and board list it shows, and the menu build.
 #include "ui/KeyBoard.h"
 
 #include "instrument/Panel.h"

@@ -1,4 +1,5 @@
-// The per-cycle redraw: list screens closed in time, bound values read afresh.
+// The redraw before each screen: bound values read afresh, and the signal, thermostat and gas overviews
+// rebuilt from the model.
 #include "ui/MenuRedraw.h"
 
 #include <cstdio>
