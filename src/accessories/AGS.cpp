@@ -1,3 +1,4 @@
+// The gas autosampler's method slots and the tap temperatures it reports.
 #include "accessories/AGS.h"
 
 #include "base/NumberConversion.h"

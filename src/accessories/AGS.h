@@ -1,3 +1,4 @@
+// The gas autosampler: its method record per slot and the tap temperature it reports to the PCs.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The liquid autosamplers' method records: reset, copy and lookup by slot.
 #include "accessories/ALS.h"
 
 #include "platform/Console.h"

@@ -1,3 +1,5 @@
+// The liquid autosamplers (one per channel, or one serving every channel): their method record per slot
+// and what they report.
 #pragma once
 
 #include <cstdint>

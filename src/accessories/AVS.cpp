@@ -1,3 +1,4 @@
+// The headspace sampler's method values in the units it keeps, and the values it reports.
 #include "accessories/AVS.h"
 
 #include "base/NumberConversion.h"

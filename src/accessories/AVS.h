@@ -1,3 +1,4 @@
+// The headspace sampler: its method record per slot and what it reports to the PCs.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The BON accessory's programmes per slot and its reported temperatures.
 #include "accessories/BON.h"
 
 void CBON::CopyMethod(uint8_t destination, uint8_t source) { SetMethod(destination, GetMethod(source)); }

@@ -1,3 +1,4 @@
+// The BON accessory: a temperature programme per slot and six reported temperatures with their limits.
 #pragma once
 
 #include <cstdint>

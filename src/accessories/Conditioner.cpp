@@ -1,3 +1,4 @@
+// The column oven's cooling accessory: its limit temperature and state.
 #include "accessories/Conditioner.h"
 
 #include "base/NumberConversion.h"

@@ -1,3 +1,4 @@
+// The cooling accessory of the column oven, whose settings are configuration values, not method slots.
 #pragma once
 
 #include <cstdint>

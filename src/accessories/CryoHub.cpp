@@ -1,3 +1,4 @@
+// The cryo hub's reported values and the figures derived from them.
 #include "accessories/CryoHub.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The cryo hub: one set of method values, its charge factor and the status values it reports.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The programme desorber's method records and step counts.
 #include "accessories/DesorberPB.h"
 
 #include "platform/Console.h"

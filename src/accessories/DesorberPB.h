@@ -1,3 +1,4 @@
+// The programme desorber: a temperature programme and transfer settings per method slot.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// What every accessory shares: its computer number, readiness of its zones and regulators, and the defaults
+// a kind without method slots keeps.
 #include "accessories/ExtDev.h"
 
 #include "base/TextUtils.h"

@@ -1,3 +1,5 @@
+// The common root of the accessories on the serial ports: their kinds, commands, method records and what
+// the channel asks of each.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The six method records of an accessory kind, one per method slot, read safely by any slot number.
 #pragma once
 
 #include <cstdint>

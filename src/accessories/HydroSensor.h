@@ -1,3 +1,4 @@
+// The hydrogen sensor: the settings it receives and the values it reports to the PCs.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The temperature programme of a programme accessory, never shorter than its minimum number of steps.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The manual external device's method records, its tap, valve and regulator, and its gas type.
 #include "accessories/ManualExtDev.h"
 
 #include "model/Tap.h"

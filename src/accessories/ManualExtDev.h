@@ -1,3 +1,4 @@
+// The manual external device: a timed cycle of purge, blowing and sampling per method slot.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// One frame or valve line as the accessory link passes it between the ports and the model.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The pyrolyser's method records: reset, copy and lookup by slot.
 #include "accessories/Pyrolysis.h"
 
 #include "platform/Console.h"

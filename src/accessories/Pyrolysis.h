@@ -1,3 +1,4 @@
+// The pyrolyser: one temperature programme per method slot.
 #pragma once
 
 #include <cstdint>

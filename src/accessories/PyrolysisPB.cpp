@@ -1,3 +1,4 @@
+// The programme pyrolyser's method records and step counts.
 #include "accessories/PyrolysisPB.h"
 
 void CPyrolysisPB::CopyMethod(uint8_t destination, uint8_t source) { SetMethod(destination, GetMethod(source)); }

@@ -1,3 +1,4 @@
+// The programme pyrolyser: programmes A, B and C per method slot and its baking settings.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// One measured quantity of an accessory queued once per PC connection, so each PC reads every reading.
 #pragma once
 
 #include <cstddef>

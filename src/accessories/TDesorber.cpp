@@ -1,3 +1,4 @@
+// The thermal desorber's method records and the stage values it reports.
 #include "accessories/TDesorber.h"
 
 #include "platform/Console.h"

@@ -1,3 +1,4 @@
+// The thermal desorber: its method record per slot, kept in the tenths it uses, and the stage it reports.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Values in whole units kept as tenths in an accessory's narrow field, clamped as the device does.
 #pragma once
 
 #include <algorithm>

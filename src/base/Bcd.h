@@ -1,3 +1,4 @@
+// Binary-coded decimal to byte and back, for the calendar registers of the clock chip.
 #pragma once
 
 #include <cstdint>

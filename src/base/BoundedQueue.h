@@ -1,3 +1,5 @@
+// A queue of fixed capacity: the event and change queues keep a hard upper bound instead of growing
+// without limit when nobody reads them.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Reading and writing 16- and 32-bit values in the byte orders the boards and the data files use.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Reads and writes of per-slot and per-connection arrays by indices that come from outside, so that an
+// index out of range is caught in one place.
 #pragma once
 
 #include <array>

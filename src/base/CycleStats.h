@@ -1,3 +1,5 @@
+// Timing figures of a periodic thread: lateness, duration and overruns of its passes, for the console and
+// the benchmarks to show how the cycles keep their period.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Parsing and formatting of IPv4 addresses as dotted quads.
 #include "base/Ipv4Text.h"
 
 #include <cstdio>

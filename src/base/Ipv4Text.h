@@ -1,3 +1,4 @@
+// IPv4 addresses and masks between dotted-quad text and numbers, strict enough for the network settings.
 #pragma once
 
 #include <cstdint>

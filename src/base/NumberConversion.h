@@ -1,3 +1,5 @@
+// The clamped float-to-integer conversions of stored values and converter codes, so no stored field meets
+// an undefined conversion.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The Pt100 resistance table and its interpolation into degrees.
 #include "base/Pt100.h"
 
 // IEC 60751 reference values (R0 = 100 ohm, A = 3.9083e-3, B = -5.775e-7, C = -4.183e-12 below 0 °C), rounded

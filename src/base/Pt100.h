@@ -1,3 +1,4 @@
+// The temperature of a Pt100 sensor from its resistance, by the reference table, for the boards' readings.
 #pragma once
 
 #include <cstdint>

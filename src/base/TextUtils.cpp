@@ -1,3 +1,5 @@
+// The display's code page (CP866) and UTF-8 conversions, hex text and the scanning helpers of the link and
+// the front panel.
 #include "base/TextUtils.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Text helpers shared by the link and the front panel: code page conversion, hex digits, number scanning.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The board hub's reach into the model, the device list, the event queue and the removal list.
 #include "bus/Adapter.h"
 
 #include <cstring>

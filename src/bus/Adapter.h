@@ -1,3 +1,5 @@
+// The hub every board object receives: through it a board reaches the model, the device list and the
+// events, instead of the whole instrument.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Moving boards between bus addresses by their unique numbers, probing and enumerating them.
 #include "bus/Addressing.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// How the unit gives each board on the bus an address of its own, by the bits of its unique number.
 #pragma once
 
 #include <cstdint>

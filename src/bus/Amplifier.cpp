@@ -1,3 +1,4 @@
+// The amplifier board: its start, its commands, the samples and source reports it sends, and its detector.
 #include "bus/Amplifier.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// A detector amplifier board: its detector, its commands and the samples and source state it reports.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The auxiliary board: its version, the measurement it reports and the value the unit keeps of it.
 #include "bus/Aux.h"
 
 #include <cmath>

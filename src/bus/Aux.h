@@ -1,3 +1,4 @@
+// The auxiliary board, which measures one quantity for the instrument.
 #pragma once
 
 #include <cstdint>

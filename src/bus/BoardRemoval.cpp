@@ -1,3 +1,4 @@
+// The regulators of a gas board taken onto the removal list with it.
 #include "bus/BoardRemoval.h"
 
 #include "model/Chromatograph.h"

@@ -1,3 +1,4 @@
+// How a board that leaves takes its elements out of the model onto the removal list.
 #pragma once
 
 #include <cstdint>

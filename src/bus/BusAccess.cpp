@@ -1,3 +1,4 @@
+// The bus primitives: commands, acknowledgement polls, data reads and the boards' hardware records.
 #include "bus/BusAccess.h"
 
 #include <algorithm>

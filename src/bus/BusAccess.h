@@ -1,3 +1,4 @@
+// The bus exchanges every board uses (command, poll, data read, hardware record), under the caller's lock.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The bus frame and the exchange kinds of its address byte.
 #pragma once
 
 #include <cstddef>

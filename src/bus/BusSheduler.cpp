@@ -1,3 +1,5 @@
+// The bus thread's passes: the boards due in each cycle, amplifier poll slots, functional regulators, read
+// errors and the removal of a board that stopped answering.
 #include "bus/BusSheduler.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The one thread that talks to the boards while the unit runs, on a plan that spreads the bus load.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The table of board kinds: how each is made, numbered and started, and the start-up order of the groups.
 #include "bus/CreateDevice.h"
 
 #include <iterator>

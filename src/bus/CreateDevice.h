@@ -1,3 +1,4 @@
+// Making the board object of an identified board by its kind, and starting the boards in order.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The boards' numbers (the lowest free ones, the gas boards'), the stop of every board, and what a board
+// keeps of its version.
 #include "bus/Device.h"
 
 #include <vector>

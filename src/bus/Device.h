@@ -1,3 +1,4 @@
+// The base of every internal board object, the board kinds and the device list.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The signals board: input lines, buttons, start times, the EEPROM's serial number and password, and the
+// clock chip's date, time, alarm and wake-up.
 #include "bus/ExtSignals.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The unit's only access to the external-signals board: start and ready lines, buttons, EEPROM and clock.
 #pragma once
 
 #include <cstdint>

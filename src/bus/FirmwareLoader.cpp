@@ -1,3 +1,5 @@
+// A board's firmware update over the bus loader: the image from the root file system, the USB stick or a
+// PC, checked against the board, sent and confirmed.
 #include "bus/FirmwareLoader.h"
 
 #include <dirent.h>

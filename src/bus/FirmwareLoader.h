@@ -1,3 +1,4 @@
+// Loading new firmware into an internal board, and where its image comes from.
 #pragma once
 
 #include <cstdint>

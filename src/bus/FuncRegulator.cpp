@@ -1,3 +1,4 @@
+// The functional-regulator board: its configuration, set points, measurements and calibration.
 #include "bus/FuncRegulator.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The functional-regulator board: one electronic regulator with its gas channels.
 #pragma once
 
 #include <array>

@@ -1,3 +1,5 @@
+// What both gas boards do alike: their messages and regulators, atmospheric pressure, calibration limits,
+// set-point ramps and the bus exchanges.
 #include "bus/GasBoard.h"
 
 #include <cmath>

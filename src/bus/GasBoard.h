@@ -1,3 +1,4 @@
+// What the gas module and the functional-regulator board share: message layouts and the command pattern.
 #pragma once
 
 #include <cstdint>

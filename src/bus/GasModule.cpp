@@ -1,3 +1,4 @@
+// The gas module: slot identification, its regulators, measured pressures and flows, and its commands.
 #include "bus/GasModule.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The gas-module board with its six regulator slots and the atmospheric-pressure sensor.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The heater control step of a power module: each heater's output by the rule of its kind, power limits and
+// the heater frame sent to the board.
 #include "bus/HeaterControl.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The heater frame of a power module's control step, and the step that fills it.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The power module's own PID laws for the zones its temperature controller does not drive.
 #include "bus/HeaterPid.h"
 
 #include <algorithm>

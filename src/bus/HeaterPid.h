@@ -1,3 +1,4 @@
+// The PID controllers of the heaters outside the temperature controller (taps, accessory zones, ...).
 #pragma once
 
 #include <cstdint>

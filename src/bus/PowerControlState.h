@@ -1,3 +1,4 @@
+// What one power module's heater control keeps from step to step.
 #pragma once
 
 #include <array>

@@ -1,3 +1,5 @@
+// The power module board: its heater and fan map, tap groups, analog and back-panel values queued per PC,
+// and the board frames it logs.
 #include "bus/PowerModule.h"
 
 #include <algorithm>

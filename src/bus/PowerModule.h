@@ -1,3 +1,4 @@
+// The power module board: heaters, valves, taps, fans, cooling and what it reports.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The power module's control step: tap groups, cryo supply, taps, fan level and heaters, in order.
 #include "bus/PowerModuleCycle.h"
 
 #include <mutex>

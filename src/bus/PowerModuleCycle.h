@@ -1,3 +1,4 @@
+// One control step of a power module board, run by the bus thread.
 #pragma once
 
 class CPowerModule;

@@ -1,3 +1,4 @@
+// The power module's switched outputs brought into line with the model: taps, fans, relays and ignition.
 #include "bus/PowerSwitching.h"
 
 #include "bus/PowerModule.h"

@@ -1,3 +1,4 @@
+// The power module's switched outputs as the control step sends what changed.
 #pragma once
 
 #include <cstdint>

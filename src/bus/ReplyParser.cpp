@@ -1,3 +1,4 @@
+// Splitting a board's data reply into messages, compact samples included, with overruns reported.
 #include "bus/ReplyParser.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The messages of a board's data reply, parsed by the board kind's encoding.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The temperature controller's zones: the column oven's programme, cooling and door, the vaporizers' ramps
+// and fans, the detector heaters and the cryogenic supervision.
 #include "bus/ZoneControl.h"
 
 #include <algorithm>

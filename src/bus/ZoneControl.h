@@ -1,3 +1,4 @@
+// The heaters the power module's temperature controller drives, one step per thermostat.
 #pragma once
 
 #include <cstdint>

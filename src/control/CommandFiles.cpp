@@ -1,3 +1,4 @@
+// The command routine's file steps over an optional file system: methods saved, loaded, named and listed.
 #include "control/CommandFiles.h"
 
 #include "instrument/Panel.h"

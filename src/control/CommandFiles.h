@@ -1,3 +1,4 @@
+// The method and state files the command routine reads and writes, gathered in one place.
 #pragma once
 
 #include <cstddef>

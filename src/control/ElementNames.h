@@ -1,3 +1,4 @@
+// An element's shown name: a language text and its number.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Laying down a delivered instrument's card: configuration, architecture, counters and the factory method.
 #include "control/FactoryState.h"
 
 #include <vector>

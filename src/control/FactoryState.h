@@ -1,3 +1,4 @@
+// What the card of a delivered instrument holds, written by the unit's own writers on its first start.
 #pragma once
 // What the card of a delivered instrument holds, laid down by the unit's own writers the first time it starts
 // on an empty card: the configuration that ties the found detectors to their heaters, the flame detector to its

@@ -1,3 +1,4 @@
+// The unit's global objects, defined in their order of construction.
 #include "control/Globals.h"
 
 // Built in this order and destroyed in the reverse one. The main routine stops every thread and closes the

@@ -1,3 +1,4 @@
+// The unit's global objects on the instrument, in their order of construction.
 #pragma once
 
 // The unit's global objects, in their order of construction. They are built without arguments before the

@@ -1,3 +1,4 @@
+// The data saver's thread: channels' detector data taken under the lock and written to their files without.
 #include "control/LogSaver.h"
 
 #include <dirent.h>

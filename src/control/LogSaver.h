@@ -1,3 +1,4 @@
+// The detector data saver, whose thread empties the channels' data queues into numbered data files.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The main loop's pass: requests, signals board, channels, start lines, ovens, fans, hydrogen leaks, queues,
+// heaters and the removal list.
 #include "control/MainLoop.h"
 
 #include <unistd.h>

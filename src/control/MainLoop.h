@@ -1,3 +1,4 @@
+// The supervision pass the main routine runs four times a second, and what it works on.
 #pragma once
 
 #include <array>

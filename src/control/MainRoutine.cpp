@@ -1,3 +1,4 @@
+// The unit's start-up step by step (bus, boards, files, numbering, start-up method), its run and its end.
 #include "control/MainRoutine.h"
 
 #include <unistd.h>

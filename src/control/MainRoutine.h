@@ -1,3 +1,4 @@
+// The start-up, the main loop and the orderly end of the unit, over a platform and its objects.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Interface addresses, the default route and routes to PCs' subnets set on the network settings.
 #include "control/NetworkSetup.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The network set-up routines: interface addresses, the default route and routes to PCs.
 #pragma once
 
 #include <cstdint>

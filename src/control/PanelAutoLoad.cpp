@@ -1,3 +1,4 @@
+// The method loaded and run by itself at start-up, when one is named.
 #include "instrument/Panel.h"
 #include "files/MethodFiles.h"
 #include "files/MethodParams.h"

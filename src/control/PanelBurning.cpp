@@ -1,3 +1,4 @@
+// The flame and lamp supervision of a channel: ignition and its checks, flames lost, lamps relit.
 #include <array>
 
 #include "services/MessageQueue.h"

@@ -1,3 +1,5 @@
+// A channel's runtime cycle: its stages from preparation through ready and analysis, the prelaunch holds,
+// and the start requests it answers.
 #include <cmath>
 
 #include "instrument/Panel.h"

@@ -1,3 +1,4 @@
+// Starts and series of a channel driven by its accessory's commands.
 #include <algorithm>
 
 #include "instrument/Panel.h"

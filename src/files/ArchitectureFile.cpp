@@ -1,3 +1,5 @@
+// The architecture file's writer and reader: boards, heaters and chromatograph values per section, and the
+// switch that allows reading it back.
 #include "files/ArchitectureFile.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The architecture file: what the unit knows of its own boards and heaters, kept across start-ups.
 #pragma once
 
 #include <cstdint>

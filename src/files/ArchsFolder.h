@@ -1,3 +1,4 @@
+// The folder of the architecture, counters and existing-elements files, and what their writers share.
 #pragma once
 
 #include <cstdint>

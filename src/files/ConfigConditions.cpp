@@ -1,3 +1,4 @@
+// The conditions an element meets for the configuration keys, by its kind and links.
 #include "files/ConfigConditions.h"
 
 #include "accessories/ExtDev.h"

@@ -1,3 +1,4 @@
+// Which configuration keys apply to an element, shared by the configuration file's writer and readers.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The configuration file saved and read back, whole or for one board.
 #include "files/ConfigFile.h"
 
 #include <cerrno>

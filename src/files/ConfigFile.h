@@ -1,3 +1,4 @@
+// The configuration file: each element's channel, regulators and thermostat, and its settings.
 #pragma once
 
 #include <cstdint>

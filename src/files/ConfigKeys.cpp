@@ -1,3 +1,4 @@
+// The table of configuration keys per section: what each writes and applies, and under which conditions.
 #include "files/ConfigKeys.h"
 
 #include <array>

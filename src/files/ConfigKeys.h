@@ -1,3 +1,4 @@
+// The keys of the configuration file's sections as one table, shared by its writer and its readers.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The counters file's writer and reader: wear counters by element, matched back by number and board.
 #include "files/CountersFile.h"
 
 #include <string>

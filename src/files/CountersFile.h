@@ -1,3 +1,4 @@
+// The counters file: the wear counters of channels, taps, valves and lamps, kept across start-ups.
 #pragma once
 
 namespace platform {

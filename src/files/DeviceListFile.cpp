@@ -1,3 +1,4 @@
+// The internal-device list file read and written.
 #include "files/DeviceListFile.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The list of boards found at the last start-up, so the next one knows what it should find.
 #pragma once
 
 #include <cstdint>

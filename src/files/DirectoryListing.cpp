@@ -1,3 +1,4 @@
+// Listing a unit directory in a fixed order.
 #include "files/DirectoryListing.h"
 
 #include <dirent.h>

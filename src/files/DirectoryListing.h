@@ -1,3 +1,4 @@
+// The entries of a unit directory in a stable order, for the files known by their position.
 #pragma once
 
 #include <string>

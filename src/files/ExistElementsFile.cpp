@@ -1,3 +1,4 @@
+// The existing-elements file's sections: board elements written and read back by kind.
 #include "files/ExistElementsFile.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The existing-elements file: the board elements the unit had, so a missing one is noticed.
 #pragma once
 
 namespace platform {

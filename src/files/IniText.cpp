@@ -1,3 +1,4 @@
+// The INI line syntax: spaces, sections, keys and values, and the numbers they hold.
 #include "files/IniText.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The line syntax of the unit's INI text files, shared by every reader.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Sections and keys appended to an INI text, with values cut to the readers' line length.
 #include "files/IniWriter.h"
 
 #include <cerrno>

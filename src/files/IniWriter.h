@@ -1,3 +1,4 @@
+// The one writer of the unit's INI state files, so every file has the shape its reader takes.
 #pragma once
 
 #include <cstddef>

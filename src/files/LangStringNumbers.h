@@ -1,3 +1,4 @@
+// The numbers of the language strings the code asks for, in one place.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The language table loaded from a language file and its lookups by string number.
 #include "files/LangStrings.h"
 
 #include <algorithm>

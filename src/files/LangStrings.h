@@ -1,3 +1,4 @@
+// The language texts of the panel and console by string number, loaded from the language file.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The method files on the card: listing, names, saving, reading, deleting and resetting method slots.
 #include "files/MethodFiles.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The method files, known by their position in the methods folder and by the names they hold.
 #pragma once
 
 #include <cstddef>

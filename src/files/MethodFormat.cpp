@@ -1,3 +1,4 @@
+// A method file's text: the sections of every element written and applied through their parameters.
 #include "files/MethodFormat.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The text format of a method file: its name, the writer and the reader.
 #pragma once
 
 #include <cstdint>

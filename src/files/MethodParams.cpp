@@ -1,3 +1,4 @@
+// The method files' parameter access through the instrument object.
 #include "files/MethodParams.h"
 
 #include "instrument/Panel.h"

@@ -1,3 +1,4 @@
+// How the method files read and write values: through the same parameter access the PCs use.
 #pragma once
 
 #include <cstdint>

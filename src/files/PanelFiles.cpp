@@ -1,3 +1,4 @@
+// The instrument object's saves of settings, counters, architecture and the DHCP configuration.
 #include "files/CountersFile.h"
 #include "files/ExistElementsFile.h"
 #include "files/SettingsFile.h"

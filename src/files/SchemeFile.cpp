@@ -1,3 +1,4 @@
+// The scheme block stored from an upload and read back in pieces.
 #include "files/SchemeFile.h"
 
 #include <algorithm>

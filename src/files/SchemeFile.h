@@ -1,3 +1,4 @@
+// The scheme file a PC uploads whole and downloads again.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The settings file's keys as a table, written and applied (the auto-load method among them), and the
+// DHCP configuration file.
 #include "files/SettingsFile.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The settings file (and its import from a USB stick) and the DHCP configuration.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The start-up's file steps: each file's reader, the language, stale temporary files and the USB stick.
 #include "files/StartupFiles.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The instrument files the start-up and the main loop read, in one place for the composition root.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The serial ports' modes and accessory programming requests, by port number.
 #include "instrument/ComPorts.h"
 
 #include "base/CheckedIndex.h"

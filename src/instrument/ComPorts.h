@@ -1,3 +1,4 @@
+// The serial ports 0-3: the mode each is set to and the programming of an accessory through one.
 #pragma once
 
 #include <array>

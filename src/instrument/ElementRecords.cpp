@@ -1,3 +1,4 @@
+// The lost elements and the kept switching counters of taps, valves and detectors.
 #include "instrument/ElementRecords.h"
 
 #include "base/CheckedIndex.h"

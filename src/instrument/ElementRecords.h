@@ -1,3 +1,4 @@
+// What the instrument remembers of elements that are not (or no longer) there: lost elements and counters.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The file transfers with the PCs: the receive buffer, the upload's use and the parts of a download.
 #include "instrument/FileTransfer.h"
 
 #include <algorithm>

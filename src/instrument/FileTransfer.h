@@ -1,3 +1,4 @@
+// The file transfers with the PCs: one upload into the receive buffer and one download in numbered parts.
 #pragma once
 
 #include <array>

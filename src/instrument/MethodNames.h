@@ -1,3 +1,4 @@
+// The names of the method the unit runs and of the one being prepared.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Setting the interfaces' addresses, masks and the default route, and keeping their texts.
 #include "instrument/NetworkAddresses.h"
 
 #include "base/CheckedIndex.h"

@@ -1,3 +1,4 @@
+// The unit's own network addresses as set through it, kept as the texts the PCs and the panel read back.
 #pragma once
 
 #include <array>

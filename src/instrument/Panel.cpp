@@ -1,3 +1,5 @@
+// The instrument object's own members: mapped address classes, start and stop requests, board lookups,
+// event log and reboot.
 #include "instrument/Panel.h"
 
 #include "base/CheckedIndex.h"

@@ -1,3 +1,5 @@
+// The instrument object, through which every subsystem finds the model, the clock, the boards, the queues
+// and the settings that belong to no single element.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// What the start-up wires the instrument object to, kept apart from what it owns.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Per PC connection: write permission, configuration signature, method loading, client addresses and
+// re-send requests.
 #include "instrument/PcConnections.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// What the instrument keeps for the PCs it serves: change queues and each connection's state.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Where the unit's switching off stands: begun, waiting for the zones to cool, done.
 #pragma once
 
 #include <cstdint>

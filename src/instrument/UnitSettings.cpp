@@ -1,3 +1,4 @@
+// The service code's length check.
 #include "instrument/UnitSettings.h"
 
 #include <algorithm>

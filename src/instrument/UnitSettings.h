@@ -1,3 +1,4 @@
+// The operator's settings of the unit that belong to no element: language, pressure units, service code.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The payloads of the frames the instrument sends to accessories: methods, channel states, configurations.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The handlers of the frames an accessory sends, one per frame type, run by the reading thread.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// An accessory's firmware update: the package checked, the image built, and the loader dialogue on the
+// port block by block.
 #include "link/AccessoryLoader.h"
 
 #include <algorithm>

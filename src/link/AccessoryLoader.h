@@ -1,3 +1,4 @@
+// New firmware for the accessory on port 0: the package a PC uploads, its image and the update's state.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The method frame of each accessory kind, laid out as a table of fields with their width and source.
 #include <cstdio>
 #include <string>
 

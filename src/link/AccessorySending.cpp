@@ -1,3 +1,5 @@
+// What the link sends to accessories: channel states, commands and configurations, queued per port and
+// acknowledged.
 #include <mutex>
 
 #include "accessories/BON.h"

@@ -1,3 +1,5 @@
+// The supervision of the link's ports every 100 ms: accessories' series and analyses, frames sent again or
+// given up, silent accessories and valves dropped, and the network's state.
 #include <unistd.h>
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// Framing and unframing the PC exchanges: escapes, the check sequence and the frames of one read.
 #include "link/CompFrame.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The envelope of every exchange with PC software, with its escapes and check sequence.
 #pragma once
 
 #include <cstddef>

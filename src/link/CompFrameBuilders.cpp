@@ -1,3 +1,4 @@
+// The table of frame builders in the PC send order, each calling its frame collector.
 #include "link/CompFrameBuilders.h"
 
 #include "accessories/ExtDev.h"

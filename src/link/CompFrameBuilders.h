@@ -1,3 +1,4 @@
+// The frame builders the PC sender calls, by their place in the send order, as a table.
 #pragma once
 
 #include <array>

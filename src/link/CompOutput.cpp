@@ -1,3 +1,4 @@
+// Queuing whole frames for a PC and writing them out without the model's lock.
 #include "link/CompOutput.h"
 
 #include <cerrno>

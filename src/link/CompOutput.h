@@ -1,3 +1,4 @@
+// What waits to be written to one PC: frames queued under the model's lock and written without it.
 #pragma once
 
 #include <sys/types.h>

@@ -1,3 +1,5 @@
+// The link object's set-up and ports: start, stop, serial settings, writes, connections and the sending
+// threads.
 #include "link/ExtPanel.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The link object: the serial ports and TCP clients, the PCs and accessories on them, and its threads.
 #pragma once
 
 #include <array>

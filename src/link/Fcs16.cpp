@@ -1,3 +1,4 @@
+// The PPP check sequence's table and update.
 #include "link/Fcs16.h"
 
 #include <array>

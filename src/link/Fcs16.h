@@ -1,3 +1,4 @@
+// The 16-bit frame check sequence that guards the PC frames.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The CRC-32 and XMODEM CRC-16 computations of accessory firmware.
 #include "link/FirmwareCrc.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The checksums of accessory firmware: the package's CRC-32 and the loader blocks' CRC-16.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Reading and setting a link port's modem lines.
 #include "link/ModemLines.h"
 
 #include "platform/SerialPorts.h"

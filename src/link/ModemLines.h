@@ -1,3 +1,4 @@
+// The modem lines of a link port, where a failed request reads as off.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Framing and unframing accessory frames and splitting valve text lines.
 #include "link/PeripheralFrame.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The envelope of the accessory link and the text lines of valve ports.
 #pragma once
 
 #include <cstddef>

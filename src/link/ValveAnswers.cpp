@@ -1,3 +1,4 @@
+// The multi-position valves' answers: positions, counts, identity texts and errors, taken into the model.
 #include "link/ValveAnswers.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The text answers of multi-position valves on a valve port, parsed by mode.
 #pragma once
 
 #include <cstdint>

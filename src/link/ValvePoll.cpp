@@ -1,3 +1,4 @@
+// The poll of multi-position valves on a valve port: positions asked in turn, by mode.
 #include <mutex>
 #include <string>
 #include <string_view>

@@ -1,3 +1,5 @@
+// The interface through which a thread marks the activity it begins, so the model needs no log to report a
+// fatal signal's context.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The ambient readings' queues per connection and their offsets.
 #include "model/AmbientStore.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The ambient temperature and atmospheric pressure the boards report, kept once for the model and the PCs.
 #pragma once
 
 #include <array>

@@ -1,3 +1,5 @@
+// The analysis channel's own bookkeeping: its method copies, the elements it runs and their lookups by kind,
+// its stage times and the detector data waiting for its file.
 #include "model/Channel.h"
 
 #include <mutex>

@@ -1,3 +1,5 @@
+// The analysis channel: its stages, start sources, method times and the elements it runs, the unit around
+// which analyses are run.
 #pragma once
 
 #include <array>

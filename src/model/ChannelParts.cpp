@@ -1,3 +1,4 @@
+// Reaching the thermostats, regulators, lamps, flames and bridges of a channel's elements.
 #include "model/ChannelParts.h"
 
 #include "accessories/ExtDev.h"

@@ -1,3 +1,5 @@
+// The thermostats and regulators of a channel's elements, reached in one place by its stage moves, readiness
+// tests and analysis run.
 #pragma once
 
 // The parts of a channel's elements that its stage operations, readiness tests and analysis run reach: the

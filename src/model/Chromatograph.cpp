@@ -1,3 +1,5 @@
+// The chromatograph's element queues: adding and removing elements, lookups by position and over the whole
+// instrument, the lowest free numbers and its settings.
 #include "model/Chromatograph.h"
 
 #include <algorithm>

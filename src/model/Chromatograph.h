@@ -1,3 +1,5 @@
+// The instrument model: the chromatograph as the element that owns every other element, with its lookups,
+// registers and whole-instrument operations.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The walk over every element of the chromatograph and the shared steps of adding and removing.
 #pragma once
 
 // The walk over every element of the chromatograph and the common steps of adding and removing, shared by

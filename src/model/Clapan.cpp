@@ -1,3 +1,4 @@
+// The on/off valve's method copies, gas channel readiness and method reset.
 #include "model/Clapan.h"
 
 #include "regulation/GasChannel.h"

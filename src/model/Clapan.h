@@ -1,3 +1,4 @@
+// An on/off gas valve on a power board output, with its switching programmes and regulators.
 #pragma once
 
 #include <cstdint>

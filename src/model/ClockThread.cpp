@@ -1,3 +1,4 @@
+// The instrument's clock thread: started, stopped, and ticking the running time.
 #include "model/ClockThread.h"
 
 #include <unistd.h>

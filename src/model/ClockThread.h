@@ -1,3 +1,5 @@
+// The instrument's running clock in hundredths of a second, kept by its own thread, that every "how long"
+// of the model is measured on.
 #pragma once
 
 #include <atomic>

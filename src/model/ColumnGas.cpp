@@ -1,3 +1,4 @@
+// The column-head arithmetic: atmospheric and outlet pressures, and conversions between gas quantities.
 #include "model/ColumnGas.h"
 
 #include "base/NumberConversion.h"

@@ -1,3 +1,4 @@
+// The column-head arithmetic shared by the chromatograph's column pressure and flow operations.
 #pragma once
 
 #include <cstdint>

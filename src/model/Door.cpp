@@ -1,3 +1,4 @@
+// The column oven door's position history per connection.
 #include "model/Door.h"
 
 void CDoor::PushValue(uint16_t value) {

@@ -1,3 +1,4 @@
+// The motor-driven door of the column oven: its drive settings and the positions the PCs read.
 #pragma once
 
 #include <array>

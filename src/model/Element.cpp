@@ -1,3 +1,4 @@
+// The defaults every element shares: gas type, computer number and method copy.
 #include "model/Element.h"
 
 uint8_t CElement::GetGasTypeForReg(uint8_t) { return 0; }

@@ -1,3 +1,4 @@
+// The root of every instrument element: kinds, method slots, identity, names and flags.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The visitor's fallbacks: each accessory kind is visited as an external device unless a visitor says more.
 #include "model/ElementVisitor.h"
 
 #include "accessories/AGS.h"

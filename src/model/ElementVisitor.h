@@ -1,3 +1,4 @@
+// Work that differs by element kind, done by visiting the element's own class instead of a chain of casts.
 #pragma once
 
 class CAGS;

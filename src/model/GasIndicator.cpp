@@ -1,3 +1,4 @@
+// The gas indicator's method copies, readiness and pressure programme.
 #include "model/GasIndicator.h"
 
 #include "regulation/GasChannel.h"

@@ -1,3 +1,4 @@
+// A gas line shown or regulated on its own, with its regulator and gas factor.
 #pragma once
 
 #include <cstdint>

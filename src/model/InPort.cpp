@@ -1,3 +1,4 @@
+// The in-port's thermostat, split ratio, leak value, label and method reset.
 #include "model/InPort.h"
 
 #include "base/NumberConversion.h"

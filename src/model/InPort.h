@@ -1,3 +1,5 @@
+// The inlet through which sample and carrier reach an injector's column: what feeds it, its split and its
+// method values.
 #pragma once
 
 #include <array>

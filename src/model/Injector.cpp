@@ -1,3 +1,4 @@
+// The injector's column description, in-port regulators, gas channels and method values.
 #include "model/Injector.h"
 
 #include "base/NumberConversion.h"

@@ -1,3 +1,4 @@
+// The head of a capillary column: its in-port, the column description and the carrier's programmes.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The multi-position valve's identity texts and its lookup from a tap.
 #include "model/MultiPosValve.h"
 
 #include "base/TextUtils.h"

@@ -1,3 +1,4 @@
+// A multi-position valve driven over a serial line or an accessory port, as a kind of tap.
 #pragma once
 
 #include <cstdint>

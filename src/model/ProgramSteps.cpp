@@ -1,3 +1,4 @@
+// The programme steps' values and rates stored in fixed point.
 #include "model/ProgramSteps.h"
 
 #include "base/NumberConversion.h"

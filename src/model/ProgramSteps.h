@@ -1,3 +1,4 @@
+// The steps of temperature and pressure programmes, in the fixed-point units the methods keep.
 #pragma once
 
 #include <cstdint>

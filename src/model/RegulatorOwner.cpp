@@ -1,3 +1,4 @@
+// The regulator slots of an element and the gas channels and gas types they map to.
 #include "model/RegulatorOwner.h"
 
 #include "regulation/GasChannel.h"

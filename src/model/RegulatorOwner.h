@@ -1,3 +1,4 @@
+// The part of an element that holds its regulators and maps its gas indices onto their gas channels.
 #pragma once
 
 #include <array>

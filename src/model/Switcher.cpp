@@ -1,3 +1,4 @@
+// The switching programmes: adding, removing and running switchings, and their restart.
 #include "model/Switcher.h"
 
 #include "platform/Console.h"

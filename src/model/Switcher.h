@@ -1,3 +1,4 @@
+// The switching programmes of a valve or detector: positions over time, one programme per method slot.
 #pragma once
 
 #include <array>

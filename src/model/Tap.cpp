@@ -1,3 +1,4 @@
+// The tap's method copies, regulator slots, readiness and method reset.
 #include "model/Tap.h"
 
 #include "regulation/GasChannel.h"

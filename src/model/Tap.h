@@ -1,3 +1,4 @@
+// A heated switching valve with its thermostat, switching programmes and regulators.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The thermostat part's readiness and method copy.
 #include "model/ThermOwner.h"
 
 #include "regulation/Thermostat.h"

@@ -1,3 +1,4 @@
+// The part of an element that holds its heater's thermostat.
 #pragma once
 
 #include <cstdint>

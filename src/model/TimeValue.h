@@ -1,3 +1,4 @@
+// A duration or moment in hundredths of a second, the time unit of methods and programmes.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A heated evaporation zone with its thermostat and heater number.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The change queues and the table of notices a change brings for dependent parameters.
 #include "params/ChangeQueues.h"
 
 #include "model/Element.h"

@@ -1,3 +1,4 @@
+// The change queues of the PC connections: which parameters changed, so each PC reads back what moved.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The chromatograph element's parameter rows, and the lookup of those that reach around the model.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The detector parameter row, the subtypes it serves and the follow-ups the detector tables share.
 #pragma once
 
 #include <cstdint>

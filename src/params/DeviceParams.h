@@ -1,3 +1,4 @@
+// The parameters of the instrument as a whole and of its internal boards, read and written by class.
 #pragma once
 
 #include <cstdint>

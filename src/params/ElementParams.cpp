@@ -1,3 +1,4 @@
+// The table that picks an element type's parameter table.
 #include "params/ElementParams.h"
 
 #include "model/Element.h"

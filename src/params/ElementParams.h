@@ -1,3 +1,4 @@
+// The parameter access of the elements: a request reduced to element and slot, and one table per type.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The shared core of the accessories' parameter tables: their rows, change marks and value forms.
 #pragma once
 
 // The shared core of the accessories' parameter tables: the row every kind's table is written in, the change

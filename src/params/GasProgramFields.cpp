@@ -1,3 +1,4 @@
+// Reading and writing one field of a pressure or flow programme step.
 #include "params/GasProgramFields.h"
 
 #include <algorithm>

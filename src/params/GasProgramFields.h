@@ -1,3 +1,4 @@
+// The fields of a pressure or flow programme step as the gas channel and regulator tables share them.
 #pragma once
 
 #include <cstdint>

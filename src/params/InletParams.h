@@ -1,3 +1,4 @@
+// What the injector and in-port tables share: the carrier follow-up and the regulators they name.
 #pragma once
 // What the injector and in-port tables share: the carrier follow-up after a change of the column or its carrier,
 // and the passes of a row to one of the inlet's gas channels or regulators.

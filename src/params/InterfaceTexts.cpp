@@ -1,3 +1,4 @@
+// The network settings' texts checked, made canonical and applied to their interfaces.
 #include "params/InterfaceTexts.h"
 
 #include "base/Ipv4Text.h"

@@ -1,3 +1,4 @@
+// The unit's own network addresses as text from the PCs, the front panel and the settings file.
 #pragma once
 
 #include <cstdint>

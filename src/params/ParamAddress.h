@@ -1,3 +1,4 @@
+// The address of one parameter (class, component, number, sub-index), as the change queues keep it.
 #pragma once
 
 #include <cstdint>

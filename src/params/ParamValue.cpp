@@ -1,3 +1,4 @@
+// A parameter value's number forms, times in minutes and the formatting of parameter texts.
 #include "params/ParamValue.h"
 
 #include <cmath>

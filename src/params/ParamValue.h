@@ -1,3 +1,4 @@
+// A parameter value as a setter receives it, and who gave it.
 #pragma once
 
 #include <cstdint>

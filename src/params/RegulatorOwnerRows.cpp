@@ -1,3 +1,4 @@
+// The regulator, gas type and gas channel rows shared by the elements that hold regulators.
 #include "params/RegulatorOwnerRows.h"
 
 #include "instrument/Panel.h"

@@ -1,3 +1,4 @@
+// Rows that valves, taps, gas indicators and single thermostats share: their regulators and gas channels.
 #pragma once
 
 #include <cstdint>

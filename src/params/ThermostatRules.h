@@ -1,3 +1,4 @@
+// What a thermostat's programme step and cryo switch keep consistent beyond the thermostat itself.
 #pragma once
 
 #include <cstdint>

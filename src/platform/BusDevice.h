@@ -1,3 +1,5 @@
+// The internal bus driver as the unit sees it: frames out and in, board time stamps and pauses, so the bus
+// code runs alike on the instrument's driver and on the simulated boards.
 #pragma once
 
 #include <cerrno>

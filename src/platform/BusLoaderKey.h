@@ -1,3 +1,4 @@
+// The boards' boot-loader constants shared by the firmware loader and the simulated boards.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The clock's sleeps to absolute deadlines, the host's steady clock and the periodic wait of the threads.
 #include "platform/Clock.h"
 
 #include <time.h>

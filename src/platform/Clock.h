@@ -1,3 +1,4 @@
+// Monotonic time and the periodic sleeps of every thread, injected so tests step a clock instead of sleeping.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The console sink and its standard-output back end.
 #include "platform/Console.h"
 
 #include <unistd.h>

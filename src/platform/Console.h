@@ -1,3 +1,4 @@
+// The one console sink every line of the unit goes through, so a back end picks the output and tests read it.
 #pragma once
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// The fault signals and the console line the fault handler writes, built without allocation.
 #include "platform/FaultReport.h"
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// What the unit reports of a fatal signal: which signals it catches and the line it prints for one.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The unit's paths resolved under its data directory, and the safe replacement of a file through a
+// temporary file, a sync and a rename.
 #include "platform/FileSystem.h"
 
 #include <dirent.h>

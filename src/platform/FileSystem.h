@@ -1,3 +1,5 @@
+// The file system as the unit reaches it: its absolute paths mapped onto the host, and the reads, writes
+// and safe replacements every file writer uses.
 #pragma once
 
 #include <sys/types.h>

@@ -1,3 +1,4 @@
+// The flash partition of the unit's own firmware image, behind an interface so an update can be tested.
 #pragma once
 
 #include <cerrno>

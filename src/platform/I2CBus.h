@@ -1,3 +1,4 @@
+// The front panel's I2C bus (display, keyboard, LEDs, clock chip) behind an interface, with its own lock.
 #pragma once
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Starting and running threads under a lockstep clock.
 #include "platform/Lockstep.h"
 
 namespace platform {

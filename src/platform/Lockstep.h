@@ -1,3 +1,5 @@
+// Threads in lockstep with a stepped clock: how each thread reports its waits, so a simulated run gives the
+// same result on any host.
 #pragma once
 
 // Threads kept in lockstep with a clock that moves only when told to (the simulation's stepped clock). Such a

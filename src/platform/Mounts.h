@@ -1,3 +1,4 @@
+// The removable media's mount points (the USB stick) behind an interface.
 #pragma once
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The unit's lock: priority inheritance, the order check of ranks and the longest hold.
 #include "platform/Mutex.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The unit's lock with a rank and a name, so the order locks are taken in is checked and holds are measured.
 #pragma once
 
 #include <pthread.h>

@@ -1,3 +1,5 @@
+// The network interfaces' addresses, routes and link settings behind an interface, so the simulation never
+// touches the host's network.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Whether a unit directory exists, made when it is missing.
 #include "platform/PathUtils.h"
 
 #include <dirent.h>

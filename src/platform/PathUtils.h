@@ -1,3 +1,4 @@
+// A path helper on the unit's file system: an existing or newly made directory.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// Everything the unit reaches of its hardware and operating system, gathered in one object that each back
+// end (instrument or simulation) builds in its composition root.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The link's serial devices and their modem lines behind an interface.
 #pragma once
 
 #include <sys/types.h>

@@ -1,3 +1,5 @@
+// The external-signals board driver (start and ready lines, power button, analogue output, EEPROM, clock)
+// behind an interface, with its request numbers.
 #pragma once
 
 #include <cerrno>

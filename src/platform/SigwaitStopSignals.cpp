@@ -1,3 +1,4 @@
+// The stop signals blocked in every thread and awaited on one thread of their own.
 #include "platform/SigwaitStopSignals.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// Stop signals (SIGINT, SIGTERM) handled in ordinary code on a thread of their own, not in a signal handler.
 #pragma once
 
 #include <atomic>

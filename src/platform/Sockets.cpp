@@ -1,3 +1,4 @@
+// The link's sockets on the host's BSD socket calls, and the wait on them that a stop ends.
 #include "platform/Sockets.h"
 
 #include <arpa/inet.h>

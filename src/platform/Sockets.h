@@ -1,3 +1,4 @@
+// The link's network (TCP listener and clients, UDP discovery and broadcast) behind an interface.
 #pragma once
 
 #include <poll.h>

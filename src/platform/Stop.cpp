@@ -1,3 +1,4 @@
+// The stop token's wake descriptor and the waits on descriptors that a stop ends.
 #include "platform/Stop.h"
 
 #include <poll.h>

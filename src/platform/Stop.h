@@ -1,3 +1,4 @@
+// How threads are asked to end: a stop token and waits on descriptors that wake when it is set.
 #pragma once
 
 #include <poll.h>

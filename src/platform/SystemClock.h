@@ -1,3 +1,4 @@
+// The unit's wall clock (calendar time) behind an interface: read, made and set.
 #pragma once
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Starting and joining threads with their scheduling.
 #include "platform/Threads.h"
 
 #include <system_error>

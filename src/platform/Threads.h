@@ -1,3 +1,5 @@
+// The unit's threads and the scheduling they ask for, behind an interface so only the instrument gets
+// real-time priorities.
 #pragma once
 
 #include <pthread.h>

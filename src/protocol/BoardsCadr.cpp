@@ -1,3 +1,4 @@
+// The boards frame: per board kind a table of the entries it sends, in wire order.
 #include <array>
 #include <string>
 

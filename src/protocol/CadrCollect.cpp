@@ -1,3 +1,5 @@
+// The frame collector's core: vocabulary lookups and the adders of plain, typed, parameter and linked
+// entries.
 #include "protocol/CadrCollect.h"
 
 #include <algorithm>

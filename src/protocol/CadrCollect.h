@@ -1,3 +1,4 @@
+// The frame collector's core that every frame builder uses to name parameters and append entries.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The configuration and method frames of an analysis channel, as tables of rows.
 #include "model/Channel.h"
 #include "protocol/ElementCadr.h"
 #include "protocol/ElementCadrs.h"

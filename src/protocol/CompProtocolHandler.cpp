@@ -1,3 +1,4 @@
+// Received entries applied: fixed device names and the name dictionary turned into parameter addresses.
 #include "protocol/CompProtocolHandler.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The handler of the entries a PC sends: each becomes a parameter write or an instrument command.
 #pragma once
 
 #include <cstdint>

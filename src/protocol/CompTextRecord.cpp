@@ -1,3 +1,4 @@
+// The wire form of text entries: outgoing entries serialised, received bodies split into entries.
 #include "protocol/CompTextRecord.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The text entries of a PC data frame's body, in their wire form both ways.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The current-values frame: heater traces, thermostat temperatures, the door, the ambient temperature and
+// the power module's values, per PC.
 #include "protocol/CurrentValuesCadr.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The frame of what the instrument measured outside the detectors since a PC's last call.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The date and time frame, with the position of everything that switches.
 #include <string>
 
 #include "accessories/ExtDev.h"

@@ -1,3 +1,4 @@
+// The configuration and method frames of a detector, as tables of rows over what its kind has.
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Switcher.h"

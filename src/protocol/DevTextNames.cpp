@@ -1,3 +1,4 @@
+// The table of device short names the PC protocol knows, and their registration.
 #include "protocol/DevTextNames.h"
 
 #include "model/Element.h"

@@ -1,3 +1,4 @@
+// The device short names of the PC protocol, registered once at start-up.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The shared shape of an element's frame: header, parameters by address and fixed entries.
 #include "protocol/ElementCadr.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The shape every element's configuration and method frame shares, and the row tables its builders use.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The configuration and method frames of every element kind, one builder per kind.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Frames of elements chosen by kind: the order of a full upload and the re-send of one changed element.
 #include "protocol/ElementCadrsDispatch.h"
 
 #include <array>

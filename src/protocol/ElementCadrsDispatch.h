@@ -1,3 +1,4 @@
+// The frames of one element or of all elements, each built by its kind's builder.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The table of element parameters as they are registered, by group.
 #include "protocol/ParamDescriptors.h"
 
 namespace {

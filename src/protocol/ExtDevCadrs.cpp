@@ -1,3 +1,4 @@
+// The configuration and method frames of an accessory, as tables of rows over what its kind has.
 #include <algorithm>
 
 #include "accessories/ExtDev.h"

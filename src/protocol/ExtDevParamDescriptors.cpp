@@ -1,3 +1,4 @@
+// The table of accessory parameters as they are registered.
 #include "protocol/ParamDescriptors.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// An accessory's status frame: working set points, reading queues drained per PC and its data records.
 #include "protocol/ExtDevStatusCadr.h"
 
 #include <cstdio>

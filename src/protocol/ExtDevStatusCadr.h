@@ -1,3 +1,4 @@
+// The status frame of one accessory for one PC connection, and its received data as hex text.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// One part of the download buffer as a frame entry.
 #include "protocol/FilePartCadr.h"
 
 #include <string>

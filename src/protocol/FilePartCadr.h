@@ -1,3 +1,4 @@
+// The frame that carries one part of a file a PC downloads.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The gas side for a PC: desired and measured values, the gas channels' settings, programmes and data.
 #include "protocol/GasChannelCadr.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The frames of the gas side of the instrument: gas channels' settings, programmes and regulation data.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The configuration and method frames of a gas indicator, as tables of rows.
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/GasIndicator.h"

@@ -1,3 +1,4 @@
+// The configuration and method frames of an in-port, as tables of rows over its feed and regulators.
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/InPort.h"

@@ -1,3 +1,4 @@
+// The configuration and method frames of an injector, as tables of rows over its column and carrier.
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

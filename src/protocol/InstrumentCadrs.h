@@ -1,3 +1,4 @@
+// The frames of the instrument as a whole: settings, boards, date and time, lists.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The fixed texts of the PC protocol (type letters, device and parameter names, versions) in one place.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The link's own small frames: discovery answer, identification, acknowledgement, stages, errors, progress.
 #include "protocol/LinkFrames.h"
 
 #include <string>

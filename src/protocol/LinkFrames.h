@@ -1,3 +1,4 @@
+// The small frames the link sends on its own steps, outside the change notices.
 #pragma once
 
 #include <cstdint>

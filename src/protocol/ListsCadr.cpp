@@ -1,3 +1,4 @@
+// The lists frame: method names to load or delete and virtual devices to remove.
 #include <string>
 
 #include "files/MethodFiles.h"

@@ -1,3 +1,4 @@
+// Change notices turned into entries: element, board, instrument and lost-device changes, each by its class.
 #include "protocol/ModifiedCadrs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The entries a PC gets for one change record popped from its change queue.
 #pragma once
 
 #include <cstdint>

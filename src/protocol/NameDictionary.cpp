@@ -1,3 +1,4 @@
+// The device-name dictionary's lookups both ways.
 #include "protocol/NameDictionary.h"
 
 void NameDictionary::Add(std::string_view name, DevNameKey key) {

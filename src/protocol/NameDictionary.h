@@ -1,3 +1,4 @@
+// The device short names of the PC protocol and their keys, looked up both ways.
 #pragma once
 
 #include <compare>

@@ -1,3 +1,4 @@
+// The tables of instrument settings, events, errors, commands and data parameters as they are registered.
 #include "protocol/ParamDescriptors.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The parameter registrations of the PC protocol: identifier, wire name, value type and class, as tables.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The parameter dictionary's lookups by name and by identifier.
 #include "protocol/ParamDictionary.h"
 
 void ParamDictionary::Add(std::string_view name, uint32_t id, uint8_t valueType, uint8_t paramClass,

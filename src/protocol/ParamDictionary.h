@@ -1,3 +1,4 @@
+// The parameters of the PC protocol by name and identifier, with the value type and class of each.
 #pragma once
 
 #include <cstddef>

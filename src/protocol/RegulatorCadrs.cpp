@@ -1,3 +1,4 @@
+// The configuration and method frames of a regulator and its gas channels, as tables of rows.
 #include "protocol/RegulatorCadrs.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The configuration and method frames of a regulator.
 #pragma once
 
 #include <cstdint>

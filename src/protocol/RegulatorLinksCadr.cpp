@@ -1,3 +1,4 @@
+// The gas-channel and regulator links of every element that holds them, as tables of rows.
 #include "accessories/ExtDev.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"

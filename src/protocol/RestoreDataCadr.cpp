@@ -1,3 +1,4 @@
+// Saved detector data read back from a channel's data file into frames, record by record.
 #include "protocol/RestoreDataCadr.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The frames that return a channel's saved detector data to a PC.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The settings frame a PC reads once after it connects, as a table of rows.
 #include <array>
 #include <string>
 

@@ -1,3 +1,4 @@
+// The detectors' sample streams per PC: raw and filtered samples, the analysis start mark, within a budget.
 #include "protocol/SignalCadr.h"
 
 #include <bit>

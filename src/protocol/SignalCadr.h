@@ -1,3 +1,4 @@
+// The frame of every detector's samples since a PC's last call.
 #pragma once
 
 #include <cstdint>

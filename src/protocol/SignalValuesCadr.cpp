@@ -1,3 +1,4 @@
+// The detectors' slowly changing values: supply voltages, source state and balance.
 #include "protocol/SignalValuesCadr.h"
 
 #include <string>

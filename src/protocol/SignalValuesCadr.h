@@ -1,3 +1,4 @@
+// The frame of the slowly changing values that go with each detector's signal.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The element status frame: per element what keeps the instrument from ready, sent when it changes.
 #include "protocol/StatusCadr.h"
 
 #include <algorithm>

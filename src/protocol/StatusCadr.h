@@ -1,3 +1,4 @@
+// The element status frame of one PC connection.
 #pragma once
 
 #include <cstdint>

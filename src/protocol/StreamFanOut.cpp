@@ -1,3 +1,4 @@
+// One block of queued values committed under each of its views, and the number texts of streams.
 #include "protocol/StreamFanOut.h"
 
 #include <cstdio>

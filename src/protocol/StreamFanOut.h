@@ -1,3 +1,4 @@
+// The live-value frames' fan-out: queued values drained once into entries under several names.
 #pragma once
 
 #include <cstdint>

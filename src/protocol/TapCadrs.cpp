@@ -1,3 +1,4 @@
+// The configuration and method frames of taps and on/off valves, as tables of rows.
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"

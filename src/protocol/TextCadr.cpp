@@ -1,3 +1,4 @@
+// The text entries and the table that collects them.
 #include "protocol/TextCadr.h"
 
 #include <algorithm>

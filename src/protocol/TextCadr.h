@@ -1,3 +1,4 @@
+// Outgoing PC frames as tables of text entries, with fixed capacities, before the link serialises them.
 #pragma once
 
 #include <cstddef>

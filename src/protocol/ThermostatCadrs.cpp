@@ -1,3 +1,4 @@
+// The configuration and method frames of a thermostat, as tables of rows.
 #include "protocol/ThermostatCadrs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The configuration and method frames of a thermostat, sent under the elements it heats.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The temperature part of a thermostat: its programmes per method slot, their stepping, mode flags, limits
+// and cryogenic cooling settings.
 #include "regulation/BaseTemp.h"
 
 #include "base/NumberConversion.h"

@@ -1,3 +1,4 @@
+// The temperature part every thermostat shares: programmes of temperature steps and the set point in force.
 #pragma once
 
 #include <array>

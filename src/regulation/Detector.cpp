@@ -1,3 +1,5 @@
+// The detector element: its board's code conversion into points, supply and amplifier settings, source
+// state, readiness and the flame gases it regulates.
 #include "regulation/Detector.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// One detector of the instrument, the element an amplifier board makes for a measuring input, and what
+// each kind of detector does through its own operations.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The detector's sample streams: raw and filtered points, their times and the queues each PC reads.
 #include "regulation/DetectorSamples.h"
 
 #include "platform/Console.h"

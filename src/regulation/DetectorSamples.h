@@ -1,3 +1,5 @@
+// The raw and filtered sample streams of a detector, in fixed rings, so a stalled reader loses old points
+// instead of memory.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The table of detector subtypes and its lookups.
 #include "regulation/DetectorSubtype.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// The detector subtypes and what each one is: its element class, flame and thermostat, kept as a table.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The thermal-conductivity detector's bridge settings, filament switching and source state.
 #include "regulation/Dtp.h"
 
 #include <cmath>

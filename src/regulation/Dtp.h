@@ -1,3 +1,4 @@
+// A thermal-conductivity detector: its measuring bridge and filament.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The electron-capture detector, which adds its source current.
 #pragma once
 
 #include <cstdint>

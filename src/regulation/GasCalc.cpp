@@ -1,3 +1,4 @@
+// The gas viscosities and the column-head conversions between inlet pressure, linear speed and flow.
 #include "regulation/GasCalc.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Column-head gas calculations for a capillary column: viscosity and the conversions between pressure,
+// average linear speed and flow.
 #pragma once
 
 #include <cstdint>

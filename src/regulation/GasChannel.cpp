@@ -1,3 +1,5 @@
+// The gas channel: programmes, stage values, mode flags and set point, readings and histories, the boards'
+// codes, calibration and the converter table.
 #include "regulation/GasChannel.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// One regulated gas line of a pressure and flow regulator: its programmes, modes, readings and calibration.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The ionisation detectors' flame settings and ignition state.
 #include "regulation/Pid.h"
 
 #include "base/NumberConversion.h"

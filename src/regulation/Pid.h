@@ -1,3 +1,4 @@
+// The ionisation detectors (flame, nitrogen-phosphorus, photo-ionisation): flame, ignition and lamp.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The regulator's three gas channels and the mode switches over all of them, and the regulator element.
 #include "regulation/Regulator.h"
 
 #include "platform/Console.h"

@@ -1,3 +1,4 @@
+// An electronic pressure and flow regulator and its three gas channels, switched together by stage.
 #pragma once
 
 #include <array>

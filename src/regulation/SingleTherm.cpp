@@ -1,3 +1,4 @@
+// The single thermostat's method copy, readiness and time to reach a temperature.
 #include "regulation/SingleTherm.h"
 
 #include <cmath>

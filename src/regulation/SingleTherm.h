@@ -1,3 +1,4 @@
+// A heated zone that is an element of its own (column oven, transfer line, ...), with its regulator.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The smoothing window's kernels per band and its step.
 #include "regulation/SmoothingWindow.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The adaptive smoothing window that filters a detector's stream.
 #pragma once
 
 #include <array>

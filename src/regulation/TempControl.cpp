@@ -1,3 +1,5 @@
+// The heater controller's steps: gains by table, the plan of each approach, the proportional, integral and
+// differential parts, heating checks, cryogenic valve and the column oven's door.
 #include "regulation/TempControl.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The heater temperature controller of a power module: ramps to each set point, holds it, checks heating
+// and drives the column oven's cooling.
 #pragma once
 
 #include <array>

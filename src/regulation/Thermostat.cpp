@@ -1,3 +1,4 @@
+// The thermostat's defaults by heater, its heater settings and the copy of programmes.
 #include "regulation/Thermostat.h"
 
 #include "base/NumberConversion.h"

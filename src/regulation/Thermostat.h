@@ -1,3 +1,4 @@
+// One heater channel of a power module: a heated zone with its programme, limits and heater settings.
 #pragma once
 
 #include <array>

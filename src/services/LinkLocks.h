@@ -1,3 +1,4 @@
+// The link's hold on the main mutex, which tests may run without.
 #pragma once
 
 #include <mutex>

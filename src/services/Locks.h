@@ -1,3 +1,4 @@
+// The unit's two shared locks, owned by the composition root and handed to what needs them, in their order.
 #pragma once
 
 #include "platform/Mutex.h"

@@ -1,3 +1,4 @@
+// The log files opened and closed on the card.
 #include "services/Log.h"
 
 #include <fcntl.h>

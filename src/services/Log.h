@@ -1,3 +1,4 @@
+// The log object: the log files made at start-up and the activity mark each thread sets for a fault report.
 #pragma once
 
 #include <atomic>

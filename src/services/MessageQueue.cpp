@@ -1,3 +1,4 @@
+// Posting and popping instrument events.
 #include "services/MessageQueue.h"
 
 bool MessageQueue::Post(uint32_t source, uint32_t number, uint32_t code) {

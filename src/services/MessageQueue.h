@@ -1,3 +1,4 @@
+// The bounded queue of instrument events on their way to the front panel and the PCs.
 #pragma once
 
 #include <cstdint>

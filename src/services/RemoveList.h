@@ -1,3 +1,4 @@
+// Elements and boards taken out of the instrument, kept until nothing can point at them any more.
 #pragma once
 
 #include <cstdint>

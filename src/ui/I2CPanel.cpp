@@ -1,3 +1,4 @@
+// The front panel's I2C exchanges: display rows, key reads, LED words and the start-button expander.
 #include "ui/I2CPanel.h"
 
 #include <algorithm>

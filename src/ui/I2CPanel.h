@@ -1,3 +1,4 @@
+// The front panel's I2C devices as the panel code reaches them: display, keyboard, LEDs and start buttons.
 #pragma once
 
 #include <cstdint>

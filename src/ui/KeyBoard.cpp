@@ -1,3 +1,4 @@
+// The panel controller's power button, the messages, events and board list it shows, and the menu build.
 #include "ui/KeyBoard.h"
 
 #include "instrument/Panel.h"

@@ -1,3 +1,4 @@
+// The front panel's controller: the menu, the instrument it serves, the LEDs and the keyboard thread.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The front panel's key codes and what the keys keep between two presses.
 #pragma once
 
 #include <array>

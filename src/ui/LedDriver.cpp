@@ -1,3 +1,4 @@
+// The LED driver's outputs: channel stages, beeper, alarm and the column LEDs, from the model.
 #include "ui/LedDriver.h"
 
 #include "model/Channel.h"

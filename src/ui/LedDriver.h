@@ -1,3 +1,4 @@
+// The state of the front panel's LED driver (LEDs and beeper), sent only as a whole.
 #pragma once
 
 #include <array>

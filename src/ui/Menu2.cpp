@@ -1,3 +1,4 @@
+// A menu node's texts, choices and children.
 #include "ui/Menu2.h"
 
 #include <algorithm>

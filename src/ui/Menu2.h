@@ -1,3 +1,4 @@
+// One node of the front-panel menu tree: a screen, a value row or a command, with what it is bound to.
 #pragma once
 
 #include <array>

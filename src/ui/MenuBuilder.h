@@ -1,3 +1,4 @@
+// Building the whole front-panel menu tree from the model, and its top menus.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The row sink's value, choice and indexed rows, within a node's room.
 #include "ui/MenuCollectRows.h"
 
 #include "base/TextUtils.h"

@@ -1,3 +1,4 @@
+// The sink through which an element submenu appends its rows, bound to the element's parameters.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The gas rows' titles and the read-only rows of a gas channel.
 #include "ui/MenuElementRows.h"
 
 #include "files/LangStrings.h"

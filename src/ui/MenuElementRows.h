@@ -1,3 +1,4 @@
+// Row pieces shared by the element submenus: gas rows and their titles.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Making menu nodes: titles in the display's code page, bindings, navigation rows and method commands.
 #include "ui/MenuFactories.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The makers of menu nodes, each bound to the parameter it shows or the command it runs.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The language string numbers of the menu nodes and screens.
 #pragma once
 
 #include <cstdint>

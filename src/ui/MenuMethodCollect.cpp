@@ -1,3 +1,4 @@
+// The method rows of taps, injectors, detectors, valves, thermostats, channels and accessories, as tables.
 #include "ui/MenuMethodCollect.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The method submenus of the elements: one editable row per method value.
 #pragma once
 
 #include <cstdint>

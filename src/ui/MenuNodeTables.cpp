@@ -1,3 +1,4 @@
+// Storing and finding the nodes of channels and elements by kind and number.
 #include "ui/MenuNodeTables.h"
 
 #include <algorithm>

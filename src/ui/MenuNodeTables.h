@@ -1,3 +1,4 @@
+// The tables of the nodes rebuilt subtrees make, so refreshes find them again.
 #pragma once
 
 #include <array>

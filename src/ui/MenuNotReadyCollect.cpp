@@ -1,3 +1,4 @@
+// The readiness list's rows: temperatures, ignition, gases, heating and accessories that hold the start.
 #include "ui/MenuNotReadyCollect.h"
 
 #include <cstdint>

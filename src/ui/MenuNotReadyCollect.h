@@ -1,3 +1,4 @@
+// The readiness list: one row per reason the instrument is not ready to start.
 #pragma once
 
 class CChromatograph;

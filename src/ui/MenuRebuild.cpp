@@ -1,3 +1,4 @@
+// Rebuilding the channel rows and method menus after the channels or the peripheral mode changed.
 #include "ui/MenuRebuild.h"
 
 #include <memory>

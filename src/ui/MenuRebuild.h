@@ -1,3 +1,4 @@
+// The repairs of the menu's channel-dependent parts after a change in the model.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The redraw before each screen: bound values read afresh, and the signal, thermostat and gas overviews
+// rebuilt from the model.
 #include "ui/MenuRedraw.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// What happens to the menu once per keyboard cycle before the screen is drawn.
 #pragma once
 
 class CChromatograph;

@@ -1,3 +1,5 @@
+// The panel's temporary screens: messages, element and board events, board changes, command results and
+// progress.
 #include "ui/MenuScreens.h"
 
 #include <algorithm>

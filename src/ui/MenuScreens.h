@@ -1,3 +1,4 @@
+// The temporary list screens of the front panel: messages, events, command results and progress.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The board programming view and the service view, rebuilt from the boards present.
 #include "ui/MenuServiceViews.h"
 
 #include <string>

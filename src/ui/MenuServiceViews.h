@@ -1,3 +1,4 @@
+// The two service screens rebuilt from the boards present on every cycle they are shown.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The settings rows of every element kind, as tables of rows with their conditions.
 #include "ui/MenuSettingsCollect.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The settings submenus of the elements: one row per configuration value.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Drawing the menu on the display: titles, values, the cursor mark, and only the rows that changed.
 #include "ui/MenuShow.h"
 
 #include <cstring>

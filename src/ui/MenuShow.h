@@ -1,3 +1,4 @@
+// The menu renderer on the 4 x 20 display.
 #pragma once
 
 #include <array>

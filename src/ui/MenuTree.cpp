@@ -1,3 +1,4 @@
+// The menu tree: its list screens, and the node on display kept valid when nodes above it are rebuilt.
 #include "ui/MenuTree.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The front panel's menu: its tree, the node on display and the model changes its structure follows.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The view rows of every element kind: temperatures, signals, gases and positions.
 #include "ui/MenuViewCollect.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The view submenus of the elements: one read-only row per live value.
 #pragma once
 
 class CAGS;

@@ -1,3 +1,4 @@
+// The instrument's bus driver through its ioctl requests: frames written and read, board time stamps.
 #include "platform/linux/LinuxBusDevice.h"
 
 #include <fcntl.h>

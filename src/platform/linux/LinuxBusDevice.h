@@ -1,3 +1,4 @@
+// The bus device on the instrument: its driver node and the ioctl requests behind the bus interface.
 #pragma once
 
 #include "platform/BusDevice.h"

@@ -1,3 +1,4 @@
+// The firmware partition's writes and read-backs on the MTD device, repeated until every byte moved.
 #include "platform/linux/LinuxFlashPartition.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The flash partition on the instrument, through the MTD character device.
 #pragma once
 
 #include "platform/FlashPartition.h"

@@ -1,3 +1,4 @@
+// The front panel's I2C bus on the instrument: open, slave select, reads and writes.
 #include "platform/linux/LinuxI2CBus.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The I2C bus on the instrument, through the kernel's I2C device.
 #pragma once
 
 #include "platform/I2CBus.h"

@@ -1,3 +1,4 @@
+// Mounting the instrument's removable media: one table row per mount point with its devices and flags.
 #include "platform/linux/LinuxMounts.h"
 
 #include <sys/mount.h>

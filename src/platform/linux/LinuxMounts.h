@@ -1,3 +1,4 @@
+// The removable media on the instrument, through the mount system call.
 #pragma once
 
 #include "platform/Mounts.h"

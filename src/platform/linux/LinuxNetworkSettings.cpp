@@ -1,3 +1,4 @@
+// The interface, route and Ethernet requests of the instrument's network, each on a socket of its own.
 #include "platform/linux/LinuxNetworkSettings.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// The network settings on the instrument, through the kernel's interface and route requests.
 #pragma once
 
 #include "platform/NetworkSettings.h"

@@ -1,3 +1,4 @@
+// The serial devices on the instrument: raw termios settings, reads, writes and modem lines.
 #include "platform/linux/LinuxSerialPorts.h"
 
 #include <fcntl.h>

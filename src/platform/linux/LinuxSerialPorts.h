@@ -1,3 +1,4 @@
+// The link's serial ports on the instrument, through termios.
 #pragma once
 
 #include "platform/SerialPorts.h"

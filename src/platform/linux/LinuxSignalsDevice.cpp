@@ -1,3 +1,4 @@
+// The signals-board driver on the instrument: its node opened and its requests passed on.
 #include "platform/linux/LinuxSignalsDevice.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The signals board on the instrument, through its driver's ioctl requests.
 #pragma once
 
 #include "platform/SignalsDevice.h"

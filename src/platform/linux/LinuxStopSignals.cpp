@@ -1,3 +1,4 @@
+// The instrument's core-size limit and the fault handler that reports a fatal signal on the console.
 #include "platform/linux/LinuxStopSignals.h"
 
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// The instrument's signal set-up: no orderly stop, a small core limit and the fault report.
 #pragma once
 
 #include "platform/Platform.h"

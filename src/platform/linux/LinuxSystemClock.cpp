@@ -1,3 +1,4 @@
+// The instrument's wall clock: local time read and made, the system time set.
 #include "platform/linux/LinuxSystemClock.h"
 
 #include <time.h>

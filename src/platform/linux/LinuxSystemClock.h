@@ -1,3 +1,4 @@
+// The wall clock on the instrument, through the system's time calls.
 #pragma once
 
 #include "platform/SystemClock.h"

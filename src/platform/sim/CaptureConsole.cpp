@@ -1,3 +1,4 @@
+// The capturing console: texts kept per stream, read, awaited and taken by tests.
 #include "platform/sim/CaptureConsole.h"
 
 namespace platform::sim {

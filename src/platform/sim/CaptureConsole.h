@@ -1,3 +1,4 @@
+// A console that keeps every line for a test to read, so tests check what the unit prints.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The stepped clock: advancing time, waking sleepers whose deadline passed and keeping threads in lockstep.
 #include "platform/sim/ManualClock.h"
 
 #include <poll.h>

@@ -1,3 +1,5 @@
+// A clock that moves only when a test or the simulation steps it, so timed behaviour gives the same verdict
+// on any host.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// A simulated gas line's lag, noise and faults, stepped in time.
 #include "platform/sim/PneumaticLine.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// One regulated gas line of a simulated board, following its set point, with faults a test can inject.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The simulated accessory's receiving side: its envelope, acknowledgements and the frames the unit sends it.
 #include "platform/sim/SimAccessory.h"
 
 #include <sys/socket.h>

@@ -1,3 +1,5 @@
+// An accessory on the far end of a simulated serial port, behaving by the profile of its type code, so the
+// link's accessory code runs without the device.
 #pragma once
 
 #include <atomic>

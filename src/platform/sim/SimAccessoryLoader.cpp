@@ -1,3 +1,4 @@
+// The simulated accessory's boot loader: its announcement, the image transfer in blocks and its faults.
 #include "platform/sim/SimAccessoryLoader.h"
 
 #include <sys/socket.h>

@@ -1,3 +1,4 @@
+// The boot loader of a simulated accessory, so a firmware update of an accessory can be run and tested.
 #pragma once
 
 #include <cstddef>

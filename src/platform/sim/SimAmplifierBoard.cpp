@@ -1,3 +1,4 @@
+// The simulated amplifier board: its commands, source states, and the samples of a baseline with peaks.
 #include "platform/sim/SimAmplifierBoard.h"
 
 #include <algorithm>

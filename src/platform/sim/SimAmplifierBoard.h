@@ -1,3 +1,4 @@
+// A detector amplifier board on the simulated bus, sampling a chromatogram of simulated peaks.
 #pragma once
 
 #include <cstdint>

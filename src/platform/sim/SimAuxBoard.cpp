@@ -1,3 +1,4 @@
+// The simulated auxiliary board: its version answer and the measurement it reports.
 #include "platform/sim/SimAuxBoard.h"
 
 #include <algorithm>

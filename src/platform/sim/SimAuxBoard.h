@@ -1,3 +1,4 @@
+// An auxiliary board on the simulated bus, with a measurement a test can set.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The simulated internal bus: addressing, the commands every board knows, the loader and the boards' replies.
 #include "platform/sim/SimBus.h"
 
 #include "platform/BusLoaderKey.h"

@@ -1,3 +1,5 @@
+// The simulated internal bus and the board base class its boards derive from, so the bus code runs on a PC
+// and tests read what each board was sent.
 #pragma once
 
 #include <array>

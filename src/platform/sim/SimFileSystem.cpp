@@ -1,3 +1,4 @@
+// The simulated card's writes that stop at its free space.
 #include "platform/sim/SimFileSystem.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The simulated SD card under the data directory, with a free space a test can shrink.
 #pragma once
 
 #include <atomic>

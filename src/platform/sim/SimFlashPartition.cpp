@@ -1,3 +1,4 @@
+// The simulated firmware partition: a file under the data directory with its size limit and faults.
 #include "platform/sim/SimFlashPartition.h"
 
 #include <algorithm>

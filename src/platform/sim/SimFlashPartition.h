@@ -1,3 +1,4 @@
+// The firmware partition as a file of the data directory, with knobs for open and write faults.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The simulated functional-regulator board: its version and configuration, set points and readings.
 #include "platform/sim/SimFuncRegulator.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// A functional-regulator board on the simulated bus, its gas lines following their set points.
 #pragma once
 
 #include <array>

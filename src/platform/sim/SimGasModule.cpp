@@ -1,3 +1,4 @@
+// The simulated gas module: its slots, set-point and measurement codes, and its replies.
 #include "platform/sim/SimGasModule.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The gas module on the simulated bus, with its slots' regulators and the atmospheric-pressure sensor.
 #pragma once
 
 #include <array>

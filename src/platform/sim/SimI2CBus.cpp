@@ -1,3 +1,4 @@
+// The simulated front-panel devices: the display, the keyboard, the LEDs and the port expander.
 #include "platform/sim/SimI2CBus.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The front panel's I2C bus with its devices simulated, so the panel's code runs and tests press keys and
+// read the display.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The ignition outputs as a simulated flame sees them, so flames need not know the power board.
 #pragma once
 
 #include <cstdint>

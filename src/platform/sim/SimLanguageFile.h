@@ -1,3 +1,4 @@
+// The unit's language file built into the simulation, laid down on a fresh data directory.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The simulated mount points: the USB stick's presence and the card's faults.
 #include "platform/sim/SimMounts.h"
 
 #include <cerrno>

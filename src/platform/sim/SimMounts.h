@@ -1,3 +1,4 @@
+// Removable media in the simulation: a mounted flag per mount point, nothing of the host mounted.
 #pragma once
 
 #include <set>

@@ -1,3 +1,4 @@
+// The simulated interfaces and route table: addresses, masks, flags, routes and link settings in memory.
 #include "platform/sim/SimNetwork.h"
 
 #include <algorithm>

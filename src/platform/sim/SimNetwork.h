@@ -1,3 +1,5 @@
+// The unit's network interfaces and routes as an in-memory table, so the simulation never touches the
+// host's network.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The terminal's key bytes turned into panel keys and typed commands.
 #include "platform/sim/SimPanelKeys.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// What the keys typed at the terminal mean for the simulated front panel.
 #pragma once
 
 #include <cstdint>

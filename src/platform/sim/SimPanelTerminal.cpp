@@ -1,3 +1,4 @@
+// The front panel in the host's terminal: raw mode, redraws, keys, and the console kept in a log meanwhile.
 #include "platform/sim/SimPanelTerminal.h"
 
 #include <fcntl.h>

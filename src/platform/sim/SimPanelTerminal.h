@@ -1,3 +1,4 @@
+// The simulated front panel drawn in the host program's terminal, and the console that logs while it shows.
 #pragma once
 
 #include <termios.h>

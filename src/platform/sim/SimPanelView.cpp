@@ -1,3 +1,4 @@
+// The panel view's drawing: the display rows, the LEDs and their blinking.
 #include "platform/sim/SimPanelView.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The simulated front panel as lines of text for a terminal.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// The simulated unit: its command-line options, the boards and devices it builds, the data directory's lock
+// and lay-out, and the operator's commands.
 #include "platform/sim/SimPlatform.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The simulated instrument's platform and its options: every device the unit reaches, simulated on a PC.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The simulated power module: heaters and zones, valves, taps, relays, cooling and its reports.
 #include "platform/sim/SimPowerBoard.h"
 
 #include <algorithm>

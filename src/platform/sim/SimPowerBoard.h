@@ -1,3 +1,4 @@
+// A power module on the simulated bus, heating its thermal zones and driving valves and taps.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Since when a simulated power board's ignition output has been on.
 #include "platform/sim/SimPowerIgnition.h"
 
 namespace platform::sim {

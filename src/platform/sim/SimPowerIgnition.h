@@ -1,3 +1,4 @@
+// The wiring from the simulated power board's ignition outputs to the flames.
 #pragma once
 
 #include <array>

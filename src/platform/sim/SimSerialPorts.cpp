@@ -1,3 +1,4 @@
+// The simulated serial devices: byte pipes, modem lines and their faults.
 #include "platform/sim/SimSerialPorts.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Serial devices as in-memory byte pipes whose far ends the simulated accessories and valves hold.
 #pragma once
 
 #include <cstdint>

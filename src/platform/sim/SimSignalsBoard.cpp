@@ -1,3 +1,4 @@
+// The simulated signals board: start and ready lines, outputs, time stamps, the EEPROM and the clock chip.
 #include "platform/sim/SimSignalsBoard.h"
 
 #include <cerrno>

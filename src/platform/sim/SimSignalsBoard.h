@@ -1,3 +1,4 @@
+// The external-signals board as its driver answers it, with inputs and buttons a test or the operator sets.
 #pragma once
 
 #include <array>

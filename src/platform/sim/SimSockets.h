@@ -1,3 +1,4 @@
+// The link's sockets on the host, on loopback only and with ports that can be moved.
 #pragma once
 
 #include <netinet/in.h>

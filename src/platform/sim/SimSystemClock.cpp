@@ -1,3 +1,4 @@
+// The simulated wall clock: local time read and made, the time set as an offset.
 #include "platform/sim/SimSystemClock.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The simulated unit's wall clock, an offset over its clock, so setting it never touches the host's time.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The simulated threads' requested priorities and start faults.
 #include "platform/sim/SimThreads.h"
 
 namespace platform::sim {

@@ -1,3 +1,4 @@
+// Threads on the host at the default policy, with the asked priorities kept for tests.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// The simulated multi-position valves: their text commands, positions and faults.
 #include "platform/sim/SimValve.h"
 
 #include <sys/socket.h>

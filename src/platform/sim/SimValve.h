@@ -1,3 +1,4 @@
+// Multi-position valves on the far end of a simulated serial port, for the unit's valve code.
 #pragma once
 
 #include <atomic>

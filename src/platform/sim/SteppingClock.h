@@ -1,3 +1,4 @@
+// A clock whose sleeps move time straight to their deadline, for code that pauses and must not wait.
 #pragma once
 
 #include <atomic>

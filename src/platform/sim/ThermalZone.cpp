@@ -1,3 +1,4 @@
+// The simulated thermal zone's heat balance, stepped in time.
 #include "platform/sim/ThermalZone.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A first-order thermal zone (oven, heated block), so simulated heaters warm and cool plausibly.
 #pragma once
 
 namespace platform::sim {
