@@ -24,6 +24,7 @@
 #include "params/ParamValue.h"
 #include "protocol/NameDictionary.h"
 #include "protocol/ParamDictionary.h"
+#include "services/FileWriter.h"
 
 class CChannel;
 class CClapan;
@@ -112,6 +113,8 @@ public:
     // Where the method files live.
     void SetFileSystem(const platform::FileSystem& files) { fileSystem = &files; }
     const platform::FileSystem* GetFileSystem() const { return fileSystem; }
+    // The card's worker every save and every read after the start-up goes through.
+    FileWriter& GetFileWriter() const { return fileWriter; }
     void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }
     // The interface and route settings; a panel not wired sees no network.
@@ -299,8 +302,12 @@ public:
     void ResetParametres();
 
     // The unit's state files on the card. Each answers whether the file was written.
-    bool SaveSettings();
-    [[nodiscard]] bool WriteDhcpConfig();
+    // Queued on the card's worker; `done` hears, under mainMutex, whether the file was written.
+    bool SaveSettings(std::function<void(bool)> done = nullptr);
+    [[nodiscard]] bool WriteDhcpConfig(std::function<void(bool)> done = nullptr);
+    // The DHCP configuration, then the settings: both are written whatever the first gave, and `done` hears
+    // that the save is done only when both are.
+    void SaveSettingsAndDhcp(std::function<void(bool)> done);
     bool SaveCounters();
     bool SaveExistElements();
 
@@ -648,6 +655,8 @@ private:
     MethodNames methods;
     NetworkAddresses addresses;
     UnitSettings settings;
+    // A service the panel hands out, not state of the panel: const readers queue through it too.
+    mutable FileWriter fileWriter;
     uint8_t commandResult = 0;
     uint8_t workEnabled = 1;
     float progProgress = 0.0f;
