@@ -60,13 +60,21 @@ void DeleteConfigAndMethods(const platform::FileSystem* files) {
 
 void ResetMethodSlotOfAll(CChromatograph& chromatograph, uint8_t slot) { ResetMethodSlot(chromatograph, slot); }
 
-uint8_t SaveConfigFile(CPanel& panel) {
+uint8_t SaveConfigFile(CPanel& panel, SaveDone done) {
     const platform::FileSystem* files = panel.GetFileSystem();
-    return files != nullptr && SaveConfig(*files, panel.GetChrom(), panel) ? 1 : 0;
+    if (files == nullptr) {
+        done(false);
+        return 0;
+    }
+    return SaveConfig(*files, panel.GetChrom(), panel, std::move(done)) ? 1 : 0;
 }
-uint8_t SaveArchitectureFile(CPanel& panel) {
+uint8_t SaveArchitectureFile(CPanel& panel, SaveDone done) {
     const platform::FileSystem* files = panel.GetFileSystem();
-    return files != nullptr && SaveArchitecture(*files, panel) ? 1 : 0;
+    if (files == nullptr) {
+        done(false);
+        return 0;
+    }
+    return SaveArchitecture(*files, panel, std::move(done)) ? 1 : 0;
 }
 std::string LanguageFileNameOfIndex(const platform::FileSystem* files, uint16_t index) {
     return files == nullptr ? std::string() : ReadLangFileName(*files, index);

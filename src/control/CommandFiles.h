@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/IniWriter.h"
+
 namespace platform {
 class FileSystem;
 }
@@ -27,7 +29,7 @@ uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, si
 void DeleteConfigAndMethods(const platform::FileSystem* files);
 // Method slot `slot` of every element and external device cleared.
 void ResetMethodSlotOfAll(CChromatograph& chromatograph, uint8_t slot);
-uint8_t SaveConfigFile(CPanel& panel);
-uint8_t SaveArchitectureFile(CPanel& panel);
+uint8_t SaveConfigFile(CPanel& panel, SaveDone done);
+uint8_t SaveArchitectureFile(CPanel& panel, SaveDone done);
 // The file name of the n-th language file; empty when there is none.
 std::string LanguageFileNameOfIndex(const platform::FileSystem* files, uint16_t index);

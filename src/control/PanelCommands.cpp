@@ -343,6 +343,11 @@ void CPanel::SetInletGasFromProgramme(CGasChannel& gas, uint8_t point) {
 
 void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t source) {
     const auto notify = [this](uint32_t notice) { NotifyChanged(TYPE_NULL, 0, notice, commandResult, 0, 0); };
+    // A save's result once its file is on the card (or refused): the command's result and its notice.
+    const auto report = [this](uint32_t notice, bool written) {
+        commandResult = Flag(written);
+        NotifyChanged(TYPE_NULL, 0, notice, commandResult, 0, 0);
+    };
     const auto resendDeviceMethods = [this] {
         platform::Con().Print("SetRequestToSendMetodica All\n");
         for (uint16_t i = 0; i < chrom->GetExtDevsCount(); ++i) {
@@ -388,23 +393,18 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             refreshMethodLists();
             break;
         case TYPE_NULL_SAVE_CONFIG:
-            commandResult = SaveConfigFile(*this);
-            notify(kNoticeConfigSaved);
+            SaveConfigFile(*this, [this, report](bool written) { report(kNoticeConfigSaved, written); });
             break;
         case TYPE_NULL_GOTO_COOLING:
             platform::Con().Print("TYPE_NULL_GOTO_COOLING\n");
             commandResult = GoToCooling();
             break;
         case TYPE_NULL_SAVE_SETTINGS: {
-            // Both files are written whatever the first gave; the save is done only when both are.
-            const bool dhcp = WriteDhcpConfig();
-            commandResult = Flag(SaveSettings() && dhcp);
-            notify(kNoticeSettingsSaved);
+            SaveSettingsAndDhcp([report](bool written) { report(kNoticeSettingsSaved, written); });
             break;
         }
         case TYPE_NULL_SAVE_ARCH:
-            commandResult = SaveArchitectureFile(*this);
-            notify(kNoticeArchSaved);
+            SaveArchitectureFile(*this, [report](bool written) { report(kNoticeArchSaved, written); });
             break;
         case TYPE_NULL_SET_LANGUAGE: {
             // A choice beyond the list names no file; the language in use is kept.
