@@ -1,5 +1,7 @@
 #include "control/CommandFiles.h"
 
+#include <utility>
+
 #include "instrument/Panel.h"
 #include "files/ArchitectureFile.h"
 #include "files/ConfigFile.h"
@@ -12,12 +14,15 @@
 // and names are empty. The configuration and architecture files are not read or written yet.
 
 uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const std::string& name, uint8_t slot,
-                         std::string& fileName) {
+                         std::string& fileName, SaveDone done) {
     if (files == nullptr) {
+        if (done) {
+            done(false);
+        }
         return 0;
     }
     PanelMethodParams params(panel);
-    return SaveMethod(*files, name, slot, panel, params, fileName) ? 1 : 0;
+    return SaveMethod(*files, name, slot, panel, params, fileName, std::move(done)) ? 1 : 0;
 }
 
 void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot) {
@@ -48,8 +53,14 @@ std::string FileOfMethodName(const platform::FileSystem* files, const std::strin
     return files == nullptr ? std::string() : MethodFileOfName(*files, name);
 }
 
-uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index) {
-    return files != nullptr && DeleteMethod(*files, panel, index) ? 1 : 0;
+uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, SaveDone done) {
+    if (files == nullptr) {
+        if (done) {
+            done(false);
+        }
+        return 0;
+    }
+    return DeleteMethod(*files, panel, index, std::move(done)) ? 1 : 0;
 }
 
 void DeleteConfigAndMethods(const platform::FileSystem* files) {

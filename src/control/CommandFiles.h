@@ -16,7 +16,7 @@ class CPanel;
 // each writer answers 0 (nothing written), each reader leaves the model as it is and each name is empty.
 
 uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const std::string& name, uint8_t slot,
-                         std::string& fileName);
+                         std::string& fileName, SaveDone done = nullptr);
 // The method file at directory position `index` into method slot `slot` of every element.
 void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot);
 // The method file `fileName` into the working values.
@@ -24,7 +24,8 @@ void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std:
 std::string MethodNameOfIndex(const platform::FileSystem* files, size_t index);
 std::string MethodFileNameOfIndex(const platform::FileSystem* files, size_t index);
 std::string FileOfMethodName(const platform::FileSystem* files, const std::string& name);
-uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index);
+uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index,
+                            SaveDone done = nullptr);
 // Every method file, then the configuration file.
 void DeleteConfigAndMethods(const platform::FileSystem* files);
 // Method slot `slot` of every element and external device cleared.

@@ -38,21 +38,27 @@ void CPanel::SaveSettingsAndDhcp(std::function<void(bool)> done) {
 }
 
 // Due at every analysis end and power-off. A unit without its card writes nothing.
-bool CPanel::SaveCounters() {
+bool CPanel::SaveCounters(std::function<void(bool)> done) {
     if (fileSystem == nullptr) {
         platform::Con().Print("SaveCounters don't saved: no card\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
-    return SaveCountersFile(*fileSystem, *this);
+    return SaveCountersFile(*fileSystem, *this, std::move(done));
 }
 
 // Due at the confirmation of the configuration and, once confirmed, at every power-off.
-bool CPanel::SaveExistElements() {
+bool CPanel::SaveExistElements(std::function<void(bool)> done) {
     if (fileSystem == nullptr) {
         platform::Console& con = platform::Con();
         con.Print("SaveExistElements:RUN\n");
         con.Print("SaveExistElements don't saved: no card\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
-    return SaveExistElementsFile(*fileSystem, *this);
+    return SaveExistElementsFile(*fileSystem, *this, std::move(done));
 }

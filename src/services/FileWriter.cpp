@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -102,6 +103,24 @@ bool FileWriter::Queued(std::string_view path, std::string& content, bool& remov
         return true;
     }
     return false;
+}
+
+std::vector<std::string> FileWriter::QueuedIn(std::string_view dir) const {
+    std::vector<std::string> paths;
+    const auto add = [&](const Job& job) {
+        if (job.path.size() > dir.size() && std::string_view(job.path).substr(0, dir.size()) == dir &&
+            std::find(paths.begin(), paths.end(), job.path) == paths.end()) {
+            paths.push_back(job.path);
+        }
+    };
+    std::lock_guard<platform::Mutex> queue(queueMutex_);
+    if (current_) {
+        add(*current_);
+    }
+    for (const Job& job : queue_) {
+        add(job);
+    }
+    return paths;
 }
 
 size_t FileWriter::Pending() const {

@@ -58,6 +58,9 @@ public:
     // Under mainMutex: whether a write of `path` is queued or under way, and what the file will then hold
     // (`removed` when it will be gone).
     bool Queued(std::string_view path, std::string& content, bool& removed) const;
+    // Under mainMutex: the paths in directory `dir` (a path ending in '/') with a write queued or under way, so
+    // a listing can count the files a save will add or a removal take away.
+    std::vector<std::string> QueuedIn(std::string_view dir) const;
     // Jobs not yet done (tests).
     size_t Pending() const;
 
