@@ -1,5 +1,7 @@
 #include "control/CommandFiles.h"
 
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "instrument/Panel.h"
@@ -9,6 +11,7 @@
 #include "files/MethodFiles.h"
 #include "files/MethodParams.h"
 #include "model/Chromatograph.h"
+#include "services/FileWriter.h"
 
 // Without a file system (a unit without its card) writers report nothing written, readers change nothing
 // and names are empty. The configuration and architecture files are not read or written yet.
@@ -25,12 +28,31 @@ uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const
     return SaveMethod(*files, name, slot, panel, params, fileName, std::move(done)) ? 1 : 0;
 }
 
-void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot) {
-    if (files == nullptr || panel.GetChrom() == nullptr) {
+void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot,
+                       std::function<void(const std::string& fileName)> loaded) {
+    if (panel.GetChrom() == nullptr) {
         return;
     }
-    PanelMethodParams params(panel);
-    ReadMethodByIndex(*files, index, *panel.GetChrom(), panel, params, slot);
+    if (files == nullptr) {
+        if (loaded) {
+            loaded({});
+        }
+        return;
+    }
+    // Read on the card's worker (after every save queued before it, so a method just saved loads as saved),
+    // loaded under the lock in one step.
+    auto read = std::make_shared<MethodRead>();
+    panel.GetFileWriter().Run([files, index, read] { *read = ReadMethodAt(*files, index); },
+                              [&panel, slot, read, loaded = std::move(loaded)] {
+                                  if (panel.GetChrom() == nullptr) {
+                                      return;
+                                  }
+                                  PanelMethodParams params(panel);
+                                  ApplyMethodRead(*read, *panel.GetChrom(), params, slot);
+                                  if (loaded) {
+                                      loaded(read->fileName);
+                                  }
+                              });
 }
 
 void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std::string& fileName) {

@@ -446,23 +446,40 @@ void ReadMethod(const platform::FileSystem& files, const std::string& fileName, 
     platform::Con().Print("ReadMethod: Finished\n");
 }
 
-void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
-                       CPanel&, MethodParams& params, uint8_t slot) {
+MethodRead ReadMethodAt(const platform::FileSystem& files, size_t index) {
+    MethodRead read;
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
+    read.opened = listing.opened;
+    read.listingFailed = listing.failed;
     if (!listing.opened) {
         PrintOpenError("7");
+        return read;
+    }
+    if (index < listing.names.size()) {
+        read.fileName = listing.names[index];
+        read.read = ReadMethodText(files, read.fileName, read.content);
+    }
+    return read;
+}
+
+void ApplyMethodRead(const MethodRead& read, CChromatograph& chromatograph, MethodParams& params, uint8_t slot) {
+    if (!read.opened) {
         return;
     }
     ResetMethodSlot(chromatograph, slot);
-    std::string content;
-    if (index < listing.names.size() && ReadMethodText(files, listing.names[index], content)) {
-        ReadMethodFromFile(content, chromatograph, params, slot);
+    if (read.read) {
+        ReadMethodFromFile(read.content, chromatograph, params, slot);
     }
-    if (listing.failed) {
+    if (read.listingFailed) {
         PrintListingError();
         return;
     }
     platform::Con().Print("ReadMethod: Finished\n");
+}
+
+void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
+                       CPanel&, MethodParams& params, uint8_t slot) {
+    ApplyMethodRead(ReadMethodAt(files, index), chromatograph, params, slot);
 }
 
 void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,

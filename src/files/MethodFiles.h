@@ -58,6 +58,17 @@ void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, con
 // Loads a method file into the working values (slot 0 of every element, reset first).
 void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
                 CPanel& panel, MethodParams& params);
+// The method file at `index`, read off the model's lock, and what the listing gave.
+struct MethodRead {
+    bool opened = false;
+    bool listingFailed = false;
+    bool read = false;
+    std::string fileName;  // empty when there is no file at the position
+    std::string content;
+};
+MethodRead ReadMethodAt(const platform::FileSystem& files, size_t index);
+// Loads what ReadMethodAt read into method slot `slot` (reset first), under the model's lock.
+void ApplyMethodRead(const MethodRead& read, CChromatograph& chromatograph, MethodParams& params, uint8_t slot);
 // Loads the method file at `index` into method slot `slot` (reset first).
 void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
                        CPanel& panel, MethodParams& params, uint8_t slot);
