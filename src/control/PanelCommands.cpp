@@ -397,7 +397,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
                              });
             break;
         case TYPE_NULL_SAVE_CONFIG:
-            SaveConfigFile(*this, [this, report](bool written) { report(kNoticeConfigSaved, written); });
+            SaveConfigFile(*this, [report](bool written) { report(kNoticeConfigSaved, written); });
             break;
         case TYPE_NULL_GOTO_COOLING:
             platform::Con().Print("TYPE_NULL_GOTO_COOLING\n");
