@@ -28,8 +28,16 @@ uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const
     return SaveMethod(*files, name, slot, panel, params, fileName, std::move(done)) ? 1 : 0;
 }
 
-void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot,
-                       std::function<void(const std::string& fileName)> loaded) {
+void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot) {
+    if (files == nullptr || panel.GetChrom() == nullptr) {
+        return;
+    }
+    PanelMethodParams params(panel);
+    ReadMethodByIndex(*files, index, *panel.GetChrom(), panel, params, slot);
+}
+
+void LoadMethodOfIndexOffLock(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot,
+                              std::function<void(const std::string& fileName)> loaded) {
     if (panel.GetChrom() == nullptr) {
         return;
     }

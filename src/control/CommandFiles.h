@@ -18,10 +18,12 @@ class CPanel;
 
 uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const std::string& name, uint8_t slot,
                          std::string& fileName, SaveDone done = nullptr);
-// The method file at directory position `index` into method slot `slot` of every element: read on the panel's
-// card worker, loaded under the model's lock; `loaded` then hears the file's name (empty when there was none).
-void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot,
-                       std::function<void(const std::string& fileName)> loaded = nullptr);
+// The method file at directory position `index` into method slot `slot` of every element, at once.
+void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot);
+// The same read on the panel's card worker and loaded under the model's lock; `loaded` then hears the file's
+// name (empty when there was none).
+void LoadMethodOfIndexOffLock(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot,
+                              std::function<void(const std::string& fileName)> loaded = nullptr);
 // The method file `fileName` into the working values.
 void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std::string& fileName);
 std::string MethodNameOfIndex(const platform::FileSystem* files, size_t index);

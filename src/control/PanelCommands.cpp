@@ -431,17 +431,18 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
         case TYPE_NULL_LOAD_METHOD: {
             platform::Con().Print("RunCommand: TYPE_NULL_LOAD_METHOD\n");
             const size_t index = sub;
-            // The method runs (and the devices get it) once the card's worker has read it.
             if (IsCompClass(source)) {
-                LoadMethodOfIndex(fileSystem, *this, index, static_cast<uint8_t>(source),
-                                  [resendDeviceMethods](const std::string&) { resendDeviceMethods(); });
+                // A PC's next entries (its run) act on its copy at once: the copy is loaded now.
+                LoadMethodOfIndex(fileSystem, *this, index, static_cast<uint8_t>(source));
+                resendDeviceMethods();
             } else {
-                LoadMethodOfIndex(fileSystem, *this, index, METHOD_SLOT_WORK,
-                                  [this, runWorkingMethod, resendDeviceMethods](const std::string& file) {
-                                      methods.SetCurrMethodName(file);
-                                      commandResult = runWorkingMethod();
-                                      resendDeviceMethods();
-                                  });
+                // The panel's method runs (and the devices get it) once the card's worker has read it.
+                LoadMethodOfIndexOffLock(fileSystem, *this, index, METHOD_SLOT_WORK,
+                                         [this, runWorkingMethod, resendDeviceMethods](const std::string& file) {
+                                             methods.SetCurrMethodName(file);
+                                             commandResult = runWorkingMethod();
+                                             resendDeviceMethods();
+                                         });
             }
             break;
         }

@@ -172,7 +172,7 @@ TEST(FactoryStateTest, TheFactoryMethodLoadsBackAndRuns) {
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
-        LoadMethodOfIndex(&files, panel, factory::kMethodIndex, METHOD_SLOT_WORK, countLoaded);
+        LoadMethodOfIndexOffLock(&files, panel, factory::kMethodIndex, METHOD_SLOT_WORK, countLoaded);
         EXPECT_EQ(loaded, 0);
     }
     ASSERT_TRUE(unit.RunUntil([&loaded] { return loaded == 1; }, 5));
@@ -181,7 +181,7 @@ TEST(FactoryStateTest, TheFactoryMethodLoadsBackAndRuns) {
         ASSERT_TRUE(model.owns_lock());
         PanelMethodParams params(panel);
         EXPECT_EQ(MethodFileText(factory::kMethodName, chrom, panel, params, METHOD_SLOT_WORK), written);
-        LoadMethodOfIndex(&files, panel, factory::kMethodIndex, METHOD_SLOT_COMP1, countLoaded);
+        LoadMethodOfIndexOffLock(&files, panel, factory::kMethodIndex, METHOD_SLOT_COMP1, countLoaded);
     }
     ASSERT_TRUE(unit.RunUntil([&loaded] { return loaded == 2; }, 5));
     ASSERT_TRUE(unit.ChannelCommandFromFirstPc(test_method::kRunMethod));
