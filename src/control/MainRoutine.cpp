@@ -236,8 +236,11 @@ bool MainRoutine::StartUp() {
                                                       locks_.mainMutex, files});
     loop_->SetLastTickTime(unit_.clock.GetSecondsOfMinute());
     RunStartupMethod();
-    // 43-46: the link's threads take mainMutex themselves.
+    // 43-46: the link's threads take mainMutex themselves. From here on the card is touched only by the
+    // worker, off the lock, since every thread that serves the instrument may wait for the lock.
     guard.unlock();
+    panel.GetFileWriter().Start(platform_.GetClock(), platform_.GetThreads(), locks_.mainMutex);
+    serving_.store(true);
     con.Print("main: Creating CExtDevice\n");
     unit_.link.SetPlatform(platform_);
     unit_.link.Init(&panel, &locks_.mainMutex);
@@ -525,6 +528,8 @@ void MainRoutine::ShutDown() {
     if (sheduler_) {
         sheduler_->Stop();
     }
+    // What the PCs and the keys saved reaches the card before the unit ends.
+    unit_.panel.GetFileWriter().Stop();
     // After the bus thread, so the saver's last pass takes every record the boards delivered to the card.
     unit_.saver.Stop();
     unit_.clock.Stop();

@@ -1,4 +1,6 @@
 // Instrument-wide actions of the panel: the method files, apply the current method, go to cooling, emergency stop.
+#include <utility>
+
 #include "bus/PowerModule.h"
 #include "instrument/Panel.h"
 #include "files/MethodFiles.h"
@@ -8,27 +10,34 @@
 
 void CPanel::CleanCurrMethodFile() {
     if (fileSystem != nullptr) {
-        CleanMethodFile(*fileSystem, methods.GetCurrMethodName());
+        CleanMethodFile(*fileSystem, *this, methods.GetCurrMethodName());
     }
 }
 
-uint8_t CPanel::SaveCurrMethod() {
+uint8_t CPanel::SaveCurrMethod(std::function<void(bool)> done) {
     if (fileSystem == nullptr) {
+        if (done) {
+            done(false);
+        }
         return 0;
     }
     PanelMethodParams params(*this);
     std::string fileName;
-    const bool saved = SaveMethod(*fileSystem, methods.GetCurrMethodName(), METHOD_SLOT_CURR, *this, params, fileName);
+    const bool saved = SaveMethod(*fileSystem, methods.GetCurrMethodName(), METHOD_SLOT_CURR, *this, params, fileName,
+                                  std::move(done));
     return saved ? 1 : 0;
 }
 
-uint8_t CPanel::SaveNewMethod() {
+uint8_t CPanel::SaveNewMethod(std::function<void(bool)> done) {
     if (fileSystem == nullptr) {
+        if (done) {
+            done(false);
+        }
         return 0;
     }
     PanelMethodParams params(*this);
-    const bool saved =
-        SaveMethod(*fileSystem, methods.GetNewMethodName(), METHOD_SLOT_NEW, *this, params, methods.NewMethodFile());
+    const bool saved = SaveMethod(*fileSystem, methods.GetNewMethodName(), METHOD_SLOT_NEW, *this, params,
+                                  methods.NewMethodFile(), std::move(done));
     return saved ? 1 : 0;
 }
 

@@ -296,9 +296,12 @@ void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
     SyncChannelPrelaunch(channel);
     if (fromComp) {
         std::string fileName;
-        commandResult = SaveMethodOfSlot(fileSystem, *this, kLastMethodName, slot, fileName);
-        NotifyChanged(TYPE_NULL, 0, kNoticeMethodSaved, commandResult, 0, 0);
-        methods.SetCurrMethodName(FileOfMethodName(fileSystem, kLastMethodName));
+        SaveMethodOfSlot(fileSystem, *this, kLastMethodName, slot, fileName, [this](bool written) {
+            commandResult = Flag(written);
+            NotifyChanged(TYPE_NULL, 0, kNoticeMethodSaved, commandResult, 0, 0);
+        });
+        // The file the save chose is the one holding that name, whether or not the write lands.
+        methods.SetCurrMethodName(fileName);
     }
     if (connections.GetCntOpenedSocks() >= 2) {
         NotifyChanged(TYPE_NULL, 0, kParamMethodModified, 0, 0, 0);
@@ -342,7 +345,11 @@ void CPanel::SetInletGasFromProgramme(CGasChannel& gas, uint8_t point) {
 }
 
 void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t source) {
-    const auto notify = [this](uint32_t notice) { NotifyChanged(TYPE_NULL, 0, notice, commandResult, 0, 0); };
+    // A save's result once its file is on the card (or refused): the command's result and its notice.
+    const auto report = [this](uint32_t notice, bool written) {
+        commandResult = Flag(written);
+        NotifyChanged(TYPE_NULL, 0, notice, commandResult, 0, 0);
+    };
     const auto resendDeviceMethods = [this] {
         platform::Con().Print("SetRequestToSendMetodica All\n");
         for (uint16_t i = 0; i < chrom->GetExtDevsCount(); ++i) {
@@ -362,8 +369,8 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
     switch (command) {
         case TYPE_NULL_SAVE_CURR_METHOD_SILENT:
             if (IsSaveCurrMethod()) {
-                commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(),
-                                                 METHOD_SLOT_CURR, fileName);
+                SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(), METHOD_SLOT_CURR, fileName,
+                                 [this](bool written) { commandResult = Flag(written); });
             }
             break;
         case TYPE_NULL_APPLY_CURR_METHOD:
@@ -383,28 +390,25 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             resendDeviceMethods();
             break;
         case TYPE_NULL_SAVE_NEW_METHOD:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetNewMethodName(), METHOD_SLOT_NEW,
-                                             methods.NewMethodFile());
-            refreshMethodLists();
+            SaveMethodOfSlot(fileSystem, *this, methods.GetNewMethodName(), METHOD_SLOT_NEW, methods.NewMethodFile(),
+                             [this, refreshMethodLists](bool written) {
+                                 commandResult = Flag(written);
+                                 refreshMethodLists();
+                             });
             break;
         case TYPE_NULL_SAVE_CONFIG:
-            commandResult = SaveConfigFile(*this);
-            notify(kNoticeConfigSaved);
+            SaveConfigFile(*this, [report](bool written) { report(kNoticeConfigSaved, written); });
             break;
         case TYPE_NULL_GOTO_COOLING:
             platform::Con().Print("TYPE_NULL_GOTO_COOLING\n");
             commandResult = GoToCooling();
             break;
         case TYPE_NULL_SAVE_SETTINGS: {
-            // Both files are written whatever the first gave; the save is done only when both are.
-            const bool dhcp = WriteDhcpConfig();
-            commandResult = Flag(SaveSettings() && dhcp);
-            notify(kNoticeSettingsSaved);
+            SaveSettingsAndDhcp([report](bool written) { report(kNoticeSettingsSaved, written); });
             break;
         }
         case TYPE_NULL_SAVE_ARCH:
-            commandResult = SaveArchitectureFile(*this);
-            notify(kNoticeArchSaved);
+            SaveArchitectureFile(*this, [report](bool written) { report(kNoticeArchSaved, written); });
             break;
         case TYPE_NULL_SET_LANGUAGE: {
             // A choice beyond the list names no file; the language in use is kept.
@@ -415,46 +419,50 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         }
         case TYPE_NULL_DELETE_METHOD:
-            commandResult = DeleteMethodOfIndex(fileSystem, *this, sub);
-            refreshMethodLists();
+            DeleteMethodOfIndex(fileSystem, *this, sub, [this, refreshMethodLists](bool removed) {
+                commandResult = Flag(removed);
+                refreshMethodLists();
+            });
             break;
         case TYPE_NULL_SAVE_CURR_METHOD:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(),
-                                             METHOD_SLOT_CURR, fileName);
-            notify(kNoticeMethodSaved);
+            SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(), METHOD_SLOT_CURR, fileName,
+                             [report](bool written) { report(kNoticeMethodSaved, written); });
             break;
         case TYPE_NULL_LOAD_METHOD: {
             platform::Con().Print("RunCommand: TYPE_NULL_LOAD_METHOD\n");
             const size_t index = sub;
             if (IsCompClass(source)) {
+                // A PC's next entries (its run) act on its copy at once: the copy is loaded now.
                 LoadMethodOfIndex(fileSystem, *this, index, static_cast<uint8_t>(source));
+                resendDeviceMethods();
             } else {
-                LoadMethodOfIndex(fileSystem, *this, index, METHOD_SLOT_WORK);
-                methods.SetCurrMethodName(MethodFileNameOfIndex(fileSystem, index));
-                commandResult = runWorkingMethod();
+                // The panel's method runs (and the devices get it) once the card's worker has read it.
+                LoadMethodOfIndexOffLock(fileSystem, *this, index, METHOD_SLOT_WORK,
+                                         [this, runWorkingMethod, resendDeviceMethods](const std::string& file) {
+                                             methods.SetCurrMethodName(file);
+                                             commandResult = runWorkingMethod();
+                                             resendDeviceMethods();
+                                         });
             }
-            resendDeviceMethods();
             break;
         }
         case TYPE_NULL_SAVE_NEW_METHOD_NOTIFY:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetNewMethodName(), METHOD_SLOT_NEW,
-                                             methods.NewMethodFile());
-            notify(kNoticeMethodSaved);
+            SaveMethodOfSlot(fileSystem, *this, methods.GetNewMethodName(), METHOD_SLOT_NEW, methods.NewMethodFile(),
+                             [report](bool written) { report(kNoticeMethodSaved, written); });
             break;
         case TYPE_NULL_BURNING_REQUEST:
             chrom->SetBurningRequest(1);
             break;
         case TYPE_NULL_SAVE_WORK_METHOD:
-            commandResult = SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(),
-                                             METHOD_SLOT_WORK, fileName);
-            notify(kNoticeMethodSaved);
+            SaveMethodOfSlot(fileSystem, *this, methods.GetCurrMethodName(), METHOD_SLOT_WORK, fileName,
+                             [report](bool written) { report(kNoticeMethodSaved, written); });
             break;
         case TYPE_NULL_SAVE_METHOD: {
             platform::Con().Print("TYPE_NULL_SAVE_METHOD\n");
             // A PC saves its own copy, the panel the working values.
             const uint8_t slot = IsCompClass(source) ? static_cast<uint8_t>(source) : uint8_t{METHOD_SLOT_WORK};
-            commandResult = SaveMethodOfSlot(fileSystem, *this, chrom->GetMethodName(slot), slot, fileName);
-            notify(kNoticeMethodSaved);
+            SaveMethodOfSlot(fileSystem, *this, chrom->GetMethodName(slot), slot, fileName,
+                             [report](bool written) { report(kNoticeMethodSaved, written); });
             break;
         }
         case TYPE_NULL_COMMAND_SHUTDOWN:

@@ -412,7 +412,7 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             }
             break;
         case TYPE_NULL_SAVE_SCHEME:
-            commandResult = SaveScheme(fileSystem, *this);
+            SaveScheme(fileSystem, *this, [this](bool written) { commandResult = written ? 1 : 0; });
             ProgBuffer();
             FreeRecvBuffer();
             break;

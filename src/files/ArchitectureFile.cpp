@@ -1,5 +1,6 @@
 #include "files/ArchitectureFile.h"
 
+#include <utility>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -499,10 +500,13 @@ private:
 
 }  // namespace
 
-bool SaveArchitecture(const platform::FileSystem& files, CPanel& panel) {
+bool SaveArchitecture(const platform::FileSystem& files, CPanel& panel, SaveDone done) {
     CChromatograph* chrom = panel.GetChrom();
     if (chrom == nullptr) {
         platform::Con().Print("Architecture don't saved: Data empty\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
     IniWriter w;
@@ -514,13 +518,13 @@ bool SaveArchitecture(const platform::FileSystem& files, CPanel& panel) {
         WriteArchBoards(w, *devices);
     }
     WriteArchElements(w, *chrom, panel);
-    return WriteIniFile(files, panel, kArchsDir, kArchFile, w.Text(), kArchsFileNotOpened);
+    return WriteIniFile(files, panel, kArchsDir, kArchFile, w.Text(), kArchsFileNotOpened, 0664, std::move(done));
 }
 
-bool SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& panel) {
+bool SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& panel, SaveDone done) {
     return WriteIniFile(files, panel, kArchsDir, kArchSwitchFile,
                         std::string(kArchSwitchKey) + "=" + std::to_string(panel.GetConfigReadingEnable()) + "\n\n",
-                        nullptr);
+                        nullptr, 0664, std::move(done));
 }
 
 bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel,

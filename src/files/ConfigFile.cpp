@@ -1,5 +1,6 @@
 #include "files/ConfigFile.h"
 
+#include <utility>
 #include <cerrno>
 #include <cstring>
 
@@ -25,13 +26,17 @@ bool ReadConfigThroughPanel(const CPanel& panel, std::string& content) {
 
 }  // namespace
 
-bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel) {
+bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel, SaveDone done) {
     if (chromatograph == nullptr) {
         platform::Con().Print("Config don't saved: Data empty\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
     const std::string text = ConfigFileText(*chromatograph, panel);
-    return WriteIniFile(files, panel, kConfigDir, kConfigPath, text, "int file_handle: File not opened");
+    return WriteIniFile(files, panel, kConfigDir, kConfigPath, text, "int file_handle: File not opened", 0664,
+                        std::move(done));
 }
 
 bool ReadConfigFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel, uint32_t board,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/IniWriter.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,7 +20,8 @@ constexpr const char* kConfigPath = "/mnt/mmc/CONFIGS/1.ini";
 // The whole file's text as the writer makes it (console lines "Therm-%d", "7", "Reg-%d" on the way).
 std::string ConfigFileText(CChromatograph& chromatograph, CPanel& panel);
 // Writes the file; true when written and the card reported no error.
-bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel);
+bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel,
+                SaveDone done = nullptr);
 
 // Reads the card's file and applies it as ApplyConfigText says; false (after the console lines) when it
 // cannot be read.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/IniWriter.h"
+
 namespace platform {
 class FileSystem;
 }
@@ -10,5 +12,5 @@ class CPanel;
 // detectors, and the learned cooling and DAC tables. Counters of a tap, valve or detector board that is
 // missing are kept by the panel and written back, so a refitted part gets its count again.
 
-bool SaveCountersFile(const platform::FileSystem& files, CPanel& panel);
+bool SaveCountersFile(const platform::FileSystem& files, CPanel& panel, SaveDone done = nullptr);
 void ReadCountersFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel);

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/TextUtils.h"
@@ -27,6 +30,7 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "services/FileWriter.h"
 
 namespace {
 
@@ -66,17 +70,84 @@ bool MethodsDirReady(const platform::FileSystem& files) {
     return false;
 }
 
+// What a cleaned method file holds: its header alone, naming the file.
+std::string CleanMethodText(const std::string& fileName) {
+    IniWriter header;
+    header.Section("METHOD");
+    header.Key(kMethodNameKey, fileName);
+    header.End();
+    return header.Text();
+}
+
+// A method file as it will be once what the card's worker holds for it has landed: its queued snapshot, else
+// the card's file. False when it cannot be read or its removal is queued.
+bool ReadMethodSnapshot(const platform::FileSystem& files, const FileWriter* writer, const std::string& fileName,
+                        std::string& content) {
+    bool removed = false;
+    if (writer != nullptr && IsBareFileName(fileName) && writer->Queued(MethodPath(fileName), content, removed)) {
+        return !removed;
+    }
+    return ReadMethodText(files, fileName, content);
+}
+
+// The listing with the method files whose writes or removals are still queued counted as landed.
+void AddQueuedMethodFiles(const FileWriter* writer, DirectoryListing& listing) {
+    if (writer == nullptr) {
+        return;
+    }
+    for (const std::string& path : writer->QueuedIn(kMethodsDir)) {
+        std::string fileName = path.substr(std::string(kMethodsDir).size());
+        std::string content;
+        bool removed = false;
+        writer->Queued(path, content, removed);
+        const auto at = std::find(listing.names.begin(), listing.names.end(), fileName);
+        if (removed && at != listing.names.end()) {
+            listing.names.erase(at);
+        } else if (!removed && at == listing.names.end()) {
+            listing.names.push_back(std::move(fileName));
+        }
+    }
+}
+
 // The last file in listing order whose method is `name`; files that cannot be read are skipped.
 std::string FindMethodFile(const platform::FileSystem& files, const DirectoryListing& listing,
-                           const std::string& name) {
+                           const std::string& name, const FileWriter* writer = nullptr) {
     std::string match;
     for (const std::string& fileName : listing.names) {
         std::string content;
-        if (ReadMethodText(files, fileName, content) && MethodNameInText(content) == name) {
+        if (ReadMethodSnapshot(files, writer, fileName, content) && MethodNameInText(content) == name) {
             match = fileName;
         }
     }
     return match;
+}
+
+bool ChooseMethodFile(const platform::FileSystem& files, const FileWriter* writer, const std::string& name,
+                      std::string& fileName) {
+    DirectoryListing listing = ListDirectory(files, kMethodsDir);
+    if (!listing.opened) {
+        PrintOpenError(nullptr);
+        return false;
+    }
+    if (listing.failed) {
+        PrintListingError();
+        return false;
+    }
+    // A save still queued has taken its file already: a second new method must not choose it too.
+    AddQueuedMethodFiles(writer, listing);
+    if (std::string match = FindMethodFile(files, listing, name, writer); !match.empty()) {
+        fileName = match;
+        return true;
+    }
+    for (unsigned n = 1; n <= kMaxMethodFiles; ++n) {
+        const std::string candidate = std::to_string(n);
+        if (std::find(listing.names.begin(), listing.names.end(), candidate) == listing.names.end()) {
+            fileName = candidate;
+            return true;
+        }
+    }
+    platform::Con().Printf("Method don't saved: the files 1 to %u all hold other methods\n", kMaxMethodFiles);
+    return false;
 }
 
 }  // namespace
@@ -178,46 +249,49 @@ std::string ReadMethodFileName(const platform::FileSystem& files, size_t index) 
 }
 
 bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError(nullptr);
-        return false;
-    }
-    if (listing.failed) {
-        PrintListingError();
-        return false;
-    }
-    if (std::string match = FindMethodFile(files, listing, name); !match.empty()) {
-        fileName = match;
-        return true;
-    }
-    for (unsigned n = 1; n <= kMaxMethodFiles; ++n) {
-        const std::string candidate = std::to_string(n);
-        if (std::find(listing.names.begin(), listing.names.end(), candidate) == listing.names.end()) {
-            fileName = candidate;
-            return true;
-        }
-    }
-    platform::Con().Printf("Method don't saved: the files 1 to %u all hold other methods\n", kMaxMethodFiles);
-    return false;
+    return ChooseMethodFile(files, nullptr, name, fileName);
 }
 
-bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index) {
+bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index, SaveDone done) {
+    auto result = std::make_shared<bool>(false);
+    const auto finish = [&panel, result, done = std::move(done)](bool removed) {
+        *result = removed && panel.IsSDCardError() == 0;
+        if (removed) {
+            platform::Con().Print("ReadMethod: Finished\n");
+        }
+        if (done) {
+            done(*result);
+        }
+    };
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
+        finish(false);
         return false;
     }
-    if (index < listing.names.size()) {
-        const std::string host = HostPath(files, listing.names[index]);
-        if (host.empty() || std::remove(host.c_str()) != 0) {
-            return false;
+    if (index >= listing.names.size()) {
+        if (listing.failed) {
+            platform::Con().Printf("Удаление метода: Ошибка при чтении каталога %s\n", kMethodsDir);
         }
-    } else if (listing.failed) {
-        platform::Con().Printf("Удаление метода: Ошибка при чтении каталога %s\n", kMethodsDir);
+        finish(!listing.failed);
+        return *result;
+    }
+    const std::string fileName = listing.names[index];
+    if (!IsBareFileName(fileName)) {
+        finish(false);
         return false;
     }
-    platform::Con().Print("ReadMethod: Finished\n");
-    return panel.IsSDCardError() == 0;
+    panel.GetFileWriter().Remove(
+        MethodPath(fileName),
+        [&files, path = MethodPath(fileName)](const std::string&) {
+            return files.RemoveFile(path) ? 0 : (errno != 0 ? errno : EIO);
+        },
+        [&panel, fileName, finish](int error) {
+            if (error == 0) {
+                panel.MethodFileRemovedLanded(fileName);
+            }
+            finish(error == 0);
+        });
+    return *result;
 }
 
 std::string NewestMethodFile(const platform::FileSystem& files) {
@@ -264,7 +338,13 @@ bool DeleteConfigFromSD(const platform::FileSystem& files) {
 }
 
 bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
-                MethodParams& params, std::string& fileName) {
+                MethodParams& params, std::string& fileName, SaveDone done) {
+    const auto refuse = [&done] {
+        if (done) {
+            done(false);
+        }
+        return false;
+    };
     // The name becomes a line of the file: without control bytes, and cut as the file will hold it, so a second
     // save of the same long name finds the file of the first.
     name = IniWrittenValue(kMethodNameKey, name);
@@ -274,39 +354,69 @@ bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slo
     }
     // A fresh card has no methods directory yet: the first save makes it.
     std::string chosen;
-    if (!MethodsDirReady(files) || !MethodFileForName(files, name, chosen)) {
-        return false;
+    if (!MethodsDirReady(files) || !ChooseMethodFile(files, &panel.GetFileWriter(), name, chosen)) {
+        return refuse();
     }
     platform::Con().Print("methodfilename " + chosen + "\n");
     fileName = chosen;
     if (panel.GetChrom() == nullptr) {
         platform::Con().Print("Method don't saved: Data empty\n");
-        return false;
+        return refuse();
     }
     return WriteIniFile(files, panel, kMethodsDir, MethodPath(chosen),
-                        MethodFileText(name, *panel.GetChrom(), panel, params, slot), kFileNotOpened);
+                        MethodFileText(name, *panel.GetChrom(), panel, params, slot), kFileNotOpened, 0664,
+                        [&panel, chosen, name, done = std::move(done)](bool written) {
+                            if (written) {
+                                panel.MethodFileLanded(chosen, name);
+                            }
+                            if (done) {
+                                done(written);
+                            }
+                        });
 }
 
-void CleanMethodFile(const platform::FileSystem& files, const std::string& fileName) {
-    platform::Con().Print("RUN: CleanMethodFile\n");
+namespace {
+
+// Rewrites the file as CleanMethodText; 0, else why not.
+int RewriteAsCleanMethod(const platform::FileSystem& files, const std::string& fileName) {
     struct stat st {};
     const auto dir = files.Resolve(kMethodsDir);
     if (!dir || ::stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         PrintOpenError("1");
-        return;
+        return ENOENT;
     }
     const std::string host = HostPath(files, fileName);
     // Only a file that is there is rewritten, and only inside the methods directory.
-    IniWriter header;
-    header.Section("METHOD");
-    header.Key(kMethodNameKey, fileName);
-    header.End();
     if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !files.ReplaceFile(MethodPath(fileName), header.Text())) {
+        !files.ReplaceFile(MethodPath(fileName), CleanMethodText(fileName))) {
+        const int error = errno != 0 ? errno : EIO;
         platform::Con().Printf("%s\n", kFileNotOpened);
-        return;
+        return error;
     }
-    platform::Con().Print("CleanMethodFile: Finished\n");
+    return 0;
+}
+
+}  // namespace
+
+void CleanMethodFile(const platform::FileSystem& files, const std::string& fileName) {
+    platform::Con().Print("RUN: CleanMethodFile\n");
+    if (RewriteAsCleanMethod(files, fileName) == 0) {
+        platform::Con().Print("CleanMethodFile: Finished\n");
+    }
+}
+
+void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, const std::string& fileName) {
+    platform::Con().Print("RUN: CleanMethodFile\n");
+    const std::string path = IsBareFileName(fileName) ? MethodPath(fileName) : std::string();
+    panel.GetFileWriter().Replace(
+        path, CleanMethodText(fileName),
+        [&files, fileName](const std::string&) { return RewriteAsCleanMethod(files, fileName); },
+        [&panel, fileName](int error) {
+            if (error == 0) {
+                panel.MethodFileLanded(fileName, fileName);
+                platform::Con().Print("CleanMethodFile: Finished\n");
+            }
+        });
 }
 
 void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
@@ -336,23 +446,40 @@ void ReadMethod(const platform::FileSystem& files, const std::string& fileName, 
     platform::Con().Print("ReadMethod: Finished\n");
 }
 
-void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
-                       CPanel&, MethodParams& params, uint8_t slot) {
+MethodRead ReadMethodAt(const platform::FileSystem& files, size_t index) {
+    MethodRead read;
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
+    read.opened = listing.opened;
+    read.listingFailed = listing.failed;
     if (!listing.opened) {
         PrintOpenError("7");
+        return read;
+    }
+    if (index < listing.names.size()) {
+        read.fileName = listing.names[index];
+        read.read = ReadMethodText(files, read.fileName, read.content);
+    }
+    return read;
+}
+
+void ApplyMethodRead(const MethodRead& read, CChromatograph& chromatograph, MethodParams& params, uint8_t slot) {
+    if (!read.opened) {
         return;
     }
     ResetMethodSlot(chromatograph, slot);
-    std::string content;
-    if (index < listing.names.size() && ReadMethodText(files, listing.names[index], content)) {
-        ReadMethodFromFile(content, chromatograph, params, slot);
+    if (read.read) {
+        ReadMethodFromFile(read.content, chromatograph, params, slot);
     }
-    if (listing.failed) {
+    if (read.listingFailed) {
         PrintListingError();
         return;
     }
     platform::Con().Print("ReadMethod: Finished\n");
+}
+
+void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
+                       CPanel&, MethodParams& params, uint8_t slot) {
+    ApplyMethodRead(ReadMethodAt(files, index), chromatograph, params, slot);
 }
 
 void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/IniWriter.h"
+
 class CChromatograph;
 class CPanel;
 class MethodParams;
@@ -34,23 +36,39 @@ std::string ReadMethodFileName(const platform::FileSystem& files, size_t index);
 // "19". False when no name can be chosen: with all 19 taken by other methods, a save must not overwrite one
 // (which the console says).
 bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName);
-// Removes the file at `index`; true also when there is none. False while the card reports an error.
-bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index);
+// Removes the file at `index` through the panel's card worker; true also when there is none. False while the
+// card reports an error. `done` hears the same once the removal has landed (the answer is then true until it
+// has).
+bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index, SaveDone done = nullptr);
 // The file modified last; the first in listing order among equal times; empty when none.
 std::string NewestMethodFile(const platform::FileSystem& files);
 // Removes every method file and the configuration file.
 bool DeleteConfigFromSD(const platform::FileSystem& files);
 
-// Writes the method file of `name` from method slot `slot` (an empty name saves "new") and names the file
-// written. False when nothing or an incomplete file was written, or while the card reports an error.
+// Saves the method file of `name` from method slot `slot` (an empty name saves "new") through the panel's card
+// worker and names the file chosen; a save still queued counts as on the card when the file is chosen.
+// False when nothing or an incomplete file was written, or while the card reports an error; `done` hears
+// the same once the file has landed (WriteIniFile).
 bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
-                MethodParams& params, std::string& fileName);
+                MethodParams& params, std::string& fileName, SaveDone done = nullptr);
 // Rewrites an existing method file so that it holds only its header naming the file; a missing file is
-// not created.
+// not created. The first does it at once, the second through the panel's card worker.
 void CleanMethodFile(const platform::FileSystem& files, const std::string& fileName);
+void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, const std::string& fileName);
 // Loads a method file into the working values (slot 0 of every element, reset first).
 void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
                 CPanel& panel, MethodParams& params);
+// The method file at `index`, read off the model's lock, and what the listing gave.
+struct MethodRead {
+    bool opened = false;
+    bool listingFailed = false;
+    bool read = false;
+    std::string fileName;  // empty when there is no file at the position
+    std::string content;
+};
+MethodRead ReadMethodAt(const platform::FileSystem& files, size_t index);
+// Loads what ReadMethodAt read into method slot `slot` (reset first), under the model's lock.
+void ApplyMethodRead(const MethodRead& read, CChromatograph& chromatograph, MethodParams& params, uint8_t slot);
 // Loads the method file at `index` into method slot `slot` (reset first).
 void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
                        CPanel& panel, MethodParams& params, uint8_t slot);

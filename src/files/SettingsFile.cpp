@@ -1,5 +1,6 @@
 #include "files/SettingsFile.h"
 
+#include <utility>
 #include <algorithm>
 #include <vector>
 
@@ -170,14 +171,17 @@ std::string SettingsFileText(CChromatograph& chromatograph, CPanel& panel) {
     return ini.Text();
 }
 
-bool SaveSettings(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel) {
+bool SaveSettings(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel, SaveDone done) {
     if (chromatograph == nullptr) {
         platform::Con().Print("Config don't saved: Data empty\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
     const std::string path = std::string(kSettingsDir) + kSettingsFileName;
     return WriteIniFile(files, panel, kSettingsDir, path, SettingsFileText(*chromatograph, panel),
-                        "int file_handle: File not opened", kSettingsFileMode);
+                        "int file_handle: File not opened", kSettingsFileMode, std::move(done));
 }
 
 void ApplySettingsText(const platform::FileSystem& files, CPanel& panel, std::string_view content) {
@@ -212,7 +216,8 @@ std::string DhcpConfigText(uint8_t thirdOctet) {
            ".254\n interface\t usb0\n option subnet\t 255.255.255.0\n\n";
 }
 
-bool WriteDhcpConfig(const platform::FileSystem& files, CPanel& panel) {
+bool WriteDhcpConfig(const platform::FileSystem& files, CPanel& panel, SaveDone done) {
     const std::string text = DhcpConfigText(GetInterfaceThirdOctet(panel.GetNetwork(), "usb0"));
-    return WriteIniFile(files, panel, kSettingsDir, std::string(kSettingsDir) + kDhcpConfigFileName, text, nullptr);
+    return WriteIniFile(files, panel, kSettingsDir, std::string(kSettingsDir) + kDhcpConfigFileName, text, nullptr,
+                        0664, std::move(done));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/IniWriter.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,7 +24,8 @@ constexpr unsigned kSettingsFileMode = 0600;
 // The text of the settings file from the unit's present settings.
 std::string SettingsFileText(CChromatograph& chromatograph, CPanel& panel);
 // Writes the settings file on the card; false when it was not written (or the card reported an error).
-bool SaveSettings(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel);
+bool SaveSettings(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel,
+                  SaveDone done = nullptr);
 // Applies the keys of [COMMON] in the order of the file; false only when the file cannot be read.
 bool ReadSettingsFromFile(const platform::FileSystem& files, CPanel& panel, const std::string& unitPath);
 // The same for a file's text already read.
@@ -32,4 +34,4 @@ void ApplySettingsText(const platform::FileSystem& files, CPanel& panel, std::st
 // The DHCP configuration for usb0's network 192.168.x (x its address's third number).
 std::string DhcpConfigText(uint8_t thirdOctet);
 // Writes "dhcp.cf"; false, and why on the console, when the card did not take it or reported an error.
-[[nodiscard]] bool WriteDhcpConfig(const platform::FileSystem& files, CPanel& panel);
+[[nodiscard]] bool WriteDhcpConfig(const platform::FileSystem& files, CPanel& panel, SaveDone done = nullptr);

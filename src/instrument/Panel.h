@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "bus/Device.h"
 #include "instrument/ComPorts.h"
@@ -24,6 +25,7 @@
 #include "params/ParamValue.h"
 #include "protocol/NameDictionary.h"
 #include "protocol/ParamDictionary.h"
+#include "services/FileWriter.h"
 
 class CChannel;
 class CClapan;
@@ -114,6 +116,26 @@ public:
     // Where the method files live.
     void SetFileSystem(const platform::FileSystem& files) { fileSystem = &files; }
     const platform::FileSystem* GetFileSystem() const { return fileSystem; }
+    // The card's worker every save and every read after the start-up goes through.
+    FileWriter& GetFileWriter() const { return fileWriter; }
+    // Told, with mainMutex held, where a method file's save or clean (the file and the method name it now
+    // holds) or its removal has landed on the card, so whatever lists the methods can follow.
+    using MethodFileChanged = std::function<void(const std::string& file, const std::string& name)>;
+    using MethodFileRemoved = std::function<void(const std::string& file)>;
+    void SetMethodFileHooks(MethodFileChanged changed, MethodFileRemoved removed) {
+        methodFileChanged = std::move(changed);
+        methodFileRemoved = std::move(removed);
+    }
+    void MethodFileLanded(const std::string& file, const std::string& name) const {
+        if (methodFileChanged) {
+            methodFileChanged(file, name);
+        }
+    }
+    void MethodFileRemovedLanded(const std::string& file) const {
+        if (methodFileRemoved) {
+            methodFileRemoved(file);
+        }
+    }
     void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }
     // The interface and route settings; a panel not wired sees no network.
@@ -301,17 +323,23 @@ public:
     void ResetParametres();
 
     // The unit's state files on the card. Each answers whether the file was written.
-    bool SaveSettings();
-    [[nodiscard]] bool WriteDhcpConfig();
-    bool SaveCounters();
-    bool SaveExistElements();
+    // Queued on the card's worker; `done` hears, under mainMutex, whether the file was written.
+    bool SaveSettings(std::function<void(bool)> done = nullptr);
+    [[nodiscard]] bool WriteDhcpConfig(std::function<void(bool)> done = nullptr);
+    // The DHCP configuration, then the settings: both are written whatever the first gave, and `done` hears
+    // that the save is done only when both are.
+    void SaveSettingsAndDhcp(std::function<void(bool)> done);
+    // Queued on the card's worker; `done` hears, under mainMutex, whether the file was written.
+    bool SaveCounters(std::function<void(bool)> done = nullptr);
+    bool SaveExistElements(std::function<void(bool)> done = nullptr);
 
     // Rewrites the method file of the current method name as an empty method.
     void CleanCurrMethodFile();
-    // The current method (slot 5) into the method file of the current method name; 1 when written.
-    uint8_t SaveCurrMethod();
+    // The current method (slot 5) into the method file of the current method name; 1 when written (queued on
+    // the card's worker: `done` hears the result when the file has landed).
+    uint8_t SaveCurrMethod(std::function<void(bool)> done = nullptr);
     // The new method (slot 4) into the method file of the new method name, whose file name is kept.
-    uint8_t SaveNewMethod();
+    uint8_t SaveNewMethod(std::function<void(bool)> done = nullptr);
     // The new method's file into the working values, run at once; it becomes the current method.
     void LoadNewMethod();
     // Every channel's current method (slot 5) becomes its working method and runs.
@@ -653,6 +681,10 @@ private:
     MethodNames methods;
     NetworkAddresses addresses;
     UnitSettings settings;
+    // A service the panel hands out, not state of the panel: const readers queue through it too.
+    mutable FileWriter fileWriter;
+    MethodFileChanged methodFileChanged;
+    MethodFileRemoved methodFileRemoved;
     uint8_t commandResult = 0;
     uint8_t workEnabled = 1;
     float progProgress = 0.0f;

@@ -190,6 +190,22 @@ bool FileSystem::ReadFile(std::string_view unitPath, std::string& content) const
     return true;
 }
 
+bool FileSystem::RemoveFile(std::string_view unitPath) const {
+    const std::optional<std::string> path = Resolve(unitPath);
+    if (!path) {
+        errno = EINVAL;
+        return false;
+    }
+    if (const int refusal = WriteRefusal(); refusal != 0) {
+        errno = refusal;
+        return false;
+    }
+    if (::unlink(path->c_str()) != 0) {
+        return false;
+    }
+    return SyncDirectoryOf(*path);
+}
+
 int FileSystem::RemoveTemporaryFiles(std::string_view unitDir) const {
     const std::optional<std::string> dir = Resolve(unitDir);
     DIR* handle = dir ? ::opendir(dir->c_str()) : nullptr;

@@ -42,6 +42,10 @@ public:
     // never opened for long enough to wait on it).
     bool ReadFile(std::string_view unitPath, std::string& content) const;
 
+    // Removes a file and syncs its directory, so a removal reported done stays done. False, with errno, when
+    // it cannot be removed (ENOENT when there is none).
+    bool RemoveFile(std::string_view unitPath) const;
+
     // Removes the temporary files a power cut left in a unit directory (plain files only); the number removed.
     int RemoveTemporaryFiles(std::string_view unitDir) const;
 

@@ -72,6 +72,7 @@ void Mutex::unlock() {
 }
 
 void Mutex::Taken() {
+    owner_.store(pthread_self(), std::memory_order_release);
     held_.store(true, std::memory_order_release);
     Noted(true);
     takenAt_ = holdClock.load(std::memory_order_relaxed)();

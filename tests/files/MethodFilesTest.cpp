@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,7 +24,11 @@
 #include "model/Clapan.h"
 #include "model/ModelRig.h"
 #include "platform/FileSystem.h"
+#include "platform/Clock.h"
+#include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
+#include "platform/sim/SimThreads.h"
+#include "services/FileWriter.h"
 
 namespace {
 
@@ -454,4 +460,35 @@ TEST_F(MethodLoadTest, CommandSavesTheWorkingValuesAndTheFileBringsThemBack) {
     PanelMethodParams params(panel);
     ReadMethod(*files, file, chrom, panel, params);
     EXPECT_EQ(panel.GetParametr(METHOD_SLOT_WORK, number, 203, 0, read, kSourceUnit), "12.5");
+}
+
+// Saves still queued on the card's worker count as on the card when the next save chooses its file: a second
+// new method does not take the file of the first, and a name saved again goes to the file queued for it.
+TEST_F(MethodLoadTest, QueuedSavesChooseTheirFilesAsIfLanded) {
+    WriteMethod("1", "A");
+    platform::SteadyClock clock;
+    platform::sim::SimThreads threads;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    FileWriter& writer = panel.GetFileWriter();
+    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::vector<std::string> chosen;
+    std::vector<bool> results;
+    {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        writer.Run([opened] { opened.wait(); }, nullptr);
+        for (const char* name : {"B", "C", "B"}) {
+            std::string file;
+            SaveMethod(*files, name, 4, panel, params, file, [&results](bool written) { results.push_back(written); });
+            chosen.push_back(file);
+        }
+        EXPECT_TRUE(results.empty());
+    }
+    gate.set_value();
+    writer.Stop();
+    EXPECT_EQ(chosen, (std::vector<std::string>{"2", "3", "2"}));
+    EXPECT_EQ(results, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(MethodNameOfFile(*files, "2"), "B");
+    EXPECT_EQ(MethodNameOfFile(*files, "3"), "C");
 }

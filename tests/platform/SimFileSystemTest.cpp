@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 // A card with little room left takes what fits, then refuses with ENOSPC, and a full one creates no file.
 TEST(SimFileSystemTest, TheFreeSpaceCutsWritesAndCreates) {
@@ -50,5 +52,28 @@ TEST(SimFileSystemTest, AFullCardRefusesAReplacementAsFull) {
     EXPECT_FALSE(card.ReplaceFile("/mnt/mmc/state", "x"));
     EXPECT_EQ(errno, EROFS);
     EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/state"));
+    std::filesystem::remove_all(root);
+}
+
+// The lock check sees every call that reaches the card, by path or by descriptor, and records only those
+// made while it says the caller holds the lock.
+TEST(SimFileSystemTest, TheLockCheckRecordsTheCallsMadeWhileHeld) {
+    char tmpl[] = "/tmp/simfs-XXXXXX";
+    std::string root = ::mkdtemp(tmpl);
+    platform::sim::SimFileSystem card(root);
+    bool held = false;
+    card.SetLockCheck([&held] { return held; });
+    ASSERT_TRUE(card.MakeDirectories("/mnt/mmc"));
+    ASSERT_TRUE(card.ReplaceFile("/mnt/mmc/a", "x"));
+    EXPECT_TRUE(card.LockedCalls().empty());
+    held = true;
+    std::string content;
+    EXPECT_TRUE(card.ReadFile("/mnt/mmc/a", content));
+    const int fd = card.CreateNew("/mnt/mmc/b");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(card.WriteSome(fd, "y", 1), 1);
+    ::close(fd);
+    EXPECT_EQ(card.LockedCalls(), (std::vector<std::string>{"path /mnt/mmc/a", "path /mnt/mmc/b",
+                                                            "write fd " + std::to_string(fd)}));
     std::filesystem::remove_all(root);
 }

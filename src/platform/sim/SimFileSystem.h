@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/FileSystem.h"
 
@@ -24,8 +27,15 @@ public:
     // Called before each write, on the writing thread (tests check what the writer holds then). Set it
     // before the writer's thread starts.
     void SetWriteHook(std::function<void()> hook) { writeHook_ = std::move(hook); }
+    // Asked at every call that reaches the card (a path resolved, a write): true when the calling thread may
+    // not touch the card now (it holds the model's lock). Such a call is recorded with its path. Set it
+    // before the unit's threads start.
+    void SetLockCheck(std::function<bool()> lockHeld) { lockHeld_ = std::move(lockHeld); }
+    // The calls made while the check said no, one line each ("path /mnt/mmc/...", "write fd 7").
+    std::vector<std::string> LockedCalls() const;
 
 protected:
+    std::string Map(std::string_view unitPath) const override;
     int DoCreateNew(const std::string& hostPath) const override;
     ssize_t DoWrite(int fd, const void* data, size_t size) const override;
     // A full card takes no replacement of a state file either.
@@ -36,6 +46,10 @@ protected:
 private:
     mutable std::atomic<int64_t> freeSpace_{-1};
     std::function<void()> writeHook_;
+    std::function<bool()> lockHeld_;
+    void CheckLock(std::string call) const;
+    mutable std::mutex lockedMutex_;
+    mutable std::vector<std::string> lockedCalls_;
 };
 
 }  // namespace platform::sim
