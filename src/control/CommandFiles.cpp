@@ -36,25 +36,19 @@ void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std:
     ReadMethod(*files, fileName, *panel.GetChrom(), panel, params);
 }
 
-std::string MethodNameOfIndex(const platform::FileSystem* files, size_t index) {
-    return files == nullptr ? std::string() : MethodName(*files, index);
-}
+std::string MethodNameOfIndex(const MethodIndex& methods, size_t index) { return methods.ListedName(index); }
 
-std::string MethodFileNameOfIndex(const platform::FileSystem* files, size_t index) {
-    return files == nullptr ? std::string() : ReadMethodFileName(*files, index);
-}
+std::string MethodFileNameOfIndex(const MethodIndex& methods, size_t index) { return methods.FileAt(index); }
 
-std::string FileOfMethodName(const platform::FileSystem* files, const std::string& name) {
-    return files == nullptr ? std::string() : MethodFileOfName(*files, name);
-}
+std::string FileOfMethodName(const MethodIndex& methods, const std::string& name) { return methods.FileOfName(name); }
 
 uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index) {
     return files != nullptr && DeleteMethod(*files, panel, index) ? 1 : 0;
 }
 
-void DeleteConfigAndMethods(const platform::FileSystem* files) {
+void DeleteConfigAndMethods(const platform::FileSystem* files, MethodIndex& methods) {
     if (files != nullptr) {
-        DeleteConfigFromSD(*files);
+        DeleteConfigFromSD(*files, methods);
     }
 }
 

@@ -8,7 +8,7 @@
 
 void CPanel::CleanCurrMethodFile() {
     if (fileSystem != nullptr) {
-        CleanMethodFile(*fileSystem, methods.GetCurrMethodName());
+        CleanMethodFile(*fileSystem, *methodIndex, methods.GetCurrMethodName());
     }
 }
 

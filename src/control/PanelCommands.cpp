@@ -251,7 +251,7 @@ void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub
                 NotifyChanged(TYPE_NULL, 0, kParamMethodSignature, 0, 0, 0);
             } else if (command == kCmdAutoLoadMethod || command == kCmdBlowingMethod) {
                 const std::string name =
-                    sub == 0 ? std::string() : MethodNameOfIndex(fileSystem, sub - 1u);
+                    sub == 0 ? std::string() : MethodNameOfIndex(*methodIndex, sub - 1u);
                 if (command == kCmdAutoLoadMethod) {
                     chrom->SetAutoLoadMethodName(name);
                 } else {
@@ -298,7 +298,7 @@ void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
         std::string fileName;
         commandResult = SaveMethodOfSlot(fileSystem, *this, kLastMethodName, slot, fileName);
         NotifyChanged(TYPE_NULL, 0, kNoticeMethodSaved, commandResult, 0, 0);
-        methods.SetCurrMethodName(FileOfMethodName(fileSystem, kLastMethodName));
+        methods.SetCurrMethodName(FileOfMethodName(*methodIndex, kLastMethodName));
     }
     if (connections.GetCntOpenedSocks() >= 2) {
         NotifyChanged(TYPE_NULL, 0, kParamMethodModified, 0, 0, 0);
@@ -430,7 +430,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
                 LoadMethodOfIndex(fileSystem, *this, index, static_cast<uint8_t>(source));
             } else {
                 LoadMethodOfIndex(fileSystem, *this, index, METHOD_SLOT_WORK);
-                methods.SetCurrMethodName(MethodFileNameOfIndex(fileSystem, index));
+                methods.SetCurrMethodName(MethodFileNameOfIndex(*methodIndex, index));
                 commandResult = runWorkingMethod();
             }
             resendDeviceMethods();
@@ -481,7 +481,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         case TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD:
             platform::Con().Print("TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD");
-            DeleteConfigAndMethods(fileSystem);
+            DeleteConfigAndMethods(fileSystem, *methodIndex);
             break;
         default:
             break;

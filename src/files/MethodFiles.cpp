@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "base/TextUtils.h"
@@ -12,6 +14,7 @@
 #include "files/IniText.h"
 #include "files/IniWriter.h"
 #include "files/MethodFormat.h"
+#include "files/MethodIndex.h"
 #include "files/MethodParams.h"
 #include "accessories/ExtDev.h"
 #include "platform/PathUtils.h"
@@ -66,57 +69,45 @@ bool MethodsDirReady(const platform::FileSystem& files) {
     return false;
 }
 
-// The last file in listing order whose method is `name`; files that cannot be read are skipped.
-std::string FindMethodFile(const platform::FileSystem& files, const DirectoryListing& listing,
-                           const std::string& name) {
-    std::string match;
-    for (const std::string& fileName : listing.names) {
-        std::string content;
-        if (ReadMethodText(files, fileName, content) && MethodNameInText(content) == name) {
-            match = fileName;
-        }
-    }
-    return match;
-}
-
 }  // namespace
 
-size_t MethodCount(const platform::FileSystem& files) {
+std::vector<MethodIndex::Entry> ScanMethodFiles(const platform::FileSystem& files) {
+    std::vector<MethodIndex::Entry> entries;
     if (!MethodsDirReady(files)) {
-        return 0;
+        return entries;
     }
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError("2");
-        return 0;
+        return entries;
     }
     if (listing.failed) {
         PrintListingError();
-        return 0;
+        return entries;
     }
-    return listing.names.size();
+    for (const std::string& fileName : listing.names) {
+        std::string content;
+        // A folder or a file that cannot be read stays in the list under its file name, without a method name.
+        entries.push_back({fileName, ReadMethodText(files, fileName, content) ? MethodNameInText(content) : std::string()});
+    }
+    return entries;
 }
 
+namespace {
+
+// The card read afresh, for the start-up and the tests; a running unit asks its own index.
+std::unique_ptr<MethodIndex> ScannedIndex(const platform::FileSystem& files) {
+    auto index = std::make_unique<MethodIndex>();
+    index->Rescan(files);
+    return index;
+}
+
+}  // namespace
+
+size_t MethodCount(const platform::FileSystem& files) { return ScannedIndex(files)->Count(); }
+
 std::string MethodName(const platform::FileSystem& files, size_t index) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("3");
-        return {};
-    }
-    if (index >= listing.names.size()) {
-        if (listing.failed) {
-            PrintListingError();
-        }
-        return {};
-    }
-    const std::string& fileName = listing.names[index];
-    std::string content;
-    if (ReadMethodText(files, fileName, content)) {
-        if (std::string name = MethodNameInText(content); !name.empty()) {
-            return name;
-        }
-    }
-    return fileName;
+    return ScannedIndex(files)->ListedName(index);
 }
 
 std::string MethodNameOfFile(const platform::FileSystem& files, const std::string& fileName) {
@@ -128,72 +119,27 @@ std::string MethodNameOfFile(const platform::FileSystem& files, const std::strin
 }
 
 std::string MethodFileOfName(const platform::FileSystem& files, const std::string& name) {
-    if (name.empty()) {
-        return {};
-    }
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("7");
-        return {};
-    }
-    if (listing.failed) {
-        PrintListingError();
-    }
-    return FindMethodFile(files, listing, name);
+    return ScannedIndex(files)->FileOfName(name);
 }
 
 bool MethodExists(const platform::FileSystem& files, const std::string& name) {
-    if (name.empty()) {
-        return false;
-    }
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("7");
-        return false;
-    }
-    if (listing.failed) {
-        PrintListingError();
-        return false;
-    }
-    return !FindMethodFile(files, listing, name).empty();
+    return !MethodFileOfName(files, name).empty();
 }
+
+bool MethodExists(const MethodIndex& index, const std::string& name) { return !index.FileOfName(name).empty(); }
 
 std::string ReadMethodFileName(const platform::FileSystem& files, size_t index) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("4");
-        return {};
-    }
-    for (size_t i = 0; i < listing.names.size(); ++i) {
-        platform::Con().Print("ReadMethodFileName " + std::string(1, static_cast<char>(index)) + " name " +
-                              listing.names[i] + "\n");
-        if (i == index) {
-            return listing.names[i];
-        }
-    }
-    if (listing.failed) {
-        PrintListingError();
-    }
-    return {};
+    return ScannedIndex(files)->FileAt(index);
 }
 
-bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError(nullptr);
-        return false;
-    }
-    if (listing.failed) {
-        PrintListingError();
-        return false;
-    }
-    if (std::string match = FindMethodFile(files, listing, name); !match.empty()) {
+bool MethodFileForName(const MethodIndex& index, const std::string& name, std::string& fileName) {
+    if (std::string match = index.FileOfName(name); !match.empty()) {
         fileName = match;
         return true;
     }
     for (unsigned n = 1; n <= kMaxMethodFiles; ++n) {
         const std::string candidate = std::to_string(n);
-        if (std::find(listing.names.begin(), listing.names.end(), candidate) == listing.names.end()) {
+        if (!index.HasFile(candidate)) {
             fileName = candidate;
             return true;
         }
@@ -202,19 +148,23 @@ bool MethodFileForName(const platform::FileSystem& files, const std::string& nam
     return false;
 }
 
-bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
+bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName) {
+    if (!ListDirectory(files, kMethodsDir).opened) {
+        PrintOpenError(nullptr);
         return false;
     }
-    if (index < listing.names.size()) {
-        const std::string host = HostPath(files, listing.names[index]);
-        if (host.empty() || std::remove(host.c_str()) != 0) {
+    return MethodFileForName(*ScannedIndex(files), name, fileName);
+}
+
+bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index) {
+    MethodIndex& methods = panel.GetMethodIndex();
+    // The position names the file the lists showed there.
+    if (const std::string fileName = methods.FileAt(index); !fileName.empty()) {
+        const std::string host = HostPath(files, fileName);
+        if (host.empty() || (std::remove(host.c_str()) != 0 && errno != ENOENT)) {
             return false;
         }
-    } else if (listing.failed) {
-        platform::Con().Printf("Удаление метода: Ошибка при чтении каталога %s\n", kMethodsDir);
-        return false;
+        methods.Removed(fileName);
     }
     platform::Con().Print("ReadMethod: Finished\n");
     return panel.IsSDCardError() == 0;
@@ -246,11 +196,12 @@ std::string NewestMethodFile(const platform::FileSystem& files) {
     return newest;
 }
 
-bool DeleteConfigFromSD(const platform::FileSystem& files) {
+bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods) {
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         return false;
     }
+    methods.Clear();
     for (const std::string& fileName : listing.names) {
         if (const std::string host = HostPath(files, fileName); !host.empty()) {
             std::remove(host.c_str());
@@ -274,7 +225,7 @@ bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slo
     }
     // A fresh card has no methods directory yet: the first save makes it.
     std::string chosen;
-    if (!MethodsDirReady(files) || !MethodFileForName(files, name, chosen)) {
+    if (!MethodsDirReady(files) || !MethodFileForName(panel.GetMethodIndex(), name, chosen)) {
         return false;
     }
     platform::Con().Print("methodfilename " + chosen + "\n");
@@ -283,11 +234,15 @@ bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slo
         platform::Con().Print("Method don't saved: Data empty\n");
         return false;
     }
-    return WriteIniFile(files, panel, kMethodsDir, MethodPath(chosen),
-                        MethodFileText(name, *panel.GetChrom(), panel, params, slot), kFileNotOpened);
+    if (!WriteIniFile(files, panel, kMethodsDir, MethodPath(chosen),
+                      MethodFileText(name, *panel.GetChrom(), panel, params, slot), kFileNotOpened)) {
+        return false;
+    }
+    panel.GetMethodIndex().Changed(chosen, name);
+    return true;
 }
 
-void CleanMethodFile(const platform::FileSystem& files, const std::string& fileName) {
+void CleanMethodFile(const platform::FileSystem& files, MethodIndex& methods, const std::string& fileName) {
     platform::Con().Print("RUN: CleanMethodFile\n");
     struct stat st {};
     const auto dir = files.Resolve(kMethodsDir);
@@ -306,6 +261,7 @@ void CleanMethodFile(const platform::FileSystem& files, const std::string& fileN
         platform::Con().Printf("%s\n", kFileNotOpened);
         return;
     }
+    methods.Changed(fileName, fileName);
     platform::Con().Print("CleanMethodFile: Finished\n");
 }
 
@@ -337,20 +293,13 @@ void ReadMethod(const platform::FileSystem& files, const std::string& fileName, 
 }
 
 void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
-                       CPanel&, MethodParams& params, uint8_t slot) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("7");
-        return;
-    }
+                       CPanel& panel, MethodParams& params, uint8_t slot) {
     ResetMethodSlot(chromatograph, slot);
+    // The position names the file the lists showed there.
     std::string content;
-    if (index < listing.names.size() && ReadMethodText(files, listing.names[index], content)) {
+    if (const std::string fileName = panel.GetMethodIndex().FileAt(index);
+        !fileName.empty() && ReadMethodText(files, fileName, content)) {
         ReadMethodFromFile(content, chromatograph, params, slot);
-    }
-    if (listing.failed) {
-        PrintListingError();
-        return;
     }
     platform::Con().Print("ReadMethod: Finished\n");
 }

@@ -40,6 +40,7 @@ class CRegulatorOwner;
 class CTap;
 class CThermOwner;
 class CThermostat;
+class MethodIndex;
 
 // The instrument-control facade: the one object through which every subsystem finds the model, the clock, the
 // boards, the queues and the settings that belong to no single element. One global instance, built without
@@ -63,6 +64,7 @@ public:
     static constexpr uint8_t kMaxKeptDetectorCounters = ElementRecords::kMaxKeptDetectorCounters;
 
     CPanel();
+    ~CPanel();
     CPanel(const CPanel&) = delete;
     CPanel& operator=(const CPanel&) = delete;
 
@@ -112,6 +114,8 @@ public:
     // Where the method files live.
     void SetFileSystem(const platform::FileSystem& files) { fileSystem = &files; }
     const platform::FileSystem* GetFileSystem() const { return fileSystem; }
+    // The methods on the card, as the start-up read them and the saves since keep them.
+    MethodIndex& GetMethodIndex() const { return *methodIndex; }
     void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }
     // The interface and route settings; a panel not wired sees no network.
@@ -646,6 +650,7 @@ private:
     PowerOffState powerOff;
     ComPorts comPorts;
     MethodNames methods;
+    std::unique_ptr<MethodIndex> methodIndex;
     NetworkAddresses addresses;
     UnitSettings settings;
     uint8_t commandResult = 0;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "files/LangStrings.h"
-#include "files/MethodFiles.h"
+#include "files/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -72,11 +72,10 @@ CMenu2** const kBuilderTopNodes[] = {
 // back to the settings menu.
 void BuilderMethodChoices(CMenu2* node, CMenu2* settings, int32_t number, int32_t param, CPanel& panel) {
     MakeMenuLinkAction(node, 1, BuilderText(kBuilderLangNone), kBuilderClassElement, number, param, 0, settings, 1);
-    const platform::FileSystem* files = panel.GetFileSystem();
-    const size_t count = files == nullptr ? 0 : MethodCount(*files);
-    for (size_t i = 0; i < count; ++i) {
-        MakeMenuLinkAction(node, 1, MethodName(*files, i), kBuilderClassElement, number, param,
-                           static_cast<int32_t>(i + 1), settings, 1);
+    const std::vector<std::string> names = panel.GetMethodIndex().ListedNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        MakeMenuLinkAction(node, 1, names[i], kBuilderClassElement, number, param, static_cast<int32_t>(i + 1),
+                           settings, 1);
     }
 }
 

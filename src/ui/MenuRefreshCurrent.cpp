@@ -16,7 +16,7 @@
 #include "bus/FirmwareLoader.h"
 #include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
-#include "files/MethodFiles.h"
+#include "files/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -583,11 +583,9 @@ void NewMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
     }
 }
 
-void MethodFileList(CMenu2* node, CPanel& panel, int32_t command) {
-    const platform::FileSystem* files = panel.GetFileSystem();
-    const size_t count = files == nullptr ? 0 : MethodCount(*files);
-    for (size_t i = 0; i < count; ++i) {
-        MakeMenuAction(node, MethodName(*files, i), kClassInstrument, 0, command, static_cast<int32_t>(i), 1);
+void MethodFileList(CMenu2* node, const std::vector<std::string>& names, int32_t command) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        MakeMenuAction(node, names[i], kClassInstrument, 0, command, static_cast<int32_t>(i), 1);
     }
 }
 
@@ -734,10 +732,17 @@ void MenuRefreshCurrent(CMenu2*, CMenu2*& current, CMenu2* previous, CChromatogr
         }
         return;
     }
-    // 16. The method files.
+    // 16. The method files, from the method index: built as the operator enters and again only when the
+    // index changed (a save, a delete), not on every cycle.
     if (node == menuLoadMethod || node == menuDeleteMethod) {
-        const int32_t command = node == menuLoadMethod ? kCmdLoadMethod : kCmdDeleteMethod;
-        Rebuild(node, [&] { MethodFileList(node, panel, command); });
+        const bool load = node == menuLoadMethod;
+        static uint64_t builtGeneration[2] = {};
+        uint64_t& built = builtGeneration[load ? 0 : 1];
+        const MethodIndex& methods = panel.GetMethodIndex();
+        if (previous != node || methods.Generation() != built) {
+            const std::vector<std::string> names = methods.ListedNames(&built);
+            Rebuild(node, [&] { MethodFileList(node, names, load ? kCmdLoadMethod : kCmdDeleteMethod); });
+        }
         return;
     }
     // 17. A board's firmware on the USB stick: read once as the operator enters, not on every cycle.

@@ -362,6 +362,7 @@ TEST_F(PanelCommandsTest, MethodsBeyondTheTwoHundredAndFiftyFifthAreListedAndAdd
     for (int n = 1; n <= 300; ++n) {
         std::ofstream(root / "mnt/mmc/Methods" / std::to_string(n)) << "[METHOD]\nName=M" << n << "\n\n";
     }
+    panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
     std::string name;
     panel.GetParametr(TYPE_NULL, 0, 32, 299, name, 1);  // "LM#"
     EXPECT_EQ(name, "M300");
