@@ -4,6 +4,19 @@
 
 namespace platform::sim {
 
+void SimFileSystem::Pause(uint64_t micros) const {
+    if (micros != 0 && latencyClock_ != nullptr) {
+        latencyClock_->SleepUntil(latencyClock_->Now() + micros, never_);
+    }
+}
+
+void SimFileSystem::BeforeSync() const {
+    if (syncHook_) {
+        syncHook_();
+    }
+    Pause(syncMicros_);
+}
+
 int SimFileSystem::DoCreateNew(const std::string& hostPath) const {
     if (freeSpace_.load() == 0) {
         errno = ENOSPC;

@@ -6,7 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Stop.h"
 
 namespace platform::sim {
 
@@ -24,6 +26,16 @@ public:
     // Called before each write, on the writing thread (tests check what the writer holds then). Set it
     // before the writer's thread starts.
     void SetWriteHook(std::function<void()> hook) { writeHook_ = std::move(hook); }
+    // Called before each sync of a file or folder, on the syncing thread; set it before the threads start.
+    void SetSyncHook(std::function<void()> hook) { syncHook_ = std::move(hook); }
+    // The card's latency: each write and each sync takes this long in `clock`'s time, as a slow SD card does
+    // (a replacement: one write and two syncs). 0 (the default) takes none. Set it before the threads start;
+    // a thread stepped by a stepped clock is held for exactly that much of its time.
+    void SetLatency(Clock& clock, uint64_t writeMicros, uint64_t syncMicros) {
+        latencyClock_ = &clock;
+        writeMicros_ = writeMicros;
+        syncMicros_ = syncMicros;
+    }
 
 protected:
     int DoCreateNew(const std::string& hostPath) const override;
@@ -32,10 +44,20 @@ protected:
     int WriteRefusal() const override {
         return freeSpace_.load() == 0 ? ENOSPC : DirectoryFileSystem::WriteRefusal();
     }
+    void BeforeWrite() const override { Pause(writeMicros_); }
+    void BeforeSync() const override;
 
 private:
+    void Pause(uint64_t micros) const;
+
     mutable std::atomic<int64_t> freeSpace_{-1};
     std::function<void()> writeHook_;
+    std::function<void()> syncHook_;
+    Clock* latencyClock_ = nullptr;
+    uint64_t writeMicros_ = 0;
+    uint64_t syncMicros_ = 0;
+    // A card's latency is not cut short: the unit's stop waits for the write under way.
+    StopToken never_;
 };
 
 }  // namespace platform::sim
