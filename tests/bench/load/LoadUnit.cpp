@@ -42,14 +42,47 @@
 #include "control/FactoryState.h"
 #include "control/TestMethod.h"
 #include "control/UnitRig.h"
+#include "files/MethodIndex.h"
 #include "pcclient/PcClient.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/SimPowerBoard.h"
+#include "protocol/InstrumentCadrs.h"
+#include "protocol/TextCadr.h"
 #include "regulation/Thermostat.h"
+#include "ui/MenuBuilder.h"
+#include "ui/MenuRedraw.h"
 
 namespace {
 
 constexpr uint8_t kLoadValvePort = 1;
+
+// The card as a lab's card is after years: 200 methods beside the factory one, on a card as slow as an SD
+// card on the board may be (20 ms a write, 100 ms a sync). The methods take the numbers above those a save
+// chooses, so the factory method still lands in file 1.
+constexpr int kCardMethods = 200;
+constexpr int kFirstCardMethod = 20;
+constexpr const char* kCardLatency = "20,100";
+
+void WriteCardMethods(const std::string& root) {
+    for (int n = kFirstCardMethod; n < kFirstCardMethod + kCardMethods; ++n) {
+        std::ofstream(root + "/mnt/mmc/Methods/" + std::to_string(n))
+            << "[METHOD]\nName=Lab method " << n << "\n\n[CHANNEL]\nAnalysisTime=10\n\n";
+    }
+}
+
+// The longest of `passes` runs of `step` under mainMutex, in microseconds of the steady clock.
+template <typename Step>
+uint64_t LongestUnderLock(platform::Mutex& mainMutex, int passes, Step step) {
+    uint64_t longest = 0;
+    for (int i = 0; i < passes; ++i) {
+        std::unique_lock<platform::Mutex> model(mainMutex);
+        const auto begin = std::chrono::steady_clock::now();
+        step();
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+        longest = std::max<uint64_t>(longest, static_cast<uint64_t>(took.count()));
+    }
+    return longest;
+}
 
 using SteadyTime = std::chrono::steady_clock;
 
@@ -210,7 +243,8 @@ int main(int argc, char** argv) {
     // With the usual accessories and three valves sharing port 1, so the figures include the accessory
     // sender, the waiting thread and the valves' answers.
     const char* const unitArgs[] = {"load_unit", "--data-dir", root.c_str(), "--link-ports", "0:0:0",
-                                    "--instrument", "full", "--accessories", "--valve", "1=2,123"};
+                                    "--instrument", "full", "--accessories", "--valve", "1=2,123",
+                                    "--card-latency", kCardLatency};
     std::optional<platform::sim::SimOptions> options =
         platform::sim::ParseSimOptions(static_cast<int>(std::size(unitArgs)), unitArgs);
     if (!options) {
@@ -229,6 +263,7 @@ int main(int argc, char** argv) {
     if (!platform.Open()) {
         return Fail("platform did not open");
     }
+    WriteCardMethods(root);
     UnitRig unit;
     MainRoutine routine(platform, unit.Objects(), unit.locks);
     routine.SetLayFactoryState(platform.IsNewCard());
@@ -251,10 +286,33 @@ int main(int argc, char** argv) {
         return Fail("the unit did not start up");
     }
     const double startUpSeconds = std::chrono::duration<double>(SteadyTime::now() - startUp).count();
+    // What a method list costs the keyboard's pass once the operator rests on it, and what the lists frame
+    // with every method costs a PC, each under mainMutex: the longest of many.
+    size_t listedMethods = 0;
+    uint64_t methodListPassUs = 0;
+    uint64_t listsFrameUs = 0;
+    {
+        std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
+        listedMethods = unit.panel.GetMethodIndex().Count();
+        CMenu2* current = menuLoadMethod;
+        if (current != nullptr) {
+            MenuRefreshCurrent(&unit.menu, current, &unit.menu, unit.chrom, unit.panel);
+        }
+    }
+    if (menuLoadMethod != nullptr) {
+        methodListPassUs = LongestUnderLock(unit.locks.mainMutex, 50, [&] {
+            CMenu2* current = menuLoadMethod;
+            MenuRefreshCurrent(&unit.menu, current, menuLoadMethod, unit.chrom, unit.panel);
+        });
+    }
+    listsFrameUs = LongestUnderLock(unit.locks.mainMutex, 20, [&] {
+        TextCadrTable table;
+        CollectListsCadr(unit.panel, table, 0);
+    });
     {
         std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
         // The first PC loads the factory method into its copy, as its "load method" does, and runs it.
-        if (MethodNameOfIndex(&platform.GetFiles(), factory::kMethodIndex) != factory::kMethodName) {
+        if (MethodNameOfIndex(unit.panel.GetMethodIndex(), factory::kMethodIndex) != factory::kMethodName) {
             model.unlock();
             stopUnit();
             return Fail("no factory method on the card");
@@ -412,11 +470,13 @@ int main(int argc, char** argv) {
     }
     const double lockHoldMaxMs = static_cast<double>(unit.locks.mainMutex.MaxHoldMicros()) / 1000.0;
     std::printf("load cpu_pct=%.2f rss_kib=%ld bus_late_p99_us=%llu bus_late_max_us=%llu overruns=%llu "
-                "stage_gap_max_ms=%lld points_lost=%llu lock_hold_max_ms=%.1f\n",
+                "stage_gap_max_ms=%lld points_lost=%llu lock_hold_max_ms=%.1f methods=%zu method_list_pass_us=%llu "
+                "lists_frame_us=%llu\n",
                 100.0 * static_cast<double>(unitCpu) / wallMicros, rss,
                 static_cast<unsigned long long>(bus.LatenessP99()), static_cast<unsigned long long>(bus.MaxLateness()),
                 static_cast<unsigned long long>(bus.Overruns()), static_cast<long long>(gapMax),
-                static_cast<unsigned long long>(pointsLost), lockHoldMaxMs);
+                static_cast<unsigned long long>(pointsLost), lockHoldMaxMs, listedMethods,
+                static_cast<unsigned long long>(methodListPassUs), static_cast<unsigned long long>(listsFrameUs));
     // What the detectors' data left on the card, so a run shows that saving was under way.
     uintmax_t dataBytes = 0;
     std::error_code noThrow;
