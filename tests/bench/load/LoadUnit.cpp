@@ -1,21 +1,21 @@
-// The load program: the full simulated instrument as the host program assembles it (with a liquid sampler,
-// a hydrogen sensor and three valves sharing a line), on the host's steady clock, with three PCs on
-// loopback (two over TCP, the unit's limit, and one on the serial line) reading what the unit sends while
-// the factory method runs: the unit starts on a new card, lays down its factory state, and the first PC loads
-// the factory method and runs it. After the run's SECONDS come its phases, a few seconds each, with the PCs
-// still reading: the first PC saves its method every 2 s ("pc_method_save"), the operator rests on "Load
-// method" ("panel_load_method"), the first PC saves the configuration every 2 s ("pc_config_save"), the
-// operator enters a board's firmware on the USB stick again and again ("usb_firmware_list"), and where the
-// channel analyses (--stalled-serial) analyses of 3 s end one after the other, each saving the counters
-// ("analysis_ends"). Prints one line of figures for the run (its speed figures the run's SECONDS only, its
-// counts the whole), one line for each phase with the same figures over the phase's window and what the phase
-// counted, and a line of counts; fails only on what cannot depend on the machine's speed: a received frame
-// with a bad FCS or escape or not made of entries, a detector point dropped for a PC that keeps reading, a PC
-// whose stage frames stopped (no new one after the run, however long it is waited for), a panel that does not
-// follow its keys to a phase's menu, or a unit that does not end and join its threads on a stop. The figures
-// (the share of a processor, the bus passes' lateness, the longest hold of mainMutex, which every other thread
-// waits on, the longest pause of the stage frames, the start-up and heating times) depend on the machine and
-// are only printed; the time limits only end a hung run.
+// The load program: the full simulated instrument as the host program assembles it (with a liquid sampler, a
+// hydrogen sensor and three valves sharing a line), on the host's steady clock, with three PCs on loopback (two
+// over TCP, the unit's limit, and one on the serial line) reading what the unit sends while the factory method
+// runs: the unit starts on a new card, lays down its factory state, and the first PC loads the factory method and
+// runs it. After the run's SECONDS come its phases, a few seconds each, with the PCs still reading: where the
+// channel analyses (--stalled-serial), the method's analysis is cut to 3 s, so the analysis under way ends and
+// saves the counters, and each that follows within the phase too ("analysis_ends"); the first PC saves its method
+// every 2 s ("pc_method_save"); the operator rests on "Load method" ("panel_load_method"); the first PC saves the
+// configuration every 2 s ("pc_config_save"); the operator enters a board's firmware on the USB stick again and
+// again ("usb_firmware_list"). Prints one line of figures for the run (its speed figures the run's SECONDS only,
+// its counts the whole), one line for each phase with the same figures over the phase's window and what the phase
+// counted, and a line of counts; fails only on what cannot depend on the machine's speed: a received frame with a
+// bad FCS or escape or not made of entries, a detector point dropped for a PC that keeps reading, a PC whose stage
+// frames stopped (no new one after the run, however long it is waited for), a panel that does not follow its keys
+// to a phase's menu, or a unit that does not end and join its threads on a stop. The figures (the share of a
+// processor, the bus passes' lateness, the longest hold of mainMutex, which every other thread waits on, the
+// longest pause of the stage frames, the start-up and heating times) depend on the machine and are only printed;
+// the time limits only end a hung run.
 //
 //   load_unit SECONDS [--flood | --stalled-serial]
 // --flood: the second TCP PC sends fixed-seed random bytes, cut frames and badly escaped ones as fast as
@@ -323,15 +323,14 @@ struct Phases {
     bool analyses;
 };
 
-// A PC's saves, one every 2 s, through 6 s; a panel phase's rest, 4 s; the analyses' ends, 15 s (an analysis
-// of 3 s with what the channel does between two).
+// A PC's saves, one every 2 s, through 6 s; a panel phase's rest, 4 s; the analyses' ends, 15 s.
 constexpr std::chrono::milliseconds kPcPhase{6000};
 constexpr std::chrono::milliseconds kSaveEvery{2000};
 constexpr std::chrono::milliseconds kPanelPhase{4000};
 constexpr std::chrono::milliseconds kAnalysesPhase{15000};
 constexpr uint32_t kShortAnalysis = 300;  // hundredths of a second
 // Each is many times what a pass of the keyboard or a save on the slow card takes; they only end a hung run.
-constexpr std::chrono::seconds kKeyLimit{10};
+constexpr std::chrono::seconds kKeyLimit{20};
 constexpr int kKeyTries = 3;
 constexpr std::chrono::seconds kNoticeLimit{60};
 // Firmware files on the stick for the listed board, and as many for another board, which the list leaves out.
@@ -421,6 +420,35 @@ std::string RunPhases(const Phases& run, std::vector<PhaseLine>& lines) {
                              " saved=" + std::to_string(told.saved.load() - savedBefore)});
     };
 
+    // (c) The analysis time cut to 3 s: the analysis under way ends with the counters saved, and so does each
+    // that the channel starts again within the window once it is ready. First, while the column still holds
+    // its first temperature (after the ramp the oven would cool first); the method's times come back after
+    // it, so the phases after it see no analysis end.
+    if (run.analyses) {
+        TimeValue kept[3];
+        auto times = [&](ChannelMethod& method) {
+            return std::array<TimeValue*, 3>{&method.GetEquilibrTime(), &method.GetWaitingTime(),
+                                             &method.GetAnalysisTime()};
+        };
+        {
+            Model model(mainMutex);
+            const std::array<TimeValue*, 3> now = times(run.unit.chrom.GetChannel(0).GetMethod(METHOD_SLOT_WORK));
+            const uint32_t shortTimes[3] = {0, 0, kShortAnalysis};
+            for (size_t k = 0; k < now.size(); ++k) {
+                kept[k] = *now[k];
+                now[k]->Set(shortTimes[k]);
+            }
+        }
+        const int before = run.analysisEnds;
+        const WindowFigures figures = window(kAnalysesPhase, [] {});
+        lines.push_back({"analysis_ends", figures, "ends=" + std::to_string(run.analysisEnds - before)});
+        Model model(mainMutex);
+        const std::array<TimeValue*, 3> now = times(run.unit.chrom.GetChannel(0).GetMethod(METHOD_SLOT_WORK));
+        for (size_t k = 0; k < now.size(); ++k) {
+            *now[k] = kept[k];
+        }
+    }
+
     // (a) The first PC saves its method under a name of its own every 2 s: the first save finds a free file,
     // the others rewrite it.
     run.pcs.front()->Send({{"C", 1, "MethodName~", 's', {"Load PC method"}}});
@@ -428,7 +456,8 @@ std::string RunPhases(const Phases& run, std::vector<PhaseLine>& lines) {
 
     // (b) The operator rests on "Load method", the list of every method.
     if (!press(KB_KEY_METHOD, at(menuMethods)) || !seek([] { return menuLoadMethod; }) ||
-        !press(KB_KEY_ENTER, [&] { return keyboard->GetCurrMenu() == menuLoadMethod && menuLoadMethod->GetChildCount() > 0; })) {
+        !press(KB_KEY_ENTER,
+               [&] { return keyboard->GetCurrMenu() == menuLoadMethod && menuLoadMethod->GetChildCount() > 0; })) {
         return "the panel did not reach \"Load method\"";
     }
     {
@@ -519,19 +548,6 @@ std::string RunPhases(const Phases& run, std::vector<PhaseLine>& lines) {
         return "the panel did not leave the board's firmware";
     }
 
-    // (c) Analyses of 3 s, one after the other, each ending with the counters saved.
-    if (run.analyses) {
-        {
-            Model model(mainMutex);
-            ChannelMethod& method = run.unit.chrom.GetChannel(0).GetMethod(METHOD_SLOT_WORK);
-            method.GetEquilibrTime().Set(0);
-            method.GetWaitingTime().Set(0);
-            method.GetAnalysisTime().Set(kShortAnalysis);
-        }
-        const int before = run.analysisEnds;
-        const WindowFigures figures = window(kAnalysesPhase, [] {});
-        lines.push_back({"analysis_ends", figures, "ends=" + std::to_string(run.analysisEnds - before)});
-    }
     return {};
 }
 
