@@ -50,7 +50,7 @@ void LoadMethodOfIndexOffLock(const platform::FileSystem* files, CPanel& panel, 
     // Read on the card's worker (after every save queued before it, so a method just saved loads as saved),
     // loaded under the lock in one step.
     auto read = std::make_shared<MethodRead>();
-    panel.GetFileWriter().Run([files, index, read] { *read = ReadMethodAt(*files, index); },
+    panel.GetFileWriter().Run([files, &panel, index, read] { *read = ReadMethodAt(*files, panel.GetMethodIndex(), index); },
                               [&panel, slot, read, loaded = std::move(loaded)] {
                                   if (panel.GetChrom() == nullptr) {
                                       return;
@@ -71,17 +71,11 @@ void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std:
     ReadMethod(*files, fileName, *panel.GetChrom(), panel, params);
 }
 
-std::string MethodNameOfIndex(const platform::FileSystem* files, size_t index) {
-    return files == nullptr ? std::string() : MethodName(*files, index);
-}
+std::string MethodNameOfIndex(const MethodIndex& methods, size_t index) { return methods.ListedName(index); }
 
-std::string MethodFileNameOfIndex(const platform::FileSystem* files, size_t index) {
-    return files == nullptr ? std::string() : ReadMethodFileName(*files, index);
-}
+std::string MethodFileNameOfIndex(const MethodIndex& methods, size_t index) { return methods.FileAt(index); }
 
-std::string FileOfMethodName(const platform::FileSystem* files, const std::string& name) {
-    return files == nullptr ? std::string() : MethodFileOfName(*files, name);
-}
+std::string FileOfMethodName(const MethodIndex& methods, const std::string& name) { return methods.FileOfName(name); }
 
 uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, SaveDone done) {
     if (files == nullptr) {
@@ -93,9 +87,9 @@ uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, si
     return DeleteMethod(*files, panel, index, std::move(done)) ? 1 : 0;
 }
 
-void DeleteConfigAndMethods(const platform::FileSystem* files) {
+void DeleteConfigAndMethods(const platform::FileSystem* files, MethodIndex& methods) {
     if (files != nullptr) {
-        DeleteConfigFromSD(*files);
+        DeleteConfigFromSD(*files, methods);
     }
 }
 

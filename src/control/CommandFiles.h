@@ -12,6 +12,7 @@ class FileSystem;
 }
 class CChromatograph;
 class CPanel;
+class MethodIndex;
 
 // The method and state files the command routine reads and writes, in one place. Without a file system
 // each writer answers 0 (nothing written), each reader leaves the model as it is and each name is empty.
@@ -26,13 +27,14 @@ void LoadMethodOfIndexOffLock(const platform::FileSystem* files, CPanel& panel, 
                               std::function<void(const std::string& fileName)> loaded = nullptr);
 // The method file `fileName` into the working values.
 void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std::string& fileName);
-std::string MethodNameOfIndex(const platform::FileSystem* files, size_t index);
-std::string MethodFileNameOfIndex(const platform::FileSystem* files, size_t index);
-std::string FileOfMethodName(const platform::FileSystem* files, const std::string& name);
+// The listed name and the file at a position of the method index, and the file of a method name: no file call.
+std::string MethodNameOfIndex(const MethodIndex& methods, size_t index);
+std::string MethodFileNameOfIndex(const MethodIndex& methods, size_t index);
+std::string FileOfMethodName(const MethodIndex& methods, const std::string& name);
 uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index,
                             SaveDone done = nullptr);
 // Every method file, then the configuration file.
-void DeleteConfigAndMethods(const platform::FileSystem* files);
+void DeleteConfigAndMethods(const platform::FileSystem* files, MethodIndex& methods);
 // Method slot `slot` of every element and external device cleared.
 void ResetMethodSlotOfAll(CChromatograph& chromatograph, uint8_t slot);
 uint8_t SaveConfigFile(CPanel& panel, SaveDone done);

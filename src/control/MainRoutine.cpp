@@ -125,6 +125,8 @@ bool MainRoutine::StartUp() {
     con.Print("Заполнение панели...\n");
     chrom.SetNotifyClass(0);
     panel.SetFileSystem(files);
+    // The one listing of the methods folder: from here on the index answers every list and lookup.
+    panel.GetMethodIndex().Rescan(files);
     panel.SetNetwork(platform_.GetNetwork());
     panel.SetChrom(&chrom);
     panel.SetGlobalTime(&unit_.clock);
@@ -448,11 +450,12 @@ void MainRoutine::RunStartupMethod() {
     CPanel& panel = unit_.panel;
     CChromatograph& chrom = unit_.chrom;
     const std::string blowing = chrom.GetBlowingMethodName();
-    if (!blowing.empty() && MethodExists(files, blowing)) {
+    const MethodIndex& methods = panel.GetMethodIndex();
+    if (!blowing.empty() && MethodExists(methods, blowing)) {
         for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
             chrom.GetChannel(i).SetBlowingRun();
         }
-        LoadMethodFile(&files, panel, MethodFileOfName(files, blowing));
+        LoadMethodFile(&files, panel, methods.FileOfName(blowing));
         bool lacking = false;
         for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
             lacking = lacking || chrom.GetChannel(i).HasDetectorWithoutThermostat();
@@ -462,7 +465,7 @@ void MainRoutine::RunStartupMethod() {
         }
         keyboard_->ShowMethodLoaded();
     } else if (const std::string autoLoad = chrom.GetAutoLoadMethodName(); !autoLoad.empty()) {
-        if (MethodExists(files, autoLoad)) {
+        if (MethodExists(methods, autoLoad)) {
             panel.RunAutoLoadMethod();
         } else {
             platform::Con().Print("AutoLoaded Method not found\n");

@@ -4,9 +4,24 @@
 #include "bus/PowerModule.h"
 #include "instrument/Panel.h"
 #include "files/MethodFiles.h"
+#include "files/MethodIndex.h"
 #include "files/MethodParams.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
+
+void CPanel::MethodFileLanded(const std::string& file, const std::string& name) const {
+    methodIndex->Changed(file, name);
+    if (methodFileChanged) {
+        methodFileChanged(file, name);
+    }
+}
+
+void CPanel::MethodFileRemovedLanded(const std::string& file) const {
+    methodIndex->Removed(file);
+    if (methodFileRemoved) {
+        methodFileRemoved(file);
+    }
+}
 
 void CPanel::CleanCurrMethodFile() {
     if (fileSystem != nullptr) {

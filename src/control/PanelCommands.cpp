@@ -251,7 +251,7 @@ void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub
                 NotifyChanged(TYPE_NULL, 0, kParamMethodSignature, 0, 0, 0);
             } else if (command == kCmdAutoLoadMethod || command == kCmdBlowingMethod) {
                 const std::string name =
-                    sub == 0 ? std::string() : MethodNameOfIndex(fileSystem, sub - 1u);
+                    sub == 0 ? std::string() : MethodNameOfIndex(*methodIndex, sub - 1u);
                 if (command == kCmdAutoLoadMethod) {
                     chrom->SetAutoLoadMethodName(name);
                 } else {
@@ -489,7 +489,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         case TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD:
             platform::Con().Print("TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD");
-            DeleteConfigAndMethods(fileSystem);
+            DeleteConfigAndMethods(fileSystem, *methodIndex);
             break;
         default:
             break;

@@ -159,7 +159,7 @@ uint32_t CPanel::AddDevice(uint8_t kind) {
             created = chrom->GetExtDev(chrom->AddExtDev(device));
             if (fileSystem != nullptr) {
                 PanelMethodParams params(*this);
-                std::string file = MethodFileOfName(*fileSystem, GetCurrMethodName());
+                std::string file = methodIndex->FileOfName(GetCurrMethodName());
                 ReadPeriferyMethod(*fileSystem, file.empty() ? GetCurrMethodName() : file, *chrom, params,
                                    kAllPorts);
             }

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "files/IniText.h"
 #include "files/IniWriter.h"
 #include "files/MethodFormat.h"
+#include "files/MethodIndex.h"
 #include "files/MethodParams.h"
 #include "accessories/ExtDev.h"
 #include "platform/PathUtils.h"
@@ -79,69 +82,36 @@ std::string CleanMethodText(const std::string& fileName) {
     return header.Text();
 }
 
-// A method file as it will be once what the card's worker holds for it has landed: its queued snapshot, else
-// the card's file. False when it cannot be read or its removal is queued.
-bool ReadMethodSnapshot(const platform::FileSystem& files, const FileWriter* writer, const std::string& fileName,
-                        std::string& content) {
-    bool removed = false;
-    if (writer != nullptr && IsBareFileName(fileName) && writer->Queued(MethodPath(fileName), content, removed)) {
-        return !removed;
-    }
-    return ReadMethodText(files, fileName, content);
-}
-
-// The listing with the method files whose writes or removals are still queued counted as landed.
-void AddQueuedMethodFiles(const FileWriter* writer, DirectoryListing& listing) {
-    if (writer == nullptr) {
-        return;
-    }
-    for (const std::string& path : writer->QueuedIn(kMethodsDir)) {
-        std::string fileName = path.substr(std::string(kMethodsDir).size());
-        std::string content;
-        bool removed = false;
-        writer->Queued(path, content, removed);
-        const auto at = std::find(listing.names.begin(), listing.names.end(), fileName);
-        if (removed && at != listing.names.end()) {
-            listing.names.erase(at);
-        } else if (!removed && at == listing.names.end()) {
-            listing.names.push_back(std::move(fileName));
-        }
-    }
-}
-
-// The last file in listing order whose method is `name`; files that cannot be read are skipped.
-std::string FindMethodFile(const platform::FileSystem& files, const DirectoryListing& listing,
-                           const std::string& name, const FileWriter* writer = nullptr) {
-    std::string match;
-    for (const std::string& fileName : listing.names) {
-        std::string content;
-        if (ReadMethodSnapshot(files, writer, fileName, content) && MethodNameInText(content) == name) {
-            match = fileName;
-        }
-    }
-    return match;
-}
-
-bool ChooseMethodFile(const platform::FileSystem& files, const FileWriter* writer, const std::string& name,
+// The file to save the method `name` into, chosen by the index with the saves and removals still queued on the
+// card's worker counted as landed: a second new method must not choose the file of the first.
+bool ChooseMethodFile(const MethodIndex& index, const FileWriter* writer, const std::string& name,
                       std::string& fileName) {
-    DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError(nullptr);
-        return false;
+    std::map<std::string, std::optional<std::string>> queued;  // file -> the name it will hold; none: removed
+    if (writer != nullptr) {
+        for (const std::string& path : writer->QueuedIn(kMethodsDir)) {
+            std::string content;
+            bool removed = false;
+            if (writer->Queued(path, content, removed)) {
+                queued[path.substr(std::string(kMethodsDir).size())] =
+                    removed ? std::nullopt : std::optional<std::string>(MethodNameInText(content));
+            }
+        }
     }
-    if (listing.failed) {
-        PrintListingError();
-        return false;
+    for (const auto& [file, held] : queued) {
+        if (held && *held == name) {
+            fileName = file;
+            return true;
+        }
     }
-    // A save still queued has taken its file already: a second new method must not choose it too.
-    AddQueuedMethodFiles(writer, listing);
-    if (std::string match = FindMethodFile(files, listing, name, writer); !match.empty()) {
+    if (std::string match = index.FileOfName(name); !match.empty() && queued.count(match) == 0) {
         fileName = match;
         return true;
     }
     for (unsigned n = 1; n <= kMaxMethodFiles; ++n) {
         const std::string candidate = std::to_string(n);
-        if (std::find(listing.names.begin(), listing.names.end(), candidate) == listing.names.end()) {
+        const auto at = queued.find(candidate);
+        const bool taken = at != queued.end() ? at->second.has_value() : index.HasFile(candidate);
+        if (!taken) {
             fileName = candidate;
             return true;
         }
@@ -152,42 +122,43 @@ bool ChooseMethodFile(const platform::FileSystem& files, const FileWriter* write
 
 }  // namespace
 
-size_t MethodCount(const platform::FileSystem& files) {
+std::vector<MethodIndex::Entry> ScanMethodFiles(const platform::FileSystem& files) {
+    std::vector<MethodIndex::Entry> entries;
     if (!MethodsDirReady(files)) {
-        return 0;
+        return entries;
     }
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError("2");
-        return 0;
+        return entries;
     }
     if (listing.failed) {
         PrintListingError();
-        return 0;
+        return entries;
     }
-    return listing.names.size();
+    for (const std::string& fileName : listing.names) {
+        std::string content;
+        // A folder or a file that cannot be read stays in the list under its file name, without a method name.
+        entries.push_back({fileName, ReadMethodText(files, fileName, content) ? MethodNameInText(content) : std::string()});
+    }
+    return entries;
 }
 
+namespace {
+
+// The card read afresh, for the start-up and the tests; a running unit asks its own index.
+std::unique_ptr<MethodIndex> ScannedIndex(const platform::FileSystem& files) {
+    auto index = std::make_unique<MethodIndex>();
+    index->Rescan(files);
+    return index;
+}
+
+}  // namespace
+
+size_t MethodCount(const platform::FileSystem& files) { return ScannedIndex(files)->Count(); }
+
 std::string MethodName(const platform::FileSystem& files, size_t index) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("3");
-        return {};
-    }
-    if (index >= listing.names.size()) {
-        if (listing.failed) {
-            PrintListingError();
-        }
-        return {};
-    }
-    const std::string& fileName = listing.names[index];
-    std::string content;
-    if (ReadMethodText(files, fileName, content)) {
-        if (std::string name = MethodNameInText(content); !name.empty()) {
-            return name;
-        }
-    }
-    return fileName;
+    return ScannedIndex(files)->ListedName(index);
 }
 
 std::string MethodNameOfFile(const platform::FileSystem& files, const std::string& fileName) {
@@ -199,57 +170,29 @@ std::string MethodNameOfFile(const platform::FileSystem& files, const std::strin
 }
 
 std::string MethodFileOfName(const platform::FileSystem& files, const std::string& name) {
-    if (name.empty()) {
-        return {};
-    }
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("7");
-        return {};
-    }
-    if (listing.failed) {
-        PrintListingError();
-    }
-    return FindMethodFile(files, listing, name);
+    return ScannedIndex(files)->FileOfName(name);
 }
 
 bool MethodExists(const platform::FileSystem& files, const std::string& name) {
-    if (name.empty()) {
-        return false;
-    }
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("7");
-        return false;
-    }
-    if (listing.failed) {
-        PrintListingError();
-        return false;
-    }
-    return !FindMethodFile(files, listing, name).empty();
+    return !MethodFileOfName(files, name).empty();
 }
 
+bool MethodExists(const MethodIndex& index, const std::string& name) { return !index.FileOfName(name).empty(); }
+
 std::string ReadMethodFileName(const platform::FileSystem& files, size_t index) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("4");
-        return {};
-    }
-    for (size_t i = 0; i < listing.names.size(); ++i) {
-        platform::Con().Print("ReadMethodFileName " + std::string(1, static_cast<char>(index)) + " name " +
-                              listing.names[i] + "\n");
-        if (i == index) {
-            return listing.names[i];
-        }
-    }
-    if (listing.failed) {
-        PrintListingError();
-    }
-    return {};
+    return ScannedIndex(files)->FileAt(index);
+}
+
+bool MethodFileForName(const MethodIndex& index, const std::string& name, std::string& fileName) {
+    return ChooseMethodFile(index, nullptr, name, fileName);
 }
 
 bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName) {
-    return ChooseMethodFile(files, nullptr, name, fileName);
+    if (!ListDirectory(files, kMethodsDir).opened) {
+        PrintOpenError(nullptr);
+        return false;
+    }
+    return MethodFileForName(*ScannedIndex(files), name, fileName);
 }
 
 bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index, SaveDone done) {
@@ -263,19 +206,12 @@ bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t
             done(*result);
         }
     };
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        finish(false);
-        return false;
-    }
-    if (index >= listing.names.size()) {
-        if (listing.failed) {
-            platform::Con().Printf("Удаление метода: Ошибка при чтении каталога %s\n", kMethodsDir);
-        }
-        finish(!listing.failed);
+    // The position names the file the lists showed there.
+    const std::string fileName = panel.GetMethodIndex().FileAt(index);
+    if (fileName.empty()) {
+        finish(true);
         return *result;
     }
-    const std::string fileName = listing.names[index];
     if (!IsBareFileName(fileName)) {
         finish(false);
         return false;
@@ -283,7 +219,8 @@ bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t
     panel.GetFileWriter().Remove(
         MethodPath(fileName),
         [&files, path = MethodPath(fileName)](const std::string&) {
-            return files.RemoveFile(path) ? 0 : (errno != 0 ? errno : EIO);
+            // A file already gone is removed as asked.
+            return files.RemoveFile(path) || errno == ENOENT ? 0 : (errno != 0 ? errno : EIO);
         },
         [&panel, fileName, finish](int error) {
             if (error == 0) {
@@ -320,11 +257,12 @@ std::string NewestMethodFile(const platform::FileSystem& files) {
     return newest;
 }
 
-bool DeleteConfigFromSD(const platform::FileSystem& files) {
+bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods) {
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         return false;
     }
+    methods.Clear();
     for (const std::string& fileName : listing.names) {
         if (const std::string host = HostPath(files, fileName); !host.empty()) {
             std::remove(host.c_str());
@@ -354,7 +292,7 @@ bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slo
     }
     // A fresh card has no methods directory yet: the first save makes it.
     std::string chosen;
-    if (!MethodsDirReady(files) || !ChooseMethodFile(files, &panel.GetFileWriter(), name, chosen)) {
+    if (!MethodsDirReady(files) || !ChooseMethodFile(panel.GetMethodIndex(), &panel.GetFileWriter(), name, chosen)) {
         return refuse();
     }
     platform::Con().Print("methodfilename " + chosen + "\n");
@@ -398,9 +336,10 @@ int RewriteAsCleanMethod(const platform::FileSystem& files, const std::string& f
 
 }  // namespace
 
-void CleanMethodFile(const platform::FileSystem& files, const std::string& fileName) {
+void CleanMethodFile(const platform::FileSystem& files, MethodIndex& methods, const std::string& fileName) {
     platform::Con().Print("RUN: CleanMethodFile\n");
     if (RewriteAsCleanMethod(files, fileName) == 0) {
+        methods.Changed(fileName, fileName);
         platform::Con().Print("CleanMethodFile: Finished\n");
     }
 }
@@ -446,17 +385,12 @@ void ReadMethod(const platform::FileSystem& files, const std::string& fileName, 
     platform::Con().Print("ReadMethod: Finished\n");
 }
 
-MethodRead ReadMethodAt(const platform::FileSystem& files, size_t index) {
+MethodRead ReadMethodAt(const platform::FileSystem& files, const MethodIndex& methods, size_t index) {
     MethodRead read;
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    read.opened = listing.opened;
-    read.listingFailed = listing.failed;
-    if (!listing.opened) {
-        PrintOpenError("7");
-        return read;
-    }
-    if (index < listing.names.size()) {
-        read.fileName = listing.names[index];
+    read.opened = true;
+    // The position names the file the lists showed there.
+    read.fileName = methods.FileAt(index);
+    if (!read.fileName.empty()) {
         read.read = ReadMethodText(files, read.fileName, read.content);
     }
     return read;
@@ -478,8 +412,8 @@ void ApplyMethodRead(const MethodRead& read, CChromatograph& chromatograph, Meth
 }
 
 void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
-                       CPanel&, MethodParams& params, uint8_t slot) {
-    ApplyMethodRead(ReadMethodAt(files, index), chromatograph, params, slot);
+                       CPanel& panel, MethodParams& params, uint8_t slot) {
+    ApplyMethodRead(ReadMethodAt(files, panel.GetMethodIndex(), index), chromatograph, params, slot);
 }
 
 void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,

@@ -81,13 +81,12 @@ bool IsListedFile(const platform::FileSystem& files, const std::string& dir, con
 }
 
 // The method of the method file `fileName`, when that file holds one that exists.
-void ApplyMethodFile(const platform::FileSystem& files, CChromatograph* chrom, const std::string& fileName,
+void ApplyMethodFile(const MethodIndex& methods, CChromatograph* chrom, const std::string& fileName,
                      void (CChromatograph::*set)(const std::string&)) {
-    if (chrom == nullptr || !IsListedFile(files, kMethodsDir, fileName)) {
+    if (chrom == nullptr) {
         return;
     }
-    const std::string name = MethodNameOfFile(files, fileName);
-    if (!name.empty() && MethodExists(files, name)) {
+    if (const std::string name = methods.NameOfFile(fileName); !name.empty()) {
         (chrom->*set)(name);
     }
 }
@@ -104,10 +103,10 @@ void ApplySettingsKey(const platform::FileSystem& files, CPanel& panel, const Se
             panel.SetParametr(METHOD_SLOT_WORK, self, k.param, 0, ParamValue::Text(value), kSourceUnit);
             break;
         case SettingsKeyKind::AutoLoadMethod:
-            ApplyMethodFile(files, chrom, value, &CChromatograph::SetAutoLoadMethodName);
+            ApplyMethodFile(panel.GetMethodIndex(), chrom, value, &CChromatograph::SetAutoLoadMethodName);
             break;
         case SettingsKeyKind::BlowingMethod:
-            ApplyMethodFile(files, chrom, value, &CChromatograph::SetBlowingMethodName);
+            ApplyMethodFile(panel.GetMethodIndex(), chrom, value, &CChromatograph::SetBlowingMethodName);
             break;
         case SettingsKeyKind::Interface: {
             // Straight to the interface: no notice and no file written while the file is read.

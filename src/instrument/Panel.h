@@ -42,6 +42,7 @@ class CRegulatorOwner;
 class CTap;
 class CThermOwner;
 class CThermostat;
+class MethodIndex;
 
 // The instrument-control facade: the one object through which every subsystem finds the model, the clock, the
 // boards, the queues and the settings that belong to no single element. One global instance, built without
@@ -65,6 +66,7 @@ public:
     static constexpr uint8_t kMaxKeptDetectorCounters = ElementRecords::kMaxKeptDetectorCounters;
 
     CPanel();
+    ~CPanel();
     CPanel(const CPanel&) = delete;
     CPanel& operator=(const CPanel&) = delete;
 
@@ -116,9 +118,11 @@ public:
     // Where the method files live.
     void SetFileSystem(const platform::FileSystem& files) { fileSystem = &files; }
     const platform::FileSystem* GetFileSystem() const { return fileSystem; }
+    // The methods on the card, as the start-up read them and the saves since keep them.
+    MethodIndex& GetMethodIndex() const { return *methodIndex; }
     // The card's worker every save and every read after the start-up goes through.
     FileWriter& GetFileWriter() const { return fileWriter; }
-    // Told, with mainMutex held, where a method file's save or clean (the file and the method name it now
+    // The panel's method index follows, and then whoever else is told, with mainMutex held, where a method file's save or clean (the file and the method name it now
     // holds) or its removal has landed on the card, so whatever lists the methods can follow.
     using MethodFileChanged = std::function<void(const std::string& file, const std::string& name)>;
     using MethodFileRemoved = std::function<void(const std::string& file)>;
@@ -126,16 +130,8 @@ public:
         methodFileChanged = std::move(changed);
         methodFileRemoved = std::move(removed);
     }
-    void MethodFileLanded(const std::string& file, const std::string& name) const {
-        if (methodFileChanged) {
-            methodFileChanged(file, name);
-        }
-    }
-    void MethodFileRemovedLanded(const std::string& file) const {
-        if (methodFileRemoved) {
-            methodFileRemoved(file);
-        }
-    }
+    void MethodFileLanded(const std::string& file, const std::string& name) const;
+    void MethodFileRemovedLanded(const std::string& file) const;
     void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }
     // The interface and route settings; a panel not wired sees no network.
@@ -679,6 +675,7 @@ private:
     PowerOffState powerOff;
     ComPorts comPorts;
     MethodNames methods;
+    std::unique_ptr<MethodIndex> methodIndex;
     NetworkAddresses addresses;
     UnitSettings settings;
     // A service the panel hands out, not state of the panel: const readers queue through it too.

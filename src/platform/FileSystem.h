@@ -69,6 +69,10 @@ protected:
     // The back end's calls behind CreateNew and WriteSome, on host paths.
     virtual int DoCreateNew(const std::string& hostPath) const;
     virtual ssize_t DoWrite(int fd, const void* data, size_t size) const;
+    // Called on the calling thread before each write to the medium (a replacement's and WriteSome's) and
+    // before each sync (of a file or of a replaced file's directory): the simulated card's latency.
+    virtual void BeforeWrite() const {}
+    virtual void BeforeSync() const {}
 };
 
 // Every path as it is: the instrument's own file system.

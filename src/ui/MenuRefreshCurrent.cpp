@@ -16,6 +16,7 @@
 #include "bus/FirmwareLoader.h"
 #include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
+#include "files/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -585,8 +586,7 @@ void NewMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
     }
 }
 
-void MethodFileList(CMenu2* node, CPanel& panel, int32_t command) {
-    const std::vector<std::string> names = MenuMethodNames(panel);
+void MethodFileList(CMenu2* node, const std::vector<std::string>& names, int32_t command) {
     for (size_t i = 0; i < names.size(); ++i) {
         MakeMenuAction(node, names[i], kClassInstrument, 0, command, static_cast<int32_t>(i), 1);
     }
@@ -736,10 +736,15 @@ void MenuRefreshCurrent(MenuTree& tree, CMenu2* previous, CChromatograph& chroma
         }
         return;
     }
-    // 16. The method files.
+    // 16. The method files, from the method index: built as the operator enters and again only when the
+    // index changed (a save, a delete), not on every cycle.
     if (node == tree.menuLoadMethod || node == tree.menuDeleteMethod) {
-        const int32_t command = node == tree.menuLoadMethod ? kCmdLoadMethod : kCmdDeleteMethod;
-        Rebuild(node, [&] { MethodFileList(node, panel, command); });
+        const bool load = node == tree.menuLoadMethod;
+        uint64_t& built = tree.methodListGeneration[load ? 0 : 1];
+        if (previous != node || panel.GetMethodIndex().Generation() != built) {
+            const std::vector<std::string> names = MenuMethodNames(panel, &built);
+            Rebuild(node, [&] { MethodFileList(node, names, load ? kCmdLoadMethod : kCmdDeleteMethod); });
+        }
         return;
     }
     // 17. A board's firmware on the USB stick: read once as the operator enters, not on every cycle.

@@ -104,6 +104,11 @@ protected:
         panel.SetGlobalTime(&rig.clock);
         panel.SetFileSystem(*files);
     }
+    // A method file put on the card, read into the panel's index as the start-up reads the card.
+    void WriteMethod(const std::string& file, const std::string& name) {
+        MethodFilesTest::WriteMethod(file, name);
+        panel.GetMethodIndex().Rescan(*files);
+    }
     // A valve programme of three switchings in `slot`, so a reset shows.
     void Program(uint8_t slot) { valve->SetProgram(slot, SwitchingProgram(3)); }
 
@@ -126,19 +131,21 @@ TEST_F(MethodFilesTest, CurrentMethodFileKeepsOnlyItsHeader) {
 }
 
 TEST_F(MethodFilesTest, MissingFileIsNotCreatedAndNamesStayInTheDirectory) {
-    CleanMethodFile(*files, "1");
+    MethodIndex methods;
+    CleanMethodFile(*files, methods, "1");
     EXPECT_TRUE(console.Contains("1\nОшибка при открытии каталога /mnt/mmc/Methods/\n"));
 
     Write("2", "x");
     Write("../outside", "keep");
     console.Clear();
     for (const char* name : {"1", "../outside", "", ".."}) {
-        CleanMethodFile(*files, name);
+        CleanMethodFile(*files, methods, name);
     }
     EXPECT_FALSE(std::filesystem::exists(MethodPath("1")));
     EXPECT_EQ(Read("../outside"), "keep");
     EXPECT_EQ(console.Lines().size(), 8u);
     EXPECT_EQ(console.Lines()[1], "int file_handle: File not opened");
+    EXPECT_EQ(methods.Count(), 0u);
 }
 
 TEST_F(MethodFilesTest, EmptyDirectoryHasNoMethodsAndSavesIntoFileOne) {
@@ -153,10 +160,12 @@ TEST_F(MethodFilesTest, EmptyDirectoryHasNoMethodsAndSavesIntoFileOne) {
 
 TEST_F(MethodFilesTest, MissingDirectoryIsReportedWhereItIsNotCreated) {
     EXPECT_EQ(MethodName(*files, 0), "");
-    EXPECT_EQ(console.Text(), "3\nОшибка при открытии каталога /mnt/mmc/Methods/\n");
+    EXPECT_EQ(console.Text(), "DIR not created\n");
+    console.Clear();
     std::string file = "kept";
     EXPECT_FALSE(MethodFileForName(*files, "A", file));
     EXPECT_EQ(file, "kept");
+    EXPECT_EQ(console.Text(), "Ошибка при открытии каталога /mnt/mmc/Methods/\n");
     console.Clear();
     EXPECT_EQ(MethodCount(*files), 0);  // no card to make it on
     EXPECT_EQ(console.Text(), "DIR not created\n");
@@ -232,6 +241,7 @@ TEST_F(MethodFilesTest, PositionsFollowTheFileNumbers) {
     }
     EXPECT_EQ(Listing(), sorted);
     CPanel panel;
+    panel.GetMethodIndex().Rescan(*files);
     ASSERT_TRUE(DeleteMethod(*files, panel, 5));
     EXPECT_FALSE(std::filesystem::exists(MethodPath("20")));
     EXPECT_EQ(MethodCount(*files), 7u);
@@ -252,6 +262,7 @@ TEST_F(MethodFilesTest, DeleteRemovesOnlyTheFileAtThePosition) {
     WriteMethod("1", "A");
     WriteMethod("2", "B");
     CPanel panel;
+    panel.GetMethodIndex().Rescan(*files);
     EXPECT_TRUE(DeleteMethod(*files, panel, 2));
     EXPECT_EQ(MethodCount(*files), 2);
     const std::string first = Listing()[0];
@@ -306,14 +317,19 @@ TEST_F(MethodFilesTest, DeleteConfigRemovesMethodsAndConfiguration) {
     WriteMethod("1", "A");
     std::filesystem::create_directories(root + "/mnt/mmc/CONFIGS");
     std::ofstream(root + "/mnt/mmc/CONFIGS/1.ini") << "[CHROM]\n";
-    EXPECT_TRUE(DeleteConfigFromSD(*files));
+    MethodIndex methods;
+    methods.Rescan(*files);
+    ASSERT_EQ(methods.Count(), 1u);
+    EXPECT_TRUE(DeleteConfigFromSD(*files, methods));
     EXPECT_EQ(MethodCount(*files), 0);
+    EXPECT_EQ(methods.Count(), 0u);
     EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/CONFIGS/1.ini"));
     EXPECT_TRUE(console.Contains("DeleteConfigFromSD: Finished\n"));
 }
 
 TEST_F(MethodLoadTest, SaveWritesTheWholeFileUnderTheChosenName) {
     WriteMethod("1", "A");
+    panel.GetMethodIndex().Rescan(*files);
     std::string file;
     ASSERT_TRUE(SaveMethod(*files, "", 4, panel, params, file));
     EXPECT_EQ(file, "2");
@@ -377,6 +393,7 @@ TEST_F(MethodLoadTest, LoadAppliesTheFileToTheAskedSlot) {
     const uint32_t channel = chrom.GetChannel(0).GetUniqueNumber();
     chrom.GetChannel(0).SetStartNumber(0);
     Write("3", "[METHOD]\nName=T\n\n[CHANNEL]\nStartNumber=0\nWaitingTime=2\n\n");
+    panel.GetMethodIndex().Rescan(*files);
     ReadMethod(*files, "3", chrom, panel, params);
     ReadMethodByIndex(*files, 0, chrom, panel, params, 2);
     const std::vector<files_test::FakeMethodParams::Write> expected = {
@@ -388,6 +405,7 @@ TEST_F(MethodLoadTest, LoadAppliesTheFileToTheAskedSlot) {
 
 TEST_F(MethodLoadTest, PanelSavesTheNewMethodAndLoadsItAsCurrent) {
     WriteMethod("1", "A");
+    panel.GetMethodIndex().Rescan(*files);
     panel.SetNewMethodName("Fresh");
     EXPECT_EQ(panel.SaveNewMethod(), 1);
     EXPECT_EQ(panel.GetNewMethodFile(), "2");

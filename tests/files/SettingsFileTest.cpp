@@ -53,6 +53,7 @@ protected:
         Write("/root/Langs/eng.ini", "[LANGUAGE]\nName=English\n");
         Write("/mnt/mmc/Methods/3", "[METHOD]\nName=Three\n");
         Write("/mnt/mmc/Methods/4", "[METHOD]\nName=Four\n");
+        panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
     }
     void TearDown() override { std::filesystem::remove_all(root); }
 
@@ -215,6 +216,7 @@ TEST_F(SettingsFileTest, WrittenAndReadBackRestoresEveryKey) {
     restarted.SetChrom(&fresh);
     restarted.SetNetwork(otherNetwork);
     restarted.SetFileSystem(*files);
+    restarted.GetMethodIndex().Rescan(*files);
     ASSERT_TRUE(ReadSettings(*files, restarted, 0));
     EXPECT_EQ(SettingsFileText(fresh, restarted), before);
     EXPECT_EQ(fresh.GetAutoLoadMethodName(), "Three");

@@ -267,6 +267,7 @@ TEST_F(MenuRefreshCurrentTest, MethodFileListsOfferEveryFileByItsIndex) {
         firmware_rig::WriteFile(*files, std::string("/mnt/mmc/Methods/") + file,
                                 std::vector<uint8_t>(text.begin(), text.end()));
     }
+    panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
     MenuBuilder(tree, panel);
     struct Case {
         CMenu2* node;
@@ -285,6 +286,33 @@ TEST_F(MenuRefreshCurrentTest, MethodFileListsOfferEveryFileByItsIndex) {
         }
     }
     EXPECT_NE(MethodName(*files, 0), MethodName(*files, 1));
+}
+
+// Standing on a method list, the keyboard's passes show the index and touch no file: with the card's methods
+// folder gone the list stays, and its rows are the ones built on entry. A save (the index moves on) or a new
+// entry builds the list again.
+TEST_F(MenuRefreshCurrentTest, AMethodListIsBuiltOnEntryAndWhenTheIndexChangesOnly) {
+    panel.GetMethodIndex().Changed("1", "Method 1");
+    panel.GetMethodIndex().Changed("2", "Method 2");
+    MenuBuilder(tree, panel);
+    for (CMenu2* node : {tree.menuLoadMethod, tree.menuDeleteMethod}) {
+        Refresh(node, tree.menuMethods);
+        ASSERT_EQ(TitlesOf(node), (std::vector<std::string>{"Method 1", "Method 2"}));
+        // A mark on a row outlives the passes only when they build nothing.
+        node->GetChild(0)->SetTitle("marked");
+        std::filesystem::remove_all(dataDir / "mnt");
+        for (int pass = 0; pass < 3; ++pass) {
+            Refresh(node, node);
+        }
+        EXPECT_EQ(TitlesOf(node), (std::vector<std::string>{"marked", "Method 2"}));
+        panel.GetMethodIndex().Changed("3", "Method 3");
+        Refresh(node, node);
+        EXPECT_EQ(TitlesOf(node), (std::vector<std::string>{"Method 1", "Method 2", "Method 3"}));
+        panel.GetMethodIndex().Removed("3");
+        node->GetChild(0)->SetTitle("marked");
+        Refresh(node, tree.menuMethods);
+        EXPECT_EQ(TitlesOf(node), (std::vector<std::string>{"Method 1", "Method 2"}));
+    }
 }
 
 TEST_F(MenuRefreshCurrentTest, LongFirmwareDescriptionsKeepTheirEnd) {

@@ -25,6 +25,19 @@ std::string SimFileSystem::Map(std::string_view unitPath) const {
     return DirectoryFileSystem::Map(unitPath);
 }
 
+void SimFileSystem::Pause(uint64_t micros) const {
+    if (micros != 0 && latencyClock_ != nullptr) {
+        latencyClock_->SleepUntil(latencyClock_->Now() + micros, never_);
+    }
+}
+
+void SimFileSystem::BeforeSync() const {
+    if (syncHook_) {
+        syncHook_();
+    }
+    Pause(syncMicros_);
+}
+
 int SimFileSystem::DoCreateNew(const std::string& hostPath) const {
     if (freeSpace_.load() == 0) {
         errno = ENOSPC;

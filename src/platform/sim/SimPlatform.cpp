@@ -61,6 +61,8 @@ void Usage(const char* program) {
                  "  --i2c-fault missing|shortread: the front panel's I2C bus is missing, or key reads come short.\n"
                  "  --panel draws the front panel in the terminal and takes its keys there.\n"
                  "  --sd-card-fault makes the SD card refuse to mount (its files stay in DIR/mnt/mmc).\n"
+                 "  --card-latency WRITE_MS,SYNC_MS makes each write to the SD card and each sync take that many\n"
+                 "  milliseconds, as a slow card does (a state file's save: one write and two syncs); 0,0 by default.\n"
                  "  --valve PORT=MODE[,IDS][,STYLE] places simulated multi-position valves on serial port 0-2\n"
                  "  (repeatable): MODE 1 one valve alone, MODE 2 valves sharing the line, IDS one digit per valve\n"
                  "  ('-' for a valve without an ID), STYLE spaced or compact answers; \"valve PORT silent on|off\"\n"
@@ -504,7 +506,7 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
             "--data-dir", "--board",     "--peak",         "--flame",      "--tto",        "--ambient",
             "--gas-module", "--func-regulator", "--rtc-start", "--net-fault", "--eth0-address", "--eth0-netmask",
             "--link-ports", "--no-serial", "--instrument", "--i2c-fault", "--usb-stick-device",
-            "--accessory", "--valve",
+            "--accessory", "--valve", "--card-latency",
         };
         if (std::find(std::begin(kValueOptions), std::end(kValueOptions), option) == std::end(kValueOptions)) {
             return wrong("unknown option: " + option);
@@ -563,6 +565,14 @@ SimCommandLine ReadSimCommandLine(int argc, const char* const* argv) {
             options.link.answerPort = static_cast<uint16_t>(ports[2]);
         } else if (option == "--no-serial") {
             options.link.missingSerial.push_back(value);
+        } else if (option == "--card-latency") {
+            const size_t comma = value.find(',');
+            unsigned long writeMs = 0;
+            unsigned long syncMs = 0;
+            good = comma != std::string::npos && ParseNumber(value.substr(0, comma), 60000, writeMs) &&
+                   ParseNumber(value.substr(comma + 1), 60000, syncMs);
+            options.cardWriteMicros = writeMs * 1000u;
+            options.cardSyncMicros = syncMs * 1000u;
         } else if (option == "--usb-stick-device") {
             options.usbStickDevice = value;
         } else if (option == "--accessory") {
@@ -662,6 +672,9 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
       mounts_(files_) {
     // On a stepped clock every thread of the unit moves with it.
     threads_.KeepInStep(clock.InStep());
+    if (options.cardWriteMicros != 0 || options.cardSyncMicros != 0) {
+        files_.SetLatency(clock, options.cardWriteMicros, options.cardSyncMicros);
+    }
     boardRows_ = options.busBoards;
     mounts_.SetUsbStickPresent(options.usbStick);
     mounts_.SetUsbStickDevice(options.usbStickDevice);
