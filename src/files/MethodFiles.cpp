@@ -290,9 +290,9 @@ bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slo
     if (name.empty()) {
         name = "new";
     }
-    // A fresh card has no methods directory yet: the first save makes it.
+    // A fresh card has no methods directory yet: the first save makes it (on the card's worker, as it writes).
     std::string chosen;
-    if (!MethodsDirReady(files) || !ChooseMethodFile(panel.GetMethodIndex(), &panel.GetFileWriter(), name, chosen)) {
+    if (!ChooseMethodFile(panel.GetMethodIndex(), &panel.GetFileWriter(), name, chosen)) {
         return refuse();
     }
     platform::Con().Print("methodfilename " + chosen + "\n");
