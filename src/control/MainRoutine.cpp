@@ -47,7 +47,6 @@
 namespace {
 constexpr const char* kDashes = "*-----------------------------------------------------------------------------\n";
 constexpr const char* kSdCardPoint = "/mnt/mmc";
-constexpr const char* kUsbPoint = "/mnt/usb";
 constexpr const char* kGateway = "192.168.55.254";
 constexpr size_t kMenuTitleBuffer = 21;
 constexpr uint8_t kHwPositionConfirmed = 2;
@@ -254,15 +253,7 @@ bool MainRoutine::StartUp() {
     // After the link's threads: the keys may reach the link's state from here on.
     keyboard_->SetPlatform(platform_.GetClock(), platform_.GetThreads());
     keyboard_->Start();
-    platform_.GetMounts().Unmount(kUsbPoint);
-    if (MountUSB(platform_.GetMounts()) != 0) {
-        con.Print("Cannot mount /dev/sda1 to /mnt/usb\n");
-    } else {
-        con.Print("Чтение настроек usb флешки...\n");
-        if (ReadSettings(files, panel, 1)) {
-            panel.SaveSettings();
-        }
-    }
+    ImportUsbSettings(files, platform_.GetMounts(), panel);
     // 47-51
     platform_.GetThreads().SetCurrentScheduling("main", platform::Scheduling{1});
     faultLog.store(&unit_.log);

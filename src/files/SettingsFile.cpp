@@ -2,6 +2,7 @@
 
 #include <utility>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "base/TextUtils.h"
@@ -91,8 +92,10 @@ void ApplyMethodFile(const MethodIndex& methods, CChromatograph* chrom, const st
     }
 }
 
-void ApplySettingsKey(const platform::FileSystem& files, CPanel& panel, const SettingsKey& k,
-                      const std::string& value) {
+// Whether a language file named by the settings may be taken; taking it loads its texts.
+using LanguageTaken = std::function<bool(const std::string& name)>;
+
+void ApplySettingsKey(CPanel& panel, const SettingsKey& k, const std::string& value, const LanguageTaken& language) {
     CChromatograph* chrom = panel.GetChrom();
     const uint32_t self = chrom != nullptr ? chrom->GetUniqueNumber() : 0;
     switch (k.kind) {
@@ -132,11 +135,28 @@ void ApplySettingsKey(const platform::FileSystem& files, CPanel& panel, const Se
             panel.Settings().SetServiceCode(value);
             break;
         case SettingsKeyKind::Language:
-            if (IsListedFile(files, kLangsDir, value)) {
+            if (language(value)) {
                 panel.SetLanguageFile(value);
-                SetLanguage(files, panel.GetLanguageFile());
             }
             break;
+    }
+}
+
+// Calls `apply` for each known key of [COMMON], in the order of the file.
+template <typename Apply>
+void ForEachCommonKey(std::string_view content, Apply&& apply) {
+    bool inCommon = false;
+    for (std::string_view line : IniSplitLines(content)) {
+        std::string_view key;
+        std::string_view value;
+        std::string_view section;
+        if (IniParseKeyValue(line, key, value)) {
+            if (const SettingsKey* k = inCommon ? FindSettingsKey(key) : nullptr) {
+                apply(*k, value);
+            }
+        } else if (IniParseSection(line, section)) {
+            inCommon = section == kCommonSection;
+        }
     }
 }
 
@@ -184,20 +204,11 @@ bool SaveSettings(const platform::FileSystem& files, CChromatograph* chromatogra
 }
 
 void ApplySettingsText(const platform::FileSystem& files, CPanel& panel, std::string_view content) {
-    bool inCommon = false;
-    for (std::string_view line : IniSplitLines(content)) {
-        std::string_view key;
-        std::string_view value;
-        std::string_view section;
-        if (IniParseKeyValue(line, key, value)) {
-            const SettingsKey* k = inCommon ? FindSettingsKey(key) : nullptr;
-            if (k != nullptr) {
-                ApplySettingsKey(files, panel, *k, std::string(value));
-            }
-        } else if (IniParseSection(line, section)) {
-            inCommon = section == kCommonSection;
-        }
-    }
+    ForEachCommonKey(content, [&](const SettingsKey& k, std::string_view value) {
+        ApplySettingsKey(panel, k, std::string(value), [&](const std::string& name) {
+            return IsListedFile(files, kLangsDir, name) && SetLanguage(files, name);
+        });
+    });
 }
 
 bool ReadSettingsFromFile(const platform::FileSystem& files, CPanel& panel, const std::string& unitPath) {
@@ -207,6 +218,27 @@ bool ReadSettingsFromFile(const platform::FileSystem& files, CPanel& panel, cons
     }
     ApplySettingsText(files, panel, content);
     return true;
+}
+
+bool ReadSettingsOffLock(const platform::FileSystem& files, const std::string& unitPath, SettingsFileRead& read) {
+    if (!ReadUnitFile(files, unitPath, read.content)) {
+        return false;
+    }
+    ForEachCommonKey(read.content, [&](const SettingsKey& k, std::string_view value) {
+        const std::string name(value);
+        if (k.kind == SettingsKeyKind::Language && IsListedFile(files, kLangsDir, name) && SetLanguage(files, name)) {
+            read.languages.push_back(name);
+        }
+    });
+    return true;
+}
+
+void ApplySettingsRead(CPanel& panel, const SettingsFileRead& read) {
+    ForEachCommonKey(read.content, [&](const SettingsKey& k, std::string_view value) {
+        ApplySettingsKey(panel, k, std::string(value), [&](const std::string& name) {
+            return std::find(read.languages.begin(), read.languages.end(), name) != read.languages.end();
+        });
+    });
 }
 
 std::string DhcpConfigText(uint8_t thirdOctet) {
