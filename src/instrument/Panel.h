@@ -641,6 +641,11 @@ public:
     // Copies the unit's own image into the flash partition: source 0 "/mnt/usb/Image.pm3", any other the
     // upload. 1 when the whole image was written and read back equal; the caller then reboots.
     uint8_t DownLoadProgramToDataFlash(uint8_t source);
+    // The board-programming node's list of a board's firmware files on the USB stick: asked as the operator
+    // enters, the stick is mounted and read on the card's worker; Take hands the version texts over once,
+    // when the worker has them for the last board asked.
+    void AskUsbFirmwareList(uint16_t position);
+    bool TakeUsbFirmwareList(uint16_t position, std::vector<std::string>& titles);
 
 private:
     // Board firmware with the instrument held: channels reset, work stopped, the bus thread kept off the
@@ -678,6 +683,12 @@ private:
     std::unique_ptr<MethodIndex> methodIndex;
     NetworkAddresses addresses;
     UnitSettings settings;
+    struct UsbFirmwareList {
+        uint64_t asked = 0;  // which ask a list answers; only the last is shown
+        uint16_t position = 0;
+        bool ready = false;
+        std::vector<std::string> titles;
+    } usbFirmwareList;  // before the worker, whose queue may still answer into it as it stops
     // A service the panel hands out, not state of the panel: const readers queue through it too.
     mutable FileWriter fileWriter;
     MethodFileChanged methodFileChanged;

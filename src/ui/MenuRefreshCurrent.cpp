@@ -13,7 +13,6 @@
 #include "accessories/ManualExtDev.h"
 #include "base/TextUtils.h"
 #include "bus/Device.h"
-#include "bus/FirmwareLoader.h"
 #include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
 #include "files/MethodIndex.h"
@@ -603,16 +602,10 @@ std::string FirmwareTitle(std::string text) {
     return text;
 }
 
-void UsbFirmwareList(CMenu2* node, CPanel& panel, uint16_t position) {
-    const platform::FileSystem* files = panel.GetFileSystem();
-    platform::Mounts* mounts = panel.GetMounts();
-    if (files == nullptr || mounts == nullptr || position >= panel.GetDeviceCount()) {
-        return;
-    }
-    std::vector<std::string> list;
-    const uint16_t count = CountUsbFirmwareFiles(*files, *mounts, *panel.GetDevice(static_cast<uint8_t>(position)), list);
-    for (uint16_t i = 0; i < count && i < list.size(); ++i) {
-        MakeMenuAction(node, FirmwareTitle(list[i]), kClassInstrument, position, kCmdUsbProgramming, i, 1);
+void UsbFirmwareList(CMenu2* node, uint16_t position, const std::vector<std::string>& titles) {
+    for (size_t i = 0; i < titles.size(); ++i) {
+        MakeMenuAction(node, FirmwareTitle(titles[i]), kClassInstrument, position, kCmdUsbProgramming,
+                       static_cast<int32_t>(i), 1);
     }
 }
 
@@ -747,8 +740,16 @@ void MenuRefreshCurrent(MenuTree& tree, CMenu2* previous, CChromatograph& chroma
         }
         return;
     }
-    // 17. A board's firmware on the USB stick: read once as the operator enters, not on every cycle.
-    if (const int position = tree.usbProgrammingNodes.IndexOf(node); position >= 0 && previous != node) {
-        Rebuild(node, [&] { UsbFirmwareList(node, panel, static_cast<uint16_t>(position)); });
+    // 17. A board's firmware on the USB stick: read once as the operator enters, on the card's worker; the
+    // node is empty until the pass that finds the worker's list.
+    if (const int found = tree.usbProgrammingNodes.IndexOf(node); found >= 0) {
+        const auto position = static_cast<uint16_t>(found);
+        if (previous != node) {
+            panel.AskUsbFirmwareList(position);
+        }
+        std::vector<std::string> titles;
+        if (panel.TakeUsbFirmwareList(position, titles) || previous != node) {
+            Rebuild(node, [&] { UsbFirmwareList(node, position, titles); });
+        }
     }
 }
