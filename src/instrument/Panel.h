@@ -559,6 +559,9 @@ public:
     void SetPowerOffWhenCool() { powerOff.SetWhenCool(); }
     uint8_t IsPowerOffWhenCool() const { return powerOff.IsWhenCool(); }
     uint8_t IsPowerOffStarted() const { return powerOff.IsStarted(); }
+    // Sends the power-off to the signals board once every save queued before it has landed on the card: the
+    // counters kept for the next start-up must not be cut off with the power.
+    void SendPowerOffAfterSaves();
 
     // File transfers with the PCs: one upload (receive buffer) and one download (send buffer).
     static constexpr uint32_t kRecvBufferSize = FileTransfer::kRecvBufferSize;
@@ -714,6 +717,6 @@ std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint
 // Brings a two-digit date (day, month, year of the century) into range, in place.
 void ClampDate(uint8_t& day, uint8_t& month, uint8_t& year);
 
-// The switch-off step: the power-off request to the signals board, the power-off screen, the PCs told. It
-// saves nothing itself.
+// The switch-off step: the power-off request to the signals board (sent when the saves queued before it have
+// landed), the power-off screen, the PCs told. It saves nothing itself.
 void PowerOff(MenuTree& tree, CPanel& panel);
