@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "files/IniWriter.h"
 #include <cstdint>
 #include <string>
@@ -51,3 +53,9 @@ bool ReadTapConfig(CChromatograph& chromatograph, CPanel& panel, uint8_t physica
 void ApplyThermElementConfigText(std::string_view content, CChromatograph& chromatograph, CPanel& panel,
                                  uint8_t heater);
 bool ReadThermElementConfig(CChromatograph& chromatograph, CPanel& panel, uint8_t heater);
+
+// The same three re-reads while the unit serves: the file is read on the card's worker without mainMutex and
+// applied under it in one step, then `then` runs (still under the lock) whether or not the file was read.
+void ReadPeriferyConfigOffLock(CPanel& panel, uint8_t create, uint16_t port, std::function<void()> then = {});
+void ReadTapConfigOffLock(CPanel& panel, uint8_t physicalNumber, std::function<void()> then = {});
+void ReadThermElementConfigOffLock(CPanel& panel, uint8_t heater);
