@@ -133,3 +133,12 @@ void ReadThermElementConfigOffLock(CPanel& panel, uint8_t heater) {
         },
         {});
 }
+
+void ReadConfigFileOffLock(CPanel& panel, uint32_t board, uint8_t fullRead) {
+    ApplyConfigOffLock(
+        panel, true,
+        [&panel, board, fullRead](std::string_view content, CChromatograph& chromatograph) {
+            ApplyConfigText(content, chromatograph, panel, board, fullRead);
+        },
+        {});
+}

@@ -29,6 +29,9 @@ bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph
 // cannot be read.
 bool ReadConfigFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel, uint32_t board,
                     uint8_t fullRead);
+// The same while the unit serves (a board that comes late): read on the card's worker without mainMutex and
+// applied under it in one step.
+void ReadConfigFileOffLock(CPanel& panel, uint32_t board, uint8_t fullRead);
 // Applies a configuration text: `fullRead` 1 with board 0 at start-up (it also makes the saved virtual
 // elements), 0 with a board's unique number for a board that reported later (only that board's elements).
 // The accessory sections follow, as ReadPeriferyConfig applies them.
