@@ -1,11 +1,13 @@
 // The command routine: every command of the PCs and the front panel, echoed to the PCs, then run by the
 // address class: element commands by element type, instrument commands, power-module commands.
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "bus/FuncRegulator.h"
 #include "bus/PowerModule.h"
 #include "control/CommandFiles.h"
+#include "services/FileWriter.h"
 #include "services/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
@@ -411,11 +413,15 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             SaveArchitectureFile(*this, [report](bool written) { report(kNoticeArchSaved, written); });
             break;
         case TYPE_NULL_SET_LANGUAGE: {
-            // A choice beyond the list names no file; the language in use is kept.
-            const std::string language = LanguageFileNameOfIndex(fileSystem, sub);
-            if (!language.empty()) {
-                settings.SetLanguageFile(language);
-            }
+            // The languages' folder is listed on the card's worker; a choice beyond the list names no file,
+            // and the language in use is kept.
+            auto language = std::make_shared<std::string>();
+            fileWriter.Run([files = fileSystem, sub, language] { *language = LanguageFileNameOfIndex(files, sub); },
+                           [this, language] {
+                               if (!language->empty()) {
+                                   settings.SetLanguageFile(*language);
+                               }
+                           });
             break;
         }
         case TYPE_NULL_DELETE_METHOD:

@@ -448,8 +448,8 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             FreeRecvBuffer();
             break;
         case TYPE_NULL_READ_SCHEME:
-            ReadScheme(fileSystem, *this);
-            SetSendReady();
+            // The scheme goes out once the card's worker has read it.
+            ReadSchemeOffLock(fileSystem, *this, [this](bool) { SetSendReady(); });
             break;
         case TYPE_NULL_RESEND_DATA:
             if (IsCompClass(source)) {

@@ -165,7 +165,7 @@ void CPanel::ConfigureHeaterChannel(uint8_t channel) {
         made->SetType(TYPE_VAP);
         NameVaporizer(*made, n);
         chrom->AddVaporizer(made);
-        ReadThermElementConfig(*chrom, *this, heater);
+        ReadThermElementConfigOffLock(*this, heater);
     };
     auto single = [&](uint16_t k, const SingleThermRow& row) {
         const uint8_t n = static_cast<uint8_t>(number + k);
@@ -179,7 +179,7 @@ void CPanel::ConfigureHeaterChannel(uint8_t channel) {
         NameSingleTherm(*made, row, n);
         if (chrom->AddSingleTherm(made.get()) != CChromatograph::kNotStored) {
             made.release();
-            ReadThermElementConfig(*chrom, *this, heater);
+            ReadThermElementConfigOffLock(*this, heater);
         }
     };
     // Every element of the thermostat from the `keep`-th on leaves the model.

@@ -2,6 +2,7 @@
 
 #include <utility>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "platform/FileSystem.h"
 #include "regulation/Detector.h"
 #include "regulation/Thermostat.h"
+#include "services/FileWriter.h"
 
 std::string ArchsParamText(CPanel& panel, uint32_t number, uint32_t param, uint32_t sub) {
     std::string out;
@@ -527,11 +529,10 @@ bool SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& pa
                         nullptr, 0664, std::move(done));
 }
 
-bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel,
-                          uint32_t board) {
-    std::string content;
-    if (ReadUnitFile(files, kArchSwitchFile, content)) {
-        for (std::string_view line : IniSplitLines(content)) {
+bool ApplyArchitectureTexts(const UnitFileRead& switchFile, const UnitFileRead& archFile,
+                            CChromatograph& chromatograph, CPanel& panel, uint32_t board) {
+    if (switchFile.read) {
+        for (std::string_view line : IniSplitLines(switchFile.content)) {
             std::string_view key;
             std::string_view value;
             if (IniParseKeyValue(line, key, value) && key == kArchSwitchKey) {
@@ -542,13 +543,41 @@ bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chr
     if (panel.GetConfigReadingEnable() == 0) {
         return false;
     }
-    if (!ReadUnitFile(files, kArchFile, content)) {
+    if (!archFile.read) {
         platform::Con().Print("fopen error\n");
         return false;
     }
     ArchReader reader(chromatograph, panel, board);
-    for (std::string_view line : IniSplitLines(content)) {
+    for (std::string_view line : IniSplitLines(archFile.content)) {
         reader.Line(line);
     }
     return true;
+}
+
+bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel,
+                          uint32_t board) {
+    UnitFileRead switchFile;
+    switchFile.read = ReadUnitFile(files, kArchSwitchFile, switchFile.content);
+    UnitFileRead archFile;
+    archFile.read = ReadUnitFile(files, kArchFile, archFile.content);
+    return ApplyArchitectureTexts(switchFile, archFile, chromatograph, panel, board);
+}
+
+void ReadArchitectureFileOffLock(CPanel& panel, uint32_t board) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    if (files == nullptr) {
+        return;
+    }
+    auto switchFile = std::make_shared<UnitFileRead>();
+    auto archFile = std::make_shared<UnitFileRead>();
+    panel.GetFileWriter().Run(
+        [files, switchFile, archFile] {
+            switchFile->read = ReadUnitFile(*files, kArchSwitchFile, switchFile->content);
+            archFile->read = ReadUnitFile(*files, kArchFile, archFile->content);
+        },
+        [&panel, board, switchFile, archFile] {
+            if (CChromatograph* chromatograph = panel.GetChrom()) {
+                ApplyArchitectureTexts(*switchFile, *archFile, *chromatograph, panel, board);
+            }
+        });
 }

@@ -23,3 +23,6 @@ bool SaveArchitecture(const platform::FileSystem& files, CPanel& panel, SaveDone
 // cannot be read.
 bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel,
                           uint32_t board);
+// The same while the unit serves (a board that comes late): both files are read on the card's worker without
+// mainMutex and applied under it in one step.
+void ReadArchitectureFileOffLock(CPanel& panel, uint32_t board);

@@ -416,14 +416,33 @@ void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromat
     ApplyMethodRead(ReadMethodAt(files, panel.GetMethodIndex(), index), chromatograph, params, slot);
 }
 
-void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,
-                        CChromatograph& chromatograph, MethodParams& params, uint16_t port) {
+namespace {
+
+// What a device's method load finds on the card: whether the methods folder opened, and the file's text.
+struct PeriferyMethodRead {
+    bool folder = false;
+    bool read = false;
+    std::string content;
+};
+
+PeriferyMethodRead ReadPeriferyMethodText(const platform::FileSystem& files, const std::string& fileName) {
+    PeriferyMethodRead found;
+    if (fileName.empty()) {
+        return found;
+    }
+    found.folder = ListDirectory(files, kMethodsDir).opened;
+    found.read = found.folder && ReadMethodText(files, fileName, found.content);
+    return found;
+}
+
+void ApplyPeriferyMethodRead(const PeriferyMethodRead& found, const std::string& fileName,
+                             CChromatograph& chromatograph, MethodParams& params, uint16_t port) {
     platform::Con().Print("ReadPeriferyMethod: RUN  methodName " + fileName + "\n");
     if (fileName.empty()) {
         platform::Con().Printf("Недопустимое имя файла %s\n", kMethodsDir);
         return;
     }
-    if (!ListDirectory(files, kMethodsDir).opened) {
+    if (!found.folder) {
         PrintOpenError("5");
         return;
     }
@@ -435,18 +454,44 @@ void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fi
     if (device != nullptr) {
         device->ResetMethod(METHOD_SLOT_WORK);
     }
-    std::string content;
-    if (!ReadMethodText(files, fileName, content)) {
+    if (!found.read) {
         platform::Con().Print("ReadPeriferyMethod: Finished false\n");
         return;
     }
-    ReadPeriferyMethodFromFile(content, chromatograph, params, METHOD_SLOT_WORK, port);
+    ReadPeriferyMethodFromFile(found.content, chromatograph, params, METHOD_SLOT_WORK, port);
     if (device != nullptr) {
         for (uint8_t slot : {METHOD_SLOT_COMP1, METHOD_SLOT_COMP2, METHOD_SLOT_COMP3}) {
             device->CopyMethod(slot, METHOD_SLOT_WORK);
         }
     }
     platform::Con().Print("ReadPeriferyMethod: Finished\n");
+}
+
+}  // namespace
+
+void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,
+                        CChromatograph& chromatograph, MethodParams& params, uint16_t port) {
+    ApplyPeriferyMethodRead(ReadPeriferyMethodText(files, fileName), fileName, chromatograph, params, port);
+}
+
+void ReadPeriferyMethodOffLock(CPanel& panel, std::string fileName, uint16_t port, std::function<void()> then) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    auto found = std::make_shared<PeriferyMethodRead>();
+    auto apply = [&panel, fileName, port, found, then = std::move(then)] {
+        if (CChromatograph* chromatograph = panel.GetChrom(); chromatograph != nullptr && panel.GetFileSystem()) {
+            PanelMethodParams params(panel);
+            ApplyPeriferyMethodRead(*found, fileName, *chromatograph, params, port);
+        }
+        if (then) {
+            then();
+        }
+    };
+    if (files == nullptr) {
+        apply();
+        return;
+    }
+    panel.GetFileWriter().Run([files, fileName, found] { *found = ReadPeriferyMethodText(*files, fileName); },
+                              std::move(apply));
 }
 
 void ResetMethodSlot(CChromatograph& chrom, uint8_t slot) {

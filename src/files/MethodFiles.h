@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromat
 // reset and none copies.
 void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,
                         CChromatograph& chromatograph, MethodParams& params, uint16_t port);
+// The same while the unit serves: the file is read on the card's worker without mainMutex and loaded under it
+// in one step, then `then` runs (still under the lock) whether or not it was read.
+void ReadPeriferyMethodOffLock(CPanel& panel, std::string fileName, uint16_t port, std::function<void()> then = {});
 
 // Resets method slot `slot` of every element, then slot 0 of every external device.
 void ResetMethodSlot(CChromatograph& chromatograph, uint8_t slot);

@@ -83,16 +83,18 @@ uint8_t SaveScheme(const platform::FileSystem* files, CPanel& panel, SaveDone do
     return *result ? 1 : 0;
 }
 
-bool ReadScheme(const platform::FileSystem* files, CPanel& panel) {
+namespace {
+
+// Puts what was read of the scheme into the send buffer, under mainMutex.
+bool FillSchemeSendBuffer(const UnitFileRead& read, CPanel& panel) {
     platform::Console& con = platform::Con();
     con.Print("RUN: ReadScheme\n");
     panel.ClearSendBuffer();
-    std::string content;
-    errno = ENOENT;
-    if (files == nullptr || !ReadUnitFile(*files, kSchemeFile, content)) {
-        con.Printf("%s Don't opened\n%s\n", kSchemeFile, std::strerror(errno));
+    if (!read.read) {
+        con.Printf("%s Don't opened\n%s\n", kSchemeFile, std::strerror(read.error));
         return false;
     }
+    const std::string& content = read.content;
     bool fits = true;
     for (size_t at = 0;;) {
         con.Print("read\n");
@@ -117,4 +119,32 @@ bool ReadScheme(const platform::FileSystem* files, CPanel& panel) {
     }
     con.Print("FINISHED: ReadScheme\n");
     return true;
+}
+
+}  // namespace
+
+bool ReadScheme(const platform::FileSystem* files, CPanel& panel) {
+    UnitFileRead read;
+    read.error = ENOENT;
+    if (files != nullptr) {
+        read.read = ReadUnitFile(*files, kSchemeFile, read.content);
+        read.error = read.read ? 0 : errno;
+    }
+    return FillSchemeSendBuffer(read, panel);
+}
+
+void ReadSchemeOffLock(const platform::FileSystem* files, CPanel& panel, std::function<void(bool filled)> then) {
+    auto finish = [&panel, then = std::move(then)](const UnitFileRead& read) {
+        const bool filled = FillSchemeSendBuffer(read, panel);
+        if (then) {
+            then(filled);
+        }
+    };
+    if (files == nullptr) {
+        UnitFileRead none;
+        none.error = ENOENT;
+        finish(none);
+        return;
+    }
+    ReadUnitFileOffLock(panel.GetFileWriter(), *files, kSchemeFile, std::move(finish));
 }

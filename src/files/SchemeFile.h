@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "files/IniWriter.h"
 
@@ -15,3 +16,6 @@ class FileSystem;
 uint8_t SaveScheme(const platform::FileSystem* files, CPanel& panel, SaveDone done = nullptr);
 // False when the file cannot be read or does not fit the send buffer (which is then left empty).
 bool ReadScheme(const platform::FileSystem* files, CPanel& panel);
+// The same for a PC while the unit serves: read on the card's worker without mainMutex; the send buffer is
+// filled under it in one step, then `then` hears whether it was.
+void ReadSchemeOffLock(const platform::FileSystem* files, CPanel& panel, std::function<void(bool filled)> then);

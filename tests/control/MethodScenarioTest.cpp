@@ -136,6 +136,7 @@ TEST_F(MethodScenario, APcsMethodIsSavedAndLoadedBackByItsPosition) {
 
     const platform::FileSystem& files = unit.Platform().GetFiles();
     uint32_t index = 0;
+    std::string autoLoadFile;
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
@@ -165,10 +166,12 @@ TEST_F(MethodScenario, APcsMethodIsSavedAndLoadedBackByItsPosition) {
                             ParamValue::Byte(static_cast<uint8_t>(index + 1)), kFirstPc);
         EXPECT_EQ(Chrom().GetAutoLoadMethodName(), kScenarioMethod);
         EXPECT_EQ(ChromRow(kAutoLoadNumber), std::to_string(index + 1));
-        const std::string file = MethodFileOfName(files, kScenarioMethod);
-        EXPECT_FALSE(file.empty());
-        EXPECT_EQ(ChromRow(kAutoLoadFile), file);
+        autoLoadFile = ChromRow(kAutoLoadFile);
     }
+    // The card is looked at without the model's lock, as the unit does.
+    const std::string file = MethodFileOfName(files, kScenarioMethod);
+    EXPECT_FALSE(file.empty());
+    EXPECT_EQ(autoLoadFile, file);
     // The unit goes on with the loaded method.
     unit.StepMillis(2000);
     EXPECT_FALSE(unit.Ended());
