@@ -340,13 +340,17 @@ uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus,
     return WriteImage(panel, bus, *board, bytes, nullptr);
 }
 
-bool IsFileForDevice(const CDevice& board, std::FILE* file) {
+FirmwareTarget FirmwareTargetOf(const CDevice& board) {
+    return FirmwareTarget{board.GetType(), board.GetSubType(), board.GetHardVersion()};
+}
+
+bool IsFileForTarget(const FirmwareTarget& target, std::FILE* file) {
     uint8_t trailer[4] = {};
     if (file == nullptr || std::fseek(file, -6, SEEK_END) != 0 || std::fread(trailer, 1, 4, file) != 4) {
         return false;
     }
-    return trailer[0] == board.GetType() && trailer[1] == board.GetSubType() &&
-           static_cast<uint16_t>(trailer[2] | trailer[3] << 8) == board.GetHardVersion();
+    return trailer[0] == target.type && trailer[1] == target.subType &&
+           static_cast<uint16_t>(trailer[2] | trailer[3] << 8) == target.hardVersion;
 }
 
 std::string ReadFirmwareVersionText(std::FILE* file) {
@@ -366,7 +370,7 @@ namespace {
 
 // Walks the ".prg" files of the stick that are for the board, in listing order; `visit` answers true to stop.
 // False, after its console line, when the folder cannot be opened or read.
-bool ScanUsbFirmware(const platform::FileSystem& files, const CDevice& board,
+bool ScanUsbFirmware(const platform::FileSystem& files, const FirmwareTarget& board,
                      const std::function<bool(const std::string&, std::FILE*)>& visit) {
     platform::Console& con = platform::Con();
     if (!PathExists(files, kUsbDir)) {
@@ -395,7 +399,7 @@ bool ScanUsbFirmware(const platform::FileSystem& files, const CDevice& board,
         if (file == nullptr) {
             break;
         }
-        const bool stop = IsFileForDevice(board, file) && visit(name, file);
+        const bool stop = IsFileForTarget(board, file) && visit(name, file);
         std::fclose(file);
         if (stop) {
             ::closedir(dir);
@@ -413,8 +417,8 @@ bool ScanUsbFirmware(const platform::FileSystem& files, const CDevice& board,
 
 }  // namespace
 
-uint16_t CountUsbFirmwareFiles(const platform::FileSystem& files, platform::Mounts& mounts, const CDevice& board,
-                               std::vector<std::string>& list) {
+uint16_t CountUsbFirmwareFiles(const platform::FileSystem& files, platform::Mounts& mounts,
+                               const FirmwareTarget& board, std::vector<std::string>& list) {
     if (MountUSB(mounts) != 0) {
         return 0;
     }
@@ -435,7 +439,7 @@ uint16_t CountUsbFirmwareFiles(const platform::FileSystem& files, platform::Moun
 bool FindUsbFirmwareFile(const platform::FileSystem& files, const CDevice& board, uint16_t index, std::string& name) {
     uint32_t position = 0;
     bool found = false;
-    ScanUsbFirmware(files, board, [&](const std::string& entry, std::FILE*) {
+    ScanUsbFirmware(files, FirmwareTargetOf(board), [&](const std::string& entry, std::FILE*) {
         if (position++ == index) {
             name = kUsbDir + entry;
             found = true;

@@ -37,17 +37,26 @@ constexpr const char* kUsbDir = "/mnt/usb/";
 // The "/root/" firmware file of a board kind and subtype; empty when the board has none.
 std::string RootFirmwareFileName(uint16_t type, uint16_t subType);
 
+// What an image's trailer names for the board it is for; a copy of a board's, so a file can be matched to
+// the board where the model is not at hand (off its lock).
+struct FirmwareTarget {
+    uint16_t type = 0;
+    uint16_t subType = 0;
+    uint16_t hardVersion = 0;
+};
+FirmwareTarget FirmwareTargetOf(const CDevice& board);
+
 // The image's trailer names the board's type, subtype and hardware version.
 bool IsImageForDevice(const CDevice& board, const uint8_t* image, uint32_t length);
 // The same for an open file.
-bool IsFileForDevice(const CDevice& board, std::FILE* file);
+bool IsFileForTarget(const FirmwareTarget& target, std::FILE* file);
 // The version text the file's trailer points to: one line of at most 29 characters, its line end kept.
 std::string ReadFirmwareVersionText(std::FILE* file);
 
 // Mounts the USB stick and lists the version texts of the ".prg" files on it that are for the board;
 // answers their count (0 when the stick or its folder cannot be read).
-uint16_t CountUsbFirmwareFiles(const platform::FileSystem& files, platform::Mounts& mounts, const CDevice& board,
-                               std::vector<std::string>& list);
+uint16_t CountUsbFirmwareFiles(const platform::FileSystem& files, platform::Mounts& mounts,
+                               const FirmwareTarget& board, std::vector<std::string>& list);
 // The unit path of the index-th file for the board on the (mounted) stick, in the order of the listing.
 bool FindUsbFirmwareFile(const platform::FileSystem& files, const CDevice& board, uint16_t index, std::string& name);
 

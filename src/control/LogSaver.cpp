@@ -127,6 +127,11 @@ void CLogSaver::WriteWork(ChannelWork& work) {
         }
         WriteRecord(work, record);
     }
+    // Each pass's records reach the medium before the next pass: a power cut loses at most one pass of a run,
+    // not the run since it started.
+    if (!work.ending && work.fd >= 0 && !work.records.empty() && !files_->Sync(work.fd)) {
+        platform::Con().Printf("SaveDataProc sync error = %s\n", std::strerror(errno));
+    }
     if (work.ending && work.fd >= 0) {
         if (!files_->Sync(work.fd)) {
             platform::Con().Printf("SaveDataProc sync error = %s\n", std::strerror(errno));

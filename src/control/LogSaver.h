@@ -21,8 +21,9 @@ class EventQueue;
 // The detector data saver: its thread SaveDataProc empties the channels' data queues into numbered data
 // files on the card every 30 s, one file per channel and saving run. The records are taken off the queues
 // under mainMutex and written after it is let go, so a slow or full card never stalls the model; a file is
-// flushed to the card once, when its run ends or when the saver stops (its last pass writes what is queued
-// and closes every open file, so an orderly end loses nothing). A file holds whole records only: when the
+// flushed to the card after every pass that wrote to it (a power cut loses at most the last pass) and when
+// its run ends or the saver stops (its last pass writes what is queued and closes every open file, so an
+// orderly end loses nothing). A file holds whole records only: when the
 // card fills, the file ends at the last whole record, and the rest of the run is not saved, which the
 // console and the channel's error notice say once.
 class CLogSaver {

@@ -10,6 +10,8 @@
 #include "bus/PowerModule.h"
 #include "services/Log.h"
 #include "services/MessageQueue.h"
+#include "files/ArchitectureFile.h"
+#include "files/ConfigFile.h"
 #include "files/StartupFiles.h"
 #include "accessories/ExtDev.h"
 #include "model/Channel.h"
@@ -91,13 +93,15 @@ CPowerModule* CMainLoop::FindPowerModule() const {
     return nullptr;
 }
 
+// A board's files are read on the card's worker and applied under the lock in the order asked (its
+// architecture before its configuration); it counts as read once asked, so a pass asks once.
 void CMainLoop::ReadLateBoards() {
     for (const auto& board : p.devices) {
         if (board->IsConfigured() == 0) {
             continue;
         }
         if (board->IsArchRead() == 0) {
-            ReadArchitecture(p.files, p.chrom, p.panel, board->GetBoardUniqueNumber());
+            ReadArchitectureFileOffLock(p.panel, board->GetBoardUniqueNumber());
             if (board->GetType() == kBoardGasModule) {
                 p.panel.SetGasModulePresent();
             } else if (board->GetType() == kBoardFuncRegulator) {
@@ -106,7 +110,7 @@ void CMainLoop::ReadLateBoards() {
             board->SetArchRead();
         }
         if (board->IsConfigRead() == 0) {
-            ReadConfig(p.files, p.chrom, p.panel, board->GetBoardUniqueNumber(), 0);
+            ReadConfigFileOffLock(p.panel, board->GetBoardUniqueNumber(), 0);
             board->SetConfigRead();
         }
     }

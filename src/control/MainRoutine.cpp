@@ -48,7 +48,6 @@
 namespace {
 constexpr const char* kDashes = "*-----------------------------------------------------------------------------\n";
 constexpr const char* kSdCardPoint = "/mnt/mmc";
-constexpr const char* kUsbPoint = "/mnt/usb";
 constexpr const char* kGateway = "192.168.55.254";
 constexpr size_t kMenuTitleBuffer = 21;
 constexpr uint8_t kHwPositionConfirmed = 2;
@@ -126,6 +125,8 @@ bool MainRoutine::StartUp() {
     con.Print("Заполнение панели...\n");
     chrom.SetNotifyClass(0);
     panel.SetFileSystem(files);
+    // The one listing of the methods folder: from here on the index answers every list and lookup.
+    panel.GetMethodIndex().Rescan(files);
     panel.SetNetwork(platform_.GetNetwork());
     panel.SetChrom(&chrom);
     panel.SetGlobalTime(&unit_.clock);
@@ -237,8 +238,11 @@ bool MainRoutine::StartUp() {
                                                       locks_.mainMutex, files});
     loop_->SetLastTickTime(unit_.clock.GetSecondsOfMinute());
     RunStartupMethod();
-    // 43-46: the link's threads take mainMutex themselves.
+    // 43-46: the link's threads take mainMutex themselves. From here on the card is touched only by the
+    // worker, off the lock, since every thread that serves the instrument may wait for the lock.
     guard.unlock();
+    panel.GetFileWriter().Start(platform_.GetClock(), platform_.GetThreads(), locks_.mainMutex);
+    serving_.store(true);
     con.Print("main: Creating CExtDevice\n");
     unit_.link.SetPlatform(platform_);
     unit_.link.Init(&panel, &locks_.mainMutex);
@@ -250,15 +254,7 @@ bool MainRoutine::StartUp() {
     // After the link's threads: the keys may reach the link's state from here on.
     keyboard_->SetPlatform(platform_.GetClock(), platform_.GetThreads());
     keyboard_->Start();
-    platform_.GetMounts().Unmount(kUsbPoint);
-    if (MountUSB(platform_.GetMounts()) != 0) {
-        con.Print("Cannot mount /dev/sda1 to /mnt/usb\n");
-    } else {
-        con.Print("Чтение настроек usb флешки...\n");
-        if (ReadSettings(files, panel, 1)) {
-            panel.SaveSettings();
-        }
-    }
+    ImportUsbSettings(files, platform_.GetMounts(), panel);
     // 47-51
     platform_.GetThreads().SetCurrentScheduling("main", platform::Scheduling{1});
     faultLog.store(&unit_.log);
@@ -446,11 +442,12 @@ void MainRoutine::RunStartupMethod() {
     CPanel& panel = unit_.panel;
     CChromatograph& chrom = unit_.chrom;
     const std::string blowing = chrom.GetBlowingMethodName();
-    if (!blowing.empty() && MethodExists(files, blowing)) {
+    const MethodIndex& methods = panel.GetMethodIndex();
+    if (!blowing.empty() && MethodExists(methods, blowing)) {
         for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
             chrom.GetChannel(i).SetBlowingRun();
         }
-        LoadMethodFile(&files, panel, MethodFileOfName(files, blowing));
+        LoadMethodFile(&files, panel, methods.FileOfName(blowing));
         bool lacking = false;
         for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
             lacking = lacking || chrom.GetChannel(i).HasDetectorWithoutThermostat();
@@ -460,7 +457,7 @@ void MainRoutine::RunStartupMethod() {
         }
         keyboard_->ShowMethodLoaded();
     } else if (const std::string autoLoad = chrom.GetAutoLoadMethodName(); !autoLoad.empty()) {
-        if (MethodExists(files, autoLoad)) {
+        if (MethodExists(methods, autoLoad)) {
             panel.RunAutoLoadMethod();
         } else {
             platform::Con().Print("AutoLoaded Method not found\n");
@@ -526,6 +523,8 @@ void MainRoutine::ShutDown() {
     if (sheduler_) {
         sheduler_->Stop();
     }
+    // What the PCs and the keys saved reaches the card before the unit ends.
+    unit_.panel.GetFileWriter().Stop();
     // After the bus thread, so the saver's last pass takes every record the boards delivered to the card.
     unit_.saver.Stop();
     unit_.clock.Stop();

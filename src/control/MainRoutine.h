@@ -79,6 +79,9 @@ public:
     // What the start-up found, for the tests.
     uint8_t GetCountIntDev() const { return countIntDev_.load(); }
     bool IsStartedUp() const { return startedUp_.load(); }
+    // Whether the start-up has started the threads that serve the instrument (the PCs' link, the keys): from
+    // then on no thread may touch the card while it holds mainMutex.
+    bool IsServing() const { return serving_.load(); }
     CKeyBoard* GetKeyBoard() const { return keyboard_.get(); }
     CExtSignals* GetExtSignals() const { return extSignals_.get(); }
     // Timing of the main loop's passes against their 250 ms plan (a pass's duration includes its wait for
@@ -109,6 +112,7 @@ private:
     std::atomic<int> exitCode_{0};
     std::atomic<uint8_t> countIntDev_{0};
     std::atomic<bool> startedUp_{false};
+    std::atomic<bool> serving_{false};
     std::vector<uint32_t> storedDevices_;
     std::unique_ptr<CExtSignals> extSignals_;
     std::unique_ptr<CKeyBoard> keyboard_;

@@ -1,34 +1,58 @@
 // Instrument-wide actions of the panel: the method files, apply the current method, go to cooling, emergency stop.
+#include <utility>
+
 #include "bus/PowerModule.h"
 #include "instrument/Panel.h"
 #include "files/MethodFiles.h"
+#include "files/MethodIndex.h"
 #include "files/MethodParams.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 
-void CPanel::CleanCurrMethodFile() {
-    if (fileSystem != nullptr) {
-        CleanMethodFile(*fileSystem, methods.GetCurrMethodName());
+void CPanel::MethodFileLanded(const std::string& file, const std::string& name) const {
+    methodIndex->Changed(file, name);
+    if (methodFileChanged) {
+        methodFileChanged(file, name);
     }
 }
 
-uint8_t CPanel::SaveCurrMethod() {
+void CPanel::MethodFileRemovedLanded(const std::string& file) const {
+    methodIndex->Removed(file);
+    if (methodFileRemoved) {
+        methodFileRemoved(file);
+    }
+}
+
+void CPanel::CleanCurrMethodFile() {
+    if (fileSystem != nullptr) {
+        CleanMethodFile(*fileSystem, *this, methods.GetCurrMethodName());
+    }
+}
+
+uint8_t CPanel::SaveCurrMethod(std::function<void(bool)> done) {
     if (fileSystem == nullptr) {
+        if (done) {
+            done(false);
+        }
         return 0;
     }
     PanelMethodParams params(*this);
     std::string fileName;
-    const bool saved = SaveMethod(*fileSystem, methods.GetCurrMethodName(), METHOD_SLOT_CURR, *this, params, fileName);
+    const bool saved = SaveMethod(*fileSystem, methods.GetCurrMethodName(), METHOD_SLOT_CURR, *this, params, fileName,
+                                  std::move(done));
     return saved ? 1 : 0;
 }
 
-uint8_t CPanel::SaveNewMethod() {
+uint8_t CPanel::SaveNewMethod(std::function<void(bool)> done) {
     if (fileSystem == nullptr) {
+        if (done) {
+            done(false);
+        }
         return 0;
     }
     PanelMethodParams params(*this);
-    const bool saved =
-        SaveMethod(*fileSystem, methods.GetNewMethodName(), METHOD_SLOT_NEW, *this, params, methods.NewMethodFile());
+    const bool saved = SaveMethod(*fileSystem, methods.GetNewMethodName(), METHOD_SLOT_NEW, *this, params,
+                                  methods.NewMethodFile(), std::move(done));
     return saved ? 1 : 0;
 }
 

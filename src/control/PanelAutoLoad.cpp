@@ -9,7 +9,7 @@
 void CPanel::RunAutoLoadMethod() {
     // Callers have checked that the method exists; without a card there is nothing to read.
     if (fileSystem != nullptr) {
-        methods.SetCurrMethodName(MethodFileOfName(*fileSystem, chrom->GetAutoLoadMethodName()));
+        methods.SetCurrMethodName(methodIndex->FileOfName(chrom->GetAutoLoadMethodName()));
         PanelMethodParams params(*this);
         ReadMethod(*fileSystem, methods.GetCurrMethodName(), *chrom, *this, params);
     }

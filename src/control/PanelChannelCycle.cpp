@@ -389,8 +389,7 @@ void StopOrEndBlowingRun(const CyclePass& pass) {
     for (uint16_t i = 0; i < pass.chrom.GetChannelsCount(); ++i) {
         pass.chrom.GetChannel(i).ClearBlowingRun();
     }
-    const platform::FileSystem* files = pass.panel.GetFileSystem();
-    if (files != nullptr && MethodExists(*files, pass.chrom.GetAutoLoadMethodName())) {
+    if (MethodExists(pass.panel.GetMethodIndex(), pass.chrom.GetAutoLoadMethodName())) {
         pass.panel.RunAutoLoadMethod();
     }
 }

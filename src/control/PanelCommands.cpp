@@ -1,11 +1,13 @@
 // The command routine: every command of the PCs and the front panel, echoed to the PCs, then run by the
 // address class: element commands by element type, instrument commands, power-module commands.
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "bus/FuncRegulator.h"
 #include "bus/PowerModule.h"
 #include "control/CommandFiles.h"
+#include "services/FileWriter.h"
 #include "services/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
@@ -193,7 +195,7 @@ void RunChromCommand(CPanel& panel, CChromatograph& chrom, uint32_t command, uin
         panel.SetCommandResult(chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0));
         panel.NotifyChanged(TYPE_NULL, 0, kParamMethodSignature, 0, 0, 0);
     } else if (command == kCmdAutoLoadMethod || command == kCmdBlowingMethod) {
-        const std::string name = sub == 0 ? std::string() : MethodNameOfIndex(panel.GetFileSystem(), sub - 1u);
+        const std::string name = sub == 0 ? std::string() : MethodNameOfIndex(panel.GetMethodIndex(), sub - 1u);
         if (command == kCmdAutoLoadMethod) {
             chrom.SetAutoLoadMethodName(name);
         } else {
@@ -204,6 +206,17 @@ void RunChromCommand(CPanel& panel, CChromatograph& chrom, uint32_t command, uin
 
 void NotifyCommandResult(CPanel& panel, uint32_t notice) {
     panel.NotifyChanged(TYPE_NULL, 0, notice, panel.GetCommandResult(), 0, 0);
+}
+
+// A save's result once its file is on the card (or refused): the command's result, and its notice when it has
+// one (0: none).
+SaveDone ReportSave(CPanel& panel, uint32_t notice) {
+    return [&panel, notice](bool written) {
+        panel.SetCommandResult(Flag(written));
+        if (notice != 0) {
+            NotifyCommandResult(panel, notice);
+        }
+    };
 }
 
 // The accessories take the method again.
@@ -236,42 +249,42 @@ void RunMethodFileCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
     switch (command) {
         case TYPE_NULL_SAVE_CURR_METHOD_SILENT:
             if (panel.IsSaveCurrMethod()) {
-                panel.SetCommandResult(
-                    SaveMethodOfSlot(files, panel, methods.GetCurrMethodName(), METHOD_SLOT_CURR, fileName));
+                SaveMethodOfSlot(files, panel, methods.GetCurrMethodName(), METHOD_SLOT_CURR, fileName,
+                                 ReportSave(panel, 0));
             }
             break;
         case TYPE_NULL_SAVE_NEW_METHOD:
-            panel.SetCommandResult(SaveMethodOfSlot(files, panel, methods.GetNewMethodName(), METHOD_SLOT_NEW,
-                                                    methods.NewMethodFile()));
-            RefreshMethodLists(panel);
+            SaveMethodOfSlot(files, panel, methods.GetNewMethodName(), METHOD_SLOT_NEW, methods.NewMethodFile(),
+                             [&panel](bool written) {
+                                 panel.SetCommandResult(Flag(written));
+                                 RefreshMethodLists(panel);
+                             });
             break;
         case TYPE_NULL_DELETE_METHOD:
-            panel.SetCommandResult(DeleteMethodOfIndex(files, panel, sub));
-            RefreshMethodLists(panel);
+            DeleteMethodOfIndex(files, panel, sub, [&panel](bool removed) {
+                panel.SetCommandResult(Flag(removed));
+                RefreshMethodLists(panel);
+            });
             break;
         case TYPE_NULL_SAVE_CURR_METHOD:
-            panel.SetCommandResult(
-                SaveMethodOfSlot(files, panel, methods.GetCurrMethodName(), METHOD_SLOT_CURR, fileName));
-            NotifyCommandResult(panel, kNoticeMethodSaved);
+            SaveMethodOfSlot(files, panel, methods.GetCurrMethodName(), METHOD_SLOT_CURR, fileName,
+                             ReportSave(panel, kNoticeMethodSaved));
             break;
         case TYPE_NULL_SAVE_NEW_METHOD_NOTIFY:
-            panel.SetCommandResult(SaveMethodOfSlot(files, panel, methods.GetNewMethodName(), METHOD_SLOT_NEW,
-                                                    methods.NewMethodFile()));
-            NotifyCommandResult(panel, kNoticeMethodSaved);
+            SaveMethodOfSlot(files, panel, methods.GetNewMethodName(), METHOD_SLOT_NEW, methods.NewMethodFile(),
+                             ReportSave(panel, kNoticeMethodSaved));
             break;
         case TYPE_NULL_SAVE_WORK_METHOD:
-            panel.SetCommandResult(
-                SaveMethodOfSlot(files, panel, methods.GetCurrMethodName(), METHOD_SLOT_WORK, fileName));
-            NotifyCommandResult(panel, kNoticeMethodSaved);
+            SaveMethodOfSlot(files, panel, methods.GetCurrMethodName(), METHOD_SLOT_WORK, fileName,
+                             ReportSave(panel, kNoticeMethodSaved));
             break;
         case TYPE_NULL_SAVE_METHOD: {
             platform::Con().Print("TYPE_NULL_SAVE_METHOD\n");
             // A PC saves its own copy, the panel the working values.
             const uint8_t slot =
                 CPanel::IsCompClass(source) ? static_cast<uint8_t>(source) : uint8_t{METHOD_SLOT_WORK};
-            panel.SetCommandResult(
-                SaveMethodOfSlot(files, panel, panel.GetChrom()->GetMethodName(slot), slot, fileName));
-            NotifyCommandResult(panel, kNoticeMethodSaved);
+            SaveMethodOfSlot(files, panel, panel.GetChrom()->GetMethodName(slot), slot, fileName,
+                             ReportSave(panel, kNoticeMethodSaved));
             break;
         }
         default:
@@ -302,13 +315,17 @@ void RunMethodLoadCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
             platform::Con().Print("RunCommand: TYPE_NULL_LOAD_METHOD\n");
             const size_t index = sub;
             if (CPanel::IsCompClass(source)) {
+                // A PC's next entries (its run) act on its copy at once: the copy is loaded now.
                 LoadMethodOfIndex(files, panel, index, static_cast<uint8_t>(source));
-            } else {
-                LoadMethodOfIndex(files, panel, index, METHOD_SLOT_WORK);
-                methods.SetCurrMethodName(MethodFileNameOfIndex(files, index));
-                panel.SetCommandResult(RunWorkingMethod(panel));
+                break;
             }
-            break;
+            // The panel's method runs (and the accessories get it) once the card's worker has read it.
+            LoadMethodOfIndexOffLock(files, panel, index, METHOD_SLOT_WORK, [&panel](const std::string& file) {
+                panel.Methods().SetCurrMethodName(file);
+                panel.SetCommandResult(RunWorkingMethod(panel));
+                ResendAccessoryMethods(*panel.GetChrom());
+            });
+            return;
         }
         default:
             return;
@@ -320,26 +337,25 @@ void RunMethodLoadCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
 void RunUnitFileCommand(CPanel& panel, uint32_t command, uint16_t sub) {
     switch (command) {
         case TYPE_NULL_SAVE_CONFIG:
-            panel.SetCommandResult(SaveConfigFile(panel));
-            NotifyCommandResult(panel, kNoticeConfigSaved);
+            SaveConfigFile(panel, ReportSave(panel, kNoticeConfigSaved));
             break;
-        case TYPE_NULL_SAVE_SETTINGS: {
-            // Both files are written whatever the first gave; the save is done only when both are.
-            const bool dhcp = panel.WriteDhcpConfig();
-            panel.SetCommandResult(Flag(panel.SaveSettings() && dhcp));
-            NotifyCommandResult(panel, kNoticeSettingsSaved);
+        case TYPE_NULL_SAVE_SETTINGS:
+            panel.SaveSettingsAndDhcp(ReportSave(panel, kNoticeSettingsSaved));
             break;
-        }
         case TYPE_NULL_SAVE_ARCH:
-            panel.SetCommandResult(SaveArchitectureFile(panel));
-            NotifyCommandResult(panel, kNoticeArchSaved);
+            SaveArchitectureFile(panel, ReportSave(panel, kNoticeArchSaved));
             break;
         case TYPE_NULL_SET_LANGUAGE: {
-            // A choice beyond the list names no file; the language in use is kept.
-            const std::string language = LanguageFileNameOfIndex(panel.GetFileSystem(), sub);
-            if (!language.empty()) {
-                panel.Settings().SetLanguageFile(language);
-            }
+            // The languages' folder is listed on the card's worker; a choice beyond the list names no file,
+            // and the language in use is kept.
+            auto language = std::make_shared<std::string>();
+            panel.GetFileWriter().Run(
+                [files = panel.GetFileSystem(), sub, language] { *language = LanguageFileNameOfIndex(files, sub); },
+                [&panel, language] {
+                    if (!language->empty()) {
+                        panel.Settings().SetLanguageFile(*language);
+                    }
+                });
             break;
         }
         default:
@@ -460,9 +476,12 @@ void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
     SyncChannelPrelaunch(channel);
     if (fromComp) {
         std::string fileName;
-        commandResult = SaveMethodOfSlot(fileSystem, *this, kLastMethodName, slot, fileName);
-        NotifyChanged(TYPE_NULL, 0, kNoticeMethodSaved, commandResult, 0, 0);
-        methods.SetCurrMethodName(FileOfMethodName(fileSystem, kLastMethodName));
+        SaveMethodOfSlot(fileSystem, *this, kLastMethodName, slot, fileName, [this](bool written) {
+            commandResult = Flag(written);
+            NotifyChanged(TYPE_NULL, 0, kNoticeMethodSaved, commandResult, 0, 0);
+        });
+        // The file the save chose is the one holding that name, whether or not the write lands.
+        methods.SetCurrMethodName(fileName);
     }
     if (connections.GetCntOpenedSocks() >= 2) {
         NotifyChanged(TYPE_NULL, 0, kParamMethodModified, 0, 0, 0);
@@ -558,7 +577,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         case TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD:
             platform::Con().Print("TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD");
-            DeleteConfigAndMethods(fileSystem);
+            DeleteConfigAndMethods(fileSystem, *methodIndex);
             break;
         default:
             break;

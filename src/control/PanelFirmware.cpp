@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -172,6 +173,36 @@ void CPanel::ProgramBoard(CDevice* board, uint8_t mode) {
         }
     }
     IntModuleProgramming(board, mode);
+}
+
+void CPanel::AskUsbFirmwareList(uint16_t position) {
+    const uint64_t asked = ++usbFirmwareList.asked;
+    usbFirmwareList.position = position;
+    usbFirmwareList.ready = false;
+    usbFirmwareList.titles.clear();
+    if (fileSystem == nullptr || mounts == nullptr || position >= GetDeviceCount()) {
+        return;
+    }
+    // The board's kind is copied: the worker reads the stick without the model.
+    const FirmwareTarget board = FirmwareTargetOf(*GetDevice(static_cast<uint8_t>(position)));
+    auto titles = std::make_shared<std::vector<std::string>>();
+    fileWriter.Run([files = fileSystem, media = mounts, board,
+                    titles] { CountUsbFirmwareFiles(*files, *media, board, *titles); },
+                   [this, asked, titles] {
+                       if (usbFirmwareList.asked == asked) {
+                           usbFirmwareList.titles = std::move(*titles);
+                           usbFirmwareList.ready = true;
+                       }
+                   });
+}
+
+bool CPanel::TakeUsbFirmwareList(uint16_t position, std::vector<std::string>& titles) {
+    if (!usbFirmwareList.ready || usbFirmwareList.position != position) {
+        return false;
+    }
+    usbFirmwareList.ready = false;
+    titles = std::move(usbFirmwareList.titles);
+    return true;
 }
 
 uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
@@ -412,13 +443,13 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             }
             break;
         case TYPE_NULL_SAVE_SCHEME:
-            commandResult = SaveScheme(fileSystem, *this);
+            SaveScheme(fileSystem, *this, [this](bool written) { commandResult = written ? 1 : 0; });
             ProgBuffer();
             FreeRecvBuffer();
             break;
         case TYPE_NULL_READ_SCHEME:
-            ReadScheme(fileSystem, *this);
-            SetSendReady();
+            // The scheme goes out once the card's worker has read it.
+            ReadSchemeOffLock(fileSystem, *this, [this](bool) { SetSendReady(); });
             break;
         case TYPE_NULL_RESEND_DATA:
             if (IsCompClass(source)) {

@@ -96,7 +96,7 @@ void FitVaporizer(const HeaterElements& e, uint16_t k) {
     made->SetType(TYPE_VAP);
     NameVaporizer(*made, n);
     e.chrom.AddVaporizer(made);
-    ReadThermElementConfig(e.chrom, e.panel, e.heater);
+    ReadThermElementConfigOffLock(e.panel, e.heater);
 }
 
 // The same for the k-th single thermostat, of the row's subtype and names.
@@ -112,7 +112,7 @@ void FitSingleTherm(const HeaterElements& e, uint16_t k, const SingleThermRow& r
     NameSingleTherm(*made, row, n);
     if (e.chrom.AddSingleTherm(made.get()) != CChromatograph::kNotStored) {
         made.release();
-        ReadThermElementConfig(e.chrom, e.panel, e.heater);
+        ReadThermElementConfigOffLock(e.panel, e.heater);
     }
 }
 

@@ -1,6 +1,7 @@
 // The power button and the power-off: never during an analysis, after cooling when hot, at once when cool
 // or when the operator presses again while the unit cools.
 #include "bus/Device.h"
+#include "services/FileWriter.h"
 #include "services/Log.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
@@ -36,7 +37,7 @@ void PowerOff(MenuTree& tree, CPanel& panel) {
     // The PCs' notice first: once the power-off is sent, the unit may end at any moment.
     panel.NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 1, 0, 0);
     platform::Con().Print("PowerOff: SendPowerOff\n");
-    panel.GetExtSignals()->SendPowerOff();
+    panel.SendPowerOffAfterSaves();
     platform::Con().Print("PowerOff: ShowMessage: RUN\n");
     ShowMessage(tree, panel, kMsgSource, 0, kScreenPowerOff);
     platform::Con().Print("PowerOff: ShowMessage: FINISHED\n");
@@ -61,13 +62,14 @@ uint8_t CPanel::PowerButtonProcessing(MenuTree& tree) {
         result = GetPowerOffState();
         switch (result) {
             case kStateMaySwitchOff:
-                PowerOff(tree, *this);
+                // The saves are queued first: the power-off waits for them.
                 if (powerOff.Start()) {
                     stopWakeUp();
                     StopAndSaveForPowerOff();
                 } else {
                     platform::Con().Print("PowerOff cancelled\n");
                 }
+                PowerOff(tree, *this);
                 break;
             case kStateHot:
                 if (powerOff.Start()) {
@@ -111,6 +113,11 @@ uint8_t CPanel::PowerButtonProcessing(MenuTree& tree) {
     return result;
 }
 
+void CPanel::SendPowerOffAfterSaves() {
+    // Behind every save queued so far; before the worker runs (or after it), at once.
+    fileWriter.Run(nullptr, [this] { extSignals->SendPowerOff(); });
+}
+
 uint8_t CPanel::GetPowerOffState() const {
     for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
         if (chrom->GetChannel(i).GetStage() == STAGE_ANALYSIS) {
@@ -139,11 +146,12 @@ void CPanel::RequestShutdown() {
     switch (GetPowerOffState()) {
         case kStateMaySwitchOff:
             NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 1, 0, 0);
-            extSignals->SendPowerOff();
-            // What the button's road keeps is kept here too: the counters since the last save survive.
+            // What the button's road keeps is kept here too: the counters since the last save survive, and
+            // the power-off waits for them.
             if (powerOff.Start()) {
                 StopAndSaveForPowerOff();
             }
+            SendPowerOffAfterSaves();
             break;
         case kStateHot:
             if (powerOff.Start()) {

@@ -103,7 +103,6 @@ void CPanel::ResetParametres() {
     SetInterfaceNetmask(kFactoryEth0, kEth0Netmask, 1);
     SetInterfaceAddress(kUsb0, kUsb0Address, 2);
     SetInterfaceNetmask(kUsb0, kUsb0Netmask, 3);
-    const bool dhcp = WriteDhcpConfig();
-    commandResult = SaveSettings() && dhcp ? 1 : 0;
+    SaveSettingsAndDhcp([this](bool written) { commandResult = written ? 1 : 0; });
     SetDefaultGateway(addresses.GetGateway(), 1);
 }

@@ -158,10 +158,8 @@ uint32_t CPanel::AddDevice(uint8_t kind) {
             device->SetPortNumber(static_cast<uint8_t>(UINT8_MAX - number));
             created = chrom->GetExtDev(chrom->AddExtDev(device));
             if (fileSystem != nullptr) {
-                PanelMethodParams params(*this);
-                std::string file = MethodFileOfName(*fileSystem, GetCurrMethodName());
-                ReadPeriferyMethod(*fileSystem, file.empty() ? GetCurrMethodName() : file, *chrom, params,
-                                   kAllPorts);
+                std::string file = methodIndex->FileOfName(GetCurrMethodName());
+                ReadPeriferyMethodOffLock(*this, file.empty() ? GetCurrMethodName() : std::move(file), kAllPorts);
             }
             break;
         }

@@ -2,7 +2,9 @@
 // switch that allows reading it back.
 #include "files/ArchitectureFile.h"
 
+#include <utility>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "platform/FileSystem.h"
 #include "regulation/Detector.h"
 #include "regulation/Thermostat.h"
+#include "services/FileWriter.h"
 
 std::string ArchsParamText(CPanel& panel, uint32_t number, uint32_t param, uint32_t sub) {
     std::string out;
@@ -501,10 +504,13 @@ private:
 
 }  // namespace
 
-bool SaveArchitecture(const platform::FileSystem& files, CPanel& panel) {
+bool SaveArchitecture(const platform::FileSystem& files, CPanel& panel, SaveDone done) {
     CChromatograph* chrom = panel.GetChrom();
     if (chrom == nullptr) {
         platform::Con().Print("Architecture don't saved: Data empty\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
     IniWriter w;
@@ -516,20 +522,19 @@ bool SaveArchitecture(const platform::FileSystem& files, CPanel& panel) {
         WriteArchBoards(w, *devices);
     }
     WriteArchElements(w, *chrom, panel);
-    return WriteIniFile(files, panel, kArchsDir, kArchFile, w.Text(), kArchsFileNotOpened);
+    return WriteIniFile(files, panel, kArchsDir, kArchFile, w.Text(), kArchsFileNotOpened, 0664, std::move(done));
 }
 
-bool SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& panel) {
+bool SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& panel, SaveDone done) {
     return WriteIniFile(files, panel, kArchsDir, kArchSwitchFile,
                         std::string(kArchSwitchKey) + "=" + std::to_string(panel.GetConfigReadingEnable()) + "\n\n",
-                        nullptr);
+                        nullptr, 0664, std::move(done));
 }
 
-bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel,
-                          uint32_t board) {
-    std::string content;
-    if (ReadUnitFile(files, kArchSwitchFile, content)) {
-        for (std::string_view line : IniSplitLines(content)) {
+bool ApplyArchitectureTexts(const UnitFileRead& switchFile, const UnitFileRead& archFile,
+                            CChromatograph& chromatograph, CPanel& panel, uint32_t board) {
+    if (switchFile.read) {
+        for (std::string_view line : IniSplitLines(switchFile.content)) {
             std::string_view key;
             std::string_view value;
             if (IniParseKeyValue(line, key, value) && key == kArchSwitchKey) {
@@ -540,13 +545,41 @@ bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chr
     if (panel.GetConfigReadingEnable() == 0) {
         return false;
     }
-    if (!ReadUnitFile(files, kArchFile, content)) {
+    if (!archFile.read) {
         platform::Con().Print("fopen error\n");
         return false;
     }
     ArchReader reader(chromatograph, panel, board);
-    for (std::string_view line : IniSplitLines(content)) {
+    for (std::string_view line : IniSplitLines(archFile.content)) {
         reader.Line(line);
     }
     return true;
+}
+
+bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel,
+                          uint32_t board) {
+    UnitFileRead switchFile;
+    switchFile.read = ReadUnitFile(files, kArchSwitchFile, switchFile.content);
+    UnitFileRead archFile;
+    archFile.read = ReadUnitFile(files, kArchFile, archFile.content);
+    return ApplyArchitectureTexts(switchFile, archFile, chromatograph, panel, board);
+}
+
+void ReadArchitectureFileOffLock(CPanel& panel, uint32_t board) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    if (files == nullptr) {
+        return;
+    }
+    auto switchFile = std::make_shared<UnitFileRead>();
+    auto archFile = std::make_shared<UnitFileRead>();
+    panel.GetFileWriter().Run(
+        [files, switchFile, archFile] {
+            switchFile->read = ReadUnitFile(*files, kArchSwitchFile, switchFile->content);
+            archFile->read = ReadUnitFile(*files, kArchFile, archFile->content);
+        },
+        [&panel, board, switchFile, archFile] {
+            if (CChromatograph* chromatograph = panel.GetChrom()) {
+                ApplyArchitectureTexts(*switchFile, *archFile, *chromatograph, panel, board);
+            }
+        });
 }

@@ -1,6 +1,7 @@
 // The configuration file saved and read back, whole or for one board.
 #include "files/ConfigFile.h"
 
+#include <utility>
 #include <cerrno>
 #include <cstring>
 
@@ -12,10 +13,9 @@
 
 namespace {
 
-void PrintConfigNotOpened() {
-    const int error = errno;
-    platform::Con().Printf("%s Don't opened\n%s\n", kConfigPath, std::strerror(error));
-}
+void PrintConfigNotOpened(int error) { platform::Con().Printf("%s Don't opened\n%s\n", kConfigPath, std::strerror(error)); }
+
+void PrintConfigNotOpened() { PrintConfigNotOpened(errno); }
 
 // The file's text through the panel's file system, for the re-reads that the link and the heater map ask for;
 // false when the unit has no file system or the file cannot be read.
@@ -24,15 +24,49 @@ bool ReadConfigThroughPanel(const CPanel& panel, std::string& content) {
     return files != nullptr && ReadUnitFile(*files, kConfigPath, content);
 }
 
+// Reads the configuration file on the card's worker; `apply` gets its text under mainMutex while the model is
+// there, then `then` runs. Without a file system only `then` runs.
+void ApplyConfigOffLock(CPanel& panel, bool tellNotOpened,
+                        std::function<void(std::string_view content, CChromatograph& chromatograph)> apply,
+                        std::function<void()> then) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    if (files == nullptr) {
+        if (tellNotOpened) {
+            PrintConfigNotOpened(ENOENT);
+        }
+        if (then) {
+            then();
+        }
+        return;
+    }
+    ReadUnitFileOffLock(panel.GetFileWriter(), *files, kConfigPath,
+                        [&panel, tellNotOpened, apply = std::move(apply), then = std::move(then)](const UnitFileRead& read) {
+                            if (!read.read) {
+                                if (tellNotOpened) {
+                                    PrintConfigNotOpened(read.error);
+                                }
+                            } else if (CChromatograph* chromatograph = panel.GetChrom()) {
+                                apply(read.content, *chromatograph);
+                            }
+                            if (then) {
+                                then();
+                            }
+                        });
+}
+
 }  // namespace
 
-bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel) {
+bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel, SaveDone done) {
     if (chromatograph == nullptr) {
         platform::Con().Print("Config don't saved: Data empty\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
     const std::string text = ConfigFileText(*chromatograph, panel);
-    return WriteIniFile(files, panel, kConfigDir, kConfigPath, text, "int file_handle: File not opened");
+    return WriteIniFile(files, panel, kConfigDir, kConfigPath, text, "int file_handle: File not opened", 0664,
+                        std::move(done));
 }
 
 bool ReadConfigFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel, uint32_t board,
@@ -72,4 +106,40 @@ bool ReadThermElementConfig(CChromatograph& chromatograph, CPanel& panel, uint8_
     }
     ApplyThermElementConfigText(content, chromatograph, panel, heater);
     return true;
+}
+
+void ReadPeriferyConfigOffLock(CPanel& panel, uint8_t create, uint16_t port, std::function<void()> then) {
+    ApplyConfigOffLock(
+        panel, true,
+        [&panel, create, port](std::string_view content, CChromatograph& chromatograph) {
+            ApplyPeriferyConfigText(content, chromatograph, panel, create, port);
+        },
+        std::move(then));
+}
+
+void ReadTapConfigOffLock(CPanel& panel, uint8_t physicalNumber, std::function<void()> then) {
+    ApplyConfigOffLock(
+        panel, false,
+        [&panel, physicalNumber](std::string_view content, CChromatograph& chromatograph) {
+            ApplyTapConfigText(content, chromatograph, panel, physicalNumber);
+        },
+        std::move(then));
+}
+
+void ReadThermElementConfigOffLock(CPanel& panel, uint8_t heater) {
+    ApplyConfigOffLock(
+        panel, false,
+        [&panel, heater](std::string_view content, CChromatograph& chromatograph) {
+            ApplyThermElementConfigText(content, chromatograph, panel, heater);
+        },
+        {});
+}
+
+void ReadConfigFileOffLock(CPanel& panel, uint32_t board, uint8_t fullRead) {
+    ApplyConfigOffLock(
+        panel, true,
+        [&panel, board, fullRead](std::string_view content, CChromatograph& chromatograph) {
+            ApplyConfigText(content, chromatograph, panel, board, fullRead);
+        },
+        {});
 }

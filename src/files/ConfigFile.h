@@ -1,6 +1,9 @@
 // The configuration file: each element's channel, regulators and thermostat, and its settings.
 #pragma once
 
+#include <functional>
+
+#include "files/IniWriter.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,12 +23,16 @@ constexpr const char* kConfigPath = "/mnt/mmc/CONFIGS/1.ini";
 // The whole file's text as the writer makes it (console lines "Therm-%d", "7", "Reg-%d" on the way).
 std::string ConfigFileText(CChromatograph& chromatograph, CPanel& panel);
 // Writes the file; true when written and the card reported no error.
-bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel);
+bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel,
+                SaveDone done = nullptr);
 
 // Reads the card's file and applies it as ApplyConfigText says; false (after the console lines) when it
 // cannot be read.
 bool ReadConfigFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel, uint32_t board,
                     uint8_t fullRead);
+// The same while the unit serves (a board that comes late): read on the card's worker without mainMutex and
+// applied under it in one step.
+void ReadConfigFileOffLock(CPanel& panel, uint32_t board, uint8_t fullRead);
 // Applies a configuration text: `fullRead` 1 with board 0 at start-up (it also makes the saved virtual
 // elements), 0 with a board's unique number for a board that reported later (only that board's elements).
 // The accessory sections follow, as ReadPeriferyConfig applies them.
@@ -50,3 +57,9 @@ bool ReadTapConfig(CChromatograph& chromatograph, CPanel& panel, uint8_t physica
 void ApplyThermElementConfigText(std::string_view content, CChromatograph& chromatograph, CPanel& panel,
                                  uint8_t heater);
 bool ReadThermElementConfig(CChromatograph& chromatograph, CPanel& panel, uint8_t heater);
+
+// The same three re-reads while the unit serves: the file is read on the card's worker without mainMutex and
+// applied under it in one step, then `then` runs (still under the lock) whether or not the file was read.
+void ReadPeriferyConfigOffLock(CPanel& panel, uint8_t create, uint16_t port, std::function<void()> then = {});
+void ReadTapConfigOffLock(CPanel& panel, uint8_t physicalNumber, std::function<void()> then = {});
+void ReadThermElementConfigOffLock(CPanel& panel, uint8_t heater);

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "files/ArchsFolder.h"
 #include "files/IniText.h"
@@ -366,12 +367,15 @@ private:
 
 }  // namespace
 
-bool SaveCountersFile(const platform::FileSystem& files, CPanel& panel) {
+bool SaveCountersFile(const platform::FileSystem& files, CPanel& panel, SaveDone done) {
     platform::Console& con = platform::Con();
     con.Print("SaveCounters:RUN\n");
     CChromatograph* chrom = panel.GetChrom();
     if (chrom == nullptr) {
         con.Print("SaveCounters don't saved: Data empty\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
     con.Print("Open file\n");
@@ -391,9 +395,14 @@ bool SaveCountersFile(const platform::FileSystem& files, CPanel& panel) {
     WriteCntValves(w, *chrom, panel);
     WriteCntDetectors(w, *chrom, panel);
     WriteCntTables(w, *chrom, panel);
-    const bool written = WriteIniFile(files, panel, kArchsDir, kCountersFile, w.Text(), kArchsFileNotOpened);
-    con.Print("SaveCounters: Finished\n");
-    return written;
+    // "Finished" once the file has landed, where the save is over.
+    return WriteIniFile(files, panel, kArchsDir, kCountersFile, w.Text(), kArchsFileNotOpened, 0664,
+                        [done = std::move(done)](bool written) {
+                            platform::Con().Print("SaveCounters: Finished\n");
+                            if (done) {
+                                done(written);
+                            }
+                        });
 }
 
 void ReadCountersFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel) {

@@ -15,7 +15,8 @@ bool IsDecimalName(std::string_view name) {
     return !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The order of a listing: whether `a` stands before `b`.
+}  // namespace
+
 bool ListedBefore(const std::string& a, const std::string& b) {
     const bool numberA = IsDecimalName(a);
     const bool numberB = IsDecimalName(b);
@@ -35,8 +36,6 @@ bool ListedBefore(const std::string& a, const std::string& b) {
     }
     return a < b;
 }
-
-}  // namespace
 
 DirectoryListing ListDirectory(const platform::FileSystem& files, const std::string& unitDir) {
     DirectoryListing listing;

@@ -19,4 +19,7 @@ struct DirectoryListing {
     std::vector<std::string> names;
 };
 
+// The order of a listing: whether the entry `a` stands before `b`.
+bool ListedBefore(const std::string& a, const std::string& b);
+
 DirectoryListing ListDirectory(const platform::FileSystem& files, const std::string& unitDir);

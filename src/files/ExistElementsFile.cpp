@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "files/ArchsFolder.h"
 #include "files/IniText.h"
@@ -89,12 +90,15 @@ private:
 
 }  // namespace
 
-bool SaveExistElementsFile(const platform::FileSystem& files, CPanel& panel) {
+bool SaveExistElementsFile(const platform::FileSystem& files, CPanel& panel, SaveDone done) {
     platform::Console& con = platform::Con();
     con.Print("SaveExistElements:RUN\n");
     CChromatograph* chrom = panel.GetChrom();
     if (chrom == nullptr) {
         con.Print("SaveExistElements don't saved: Data empty\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
     con.Print("Open file\n");
@@ -132,9 +136,14 @@ bool SaveExistElementsFile(const platform::FileSystem& files, CPanel& panel) {
             WriteExistEntry(w, "REGULATOR", *regulator);
         }
     }
-    const bool written = WriteIniFile(files, panel, kArchsDir, kExistElementsFile, w.Text(), kArchsFileNotOpened);
-    con.Print("SaveExistElements: Finished\n");
-    return written;
+    // "Finished" once the file has landed, where the save is over.
+    return WriteIniFile(files, panel, kArchsDir, kExistElementsFile, w.Text(), kArchsFileNotOpened, 0664,
+                        [done = std::move(done)](bool written) {
+                            platform::Con().Print("SaveExistElements: Finished\n");
+                            if (done) {
+                                done(written);
+                            }
+                        });
 }
 
 void ReadExistElementsFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel) {

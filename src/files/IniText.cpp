@@ -1,9 +1,13 @@
 // The INI line syntax: spaces, sections, keys and values, and the numbers they hold.
 #include "files/IniText.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "platform/FileSystem.h"
+#include "services/FileWriter.h"
 
 namespace {
 
@@ -102,4 +106,15 @@ std::string IniLastValue(std::string_view content, std::string_view section, std
 
 bool ReadUnitFile(const platform::FileSystem& files, const std::string& unitPath, std::string& content) {
     return files.ReadFile(unitPath, content);
+}
+
+void ReadUnitFileOffLock(FileWriter& writer, const platform::FileSystem& files, std::string unitPath,
+                         std::function<void(const UnitFileRead& read)> apply) {
+    auto found = std::make_shared<UnitFileRead>();
+    writer.Run(
+        [&files, found, path = std::move(unitPath)] {
+            found->read = ReadUnitFile(files, path, found->content);
+            found->error = found->read ? 0 : errno;
+        },
+        [found, apply = std::move(apply)] { apply(*found); });
 }

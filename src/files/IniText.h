@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 namespace platform {
 class FileSystem;
 }
+class FileWriter;
 
 // The line syntax of the unit's INI text files. A line holding '=' is a key line, whatever else it holds;
 // otherwise a line with '[' and a later ']' is a section line; anything else is ignored. Names, keys and
@@ -78,3 +80,16 @@ private:
 // The whole content of a unit file; false (errno telling why) when it cannot be read or is no plain file, as
 // a folder in the file's place, which every reader then takes as it takes a missing file.
 bool ReadUnitFile(const platform::FileSystem& files, const std::string& unitPath, std::string& content);
+
+// What a read on the card's worker found: the text, or errno's reason it could not be read.
+struct UnitFileRead {
+    bool read = false;
+    int error = 0;
+    std::string content;
+};
+
+// Under mainMutex: reads the unit file on the card's worker, without the lock and after every write queued
+// before it, then hands what it found to `apply` under the lock in one step. Before the worker runs (start-up,
+// a test without threads) both happen at once.
+void ReadUnitFileOffLock(FileWriter& writer, const platform::FileSystem& files, std::string unitPath,
+                         std::function<void(const UnitFileRead& read)> apply);

@@ -3,11 +3,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "base/TextUtils.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "services/FileWriter.h"
 
 std::string IniWrittenValue(std::string_view key, std::string_view value) {
     std::string clean;
@@ -34,21 +38,39 @@ void PrintWriteFailure(std::string_view unitPath, int error) {
                            std::strerror(error));
 }
 
-bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::string_view unitDir,
-                  std::string_view unitPath, std::string_view text, const char* failMessage, unsigned mode) {
+int WriteIniText(const platform::FileSystem& files, std::string_view unitDir, std::string_view unitPath,
+                 std::string_view text, const char* failMessage, unsigned mode) {
     if (!unitDir.empty() && !files.MakeDirectories(unitDir)) {
-        const int error = errno;
+        const int error = errno != 0 ? errno : EIO;
         platform::Con().Print("DIR not created\n");
         PrintWriteFailure(unitDir, error);
-        return false;
+        return error;
     }
     if (!files.ReplaceFile(unitPath, text, static_cast<mode_t>(mode))) {
-        const int error = errno;
+        const int error = errno != 0 ? errno : EIO;
         if (failMessage != nullptr) {
             platform::Con().Printf("%s\n", failMessage);
         }
         PrintWriteFailure(unitPath, error);
-        return false;
+        return error;
     }
-    return panel.IsSDCardError() == 0;
+    return 0;
+}
+
+bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::string_view unitDir,
+                  std::string_view unitPath, std::string_view text, const char* failMessage, unsigned mode,
+                  SaveDone done) {
+    FileWriter& writer = panel.GetFileWriter();
+    auto result = std::make_shared<bool>(true);
+    writer.Replace(
+        std::string(unitPath), std::string(text),
+        [&files, dir = std::string(unitDir), path = std::string(unitPath), failMessage,
+         mode](const std::string& content) { return WriteIniText(files, dir, path, content, failMessage, mode); },
+        [&panel, result, done = std::move(done)](int error) {
+            *result = error == 0 && panel.IsSDCardError() == 0;
+            if (done) {
+                done(*result);
+            }
+        });
+    return *result;
 }

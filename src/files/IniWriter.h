@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,11 +44,21 @@ std::string IniWrittenValue(std::string_view key, std::string_view value);
 // "Cannot write <path>: " and the system's text for `error`.
 void PrintWriteFailure(std::string_view unitPath, int error);
 
-// Writes a state file whole: makes its directory `unitDir` (skipped when empty; "DIR not created" and false
-// when it cannot be made), replaces the file with `text` (the writer's `failMessage`, where it has one, and
-// false when that fails: the old file is then left as it was). A failure also says why (PrintWriteFailure).
-// After a complete write the answer is still false while the panel's SD-card error flag is set, so a save on
-// a card that reported an error is published as failed. `mode`: the file's permission bits.
+// Hears, with mainMutex held, whether a queued save was written.
+using SaveDone = std::function<void(bool written)>;
+
+// Writes a state file whole, now, on the calling thread: makes its directory `unitDir` (skipped when empty;
+// "DIR not created" when it cannot be made), replaces the file with `text` (the writer's `failMessage`, where
+// it has one, when that fails: the old file is then left as it was). A failure also says why
+// (PrintWriteFailure). 0 when written, else errno's reason. `mode`: the file's permission bits.
+int WriteIniText(const platform::FileSystem& files, std::string_view unitDir, std::string_view unitPath,
+                 std::string_view text, const char* failMessage, unsigned mode = 0664);
+
+// Saves a state file through the panel's card worker: `text` is the snapshot, written by WriteIniText off the
+// lock; `done` hears whether it was written, and a complete write counts as not written while the panel's
+// SD-card error flag is set, so a save on a card that reported an error is published as failed. Without a
+// running worker (the start-up, a test) the write is done at once and the answer is its result; with one the
+// answer is true and the result goes to `done` alone.
 bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::string_view unitDir,
                   std::string_view unitPath, std::string_view text, const char* failMessage,
-                  unsigned mode = 0664);
+                  unsigned mode = 0664, SaveDone done = nullptr);

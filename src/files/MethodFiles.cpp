@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/TextUtils.h"
@@ -13,6 +18,7 @@
 #include "files/IniText.h"
 #include "files/IniWriter.h"
 #include "files/MethodFormat.h"
+#include "files/MethodIndex.h"
 #include "files/MethodParams.h"
 #include "accessories/ExtDev.h"
 #include "platform/PathUtils.h"
@@ -28,6 +34,7 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "services/FileWriter.h"
 
 namespace {
 
@@ -67,57 +74,92 @@ bool MethodsDirReady(const platform::FileSystem& files) {
     return false;
 }
 
-// The last file in listing order whose method is `name`; files that cannot be read are skipped.
-std::string FindMethodFile(const platform::FileSystem& files, const DirectoryListing& listing,
-                           const std::string& name) {
-    std::string match;
-    for (const std::string& fileName : listing.names) {
-        std::string content;
-        if (ReadMethodText(files, fileName, content) && MethodNameInText(content) == name) {
-            match = fileName;
+// What a cleaned method file holds: its header alone, naming the file.
+std::string CleanMethodText(const std::string& fileName) {
+    IniWriter header;
+    header.Section("METHOD");
+    header.Key(kMethodNameKey, fileName);
+    header.End();
+    return header.Text();
+}
+
+// The file to save the method `name` into, chosen by the index with the saves and removals still queued on the
+// card's worker counted as landed: a second new method must not choose the file of the first.
+bool ChooseMethodFile(const MethodIndex& index, const FileWriter* writer, const std::string& name,
+                      std::string& fileName) {
+    std::map<std::string, std::optional<std::string>> queued;  // file -> the name it will hold; none: removed
+    if (writer != nullptr) {
+        for (const std::string& path : writer->QueuedIn(kMethodsDir)) {
+            std::string content;
+            bool removed = false;
+            if (writer->Queued(path, content, removed)) {
+                queued[path.substr(std::string(kMethodsDir).size())] =
+                    removed ? std::nullopt : std::optional<std::string>(MethodNameInText(content));
+            }
         }
     }
-    return match;
+    for (const auto& [file, held] : queued) {
+        if (held && *held == name) {
+            fileName = file;
+            return true;
+        }
+    }
+    if (std::string match = index.FileOfName(name); !match.empty() && queued.count(match) == 0) {
+        fileName = match;
+        return true;
+    }
+    for (unsigned n = 1; n <= kMaxMethodFiles; ++n) {
+        const std::string candidate = std::to_string(n);
+        const auto at = queued.find(candidate);
+        const bool taken = at != queued.end() ? at->second.has_value() : index.HasFile(candidate);
+        if (!taken) {
+            fileName = candidate;
+            return true;
+        }
+    }
+    platform::Con().Printf("Method don't saved: the files 1 to %u all hold other methods\n", kMaxMethodFiles);
+    return false;
 }
 
 }  // namespace
 
-size_t MethodCount(const platform::FileSystem& files) {
+std::vector<MethodIndex::Entry> ScanMethodFiles(const platform::FileSystem& files) {
+    std::vector<MethodIndex::Entry> entries;
     if (!MethodsDirReady(files)) {
-        return 0;
+        return entries;
     }
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         PrintOpenError("2");
-        return 0;
+        return entries;
     }
     if (listing.failed) {
         PrintListingError();
-        return 0;
+        return entries;
     }
-    return listing.names.size();
+    for (const std::string& fileName : listing.names) {
+        std::string content;
+        // A folder or a file that cannot be read stays in the list under its file name, without a method name.
+        entries.push_back({fileName, ReadMethodText(files, fileName, content) ? MethodNameInText(content) : std::string()});
+    }
+    return entries;
 }
 
+namespace {
+
+// The card read afresh, for the start-up and the tests; a running unit asks its own index.
+std::unique_ptr<MethodIndex> ScannedIndex(const platform::FileSystem& files) {
+    auto index = std::make_unique<MethodIndex>();
+    index->Rescan(files);
+    return index;
+}
+
+}  // namespace
+
+size_t MethodCount(const platform::FileSystem& files) { return ScannedIndex(files)->Count(); }
+
 std::string MethodName(const platform::FileSystem& files, size_t index) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("3");
-        return {};
-    }
-    if (index >= listing.names.size()) {
-        if (listing.failed) {
-            PrintListingError();
-        }
-        return {};
-    }
-    const std::string& fileName = listing.names[index];
-    std::string content;
-    if (ReadMethodText(files, fileName, content)) {
-        if (std::string name = MethodNameInText(content); !name.empty()) {
-            return name;
-        }
-    }
-    return fileName;
+    return ScannedIndex(files)->ListedName(index);
 }
 
 std::string MethodNameOfFile(const platform::FileSystem& files, const std::string& fileName) {
@@ -129,96 +171,65 @@ std::string MethodNameOfFile(const platform::FileSystem& files, const std::strin
 }
 
 std::string MethodFileOfName(const platform::FileSystem& files, const std::string& name) {
-    if (name.empty()) {
-        return {};
-    }
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("7");
-        return {};
-    }
-    if (listing.failed) {
-        PrintListingError();
-    }
-    return FindMethodFile(files, listing, name);
+    return ScannedIndex(files)->FileOfName(name);
 }
 
 bool MethodExists(const platform::FileSystem& files, const std::string& name) {
-    if (name.empty()) {
-        return false;
-    }
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("7");
-        return false;
-    }
-    if (listing.failed) {
-        PrintListingError();
-        return false;
-    }
-    return !FindMethodFile(files, listing, name).empty();
+    return !MethodFileOfName(files, name).empty();
 }
 
+bool MethodExists(const MethodIndex& index, const std::string& name) { return !index.FileOfName(name).empty(); }
+
 std::string ReadMethodFileName(const platform::FileSystem& files, size_t index) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("4");
-        return {};
-    }
-    for (size_t i = 0; i < listing.names.size(); ++i) {
-        platform::Con().Print("ReadMethodFileName " + std::string(1, static_cast<char>(index)) + " name " +
-                              listing.names[i] + "\n");
-        if (i == index) {
-            return listing.names[i];
-        }
-    }
-    if (listing.failed) {
-        PrintListingError();
-    }
-    return {};
+    return ScannedIndex(files)->FileAt(index);
+}
+
+bool MethodFileForName(const MethodIndex& index, const std::string& name, std::string& fileName) {
+    return ChooseMethodFile(index, nullptr, name, fileName);
 }
 
 bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
+    if (!ListDirectory(files, kMethodsDir).opened) {
         PrintOpenError(nullptr);
         return false;
     }
-    if (listing.failed) {
-        PrintListingError();
-        return false;
-    }
-    if (std::string match = FindMethodFile(files, listing, name); !match.empty()) {
-        fileName = match;
-        return true;
-    }
-    for (unsigned n = 1; n <= kMaxMethodFiles; ++n) {
-        const std::string candidate = std::to_string(n);
-        if (std::find(listing.names.begin(), listing.names.end(), candidate) == listing.names.end()) {
-            fileName = candidate;
-            return true;
-        }
-    }
-    platform::Con().Printf("Method don't saved: the files 1 to %u all hold other methods\n", kMaxMethodFiles);
-    return false;
+    return MethodFileForName(*ScannedIndex(files), name, fileName);
 }
 
-bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        return false;
-    }
-    if (index < listing.names.size()) {
-        const std::string host = HostPath(files, listing.names[index]);
-        if (host.empty() || std::remove(host.c_str()) != 0) {
-            return false;
+bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index, SaveDone done) {
+    auto result = std::make_shared<bool>(false);
+    const auto finish = [&panel, result, done = std::move(done)](bool removed) {
+        *result = removed && panel.IsSDCardError() == 0;
+        if (removed) {
+            platform::Con().Print("ReadMethod: Finished\n");
         }
-    } else if (listing.failed) {
-        platform::Con().Printf("Удаление метода: Ошибка при чтении каталога %s\n", kMethodsDir);
+        if (done) {
+            done(*result);
+        }
+    };
+    // The position names the file the lists showed there.
+    const std::string fileName = panel.GetMethodIndex().FileAt(index);
+    if (fileName.empty()) {
+        finish(true);
+        return *result;
+    }
+    if (!IsBareFileName(fileName)) {
+        finish(false);
         return false;
     }
-    platform::Con().Print("ReadMethod: Finished\n");
-    return panel.IsSDCardError() == 0;
+    panel.GetFileWriter().Remove(
+        MethodPath(fileName),
+        [&files, path = MethodPath(fileName)](const std::string&) {
+            // A file already gone is removed as asked.
+            return files.RemoveFile(path) || errno == ENOENT ? 0 : (errno != 0 ? errno : EIO);
+        },
+        [&panel, fileName, finish](int error) {
+            if (error == 0) {
+                panel.MethodFileRemovedLanded(fileName);
+            }
+            finish(error == 0);
+        });
+    return *result;
 }
 
 std::string NewestMethodFile(const platform::FileSystem& files) {
@@ -247,11 +258,12 @@ std::string NewestMethodFile(const platform::FileSystem& files) {
     return newest;
 }
 
-bool DeleteConfigFromSD(const platform::FileSystem& files) {
+bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods) {
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         return false;
     }
+    methods.Clear();
     for (const std::string& fileName : listing.names) {
         if (const std::string host = HostPath(files, fileName); !host.empty()) {
             std::remove(host.c_str());
@@ -265,7 +277,13 @@ bool DeleteConfigFromSD(const platform::FileSystem& files) {
 }
 
 bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
-                MethodParams& params, std::string& fileName) {
+                MethodParams& params, std::string& fileName, SaveDone done) {
+    const auto refuse = [&done] {
+        if (done) {
+            done(false);
+        }
+        return false;
+    };
     // The name becomes a line of the file: without control bytes, and cut as the file will hold it, so a second
     // save of the same long name finds the file of the first.
     name = IniWrittenValue(kMethodNameKey, name);
@@ -273,41 +291,72 @@ bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slo
     if (name.empty()) {
         name = "new";
     }
-    // A fresh card has no methods directory yet: the first save makes it.
+    // A fresh card has no methods directory yet: the first save makes it (on the card's worker, as it writes).
     std::string chosen;
-    if (!MethodsDirReady(files) || !MethodFileForName(files, name, chosen)) {
-        return false;
+    if (!ChooseMethodFile(panel.GetMethodIndex(), &panel.GetFileWriter(), name, chosen)) {
+        return refuse();
     }
     platform::Con().Print("methodfilename " + chosen + "\n");
     fileName = chosen;
     if (panel.GetChrom() == nullptr) {
         platform::Con().Print("Method don't saved: Data empty\n");
-        return false;
+        return refuse();
     }
     return WriteIniFile(files, panel, kMethodsDir, MethodPath(chosen),
-                        MethodFileText(name, *panel.GetChrom(), panel, params, slot), kFileNotOpened);
+                        MethodFileText(name, *panel.GetChrom(), panel, params, slot), kFileNotOpened, 0664,
+                        [&panel, chosen, name, done = std::move(done)](bool written) {
+                            if (written) {
+                                panel.MethodFileLanded(chosen, name);
+                            }
+                            if (done) {
+                                done(written);
+                            }
+                        });
 }
 
-void CleanMethodFile(const platform::FileSystem& files, const std::string& fileName) {
-    platform::Con().Print("RUN: CleanMethodFile\n");
+namespace {
+
+// Rewrites the file as CleanMethodText; 0, else why not.
+int RewriteAsCleanMethod(const platform::FileSystem& files, const std::string& fileName) {
     struct stat st {};
     const auto dir = files.Resolve(kMethodsDir);
     if (!dir || ::stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         PrintOpenError("1");
-        return;
+        return ENOENT;
     }
     const std::string host = HostPath(files, fileName);
     // Only a file that is there is rewritten, and only inside the methods directory.
-    IniWriter header;
-    header.Section("METHOD");
-    header.Key(kMethodNameKey, fileName);
-    header.End();
     if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !files.ReplaceFile(MethodPath(fileName), header.Text())) {
+        !files.ReplaceFile(MethodPath(fileName), CleanMethodText(fileName))) {
+        const int error = errno != 0 ? errno : EIO;
         platform::Con().Printf("%s\n", kFileNotOpened);
-        return;
+        return error;
     }
-    platform::Con().Print("CleanMethodFile: Finished\n");
+    return 0;
+}
+
+}  // namespace
+
+void CleanMethodFile(const platform::FileSystem& files, MethodIndex& methods, const std::string& fileName) {
+    platform::Con().Print("RUN: CleanMethodFile\n");
+    if (RewriteAsCleanMethod(files, fileName) == 0) {
+        methods.Changed(fileName, fileName);
+        platform::Con().Print("CleanMethodFile: Finished\n");
+    }
+}
+
+void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, const std::string& fileName) {
+    platform::Con().Print("RUN: CleanMethodFile\n");
+    const std::string path = IsBareFileName(fileName) ? MethodPath(fileName) : std::string();
+    panel.GetFileWriter().Replace(
+        path, CleanMethodText(fileName),
+        [&files, fileName](const std::string&) { return RewriteAsCleanMethod(files, fileName); },
+        [&panel, fileName](int error) {
+            if (error == 0) {
+                panel.MethodFileLanded(fileName, fileName);
+                platform::Con().Print("CleanMethodFile: Finished\n");
+            }
+        });
 }
 
 void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
@@ -337,33 +386,64 @@ void ReadMethod(const platform::FileSystem& files, const std::string& fileName, 
     platform::Con().Print("ReadMethod: Finished\n");
 }
 
-void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
-                       CPanel&, MethodParams& params, uint8_t slot) {
-    const DirectoryListing listing = ListDirectory(files, kMethodsDir);
-    if (!listing.opened) {
-        PrintOpenError("7");
+MethodRead ReadMethodAt(const platform::FileSystem& files, const MethodIndex& methods, size_t index) {
+    MethodRead read;
+    read.opened = true;
+    // The position names the file the lists showed there.
+    read.fileName = methods.FileAt(index);
+    if (!read.fileName.empty()) {
+        read.read = ReadMethodText(files, read.fileName, read.content);
+    }
+    return read;
+}
+
+void ApplyMethodRead(const MethodRead& read, CChromatograph& chromatograph, MethodParams& params, uint8_t slot) {
+    if (!read.opened) {
         return;
     }
     ResetMethodSlot(chromatograph, slot);
-    std::string content;
-    if (index < listing.names.size() && ReadMethodText(files, listing.names[index], content)) {
-        ReadMethodFromFile(content, chromatograph, params, slot);
+    if (read.read) {
+        ReadMethodFromFile(read.content, chromatograph, params, slot);
     }
-    if (listing.failed) {
+    if (read.listingFailed) {
         PrintListingError();
         return;
     }
     platform::Con().Print("ReadMethod: Finished\n");
 }
 
-void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,
-                        CChromatograph& chromatograph, MethodParams& params, uint16_t port) {
+void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
+                       CPanel& panel, MethodParams& params, uint8_t slot) {
+    ApplyMethodRead(ReadMethodAt(files, panel.GetMethodIndex(), index), chromatograph, params, slot);
+}
+
+namespace {
+
+// What a device's method load finds on the card: whether the methods folder opened, and the file's text.
+struct PeriferyMethodRead {
+    bool folder = false;
+    bool read = false;
+    std::string content;
+};
+
+PeriferyMethodRead ReadPeriferyMethodText(const platform::FileSystem& files, const std::string& fileName) {
+    PeriferyMethodRead found;
+    if (fileName.empty()) {
+        return found;
+    }
+    found.folder = ListDirectory(files, kMethodsDir).opened;
+    found.read = found.folder && ReadMethodText(files, fileName, found.content);
+    return found;
+}
+
+void ApplyPeriferyMethodRead(const PeriferyMethodRead& found, const std::string& fileName,
+                             CChromatograph& chromatograph, MethodParams& params, uint16_t port) {
     platform::Con().Print("ReadPeriferyMethod: RUN  methodName " + fileName + "\n");
     if (fileName.empty()) {
         platform::Con().Printf("Недопустимое имя файла %s\n", kMethodsDir);
         return;
     }
-    if (!ListDirectory(files, kMethodsDir).opened) {
+    if (!found.folder) {
         PrintOpenError("5");
         return;
     }
@@ -375,18 +455,44 @@ void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fi
     if (device != nullptr) {
         device->ResetMethod(METHOD_SLOT_WORK);
     }
-    std::string content;
-    if (!ReadMethodText(files, fileName, content)) {
+    if (!found.read) {
         platform::Con().Print("ReadPeriferyMethod: Finished false\n");
         return;
     }
-    ReadPeriferyMethodFromFile(content, chromatograph, params, METHOD_SLOT_WORK, port);
+    ReadPeriferyMethodFromFile(found.content, chromatograph, params, METHOD_SLOT_WORK, port);
     if (device != nullptr) {
         for (uint8_t slot : {METHOD_SLOT_COMP1, METHOD_SLOT_COMP2, METHOD_SLOT_COMP3}) {
             device->CopyMethod(slot, METHOD_SLOT_WORK);
         }
     }
     platform::Con().Print("ReadPeriferyMethod: Finished\n");
+}
+
+}  // namespace
+
+void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,
+                        CChromatograph& chromatograph, MethodParams& params, uint16_t port) {
+    ApplyPeriferyMethodRead(ReadPeriferyMethodText(files, fileName), fileName, chromatograph, params, port);
+}
+
+void ReadPeriferyMethodOffLock(CPanel& panel, std::string fileName, uint16_t port, std::function<void()> then) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    auto found = std::make_shared<PeriferyMethodRead>();
+    auto apply = [&panel, fileName, port, found, then = std::move(then)] {
+        if (CChromatograph* chromatograph = panel.GetChrom(); chromatograph != nullptr && panel.GetFileSystem()) {
+            PanelMethodParams params(panel);
+            ApplyPeriferyMethodRead(*found, fileName, *chromatograph, params, port);
+        }
+        if (then) {
+            then();
+        }
+    };
+    if (files == nullptr) {
+        apply();
+        return;
+    }
+    panel.GetFileWriter().Run([files, fileName, found] { *found = ReadPeriferyMethodText(*files, fileName); },
+                              std::move(apply));
 }
 
 void ResetMethodSlot(CChromatograph& chrom, uint8_t slot) {

@@ -3,7 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "files/MethodIndex.h"
+
+#include "files/IniWriter.h"
 
 class CChromatograph;
 class CPanel;
@@ -19,8 +25,13 @@ constexpr const char* kMethodsDir = "/mnt/mmc/Methods/";
 constexpr unsigned kMaxMethodFiles = 19;
 
 // The method files are known by their position in the directory listing, counted from 0 without "." and
-// "..". The listing is sorted by file number and read afresh each time, so a position names the same file
-// until a save adds a file or a delete removes one.
+// "..". The listing is sorted by file number, so a position names the same file until a save adds a file or
+// a delete removes one. A running unit reads the listing from its method index (MethodIndex.h), which the
+// saves, deletes and cleans below keep current; the functions that take only the file system read the card
+// afresh (the start-up, the tests).
+
+// Every entry of the methods folder with the method name in it (empty when it has none or cannot be read).
+std::vector<MethodIndex::Entry> ScanMethodFiles(const platform::FileSystem& files);
 
 size_t MethodCount(const platform::FileSystem& files);
 // The method name of the file at `index`; its file name when it has none; empty when there is no such file.
@@ -30,29 +41,49 @@ std::string MethodNameOfFile(const platform::FileSystem& files, const std::strin
 // The file holding the method `name` (the last in listing order when several do); empty when none.
 std::string MethodFileOfName(const platform::FileSystem& files, const std::string& name);
 bool MethodExists(const platform::FileSystem& files, const std::string& name);
+bool MethodExists(const MethodIndex& methods, const std::string& name);
 std::string ReadMethodFileName(const platform::FileSystem& files, size_t index);
 // The file to save the method `name` into: the file already holding it, else the lowest free of "1" ...
 // "19". False when no name can be chosen: with all 19 taken by other methods, a save must not overwrite one
 // (which the console says).
+bool MethodFileForName(const MethodIndex& methods, const std::string& name, std::string& fileName);
 bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName);
-// Removes the file at `index`; true also when there is none. False while the card reports an error.
-bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index);
+// Removes the file at position `index` of the panel's method index through the panel's card worker; true also when there is none. False while the
+// card reports an error. `done` hears the same once the removal has landed (the answer is then true until it
+// has).
+bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index, SaveDone done = nullptr);
 // The file modified last; the first in listing order among equal times; empty when none.
 std::string NewestMethodFile(const platform::FileSystem& files);
 // Removes every method file and the configuration file.
-bool DeleteConfigFromSD(const platform::FileSystem& files);
+bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods);
 
-// Writes the method file of `name` from method slot `slot` (an empty name saves "new") and names the file
-// written. False when nothing or an incomplete file was written, or while the card reports an error.
+// Saves the method file of `name` from method slot `slot` (an empty name saves "new") through the panel's card
+// worker and names the file chosen; the file is chosen by the panel's method index, a save still queued
+// counting as on the card. False when nothing or an incomplete file was written, or while the card reports an
+// error; `done` hears the same once the file has landed (WriteIniFile), and the index then lists it.
 bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
-                MethodParams& params, std::string& fileName);
+                MethodParams& params, std::string& fileName, SaveDone done = nullptr);
 // Rewrites an existing method file so that it holds only its header naming the file; a missing file is
-// not created.
-void CleanMethodFile(const platform::FileSystem& files, const std::string& fileName);
+// not created. The first does it at once and tells `methods`, the second goes through the panel's card worker
+// and tells the panel's index where it lands.
+void CleanMethodFile(const platform::FileSystem& files, MethodIndex& methods, const std::string& fileName);
+void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, const std::string& fileName);
 // Loads a method file into the working values (slot 0 of every element, reset first).
 void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
                 CPanel& panel, MethodParams& params);
-// Loads the method file at `index` into method slot `slot` (reset first).
+// The method file at position `index` of the method index, read off the model's lock.
+struct MethodRead {
+    bool opened = false;
+    bool listingFailed = false;
+    bool read = false;
+    std::string fileName;  // empty when there is no file at the position
+    std::string content;
+};
+MethodRead ReadMethodAt(const platform::FileSystem& files, const MethodIndex& methods, size_t index);
+// Loads what ReadMethodAt read into method slot `slot` (reset first), under the model's lock.
+void ApplyMethodRead(const MethodRead& read, CChromatograph& chromatograph, MethodParams& params, uint8_t slot);
+// Loads the method file at position `index` of the panel's method index into method slot `slot` (reset
+// first).
 void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
                        CPanel& panel, MethodParams& params, uint8_t slot);
 // Loads the external-device sections of a method file for the device on `port` (every device for 0xFFFF)
@@ -60,6 +91,9 @@ void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromat
 // reset and none copies.
 void ReadPeriferyMethod(const platform::FileSystem& files, const std::string& fileName,
                         CChromatograph& chromatograph, MethodParams& params, uint16_t port);
+// The same while the unit serves: the file is read on the card's worker without mainMutex and loaded under it
+// in one step, then `then` runs (still under the lock) whether or not it was read.
+void ReadPeriferyMethodOffLock(CPanel& panel, std::string fileName, uint16_t port, std::function<void()> then = {});
 
 // Resets method slot `slot` of every element, then slot 0 of every external device.
 void ResetMethodSlot(CChromatograph& chromatograph, uint8_t slot);

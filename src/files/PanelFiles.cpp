@@ -1,29 +1,65 @@
 // The instrument object's saves of settings, counters, architecture and the DHCP configuration.
+#include <memory>
+#include <utility>
+
 #include "files/CountersFile.h"
 #include "files/ExistElementsFile.h"
 #include "files/SettingsFile.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 
-bool CPanel::SaveSettings() { return fileSystem != nullptr && ::SaveSettings(*fileSystem, chrom, *this); }
-bool CPanel::WriteDhcpConfig() { return fileSystem != nullptr && ::WriteDhcpConfig(*fileSystem, *this); }
-
-// Due at every analysis end and power-off. A unit without its card writes nothing.
-bool CPanel::SaveCounters() {
+bool CPanel::SaveSettings(std::function<void(bool)> done) {
     if (fileSystem == nullptr) {
-        platform::Con().Print("SaveCounters don't saved: no card\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
-    return SaveCountersFile(*fileSystem, *this);
+    return ::SaveSettings(*fileSystem, chrom, *this, std::move(done));
+}
+bool CPanel::WriteDhcpConfig(std::function<void(bool)> done) {
+    if (fileSystem == nullptr) {
+        if (done) {
+            done(false);
+        }
+        return false;
+    }
+    return ::WriteDhcpConfig(*fileSystem, *this, std::move(done));
+}
+
+void CPanel::SaveSettingsAndDhcp(std::function<void(bool)> done) {
+    // The worker writes them in this order, so the settings' result comes last.
+    auto dhcp = std::make_shared<bool>(false);
+    (void)WriteDhcpConfig([dhcp](bool written) { *dhcp = written; });
+    SaveSettings([dhcp, done = std::move(done)](bool written) {
+        if (done) {
+            done(written && *dhcp);
+        }
+    });
+}
+
+// Due at every analysis end and power-off. A unit without its card writes nothing.
+bool CPanel::SaveCounters(std::function<void(bool)> done) {
+    if (fileSystem == nullptr) {
+        platform::Con().Print("SaveCounters don't saved: no card\n");
+        if (done) {
+            done(false);
+        }
+        return false;
+    }
+    return SaveCountersFile(*fileSystem, *this, std::move(done));
 }
 
 // Due at the confirmation of the configuration and, once confirmed, at every power-off.
-bool CPanel::SaveExistElements() {
+bool CPanel::SaveExistElements(std::function<void(bool)> done) {
     if (fileSystem == nullptr) {
         platform::Console& con = platform::Con();
         con.Print("SaveExistElements:RUN\n");
         con.Print("SaveExistElements don't saved: no card\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
-    return SaveExistElementsFile(*fileSystem, *this);
+    return SaveExistElementsFile(*fileSystem, *this, std::move(done));
 }

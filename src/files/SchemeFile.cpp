@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "files/IniText.h"
 #include "files/IniWriter.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "services/FileWriter.h"
 
 namespace {
 constexpr const char* kSchemeDir = "/mnt/mmc/Scheme";
@@ -19,21 +22,21 @@ constexpr const char* kSchemeFile = "/mnt/mmc/Scheme/1.sch";
 constexpr uint32_t kSchemePiece = 4224;
 }  // namespace
 
-uint8_t SaveScheme(const platform::FileSystem* files, CPanel& panel) {
+uint8_t SaveScheme(const platform::FileSystem* files, CPanel& panel, SaveDone done) {
     platform::Console& con = platform::Con();
     con.Print("Run: SaveScheme\n");
+    const auto refuse = [&done] {
+        if (done) {
+            done(false);
+        }
+        return uint8_t{0};
+    };
     // A block with a hole in it would be kept as the scheme: only a whole upload is stored.
     if (files == nullptr || !panel.IsUploadComplete()) {
         con.Print("SaveScheme: no scheme to save\n");
-        return 0;
+        return refuse();
     }
     con.Print("Open file\n");
-    if (!files->MakeDirectories(kSchemeDir)) {
-        const int error = errno;
-        con.Print("DIR not created\n");
-        PrintWriteFailure(kSchemeDir, error);
-        return 0;
-    }
     std::string block;
     uint8_t piece[kSchemePiece];
     uint32_t n = 0;
@@ -47,29 +50,52 @@ uint8_t SaveScheme(const platform::FileSystem* files, CPanel& panel) {
     // What could not be sent back whole to a PC is not kept: the old scheme stays.
     if (block.size() > CPanel::kSendBufferSize) {
         con.Printf("SaveScheme: scheme of %zu bytes too long (at most %u)\n", block.size(), CPanel::kSendBufferSize);
-        return 0;
+        return refuse();
     }
     con.Print("Finished\n");
-    if (!files->ReplaceFile(kSchemeFile, block)) {
-        const int error = errno;
-        con.Print("int file_handle: File not opened\n");
-        PrintWriteFailure(kSchemeFile, error);
-        return 0;
-    }
-    con.Print("FINISHED: SaveScheme\n");
-    return 1;
+    // The block is the snapshot: the receive buffer is freed once the save is queued.
+    auto result = std::make_shared<bool>(false);
+    panel.GetFileWriter().Replace(
+        kSchemeFile, std::move(block),
+        [files](const std::string& content) {
+            if (!files->MakeDirectories(kSchemeDir)) {
+                const int error = errno != 0 ? errno : EIO;
+                platform::Con().Print("DIR not created\n");
+                PrintWriteFailure(kSchemeDir, error);
+                return error;
+            }
+            if (!files->ReplaceFile(kSchemeFile, content)) {
+                const int error = errno != 0 ? errno : EIO;
+                platform::Con().Print("int file_handle: File not opened\n");
+                PrintWriteFailure(kSchemeFile, error);
+                return error;
+            }
+            return 0;
+        },
+        [result, done = std::move(done)](int error) {
+            *result = error == 0;
+            if (*result) {
+                platform::Con().Print("FINISHED: SaveScheme\n");
+            }
+            if (done) {
+                done(*result);
+            }
+        });
+    return *result ? 1 : 0;
 }
 
-bool ReadScheme(const platform::FileSystem* files, CPanel& panel) {
+namespace {
+
+// Puts what was read of the scheme into the send buffer, under mainMutex.
+bool FillSchemeSendBuffer(const UnitFileRead& read, CPanel& panel) {
     platform::Console& con = platform::Con();
     con.Print("RUN: ReadScheme\n");
     panel.ClearSendBuffer();
-    std::string content;
-    errno = ENOENT;
-    if (files == nullptr || !ReadUnitFile(*files, kSchemeFile, content)) {
-        con.Printf("%s Don't opened\n%s\n", kSchemeFile, std::strerror(errno));
+    if (!read.read) {
+        con.Printf("%s Don't opened\n%s\n", kSchemeFile, std::strerror(read.error));
         return false;
     }
+    const std::string& content = read.content;
     bool fits = true;
     for (size_t at = 0;;) {
         con.Print("read\n");
@@ -94,4 +120,32 @@ bool ReadScheme(const platform::FileSystem* files, CPanel& panel) {
     }
     con.Print("FINISHED: ReadScheme\n");
     return true;
+}
+
+}  // namespace
+
+bool ReadScheme(const platform::FileSystem* files, CPanel& panel) {
+    UnitFileRead read;
+    read.error = ENOENT;
+    if (files != nullptr) {
+        read.read = ReadUnitFile(*files, kSchemeFile, read.content);
+        read.error = read.read ? 0 : errno;
+    }
+    return FillSchemeSendBuffer(read, panel);
+}
+
+void ReadSchemeOffLock(const platform::FileSystem* files, CPanel& panel, std::function<void(bool filled)> then) {
+    auto finish = [&panel, then = std::move(then)](const UnitFileRead& read) {
+        const bool filled = FillSchemeSendBuffer(read, panel);
+        if (then) {
+            then(filled);
+        }
+    };
+    if (files == nullptr) {
+        UnitFileRead none;
+        none.error = ENOENT;
+        finish(none);
+        return;
+    }
+    ReadUnitFileOffLock(panel.GetFileWriter(), *files, kSchemeFile, std::move(finish));
 }

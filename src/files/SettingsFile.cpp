@@ -2,7 +2,9 @@
 // DHCP configuration file.
 #include "files/SettingsFile.h"
 
+#include <utility>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "base/TextUtils.h"
@@ -82,19 +84,20 @@ bool IsListedFile(const platform::FileSystem& files, const std::string& dir, con
 }
 
 // The method of the method file `fileName`, when that file holds one that exists.
-void ApplyMethodFile(const platform::FileSystem& files, CChromatograph* chrom, const std::string& fileName,
+void ApplyMethodFile(const MethodIndex& methods, CChromatograph* chrom, const std::string& fileName,
                      void (CChromatograph::*set)(const std::string&)) {
-    if (chrom == nullptr || !IsListedFile(files, kMethodsDir, fileName)) {
+    if (chrom == nullptr) {
         return;
     }
-    const std::string name = MethodNameOfFile(files, fileName);
-    if (!name.empty() && MethodExists(files, name)) {
+    if (const std::string name = methods.NameOfFile(fileName); !name.empty()) {
         (chrom->*set)(name);
     }
 }
 
-void ApplySettingsKey(const platform::FileSystem& files, CPanel& panel, const SettingsKey& k,
-                      const std::string& value) {
+// Whether a language file named by the settings may be taken; taking it loads its texts.
+using LanguageTaken = std::function<bool(const std::string& name)>;
+
+void ApplySettingsKey(CPanel& panel, const SettingsKey& k, const std::string& value, const LanguageTaken& language) {
     CChromatograph* chrom = panel.GetChrom();
     const uint32_t self = chrom != nullptr ? chrom->GetUniqueNumber() : 0;
     switch (k.kind) {
@@ -105,10 +108,10 @@ void ApplySettingsKey(const platform::FileSystem& files, CPanel& panel, const Se
             panel.SetParametr(METHOD_SLOT_WORK, self, k.param, 0, ParamValue::Text(value), kSourceUnit);
             break;
         case SettingsKeyKind::AutoLoadMethod:
-            ApplyMethodFile(files, chrom, value, &CChromatograph::SetAutoLoadMethodName);
+            ApplyMethodFile(panel.GetMethodIndex(), chrom, value, &CChromatograph::SetAutoLoadMethodName);
             break;
         case SettingsKeyKind::BlowingMethod:
-            ApplyMethodFile(files, chrom, value, &CChromatograph::SetBlowingMethodName);
+            ApplyMethodFile(panel.GetMethodIndex(), chrom, value, &CChromatograph::SetBlowingMethodName);
             break;
         case SettingsKeyKind::Interface: {
             // Straight to the interface: no notice and no file written while the file is read.
@@ -134,11 +137,28 @@ void ApplySettingsKey(const platform::FileSystem& files, CPanel& panel, const Se
             panel.Settings().SetServiceCode(value);
             break;
         case SettingsKeyKind::Language:
-            if (IsListedFile(files, kLangsDir, value)) {
+            if (language(value)) {
                 panel.SetLanguageFile(value);
-                SetLanguage(files, panel.GetLanguageFile());
             }
             break;
+    }
+}
+
+// Calls `apply` for each known key of [COMMON], in the order of the file.
+template <typename Apply>
+void ForEachCommonKey(std::string_view content, Apply&& apply) {
+    bool inCommon = false;
+    for (std::string_view line : IniSplitLines(content)) {
+        std::string_view key;
+        std::string_view value;
+        std::string_view section;
+        if (IniParseKeyValue(line, key, value)) {
+            if (const SettingsKey* k = inCommon ? FindSettingsKey(key) : nullptr) {
+                apply(*k, value);
+            }
+        } else if (IniParseSection(line, section)) {
+            inCommon = section == kCommonSection;
+        }
     }
 }
 
@@ -172,31 +192,25 @@ std::string SettingsFileText(CChromatograph& chromatograph, CPanel& panel) {
     return ini.Text();
 }
 
-bool SaveSettings(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel) {
+bool SaveSettings(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel, SaveDone done) {
     if (chromatograph == nullptr) {
         platform::Con().Print("Config don't saved: Data empty\n");
+        if (done) {
+            done(false);
+        }
         return false;
     }
     const std::string path = std::string(kSettingsDir) + kSettingsFileName;
     return WriteIniFile(files, panel, kSettingsDir, path, SettingsFileText(*chromatograph, panel),
-                        "int file_handle: File not opened", kSettingsFileMode);
+                        "int file_handle: File not opened", kSettingsFileMode, std::move(done));
 }
 
 void ApplySettingsText(const platform::FileSystem& files, CPanel& panel, std::string_view content) {
-    bool inCommon = false;
-    for (std::string_view line : IniSplitLines(content)) {
-        std::string_view key;
-        std::string_view value;
-        std::string_view section;
-        if (IniParseKeyValue(line, key, value)) {
-            const SettingsKey* k = inCommon ? FindSettingsKey(key) : nullptr;
-            if (k != nullptr) {
-                ApplySettingsKey(files, panel, *k, std::string(value));
-            }
-        } else if (IniParseSection(line, section)) {
-            inCommon = section == kCommonSection;
-        }
-    }
+    ForEachCommonKey(content, [&](const SettingsKey& k, std::string_view value) {
+        ApplySettingsKey(panel, k, std::string(value), [&](const std::string& name) {
+            return IsListedFile(files, kLangsDir, name) && SetLanguage(files, name);
+        });
+    });
 }
 
 bool ReadSettingsFromFile(const platform::FileSystem& files, CPanel& panel, const std::string& unitPath) {
@@ -208,13 +222,35 @@ bool ReadSettingsFromFile(const platform::FileSystem& files, CPanel& panel, cons
     return true;
 }
 
+bool ReadSettingsOffLock(const platform::FileSystem& files, const std::string& unitPath, SettingsFileRead& read) {
+    if (!ReadUnitFile(files, unitPath, read.content)) {
+        return false;
+    }
+    ForEachCommonKey(read.content, [&](const SettingsKey& k, std::string_view value) {
+        const std::string name(value);
+        if (k.kind == SettingsKeyKind::Language && IsListedFile(files, kLangsDir, name) && SetLanguage(files, name)) {
+            read.languages.push_back(name);
+        }
+    });
+    return true;
+}
+
+void ApplySettingsRead(CPanel& panel, const SettingsFileRead& read) {
+    ForEachCommonKey(read.content, [&](const SettingsKey& k, std::string_view value) {
+        ApplySettingsKey(panel, k, std::string(value), [&](const std::string& name) {
+            return std::find(read.languages.begin(), read.languages.end(), name) != read.languages.end();
+        });
+    });
+}
+
 std::string DhcpConfigText(uint8_t thirdOctet) {
     const std::string x = std::to_string(thirdOctet);
     return "\n start\t 192.168." + x + ".20\n end\t 192.168." + x +
            ".254\n interface\t usb0\n option subnet\t 255.255.255.0\n\n";
 }
 
-bool WriteDhcpConfig(const platform::FileSystem& files, CPanel& panel) {
+bool WriteDhcpConfig(const platform::FileSystem& files, CPanel& panel, SaveDone done) {
     const std::string text = DhcpConfigText(GetInterfaceThirdOctet(panel.GetNetwork(), "usb0"));
-    return WriteIniFile(files, panel, kSettingsDir, std::string(kSettingsDir) + kDhcpConfigFileName, text, nullptr);
+    return WriteIniFile(files, panel, kSettingsDir, std::string(kSettingsDir) + kDhcpConfigFileName, text, nullptr,
+                        0664, std::move(done));
 }

@@ -2,6 +2,7 @@
 #include "files/StartupFiles.h"
 
 #include <cerrno>
+#include <memory>
 
 #include "files/ArchitectureFile.h"
 #include "files/ConfigFile.h"
@@ -11,9 +12,11 @@
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "files/SettingsFile.h"
+#include "instrument/Panel.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
+#include "services/FileWriter.h"
 
 namespace {
 
@@ -86,4 +89,26 @@ int MountUSB(platform::Mounts& mounts) {
         platform::Con().Printf("Cannot mount %s\n", device);
     }
     return error;
+}
+
+void ImportUsbSettings(const platform::FileSystem& files, platform::Mounts& mounts, CPanel& panel) {
+    // The stick and its file are the worker's; only what was read is applied under the lock.
+    auto read = std::make_shared<SettingsFileRead>();
+    auto found = std::make_shared<bool>(false);
+    panel.GetFileWriter().Run(
+        [&files, &mounts, read, found] {
+            platform::Console& con = platform::Con();
+            if (MountUSB(mounts) != 0) {
+                con.Print("Cannot mount /dev/sda1 to /mnt/usb\n");
+                return;
+            }
+            con.Print("Чтение настроек usb флешки...\n");
+            *found = ReadSettingsOffLock(files, std::string(kUsbSettingsDir) + kSettingsFileName, *read);
+        },
+        [&panel, read, found] {
+            if (*found) {
+                ApplySettingsRead(panel, *read);
+                panel.SaveSettings();
+            }
+        });
 }

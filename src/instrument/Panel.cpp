@@ -7,6 +7,7 @@
 #include "services/Log.h"
 #include "platform/Console.h"
 #include "bus/ExtSignals.h"
+#include "files/MethodIndex.h"
 
 namespace {
 
@@ -19,11 +20,13 @@ bool IsAmplifierOrAux(uint16_t kind) {
 
 }  // namespace
 
-CPanel::CPanel() {
+CPanel::CPanel() : methodIndex(std::make_unique<MethodIndex>()) {
     for (int32_t addrClass : kMappedClasses) {
         classMap[addrClass] = addrClass;
     }
 }
+
+CPanel::~CPanel() = default;
 
 std::optional<uint32_t> CPanel::GetMappedClass(uint32_t addrClass) const {
     const auto found = classMap.find(static_cast<int32_t>(addrClass));

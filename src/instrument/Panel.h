@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "bus/Device.h"
 #include "instrument/ComPorts.h"
@@ -26,6 +27,7 @@
 #include "params/ParamValue.h"
 #include "protocol/NameDictionary.h"
 #include "protocol/ParamDictionary.h"
+#include "services/FileWriter.h"
 
 class CChannel;
 class CClapan;
@@ -42,6 +44,7 @@ class CRegulatorOwner;
 class CTap;
 class CThermOwner;
 class CThermostat;
+class MethodIndex;
 
 // The instrument-control facade: the one object through which every subsystem finds the model, the clock, the
 // boards, the queues and the settings that belong to no single element. One global instance, built without
@@ -65,6 +68,7 @@ public:
     static constexpr uint8_t kMaxKeptDetectorCounters = ElementRecords::kMaxKeptDetectorCounters;
 
     CPanel();
+    ~CPanel();
     CPanel(const CPanel&) = delete;
     CPanel& operator=(const CPanel&) = delete;
 
@@ -116,6 +120,20 @@ public:
     // Where the method files live.
     void SetFileSystem(const platform::FileSystem& files) { fileSystem = &files; }
     const platform::FileSystem* GetFileSystem() const { return fileSystem; }
+    // The methods on the card, as the start-up read them and the saves since keep them.
+    MethodIndex& GetMethodIndex() const { return *methodIndex; }
+    // The card's worker every save and every read after the start-up goes through.
+    FileWriter& GetFileWriter() const { return fileWriter; }
+    // The panel's method index follows, and then whoever else is told, with mainMutex held, where a method file's save or clean (the file and the method name it now
+    // holds) or its removal has landed on the card, so whatever lists the methods can follow.
+    using MethodFileChanged = std::function<void(const std::string& file, const std::string& name)>;
+    using MethodFileRemoved = std::function<void(const std::string& file)>;
+    void SetMethodFileHooks(MethodFileChanged changed, MethodFileRemoved removed) {
+        methodFileChanged = std::move(changed);
+        methodFileRemoved = std::move(removed);
+    }
+    void MethodFileLanded(const std::string& file, const std::string& name) const;
+    void MethodFileRemovedLanded(const std::string& file) const;
     void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }
     // The interface and route settings; a panel not wired sees no network.
@@ -303,17 +321,23 @@ public:
     void ResetParametres();
 
     // The unit's state files on the card. Each answers whether the file was written.
-    bool SaveSettings();
-    [[nodiscard]] bool WriteDhcpConfig();
-    bool SaveCounters();
-    bool SaveExistElements();
+    // Queued on the card's worker; `done` hears, under mainMutex, whether the file was written.
+    bool SaveSettings(std::function<void(bool)> done = nullptr);
+    [[nodiscard]] bool WriteDhcpConfig(std::function<void(bool)> done = nullptr);
+    // The DHCP configuration, then the settings: both are written whatever the first gave, and `done` hears
+    // that the save is done only when both are.
+    void SaveSettingsAndDhcp(std::function<void(bool)> done);
+    // Queued on the card's worker; `done` hears, under mainMutex, whether the file was written.
+    bool SaveCounters(std::function<void(bool)> done = nullptr);
+    bool SaveExistElements(std::function<void(bool)> done = nullptr);
 
     // Rewrites the method file of the current method name as an empty method.
     void CleanCurrMethodFile();
-    // The current method (slot 5) into the method file of the current method name; 1 when written.
-    uint8_t SaveCurrMethod();
+    // The current method (slot 5) into the method file of the current method name; 1 when written (queued on
+    // the card's worker: `done` hears the result when the file has landed).
+    uint8_t SaveCurrMethod(std::function<void(bool)> done = nullptr);
     // The new method (slot 4) into the method file of the new method name, whose file name is kept.
-    uint8_t SaveNewMethod();
+    uint8_t SaveNewMethod(std::function<void(bool)> done = nullptr);
     // The new method's file into the working values, run at once; it becomes the current method.
     void LoadNewMethod();
     // Every channel's current method (slot 5) becomes its working method and runs.
@@ -537,6 +561,9 @@ public:
     void SetPowerOffWhenCool() { powerOff.SetWhenCool(); }
     uint8_t IsPowerOffWhenCool() const { return powerOff.IsWhenCool(); }
     uint8_t IsPowerOffStarted() const { return powerOff.IsStarted(); }
+    // Sends the power-off to the signals board once every save queued before it has landed on the card: the
+    // counters kept for the next start-up must not be cut off with the power.
+    void SendPowerOffAfterSaves();
 
     // File transfers with the PCs: one upload (receive buffer) and one download (send buffer).
     static constexpr uint32_t kRecvBufferSize = FileTransfer::kRecvBufferSize;
@@ -619,6 +646,11 @@ public:
     // Copies the unit's own image into the flash partition: source 0 "/mnt/usb/Image.pm3", any other the
     // upload. 1 when the whole image was written and read back equal; the caller then reboots.
     uint8_t DownLoadProgramToDataFlash(uint8_t source);
+    // The board-programming node's list of a board's firmware files on the USB stick: asked as the operator
+    // enters, the stick is mounted and read on the card's worker; Take hands the version texts over once,
+    // when the worker has them for the last board asked.
+    void AskUsbFirmwareList(uint16_t position);
+    bool TakeUsbFirmwareList(uint16_t position, std::vector<std::string>& titles);
 
 private:
     // Board firmware with the instrument held: channels reset, work stopped, the bus thread kept off the
@@ -653,8 +685,19 @@ private:
     PowerOffState powerOff;
     ComPorts comPorts;
     MethodNames methods;
+    std::unique_ptr<MethodIndex> methodIndex;
     NetworkAddresses addresses;
     UnitSettings settings;
+    struct UsbFirmwareList {
+        uint64_t asked = 0;  // which ask a list answers; only the last is shown
+        uint16_t position = 0;
+        bool ready = false;
+        std::vector<std::string> titles;
+    } usbFirmwareList;  // before the worker, whose queue may still answer into it as it stops
+    // A service the panel hands out, not state of the panel: const readers queue through it too.
+    mutable FileWriter fileWriter;
+    MethodFileChanged methodFileChanged;
+    MethodFileRemoved methodFileRemoved;
     uint8_t commandResult = 0;
     uint8_t workEnabled = 1;
     float progProgress = 0.0f;
@@ -676,6 +719,6 @@ std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint
 // Brings a two-digit date (day, month, year of the century) into range, in place.
 void ClampDate(uint8_t& day, uint8_t& month, uint8_t& year);
 
-// The switch-off step: the power-off request to the signals board, the power-off screen, the PCs told. It
-// saves nothing itself.
+// The switch-off step: the power-off request to the signals board (sent when the saves queued before it have
+// landed), the power-off screen, the PCs told. It saves nothing itself.
 void PowerOff(MenuTree& tree, CPanel& panel);

@@ -21,6 +21,7 @@
 #include "link/ExtPanel.h"
 #include "model/Chromatograph.h"
 #include "platform/Console.h"
+#include "services/FileWriter.h"
 
 namespace {
 
@@ -138,19 +139,25 @@ void DetectDevice(CExtPanel& link, uint8_t port) {
     panel->PostPanelMessage(0, last != nullptr ? last->GetUniqueNumber() : 0, kDetectMsgDetect);
 
     link.PrepareConnection(port);
+    // The device's saved configuration and method are read on the card's worker and applied under the lock
+    // in the order asked; it is sent what it needs once they are in (the sends find no device if it has left
+    // in the meantime).
+    const uint16_t devicePort = device->GetPortNumber();
     if (row->readsConfig) {
-        ReadPeriferyConfig(*chrom, *panel, 0, device->GetPortNumber());
+        ReadPeriferyConfigOffLock(*panel, 0, devicePort);
     }
     if (row->readsMethod && panel->GetFileSystem() != nullptr) {
-        PanelMethodParams params(*panel);
-        ReadPeriferyMethod(*panel->GetFileSystem(), panel->GetCurrMethodName(), *chrom, params,
-                           device->GetPortNumber());
+        ReadPeriferyMethodOffLock(*panel, panel->GetCurrMethodName(), devicePort);
     }
-    if (row->sendsMethod) {
-        link.SendMetodica(port);
-    }
-    if (row->sendsConfig) {
-        link.SendConfig(port);
+    if (row->sendsMethod || row->sendsConfig) {
+        panel->GetFileWriter().Run({}, [&link, port, sendsMethod = row->sendsMethod, sendsConfig = row->sendsConfig] {
+            if (sendsMethod) {
+                link.SendMetodica(port);
+            }
+            if (sendsConfig) {
+                link.SendConfig(port);
+            }
+        });
     }
 }
 

@@ -39,16 +39,13 @@ long LineNumber(const PeripheralCadr& line) {
     return IniParseKeyValue(text, key, value) ? IniNumber(value) : 0;
 }
 
-// The valve's saved section of the configuration file is applied to it.
-void ApplySavedTapConfig(CPanel& panel, CMultiPosValve& valve) {
-    ReadTapConfig(*panel.GetChrom(), panel, valve.GetPhysicalNumber());
-}
-
-// The valve is fully known: it gets its saved configuration and the PCs read it again.
+// The valve is fully known: it gets its saved configuration (read on the card's worker) and then the PCs read
+// it again.
 void ValveKnown(CPanel& panel, CMultiPosValve& valve) {
     valve.SetPosCountKnown();
-    ApplySavedTapConfig(panel, valve);
-    panel.NotifyChanged(0, valve.GetUniqueNumber(), kParamElementNotice, 0, 0, 0);
+    ReadTapConfigOffLock(panel, valve.GetPhysicalNumber(), [&panel, unique = valve.GetUniqueNumber()] {
+        panel.NotifyChanged(0, unique, kParamElementNotice, 0, 0, 0);
+    });
 }
 
 void WriteCommand(CExtPanel& link, uint8_t port, const char (&text)[5]) {
@@ -132,7 +129,7 @@ uint8_t ValveAnswerProcessing(CExtPanel& link, uint8_t port, PeripheralCadr line
         } else {
             valve->SetDate(LineText(line));
             link.SetVrAnswerStep(port, 0);
-            ApplySavedTapConfig(panel, *valve);
+            ReadTapConfigOffLock(panel, valve->GetPhysicalNumber());
         }
     }
     return 1;

@@ -127,10 +127,12 @@ void SetInterfaceText(CChromatograph&, const Request& r, const ParamValue& v) {
         return;
     }
     ApplyInterfaceText(r.panel, index, canonical);
-    const bool dhcp = r.panel.WriteDhcpConfig();
-    const uint8_t saved = r.panel.SaveSettings() && dhcp ? 1 : 0;
-    r.panel.SetCommandResult(saved);
-    r.panel.NotifyChanged(TYPE_NULL, 0, kNoticeSettingsFileSaved, saved, 0, 0);
+    CPanel& panel = r.panel;
+    panel.SaveSettingsAndDhcp([&panel](bool written) {
+        const uint8_t saved = written ? 1 : 0;
+        panel.SetCommandResult(saved);
+        panel.NotifyChanged(TYPE_NULL, 0, kNoticeSettingsFileSaved, saved, 0, 0);
+    });
     if (index == ETH0_ADDRESS) {
         r.panel.SetDefaultGateway(r.panel.GetGateway(), 1);
     }

@@ -10,7 +10,7 @@
 #include "bus/Device.h"
 #include "instrument/Panel.h"
 #include "files/LangStrings.h"
-#include "files/MethodFiles.h"
+#include "files/MethodIndex.h"
 #include "model/ChannelParts.h"
 #include "model/Chromatograph.h"
 #include "params/ChromatographRows.h"
@@ -53,25 +53,14 @@ void GetMethodDisplayName(const Request& r, const std::string& name, std::string
     GetDisplayText(r, name.empty() ? GetLangString(kLangNone, 0) : name, out);
 }
 
-// The method files of the card, numbered from 1 in listing order; a unit without its card has none.
-size_t ListedMethodCount(const Request& r) {
-    const platform::FileSystem* files = r.panel.GetFileSystem();
-    return files != nullptr ? MethodCount(*files) : 0;
-}
-std::string ListedMethodName(const Request& r, size_t index) {
-    const platform::FileSystem* files = r.panel.GetFileSystem();
-    return files != nullptr ? MethodName(*files, index) : std::string();
-}
+// The method files of the card, numbered from 1 in listing order, as the method index knows them.
+size_t ListedMethodCount(const Request& r) { return r.panel.GetMethodIndex().Count(); }
+std::string ListedMethodName(const Request& r, size_t index) { return r.panel.GetMethodIndex().ListedName(index); }
 
 // The settings file keeps the file of the method, which holds while the method is renamed in it; "no method"
 // when none is chosen. File texts stay UTF-8.
 void GetMethodFile(const Request& r, const std::string& name, std::string& out) {
-    const platform::FileSystem* files = r.panel.GetFileSystem();
-    if (name.empty()) {
-        out = GetLangString(kLangNone, 0);
-    } else {
-        out = files != nullptr ? MethodFileOfName(*files, name) : std::string();
-    }
+    out = name.empty() ? GetLangString(kLangNone, 0) : r.panel.GetMethodIndex().FileOfName(name);
 }
 
 // A method chosen by its number in the listing (0: none): a PC sends the number as the value's byte, the
@@ -91,9 +80,9 @@ void SetMethodByNumber(const Request& r, const ParamValue& v, void (CChromatogra
 
 // The number of the chosen method, "0" (left in the buffer) when it is no file's method.
 void GetMethodNumber(const Request& r, const std::string& name, bool trace, std::string& out) {
-    const size_t count = ListedMethodCount(r);
-    for (size_t i = 0; i < count; ++i) {
-        const std::string listed = ListedMethodName(r, i);
+    const std::vector<std::string> names = r.panel.GetMethodIndex().ListedNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& listed = names[i];
         if (trace) {
             platform::Con().Print(listed + " " + name + "\n");
         }

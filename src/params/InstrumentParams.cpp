@@ -1,7 +1,7 @@
 // The instrument as a whole (class 10): the method flags the commands read, the new method's name, the
 // results of the last command, the PC write permission and the confirmation of the configuration.
 #include "base/TextUtils.h"
-#include "files/MethodFiles.h"
+#include "files/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "params/DeviceParams.h"
 #include "platform/Console.h"
@@ -29,9 +29,8 @@ void GetCommandResult(CPanel& p, uint32_t, std::string& out) { FormatParam(out, 
 // The methods a PC may load or delete, by their position in the listing; "0" past the last one or without a
 // card. The name stays UTF-8, as the PCs take it.
 void GetListedMethodName(CPanel& p, uint32_t sub, std::string& out) {
-    const platform::FileSystem* files = p.GetFileSystem();
-    if (files != nullptr && sub < MethodCount(*files)) {
-        out = MethodName(*files, sub);
+    if (sub < p.GetMethodIndex().Count()) {
+        out = p.GetMethodIndex().ListedName(sub);
     }
 }
 

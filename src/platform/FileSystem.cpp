@@ -123,6 +123,7 @@ bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content
     int error = 0;
     size_t written = 0;
     while (written < content.size()) {
+        BeforeWrite();
         const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -133,8 +134,11 @@ bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content
         }
         written += static_cast<size_t>(n);
     }
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
+    if (error == 0) {
+        BeforeSync();
+        if (::fsync(fd) != 0) {
+            error = errno;
+        }
     }
     if (::close(fd) != 0 && error == 0) {
         error = errno;
@@ -147,6 +151,7 @@ bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content
         errno = error;  // why it failed, not what the clean-up met
         return false;
     }
+    BeforeSync();
     return SyncDirectoryOf(*path);
 }
 
@@ -192,6 +197,23 @@ bool FileSystem::ReadFile(std::string_view unitPath, std::string& content) const
     return true;
 }
 
+bool FileSystem::RemoveFile(std::string_view unitPath) const {
+    const std::optional<std::string> path = Resolve(unitPath);
+    if (!path) {
+        errno = EINVAL;
+        return false;
+    }
+    if (const int refusal = WriteRefusal(); refusal != 0) {
+        errno = refusal;
+        return false;
+    }
+    // A file, or an empty folder standing where a file belongs (a method list shows it like a file).
+    if (std::remove(path->c_str()) != 0) {
+        return false;
+    }
+    return SyncDirectoryOf(*path);
+}
+
 int FileSystem::RemoveTemporaryFiles(std::string_view unitDir) const {
     const std::optional<std::string> dir = Resolve(unitDir);
     DIR* handle = dir ? ::opendir(dir->c_str()) : nullptr;
@@ -225,6 +247,7 @@ int FileSystem::CreateNew(std::string_view unitPath) const {
 }
 
 ssize_t FileSystem::WriteSome(int fd, const void* data, size_t size) const {
+    BeforeWrite();
     for (;;) {
         const ssize_t n = DoWrite(fd, data, size);
         if (n >= 0 || errno != EINTR) {
@@ -237,7 +260,10 @@ bool FileSystem::Truncate(int fd, uint64_t length) const {
     return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
 }
 
-bool FileSystem::Sync(int fd) const { return ::fsync(fd) == 0; }
+bool FileSystem::Sync(int fd) const {
+    BeforeSync();
+    return ::fsync(fd) == 0;
+}
 
 int FileSystem::DoCreateNew(const std::string& hostPath) const {
     return ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);

@@ -44,6 +44,10 @@ public:
     // never opened for long enough to wait on it).
     bool ReadFile(std::string_view unitPath, std::string& content) const;
 
+    // Removes a file and syncs its directory, so a removal reported done stays done. False, with errno, when
+    // it cannot be removed (ENOENT when there is none).
+    bool RemoveFile(std::string_view unitPath) const;
+
     // Removes the temporary files a power cut left in a unit directory (plain files only); the number removed.
     int RemoveTemporaryFiles(std::string_view unitDir) const;
 
@@ -67,6 +71,10 @@ protected:
     // The back end's calls behind CreateNew and WriteSome, on host paths.
     virtual int DoCreateNew(const std::string& hostPath) const;
     virtual ssize_t DoWrite(int fd, const void* data, size_t size) const;
+    // Called on the calling thread before each write to the medium (a replacement's and WriteSome's) and
+    // before each sync (of a file or of a replaced file's directory): the simulated card's latency.
+    virtual void BeforeWrite() const {}
+    virtual void BeforeSync() const {}
 };
 
 // Every path as it is: the instrument's own file system.

@@ -73,6 +73,7 @@ void Mutex::unlock() {
 }
 
 void Mutex::Taken() {
+    owner_.store(pthread_self(), std::memory_order_release);
     held_.store(true, std::memory_order_release);
     Noted(true);
     takenAt_ = holdClock.load(std::memory_order_relaxed)();

@@ -35,6 +35,11 @@ public:
     const char* Name() const { return name_; }
     // Whether a thread holds the lock (for a lockstep clock, which lets a waiter try it once it is free).
     bool Held() const { return held_.load(std::memory_order_acquire); }
+    // Whether the calling thread holds it (a simulated card asks, to catch a file call under the model's lock).
+    bool HeldByCaller() const {
+        return held_.load(std::memory_order_acquire) &&
+               pthread_equal(owner_.load(std::memory_order_acquire), pthread_self()) != 0;
+    }
 
     // The longest hold since construction or the last reset, in microseconds.
     uint64_t MaxHoldMicros() const { return static_cast<uint64_t>(maxHold_.load(std::memory_order_relaxed)) / 1000; }
@@ -55,6 +60,7 @@ private:
     int64_t takenAt_ = 0;
     std::atomic<int64_t> maxHold_{0};
     std::atomic<bool> held_{false};
+    std::atomic<pthread_t> owner_{};
 };
 
 }  // namespace platform

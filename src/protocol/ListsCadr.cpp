@@ -1,7 +1,7 @@
 // The lists frame: method names to load or delete and virtual devices to remove.
 #include <string>
 
-#include "files/MethodFiles.h"
+#include "files/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/InstrumentCadrs.h"
@@ -14,10 +14,7 @@ constexpr uint32_t kParamVirtualDevices = 35;  // "RD#"
 
 }  // namespace
 
-uint32_t MethodFilesCount(const CPanel& panel) {
-    const platform::FileSystem* files = panel.GetFileSystem();
-    return files != nullptr ? static_cast<uint32_t>(MethodCount(*files)) : 0;
-}
+uint32_t MethodFilesCount(const CPanel& panel) { return static_cast<uint32_t>(panel.GetMethodIndex().Count()); }
 
 void CollectListsCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
     const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_NULL, 0);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "files/LangStrings.h"
-#include "files/MethodFiles.h"
+#include "files/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -50,14 +50,8 @@ void BuilderMethodChoices(CMenu2* node, CMenu2* settings, int32_t number, int32_
 
 }  // namespace
 
-std::vector<std::string> MenuMethodNames(CPanel& panel) {
-    std::vector<std::string> names;
-    const platform::FileSystem* files = panel.GetFileSystem();
-    const size_t count = files == nullptr ? 0 : MethodCount(*files);
-    for (size_t i = 0; i < count; ++i) {
-        names.push_back(MethodName(*files, i));
-    }
-    return names;
+std::vector<std::string> MenuMethodNames(CPanel& panel, uint64_t* generation) {
+    return panel.GetMethodIndex().ListedNames(generation);
 }
 
 void MenuBuilder(MenuTree& tree, CPanel& panel) {

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "bus/Device.h"
 #include "platform/Stop.h"
@@ -85,6 +87,10 @@ public:
     // Reads and handles one key while the panel's work is enabled (no key while firmware is programmed).
     void ReadKeys();
     const KeyEditState& GetKeyState() const { return keys; }
+    // A result screen asked for by another thread under mainMutex (a save that landed on the card's worker):
+    // the keyboard's next pass opens it, since only the pass changes the menu tree. Within the pass it opens
+    // at once.
+    void ShowScreen(std::function<void()> show);
 
 private:
     MenuTree i_menu;
@@ -93,6 +99,9 @@ private:
     CMenu2*& i_currMenu = i_menu.current;
     // 1 while an edit is in progress.
     uint8_t i_editing = 0;
+    // True while ReadKeys runs; the screens other threads asked for, opened by the next pass.
+    bool i_inPass = false;
+    std::vector<std::function<void()>> i_screensAskedFor;
     CPanel* i_panel = nullptr;
     CLedDriver* i_ledDriver = nullptr;
     CExtSignals* i_extSignals = nullptr;

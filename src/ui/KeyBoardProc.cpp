@@ -192,9 +192,24 @@ void CKeyBoard::Sounds(CChromatograph& chrom) {
 }
 
 void CKeyBoard::ReadKeys() {
+    i_inPass = true;
     // What other threads changed is built here, between two keys, where nothing holds a node of the tree.
     MenuApplyChanges(i_menu, *i_panel);
+    std::vector<std::function<void()>> screens;
+    screens.swap(i_screensAskedFor);
+    for (const auto& show : screens) {
+        show();
+    }
     if (i_panel->IsWorkEnabled() != 0) {
         ProcessKey();
+    }
+    i_inPass = false;
+}
+
+void CKeyBoard::ShowScreen(std::function<void()> show) {
+    if (i_inPass) {
+        show();
+    } else {
+        i_screensAskedFor.push_back(std::move(show));
     }
 }

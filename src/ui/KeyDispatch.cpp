@@ -335,15 +335,27 @@ void CKeyBoard::ServiceSequences() {
         keys.keyHistory = KeyEditState::EmptyHistory();
         const uint8_t before = i_panel->GetConfigReadingEnable();
         i_panel->ToggleConfigReadingEnable();
-        const platform::FileSystem* files = i_panel->GetFileSystem();
-        if (files != nullptr && !SaveConfigReadingEnable(*files, *i_panel)) {
-            // The card keeps the switch as it was, and so does the unit: the save's failure screen.
-            i_panel->SetConfigReadingEnable(before);
-            i_panel->SetCommandResult(0);
-            MenuCommandResult(i_menu, chrom, kKeyInstrumentClass, 0, kKeyCmdSaveArch, 0, *i_panel);
+        // The screen comes when the card has the switch (or refused it).
+        const auto shown = [this, before, self](bool written) {
+            if (!written) {
+                // The card keeps the switch as it was, and so does the unit: the save's failure screen.
+                i_panel->SetConfigReadingEnable(before);
+                i_panel->SetCommandResult(0);
+            }
+            ShowScreen([this, written, self] {
+                CChromatograph* model = i_panel->GetChrom();
+                if (!written) {
+                    MenuCommandResult(i_menu, model, kKeyInstrumentClass, 0, kKeyCmdSaveArch, 0, *i_panel);
+                } else {
+                    MenuCommandResult(i_menu, model, 0, self, kKeyResultConfigReading,
+                                      i_panel->GetConfigReadingEnable(), *i_panel);
+                }
+            });
+        };
+        if (const platform::FileSystem* files = i_panel->GetFileSystem()) {
+            (void)SaveConfigReadingEnable(*files, *i_panel, shown);
         } else {
-            MenuCommandResult(i_menu, chrom, 0, self, kKeyResultConfigReading, i_panel->GetConfigReadingEnable(),
-                              *i_panel);
+            shown(true);
         }
     }
 }
@@ -561,7 +573,16 @@ void CKeyBoard::RunChildCommand(CMenu2& child, bool afterEdit) {
     } else {
         i_currMenu = i_menuRoot;
     }
-    MenuCommandResult(i_menu, chrom, addrClass, number, command, sub, *i_panel);
+    const auto show = [this, chrom, addrClass, number, command, sub] {
+        MenuCommandResult(i_menu, chrom, addrClass, number, command, sub, *i_panel);
+    };
+    // A command that queued a save shows its result when the card's worker has done what was queued so far.
+    FileWriter& writer = i_panel->GetFileWriter();
+    if (writer.Pending() != 0) {
+        writer.Run(nullptr, [this, show] { ShowScreen(show); });
+    } else {
+        show();
+    }
 }
 
 void CKeyBoard::MenuCursorDown(CMenu2* menu) {

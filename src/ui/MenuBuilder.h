@@ -15,6 +15,7 @@ void MenuBuilder(MenuTree& tree, CPanel& panel);
 CMenu2* MenuMethods(MenuTree& tree, CMenu2* parent, CPanel& panel);
 CMenu2* MenuSettings(CMenu2* parent, CPanel& panel);
 
-// The names of the method files in the order of their positions: the one place the menus read the list of
-// methods from (the load and delete lists, the start-up and second method choices).
-std::vector<std::string> MenuMethodNames(CPanel& panel);
+// The names of the method files in the order of their positions, from the panel's method index (no file call),
+// with the index's generation they belong to: the one place the menus read the list of methods from (the load
+// and delete lists, the start-up and second method choices).
+std::vector<std::string> MenuMethodNames(CPanel& panel, uint64_t* generation = nullptr);

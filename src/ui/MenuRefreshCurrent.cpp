@@ -13,9 +13,9 @@
 #include "accessories/ManualExtDev.h"
 #include "base/TextUtils.h"
 #include "bus/Device.h"
-#include "bus/FirmwareLoader.h"
 #include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
+#include "files/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -585,8 +585,7 @@ void NewMethodElement(CMenu2* node, CElement& element, CPanel& panel) {
     }
 }
 
-void MethodFileList(CMenu2* node, CPanel& panel, int32_t command) {
-    const std::vector<std::string> names = MenuMethodNames(panel);
+void MethodFileList(CMenu2* node, const std::vector<std::string>& names, int32_t command) {
     for (size_t i = 0; i < names.size(); ++i) {
         MakeMenuAction(node, names[i], kClassInstrument, 0, command, static_cast<int32_t>(i), 1);
     }
@@ -603,16 +602,10 @@ std::string FirmwareTitle(std::string text) {
     return text;
 }
 
-void UsbFirmwareList(CMenu2* node, CPanel& panel, uint16_t position) {
-    const platform::FileSystem* files = panel.GetFileSystem();
-    platform::Mounts* mounts = panel.GetMounts();
-    if (files == nullptr || mounts == nullptr || position >= panel.GetDeviceCount()) {
-        return;
-    }
-    std::vector<std::string> list;
-    const uint16_t count = CountUsbFirmwareFiles(*files, *mounts, *panel.GetDevice(static_cast<uint8_t>(position)), list);
-    for (uint16_t i = 0; i < count && i < list.size(); ++i) {
-        MakeMenuAction(node, FirmwareTitle(list[i]), kClassInstrument, position, kCmdUsbProgramming, i, 1);
+void UsbFirmwareList(CMenu2* node, uint16_t position, const std::vector<std::string>& titles) {
+    for (size_t i = 0; i < titles.size(); ++i) {
+        MakeMenuAction(node, FirmwareTitle(titles[i]), kClassInstrument, position, kCmdUsbProgramming,
+                       static_cast<int32_t>(i), 1);
     }
 }
 
@@ -736,14 +729,27 @@ void MenuRefreshCurrent(MenuTree& tree, CMenu2* previous, CChromatograph& chroma
         }
         return;
     }
-    // 16. The method files.
+    // 16. The method files, from the method index: built as the operator enters and again only when the
+    // index changed (a save, a delete), not on every cycle.
     if (node == tree.menuLoadMethod || node == tree.menuDeleteMethod) {
-        const int32_t command = node == tree.menuLoadMethod ? kCmdLoadMethod : kCmdDeleteMethod;
-        Rebuild(node, [&] { MethodFileList(node, panel, command); });
+        const bool load = node == tree.menuLoadMethod;
+        uint64_t& built = tree.methodListGeneration[load ? 0 : 1];
+        if (previous != node || panel.GetMethodIndex().Generation() != built) {
+            const std::vector<std::string> names = MenuMethodNames(panel, &built);
+            Rebuild(node, [&] { MethodFileList(node, names, load ? kCmdLoadMethod : kCmdDeleteMethod); });
+        }
         return;
     }
-    // 17. A board's firmware on the USB stick: read once as the operator enters, not on every cycle.
-    if (const int position = tree.usbProgrammingNodes.IndexOf(node); position >= 0 && previous != node) {
-        Rebuild(node, [&] { UsbFirmwareList(node, panel, static_cast<uint16_t>(position)); });
+    // 17. A board's firmware on the USB stick: read once as the operator enters, on the card's worker; the
+    // node is empty until the pass that finds the worker's list.
+    if (const int found = tree.usbProgrammingNodes.IndexOf(node); found >= 0) {
+        const auto position = static_cast<uint16_t>(found);
+        if (previous != node) {
+            panel.AskUsbFirmwareList(position);
+        }
+        std::vector<std::string> titles;
+        if (panel.TakeUsbFirmwareList(position, titles) || previous != node) {
+            Rebuild(node, [&] { UsbFirmwareList(node, position, titles); });
+        }
     }
 }

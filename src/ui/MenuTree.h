@@ -80,6 +80,8 @@ public:
     uint8_t listCountdown = 0;
     // 1 while the current-method menu is being edited, so entering it again does not copy the working method.
     uint8_t fl_modifyMethodCommon = 0;
+    // The method index's generation the load and delete lists were last built from.
+    uint64_t methodListGeneration[2] = {};
     MenuDisplay display;
 
     // List screens (kind 61): a screen's parent is the node it is shown over, but the screen is in no node's

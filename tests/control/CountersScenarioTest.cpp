@@ -75,6 +75,7 @@ void RunOneAnalysis(simunit::SimUnitRig& unit) {
 
 TEST(CountersScenario, CountersTablesAndArchitectureComeBackAndAMissingBoardKeepsItsCount) {
     auto first = StartCountersUnit(nullptr);
+    auto saved = std::make_shared<int>(-1);
     {
         const auto model = first->TakeModel();
         ASSERT_TRUE(model.owns_lock());
@@ -88,8 +89,10 @@ TEST(CountersScenario, CountersTablesAndArchitectureComeBackAndAMissingBoardKeep
         chrom.GetThermostat(0)->SetCoolTableCool(kCoolRow, 7);
         chrom.GetThermostat(0)->SetCoolTableValue(kCoolRow, 150);
         chrom.SetTransPower(900);
-        EXPECT_EQ(SaveArchitectureFile(panel), 1);
+        EXPECT_EQ(SaveArchitectureFile(panel, [saved](bool written) { *saved = written ? 1 : 0; }), 1);
     }
+    // The card's worker writes it once the model is let go.
+    EXPECT_TRUE(first->RunUntil([saved] { return *saved == 1; }, 5));
     // The analysis counts itself and its end writes the counters file.
     RunOneAnalysis(*first);
     uint32_t channelCount = 0;

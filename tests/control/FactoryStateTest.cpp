@@ -167,18 +167,32 @@ TEST(FactoryStateTest, TheFactoryMethodLoadsBackAndRuns) {
     simunit::SimUnitRig unit(Options(Instruments()[0], card));
     ASSERT_TRUE(unit.Start());
     ASSERT_TRUE(unit.DriveUntil(kStartedUp, kStartUpSeconds));
+    CChromatograph& chrom = unit.Unit().chrom;
+    CPanel& panel = unit.Unit().panel;
+    const platform::FileSystem& files = unit.Platform().GetFiles();
+    // A load is read on the card's worker and lands under the lock; `loaded` counts the loads that landed.
+    int loaded = 0;
+    // Read without the model's lock, as the unit itself now reads the card.
+    EXPECT_EQ(MethodName(files, factory::kMethodIndex), factory::kMethodName);
+    const auto countLoaded = [&loaded](const std::string& file) {
+        EXPECT_EQ(std::string(kMethodsDir) + file, factory::kMethodFile);
+        ++loaded;
+    };
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
-        CChromatograph& chrom = unit.Unit().chrom;
-        CPanel& panel = unit.Unit().panel;
-        const platform::FileSystem& files = unit.Platform().GetFiles();
-        EXPECT_EQ(MethodName(files, factory::kMethodIndex), factory::kMethodName);
-        LoadMethodOfIndex(&files, panel, factory::kMethodIndex, METHOD_SLOT_WORK);
+        LoadMethodOfIndexOffLock(&files, panel, factory::kMethodIndex, METHOD_SLOT_WORK, countLoaded);
+        EXPECT_EQ(loaded, 0);
+    }
+    ASSERT_TRUE(unit.RunUntil([&loaded] { return loaded == 1; }, 5));
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
         PanelMethodParams params(panel);
         EXPECT_EQ(MethodFileText(factory::kMethodName, chrom, panel, params, METHOD_SLOT_WORK), written);
-        LoadMethodOfIndex(&files, panel, factory::kMethodIndex, METHOD_SLOT_COMP1);
+        LoadMethodOfIndexOffLock(&files, panel, factory::kMethodIndex, METHOD_SLOT_COMP1, countLoaded);
     }
+    ASSERT_TRUE(unit.RunUntil([&loaded] { return loaded == 2; }, 5));
     ASSERT_TRUE(unit.ChannelCommandFromFirstPc(test_method::kRunMethod));
     unit.StepMillis(2000);
     EXPECT_FALSE(unit.Console().Contains("Detector without thermostat"));

@@ -326,6 +326,44 @@ TEST_F(LogSaverTest, RecordsAreWrittenWithTheModelLockFree) {
     EXPECT_EQ(DataFile("1.cnt").size(), 3u * 408u);
 }
 
+// Every pass that wrote to a run's file flushes it to the card, with the model lock free, so a power cut loses
+// at most the last pass of the run; a pass with nothing for the file leaves it alone, and the run's end
+// flushes it once more as it closes.
+TEST_F(LogSaverTest, EachPassFlushesWhatItWroteWithTheModelLockFree) {
+    int syncs = 0;
+    int lockedSyncs = 0;
+    files.SetSyncHook([&] {
+        ++syncs;
+        if (mainMutex.try_lock()) {
+            mainMutex.unlock();
+        } else {
+            ++lockedSyncs;
+        }
+    });
+    const struct {
+        const char* what;
+        int values;
+        bool runEnds;
+        int syncs;  // in all, after the pass
+    } passes[] = {
+        {"a block of the run", 100, false, 1},
+        {"nothing new", 0, false, 1},
+        {"two more blocks", 200, false, 2},
+        {"the run's end", 0, true, 3},
+    };
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.what);
+        Feed(first, pass.values);
+        if (pass.runEnds) {
+            Feed(first, 1, 0);
+        }
+        saver.SavePass();
+        EXPECT_EQ(syncs, pass.syncs);
+    }
+    EXPECT_EQ(lockedSyncs, 0);
+    EXPECT_EQ(DataFile("1.cnt").size(), 3u * 408u);
+}
+
 TEST_F(LogSaverTest, TheThreadPassesEveryThirtySecondsAndStops) {
     Feed(first, 100);
     saver.Start();

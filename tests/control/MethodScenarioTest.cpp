@@ -126,14 +126,17 @@ TEST_F(MethodScenario, APcsMethodIsSavedAndLoadedBackByItsPosition) {
         for (const MethodValue& v : ScenarioValues()) {
             SetFromPc(v, v.saved, ClassOf(v, METHOD_SLOT_COMP1));
         }
+        Panel().SetCommandResult(0);
         Panel().RunCommand(kInstrumentClass, 0, kSaveMethod, 0, kFirstPc);
-        ASSERT_EQ(Panel().GetCommandResult(), 1);
         ChangeAll();
     }
+    // The save reports once the card's worker has written the file.
+    ASSERT_TRUE(unit.RunUntil([this] { return Panel().GetCommandResult() == 1; }, 5));
     unit.StepMillis(1000);
 
     const platform::FileSystem& files = unit.Platform().GetFiles();
     uint32_t index = 0;
+    std::string autoLoadFile;
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
@@ -143,8 +146,14 @@ TEST_F(MethodScenario, APcsMethodIsSavedAndLoadedBackByItsPosition) {
         }
         ASSERT_LT(index, kMaxMethodFiles) << "the saved method is not listed";
 
-        // The front panel's load by position fills the working values.
+        // The front panel's load by position fills the working values once the card's worker has read the file.
+        Panel().SetCommandResult(0);
         Panel().RunCommand(kInstrumentClass, 0, kLoadMethod, static_cast<uint16_t>(index), kSourceUnit);
+    }
+    ASSERT_TRUE(unit.RunUntil([this] { return Panel().GetCommandResult() == 1; }, 5));
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
         ExpectSaved(METHOD_SLOT_WORK);
 
         // The PC's own load fills its copy.
@@ -157,10 +166,12 @@ TEST_F(MethodScenario, APcsMethodIsSavedAndLoadedBackByItsPosition) {
                             ParamValue::Byte(static_cast<uint8_t>(index + 1)), kFirstPc);
         EXPECT_EQ(Chrom().GetAutoLoadMethodName(), kScenarioMethod);
         EXPECT_EQ(ChromRow(kAutoLoadNumber), std::to_string(index + 1));
-        const std::string file = MethodFileOfName(files, kScenarioMethod);
-        EXPECT_FALSE(file.empty());
-        EXPECT_EQ(ChromRow(kAutoLoadFile), file);
+        autoLoadFile = ChromRow(kAutoLoadFile);
     }
+    // The card is looked at without the model's lock, as the unit does.
+    const std::string file = MethodFileOfName(files, kScenarioMethod);
+    EXPECT_FALSE(file.empty());
+    EXPECT_EQ(autoLoadFile, file);
     // The unit goes on with the loaded method.
     unit.StepMillis(2000);
     EXPECT_FALSE(unit.Ended());

@@ -4,9 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "control/PanelRig.h"
+#include "platform/Clock.h"
+#include "platform/sim/SimThreads.h"
+#include "services/FileWriter.h"
 
 namespace {
 
@@ -362,6 +368,7 @@ TEST_F(PanelCommandsTest, MethodsBeyondTheTwoHundredAndFiftyFifthAreListedAndAdd
     for (int n = 1; n <= 300; ++n) {
         std::ofstream(root / "mnt/mmc/Methods" / std::to_string(n)) << "[METHOD]\nName=M" << n << "\n\n";
     }
+    panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
     std::string name;
     panel.GetParametr(TYPE_NULL, 0, 32, 299, name, 1);  // "LM#"
     EXPECT_EQ(name, "M300");
@@ -374,4 +381,65 @@ TEST_F(PanelCommandsTest, MethodsBeyondTheTwoHundredAndFiftyFifthAreListedAndAdd
     EXPECT_TRUE(std::filesystem::exists(root / "mnt/mmc/Methods/1"));
     panel.GetParametr(TYPE_NULL, 0, 32, 256, name, 1);
     EXPECT_EQ(name, "M258");
+}
+
+// With the card's worker running, a PC's method save and delete report when their file has landed: the
+// command's result, the "saved" notice and the lists' notices come then, a refused write reports 0, and only
+// a landed change reaches the method files' hook. A job ahead holds the worker, so "not yet landed" does not
+// depend on the host's speed.
+TEST_F(PanelCommandsTest, MethodSavesAndDeletesReportWhenTheirFileHasLanded) {
+    panel.SetFileSystem(*files);
+    std::filesystem::create_directories(root / "mnt/mmc/Methods");
+    std::vector<std::string> landed;
+    panel.SetMethodFileHooks(
+        [&landed](const std::string& file, const std::string& name) { landed.push_back(file + "=" + name); },
+        [&landed](const std::string& file) { landed.push_back(file + " removed"); });
+    platform::SteadyClock clock;
+    platform::sim::SimThreads threads;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    FileWriter& writer = panel.GetFileWriter();
+    constexpr uint32_t kSaveMethod = 38;
+    constexpr uint32_t kDeleteMethod = 18;
+    constexpr uint32_t kMethodSaved = 1423;
+    constexpr uint32_t kMethodList = 32;  // "LM#"
+    struct Case {
+        bool writeProtected;
+        uint8_t result;
+        std::vector<std::string> landed;
+    };
+    chrom.SetMethodName(1, "Mine");
+    for (const Case& c : {Case{false, 1, {"1=Mine", "1 removed"}}, Case{true, 0, {}}}) {
+        SCOPED_TRACE(c.writeProtected);
+        if (c.writeProtected) {
+            std::ofstream(root / "mnt/mmc/Methods/1") << "[METHOD]\nName=old\n\n";
+            panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
+        }
+        files->SetWriteProtected(c.writeProtected);
+        landed.clear();
+        for (uint32_t command : {kSaveMethod, kDeleteMethod}) {
+            ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
+            std::promise<void> gate;
+            std::shared_future<void> opened = gate.get_future().share();
+            {
+                std::lock_guard<platform::Mutex> model(mainMutex);
+                writer.Run([opened] { opened.wait(); }, nullptr);
+                panel.SetCommandResult(7);
+                Drain(panel);
+                panel.RunCommand(TYPE_NULL, 0, command, 0, 1);
+                EXPECT_EQ(panel.GetCommandResult(), 7) << command;
+                const std::vector<ParamAddress> early = Drain(panel);  // the command's echo alone
+                EXPECT_FALSE(Has(early, TYPE_NULL, 0, kMethodSaved, 7) || Has(early, TYPE_NULL, 0, kMethodList, 0))
+                    << command;
+            }
+            gate.set_value();
+            writer.Stop();  // what is queued lands first
+            const std::vector<ParamAddress> changes = Drain(panel);
+            EXPECT_EQ(panel.GetCommandResult(), c.result) << command;
+            const uint32_t notice = command == kSaveMethod ? kMethodSaved : kMethodList;
+            EXPECT_TRUE(Has(changes, TYPE_NULL, 0, notice, command == kSaveMethod ? c.result : 0)) << command;
+        }
+        EXPECT_EQ(landed, c.landed);
+        // A refused delete leaves the file; a landed one took it away.
+        EXPECT_EQ(std::filesystem::exists(root / "mnt/mmc/Methods/1"), c.writeProtected);
+    }
 }

@@ -164,7 +164,7 @@ TEST_F(PanelFirmwareTest, UsbFilesForTheBoardInListingOrder) {
     WriteFile(*files, "/mnt/usb/c.prg", BoardImage(100, 3, 0, 1, "Gas\n"));
     WriteFile(*files, "/mnt/usb/notes.txt", Bytes(50));
     std::vector<std::string> versions;
-    ASSERT_EQ(CountUsbFirmwareFiles(*files, *mounts, *boards.front(), versions), 2);
+    ASSERT_EQ(CountUsbFirmwareFiles(*files, *mounts, FirmwareTargetOf(*boards.front()), versions), 2);
     std::string second;
     ASSERT_TRUE(FindUsbFirmwareFile(*files, *boards.front(), 1, second));
     EXPECT_EQ(versions[1], second == "/mnt/usb/a.prg" ? "Version A\n" : "Version B\n");

@@ -2,9 +2,18 @@
 // clock, the column's temperature from the simulated oven, the power button on the simulated signals board.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "control/PowerOffRig.h"
+#include "platform/Clock.h"
+#include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimThreads.h"
+#include "services/FileWriter.h"
 
 namespace {
 
@@ -21,15 +30,15 @@ protected:
         }
         return panel.PowerButtonProcessing(menu);
     }
-    void StartHot() {
+    void StartHot(double column = 120.0) {
         ASSERT_NE(oven, nullptr);
-        oven->Zone(CPowerModule::kColumnHeater).SetTemperature(120.0);
+        oven->Zone(CPowerModule::kColumnHeater).SetTemperature(column);
         power->Run();
         for (int i = 0; i < 5; ++i) {
             Pass();
         }
         ASSERT_NE(chrom.GetColumnSingleTherm(), nullptr);
-        ASSERT_NEAR(chrom.GetColumnSingleTherm()->GetThermostat()->GetTemperature(), 120.0, 0.5);
+        ASSERT_NEAR(chrom.GetColumnSingleTherm()->GetThermostat()->GetTemperature(), column, 0.5);
         chrom.GetChannel(0).SetStage(STAGE_READY);
         console.Clear();
     }
@@ -78,3 +87,77 @@ TEST_F(PowerOffScenario, NewPressWhileStillHotSwitchesOffAtOnce) {
     EXPECT_EQ(PowerOffs(), 1u);
     EXPECT_EQ(CountOf("ShowMessage 10 0 13\n"), 1u);
 }
+
+namespace {
+
+class PowerOffSavesFirst;
+
+// How the unit is switched off: the column it has, the steps before, then the step that sends the power-off.
+struct SwitchOff {
+    const char* name;
+    double column;
+    std::function<void(PowerOffSavesFirst&)> before;
+    std::function<void(PowerOffSavesFirst&)> last;
+};
+void PrintTo(const SwitchOff& c, std::ostream* out) { *out << c.name; }
+
+class PowerOffSavesFirst : public PowerOffScenario, public ::testing::WithParamInterface<SwitchOff> {
+public:
+    using PowerOffScenario::Pass;
+    void Press() {
+        Button(true);
+        Pass();
+    }
+};
+
+}  // namespace
+
+// The counters kept at a power-off are written by the card's worker; the power goes only once they are on
+// the card, never with their write still queued.
+TEST_P(PowerOffSavesFirst, ThePowerOffWaitsUntilTheCountersAreOnTheCard) {
+    const SwitchOff& c = GetParam();
+    platform::sim::SimFileSystem& card = platform->SimulatedFiles();
+    panel.SetFileSystem(card);
+    StartHot(c.column);
+    c.before(*this);
+    ASSERT_EQ(PowerOffs(), 0u);
+    std::vector<size_t> powerOffsAtSyncs;
+    card.SetSyncHook([&] { powerOffsAtSyncs.push_back(PowerOffs()); });
+    platform::SteadyClock clock;
+    platform::sim::SimThreads threads;
+    FileWriter& writer = panel.GetFileWriter();
+    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
+    // The worker is held in a job of its own, as a slow card holds it.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        writer.Run([opened] { opened.wait(); }, nullptr);
+        chrom.GetChannel(0).SetCounter(41);
+        c.last(*this);
+    }
+    EXPECT_EQ(PowerOffs(), 0u) << "the power-off went with the counters still queued";
+    gate.set_value();
+    writer.Stop();
+    ASSERT_EQ(PowerOffs(), 1u);
+    EXPECT_FALSE(powerOffsAtSyncs.empty());
+    EXPECT_EQ(powerOffsAtSyncs, std::vector<size_t>(powerOffsAtSyncs.size(), 0u));
+    std::string counters;
+    ASSERT_TRUE(card.ReadFile("/mnt/mmc/Archs/3.ini", counters));
+    EXPECT_NE(counters.find("\nCounter=41\n"), std::string::npos) << counters;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, PowerOffSavesFirst,
+    ::testing::Values(SwitchOff{"CoolButton", 30.0, [](PowerOffSavesFirst&) {},
+                                [](PowerOffSavesFirst& unit) { unit.Press(); }},
+                      SwitchOff{"SecondPressWhileCooling", 120.0,
+                                [](PowerOffSavesFirst& unit) {
+                                    unit.Press();
+                                    unit.Button(false);
+                                    unit.Pass();
+                                },
+                                [](PowerOffSavesFirst& unit) { unit.Press(); }},
+                      SwitchOff{"PcShutdownWhenCool", 30.0, [](PowerOffSavesFirst&) {},
+                                [](PowerOffSavesFirst& unit) { unit.panel.RunCommand(TYPE_NULL, 0, 39, 0, 1); }}),
+    [](const ::testing::TestParamInfo<SwitchOff>& info) { return std::string(info.param.name); });

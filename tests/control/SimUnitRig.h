@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "bus/BusAccess.h"
 #include "control/MainRoutine.h"
 #include "control/TestMethod.h"
@@ -75,6 +77,11 @@ public:
     }
     ~SimUnitRig() {
         Stop();
+        if (platform_) {
+            for (const std::string& call : platform_->SimulatedFiles().LockedCalls()) {
+                ADD_FAILURE() << "a file call with mainMutex held: " << call;
+            }
+        }
         // What is left (the simulated accessories' threads) ends on its own as the platform goes.
         clock_.ReleaseThreads();
         routine_.reset();
@@ -112,6 +119,9 @@ public:
             settings_.beforeRun(*platform_);
         }
         routine_ = std::make_unique<MainRoutine>(*platform_, unit_.Objects(), unit_.locks);
+        // Once the threads that serve the instrument run, no thread touches the card holding the model.
+        platform_->SimulatedFiles().SetLockCheck(
+            [this] { return routine_->IsServing() && unit_.locks.mainMutex.HeldByCaller(); });
         routine_->SetLayFactoryState(settings_.factoryState && platform_->IsNewCard());
         main_ = platform::Lockstep::Start(&clock_, "MainRoutine", [this] {
             result_ = routine_->Run();

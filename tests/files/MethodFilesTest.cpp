@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,7 +24,11 @@
 #include "model/Clapan.h"
 #include "model/ModelRig.h"
 #include "platform/FileSystem.h"
+#include "platform/Clock.h"
+#include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
+#include "platform/sim/SimThreads.h"
+#include "services/FileWriter.h"
 
 namespace {
 
@@ -98,6 +104,11 @@ protected:
         panel.SetGlobalTime(&rig.clock);
         panel.SetFileSystem(*files);
     }
+    // A method file put on the card, read into the panel's index as the start-up reads the card.
+    void WriteMethod(const std::string& file, const std::string& name) {
+        MethodFilesTest::WriteMethod(file, name);
+        panel.GetMethodIndex().Rescan(*files);
+    }
     // A valve programme of three switchings in `slot`, so a reset shows.
     void Program(uint8_t slot) { valve->SetProgram(slot, SwitchingProgram(3)); }
 
@@ -120,19 +131,21 @@ TEST_F(MethodFilesTest, CurrentMethodFileKeepsOnlyItsHeader) {
 }
 
 TEST_F(MethodFilesTest, MissingFileIsNotCreatedAndNamesStayInTheDirectory) {
-    CleanMethodFile(*files, "1");
+    MethodIndex methods;
+    CleanMethodFile(*files, methods, "1");
     EXPECT_TRUE(console.Contains("1\nОшибка при открытии каталога /mnt/mmc/Methods/\n"));
 
     Write("2", "x");
     Write("../outside", "keep");
     console.Clear();
     for (const char* name : {"1", "../outside", "", ".."}) {
-        CleanMethodFile(*files, name);
+        CleanMethodFile(*files, methods, name);
     }
     EXPECT_FALSE(std::filesystem::exists(MethodPath("1")));
     EXPECT_EQ(Read("../outside"), "keep");
     EXPECT_EQ(console.Lines().size(), 8u);
     EXPECT_EQ(console.Lines()[1], "int file_handle: File not opened");
+    EXPECT_EQ(methods.Count(), 0u);
 }
 
 TEST_F(MethodFilesTest, EmptyDirectoryHasNoMethodsAndSavesIntoFileOne) {
@@ -147,10 +160,12 @@ TEST_F(MethodFilesTest, EmptyDirectoryHasNoMethodsAndSavesIntoFileOne) {
 
 TEST_F(MethodFilesTest, MissingDirectoryIsReportedWhereItIsNotCreated) {
     EXPECT_EQ(MethodName(*files, 0), "");
-    EXPECT_EQ(console.Text(), "3\nОшибка при открытии каталога /mnt/mmc/Methods/\n");
+    EXPECT_EQ(console.Text(), "DIR not created\n");
+    console.Clear();
     std::string file = "kept";
     EXPECT_FALSE(MethodFileForName(*files, "A", file));
     EXPECT_EQ(file, "kept");
+    EXPECT_EQ(console.Text(), "Ошибка при открытии каталога /mnt/mmc/Methods/\n");
     console.Clear();
     EXPECT_EQ(MethodCount(*files), 0);  // no card to make it on
     EXPECT_EQ(console.Text(), "DIR not created\n");
@@ -226,6 +241,7 @@ TEST_F(MethodFilesTest, PositionsFollowTheFileNumbers) {
     }
     EXPECT_EQ(Listing(), sorted);
     CPanel panel;
+    panel.GetMethodIndex().Rescan(*files);
     ASSERT_TRUE(DeleteMethod(*files, panel, 5));
     EXPECT_FALSE(std::filesystem::exists(MethodPath("20")));
     EXPECT_EQ(MethodCount(*files), 7u);
@@ -246,6 +262,7 @@ TEST_F(MethodFilesTest, DeleteRemovesOnlyTheFileAtThePosition) {
     WriteMethod("1", "A");
     WriteMethod("2", "B");
     CPanel panel;
+    panel.GetMethodIndex().Rescan(*files);
     EXPECT_TRUE(DeleteMethod(*files, panel, 2));
     EXPECT_EQ(MethodCount(*files), 2);
     const std::string first = Listing()[0];
@@ -300,14 +317,19 @@ TEST_F(MethodFilesTest, DeleteConfigRemovesMethodsAndConfiguration) {
     WriteMethod("1", "A");
     std::filesystem::create_directories(root + "/mnt/mmc/CONFIGS");
     std::ofstream(root + "/mnt/mmc/CONFIGS/1.ini") << "[CHROM]\n";
-    EXPECT_TRUE(DeleteConfigFromSD(*files));
+    MethodIndex methods;
+    methods.Rescan(*files);
+    ASSERT_EQ(methods.Count(), 1u);
+    EXPECT_TRUE(DeleteConfigFromSD(*files, methods));
     EXPECT_EQ(MethodCount(*files), 0);
+    EXPECT_EQ(methods.Count(), 0u);
     EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/CONFIGS/1.ini"));
     EXPECT_TRUE(console.Contains("DeleteConfigFromSD: Finished\n"));
 }
 
 TEST_F(MethodLoadTest, SaveWritesTheWholeFileUnderTheChosenName) {
     WriteMethod("1", "A");
+    panel.GetMethodIndex().Rescan(*files);
     std::string file;
     ASSERT_TRUE(SaveMethod(*files, "", 4, panel, params, file));
     EXPECT_EQ(file, "2");
@@ -371,6 +393,7 @@ TEST_F(MethodLoadTest, LoadAppliesTheFileToTheAskedSlot) {
     const uint32_t channel = chrom.GetChannel(0).GetUniqueNumber();
     chrom.GetChannel(0).SetStartNumber(0);
     Write("3", "[METHOD]\nName=T\n\n[CHANNEL]\nStartNumber=0\nWaitingTime=2\n\n");
+    panel.GetMethodIndex().Rescan(*files);
     ReadMethod(*files, "3", chrom, panel, params);
     ReadMethodByIndex(*files, 0, chrom, panel, params, 2);
     const std::vector<files_test::FakeMethodParams::Write> expected = {
@@ -382,6 +405,7 @@ TEST_F(MethodLoadTest, LoadAppliesTheFileToTheAskedSlot) {
 
 TEST_F(MethodLoadTest, PanelSavesTheNewMethodAndLoadsItAsCurrent) {
     WriteMethod("1", "A");
+    panel.GetMethodIndex().Rescan(*files);
     panel.SetNewMethodName("Fresh");
     EXPECT_EQ(panel.SaveNewMethod(), 1);
     EXPECT_EQ(panel.GetNewMethodFile(), "2");
@@ -454,4 +478,35 @@ TEST_F(MethodLoadTest, CommandSavesTheWorkingValuesAndTheFileBringsThemBack) {
     PanelMethodParams params(panel);
     ReadMethod(*files, file, chrom, panel, params);
     EXPECT_EQ(panel.GetParametr(METHOD_SLOT_WORK, number, 203, 0, read, kSourceUnit), "12.5");
+}
+
+// Saves still queued on the card's worker count as on the card when the next save chooses its file: a second
+// new method does not take the file of the first, and a name saved again goes to the file queued for it.
+TEST_F(MethodLoadTest, QueuedSavesChooseTheirFilesAsIfLanded) {
+    WriteMethod("1", "A");
+    platform::SteadyClock clock;
+    platform::sim::SimThreads threads;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    FileWriter& writer = panel.GetFileWriter();
+    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::vector<std::string> chosen;
+    std::vector<bool> results;
+    {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        writer.Run([opened] { opened.wait(); }, nullptr);
+        for (const char* name : {"B", "C", "B"}) {
+            std::string file;
+            SaveMethod(*files, name, 4, panel, params, file, [&results](bool written) { results.push_back(written); });
+            chosen.push_back(file);
+        }
+        EXPECT_TRUE(results.empty());
+    }
+    gate.set_value();
+    writer.Stop();
+    EXPECT_EQ(chosen, (std::vector<std::string>{"2", "3", "2"}));
+    EXPECT_EQ(results, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(MethodNameOfFile(*files, "2"), "B");
+    EXPECT_EQ(MethodNameOfFile(*files, "3"), "C");
 }

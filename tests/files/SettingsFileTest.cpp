@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bus/ExtSignals.h"
 #include "control/PanelRig.h"
@@ -53,6 +54,7 @@ protected:
         Write("/root/Langs/eng.ini", "[LANGUAGE]\nName=English\n");
         Write("/mnt/mmc/Methods/3", "[METHOD]\nName=Three\n");
         Write("/mnt/mmc/Methods/4", "[METHOD]\nName=Four\n");
+        panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
     }
     void TearDown() override { std::filesystem::remove_all(root); }
 
@@ -172,6 +174,37 @@ TEST_F(SettingsFileTest, MethodAndLanguageKeysNameListedFilesOnly) {
     EXPECT_EQ(panel.GetLanguageFile(), "eng.ini");
 }
 
+// A stick's file is read (and its languages looked up) where the card may be waited on; what was read is then
+// applied without any file, so the card may be gone by then.
+TEST_F(SettingsFileTest, AFileReadOffTheLockAppliesWithoutTouchingTheCard) {
+    const struct {
+        const char* languages;
+        std::vector<std::string> listed;
+        const char* taken;
+    } cases[] = {
+        {"Language=eng.ini\n", {"eng.ini"}, "eng.ini"},
+        {"Language=../x\nLanguage=ger.ini\nLanguage=/root/Langs/eng.ini\n", {}, "rus.ini"},
+        {"Language=eng.ini\nLanguage=ger.ini\nLanguage=rus.ini\n", {"eng.ini", "rus.ini"}, "rus.ini"},
+        {"[OTHER]\nWorkMode=0\nLanguage=eng.ini\n", {}, "rus.ini"},
+    };
+    for (const auto& c : cases) {
+        panel.SetLanguageFile("rus.ini");
+        chrom.SetWorkMode(0);
+        Write(kStickSettings, std::string("[COMMON]\nWorkMode=1\n") + c.languages);
+        SettingsFileRead read;
+        ASSERT_TRUE(ReadSettingsOffLock(*files, kStickSettings, read)) << c.languages;
+        EXPECT_EQ(read.languages, c.listed) << c.languages;
+        std::filesystem::rename(root + "/root", root + "/gone");
+        ApplySettingsRead(panel, read);
+        std::filesystem::rename(root + "/gone", root + "/root");
+        EXPECT_EQ(panel.GetLanguageFile(), c.taken) << c.languages;
+        EXPECT_EQ(chrom.GetWorkMode(), 1) << c.languages;
+    }
+    std::filesystem::remove(root + kStickSettings);
+    SettingsFileRead none;
+    EXPECT_FALSE(ReadSettingsOffLock(*files, kStickSettings, none));
+}
+
 TEST_F(SettingsFileTest, NetworkKeysApplyDirectlyWithoutNoticesOrFiles) {
     panel_rig::Drain(panel);
     panel_rig::DrainMessages(messages);
@@ -215,6 +248,7 @@ TEST_F(SettingsFileTest, WrittenAndReadBackRestoresEveryKey) {
     restarted.SetChrom(&fresh);
     restarted.SetNetwork(otherNetwork);
     restarted.SetFileSystem(*files);
+    restarted.GetMethodIndex().Rescan(*files);
     ASSERT_TRUE(ReadSettings(*files, restarted, 0));
     EXPECT_EQ(SettingsFileText(fresh, restarted), before);
     EXPECT_EQ(fresh.GetAutoLoadMethodName(), "Three");

@@ -51,6 +51,7 @@ protected:
             fileOf.push_back(ReadMethodFileName(*files, i));
             WriteMethod(fileOf.back(), names[i]);
         }
+        panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
     }
     ~MethodRowsTest() override { std::filesystem::remove_all(root); }
 
@@ -174,6 +175,7 @@ TEST_F(MethodRowsTest, FileNamesOfTheChosenMethods) {
 TEST_F(MethodRowsTest, CyrillicNameReachesAPcInUtf8AndThePanelInTheDisplayCodePage) {
     const std::string name = "Метод 1";
     WriteMethod(fileOf[1], name);
+    panel.GetMethodIndex().Rescan(*files);
     std::string display;
     Utf8ToDisplayString(display, name.c_str());
     display.pop_back();

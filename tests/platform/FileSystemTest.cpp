@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
+#include <string>
+#include <cstdlib>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -157,5 +162,66 @@ TEST(FileSystemTest, CreateNewNeverTakesAFileThatIsThere) {
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(std::filesystem::file_size(root + "/data/1.cnt"), 2u);
     EXPECT_EQ(fs.CreateNew("/data/../1.cnt"), -1);
+    std::filesystem::remove_all(root);
+}
+
+// A power cut or a kill during a save leaves the old file or the new one, never a torn one: a child saves
+// three files in a loop, each time whole with a version of its own length, and is killed with SIGKILL after
+// a random number of its saves (taken from a pipe, so the point depends on no clock); each file then reads as
+// one whole version.
+TEST(FileSystemTest, AKillDuringReplacementsLeavesEveryFileWhole) {
+    char tmpl[] = "/tmp/fskill-XXXXXX";
+    const std::string root = ::mkdtemp(tmpl);
+    platform::DirectoryFileSystem card(root);
+    ASSERT_TRUE(card.MakeDirectories("/mnt/mmc/Archs"));
+    const std::vector<std::string> paths = {"/mnt/mmc/Archs/1.ini", "/mnt/mmc/Archs/3.ini", "/mnt/mmc/Archs/2.ini"};
+    // Version v: a header naming it, then v * 997 bytes of its letter, then an end line.
+    const auto version = [](unsigned v) {
+        return "[V]\nN=" + std::to_string(v) + "\n" + std::string(v % 7 * 997 + 13, static_cast<char>('a' + v % 26)) +
+               "\nEND\n";
+    };
+    std::srand(86);
+    for (int round = 0; round < 40; ++round) {
+        int progress[2];
+        ASSERT_EQ(::pipe(progress), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(progress[0]);
+            for (unsigned v = static_cast<unsigned>(round) * 1000;; ++v) {
+                for (const std::string& path : paths) {
+                    if (!card.ReplaceFile(path, version(v))) {
+                        ::_exit(2);
+                    }
+                }
+                const char tick = 1;
+                if (::write(progress[1], &tick, 1) != 1) {
+                    ::_exit(3);
+                }
+            }
+        }
+        ::close(progress[1]);
+        const int saves = std::rand() % 4;
+        for (int i = 0; i < saves; ++i) {
+            char tick = 0;
+            ASSERT_EQ(::read(progress[0], &tick, 1), 1);
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
+        ::close(progress[0]);
+        for (const std::string& path : paths) {
+            std::string content;
+            if (!card.ReadFile(path, content)) {
+                EXPECT_EQ(round, 0) << path << " vanished";  // the very first save may not have landed
+                continue;
+            }
+            const size_t number = content.find("N=");
+            ASSERT_NE(number, std::string::npos) << path << " torn: " << content.substr(0, 40);
+            const unsigned v = static_cast<unsigned>(std::stoul(content.substr(number + 2)));
+            EXPECT_EQ(content, version(v)) << path << " torn in round " << round;
+        }
+    }
     std::filesystem::remove_all(root);
 }

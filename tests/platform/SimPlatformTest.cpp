@@ -167,6 +167,36 @@ TEST(SimPlatformTest, LinkRowsBindLoopbackOnlyAndLeaveDevicesMissing) {
     }
 }
 
+// "--card-latency WRITE_MS,SYNC_MS": both in milliseconds, both needed; without it the card takes no time.
+TEST(SimPlatformTest, CardLatencyTakesAWriteAndASyncTime) {
+    platform::sim::CaptureConsole console;
+    struct Case {
+        const char* value;  // null: the option left out
+        bool taken;
+        uint64_t writeMicros;
+        uint64_t syncMicros;
+    };
+    const Case cases[] = {
+        {nullptr, true, 0, 0}, {"20,100", true, 20000, 100000}, {"0,0", true, 0, 0},
+        {"20", false, 0, 0},   {"20,", false, 0, 0},            {",100", false, 0, 0},
+        {"-1,5", false, 0, 0}, {"20,100,5", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value == nullptr ? "none" : c.value);
+        std::vector<const char*> args = {"chromunit", "--data-dir", "/tmp/unit"};
+        if (c.value != nullptr) {
+            args.insert(args.end(), {"--card-latency", c.value});
+        }
+        const std::optional<platform::sim::SimOptions> options =
+            platform::sim::ParseSimOptions(static_cast<int>(args.size()), args.data());
+        ASSERT_EQ(options.has_value(), c.taken);
+        if (options) {
+            EXPECT_EQ(options->cardWriteMicros, c.writeMicros);
+            EXPECT_EQ(options->cardSyncMicros, c.syncMicros);
+        }
+    }
+}
+
 TEST(SimPlatformTest, BoardRowsPlaceBoardsOnTheBus) {
     platform::sim::CaptureConsole console;
     const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--board", "5:3:0:17", "--board",

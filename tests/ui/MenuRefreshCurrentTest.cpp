@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,12 @@
 #include "model/ModelRig.h"
 #include "model/Vaporizer.h"
 #include "platform/FileSystem.h"
+#include "platform/Clock.h"
+#include "platform/Mutex.h"
+#include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimMounts.h"
+#include "platform/sim/SimThreads.h"
+#include "services/FileWriter.h"
 #include "regulation/Detector.h"
 #include "ui/Menu2.h"
 #include "ui/MenuBuilder.h"
@@ -38,7 +44,7 @@ protected:
         panel.SetMenu(&tree);
         dataDir = std::filesystem::temp_directory_path() / ("menu_refresh_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dataDir);
-        files = std::make_unique<platform::DirectoryFileSystem>(dataDir.string());
+        files = std::make_unique<platform::sim::SimFileSystem>(dataDir.string());
         mounts = std::make_unique<platform::sim::SimMounts>(*files);
         mounts->SetUsbStickPresent(true);
         panel.SetFileSystem(*files);
@@ -103,7 +109,7 @@ protected:
     MenuTree tree;
     CMenu2& root = tree.Root();
     std::filesystem::path dataDir;
-    std::unique_ptr<platform::DirectoryFileSystem> files;
+    std::unique_ptr<platform::sim::SimFileSystem> files;
     std::unique_ptr<platform::sim::SimMounts> mounts;
 };
 
@@ -267,6 +273,7 @@ TEST_F(MenuRefreshCurrentTest, MethodFileListsOfferEveryFileByItsIndex) {
         firmware_rig::WriteFile(*files, std::string("/mnt/mmc/Methods/") + file,
                                 std::vector<uint8_t>(text.begin(), text.end()));
     }
+    panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
     MenuBuilder(tree, panel);
     struct Case {
         CMenu2* node;
@@ -285,6 +292,33 @@ TEST_F(MenuRefreshCurrentTest, MethodFileListsOfferEveryFileByItsIndex) {
         }
     }
     EXPECT_NE(MethodName(*files, 0), MethodName(*files, 1));
+}
+
+// Standing on a method list, the keyboard's passes show the index and touch no file: with the card's methods
+// folder gone the list stays, and its rows are the ones built on entry. A save (the index moves on) or a new
+// entry builds the list again.
+TEST_F(MenuRefreshCurrentTest, AMethodListIsBuiltOnEntryAndWhenTheIndexChangesOnly) {
+    panel.GetMethodIndex().Changed("1", "Method 1");
+    panel.GetMethodIndex().Changed("2", "Method 2");
+    MenuBuilder(tree, panel);
+    for (CMenu2* node : {tree.menuLoadMethod, tree.menuDeleteMethod}) {
+        Refresh(node, tree.menuMethods);
+        ASSERT_EQ(TitlesOf(node), (std::vector<std::string>{"Method 1", "Method 2"}));
+        // A mark on a row outlives the passes only when they build nothing.
+        node->GetChild(0)->SetTitle("marked");
+        std::filesystem::remove_all(dataDir / "mnt");
+        for (int pass = 0; pass < 3; ++pass) {
+            Refresh(node, node);
+        }
+        EXPECT_EQ(TitlesOf(node), (std::vector<std::string>{"marked", "Method 2"}));
+        panel.GetMethodIndex().Changed("3", "Method 3");
+        Refresh(node, node);
+        EXPECT_EQ(TitlesOf(node), (std::vector<std::string>{"Method 1", "Method 2", "Method 3"}));
+        panel.GetMethodIndex().Removed("3");
+        node->GetChild(0)->SetTitle("marked");
+        Refresh(node, tree.menuMethods);
+        EXPECT_EQ(TitlesOf(node), (std::vector<std::string>{"Method 1", "Method 2"}));
+    }
 }
 
 TEST_F(MenuRefreshCurrentTest, LongFirmwareDescriptionsKeepTheirEnd) {
@@ -336,6 +370,46 @@ TEST_F(MenuRefreshCurrentTest, TheFirmwareListIsReadOnEntryOnly) {
 
     Refresh(usb, usb->GetParent());
     EXPECT_EQ(usb->GetChildCount(), 2);
+}
+
+// With the card's worker running, the stick is mounted and read there, without the model's lock: the node
+// stays empty on the pass that enters it and shows the list of the board it stands on, once, on the first
+// pass after the worker has read it.
+TEST_F(MenuRefreshCurrentTest, TheFirmwareListComesOnAPassAfterTheWorkerReadTheStick) {
+    Board(kBoardAmplifier, 6, "A").SetHardVersion(kStickHardVersion + 1);
+    Board(kBoardAmplifier, 6, "S").SetHardVersion(kStickHardVersion);
+    firmware_rig::WriteFile(*files, "/mnt/usb/other.prg",
+                            firmware_rig::BoardImage(100, kBoardAmplifier, 6, kStickHardVersion + 1, "other\n"));
+    StickFile("a.prg", "first");
+    MenuBuilder(tree, panel);
+    Refresh(tree.menuBoards, tree.menuRoot);
+    CMenu2* left = tree.usbProgrammingNodes.Get(0);
+    CMenu2* usb = tree.usbProgrammingNodes.Get(1);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(usb, nullptr);
+    platform::Mutex model{platform::Mutex::Rank::Main, "mainMutex"};
+    files->SetLockCheck([&model] { return model.HeldByCaller(); });
+    platform::SteadyClock clock;
+    platform::sim::SimThreads threads;
+    ASSERT_TRUE(panel.GetFileWriter().Start(clock, threads, model));
+    {
+        std::lock_guard<platform::Mutex> pass(model);
+        Refresh(left, tree.menuBoards);
+        Refresh(usb, tree.menuBoards);
+        // The worker hands its list over under the lock, which this pass holds.
+        EXPECT_EQ(usb->GetChildCount(), 0);
+    }
+    panel.GetFileWriter().Stop();  // both boards' lists are read and handed over
+    {
+        std::lock_guard<platform::Mutex> pass(model);
+        Refresh(usb, usb);
+        ASSERT_EQ(TitlesOf(usb), std::vector<std::string>{"first"});
+        CMenu2* row = usb->GetChild(0);
+        EXPECT_EQ(row->GetSub(), 0);
+        Refresh(usb, usb);
+        EXPECT_EQ(usb->GetChild(0), row);
+    }
+    EXPECT_TRUE(files->LockedCalls().empty()) << files->LockedCalls().front();
 }
 
 TEST_F(MenuRefreshCurrentTest, BoardVersionsAreCutByTheBoardsKind) {

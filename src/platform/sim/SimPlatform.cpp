@@ -63,6 +63,8 @@ void Usage(const char* program) {
                  "  --i2c-fault missing|shortread: the front panel's I2C bus is missing, or key reads come short.\n"
                  "  --panel draws the front panel in the terminal and takes its keys there.\n"
                  "  --sd-card-fault makes the SD card refuse to mount (its files stay in DIR/mnt/mmc).\n"
+                 "  --card-latency WRITE_MS,SYNC_MS makes each write to the SD card and each sync take that many\n"
+                 "  milliseconds, as a slow card does (a state file's save: one write and two syncs); 0,0 by default.\n"
                  "  --valve PORT=MODE[,IDS][,STYLE] places simulated multi-position valves on serial port 0-2\n"
                  "  (repeatable): MODE 1 one valve alone, MODE 2 valves sharing the line, IDS one digit per valve\n"
                  "  ('-' for a valve without an ID), STYLE spaced or compact answers; \"valve PORT silent on|off\"\n"
@@ -585,6 +587,17 @@ const SimValueOptionRow kSimValueOptionRows[] = {
          options.i2c.shortKeyRead = options.i2c.shortKeyRead || value == "shortread";
          return value == "missing" || value == "shortread";
      }},
+    {"--card-latency", "bad value",
+     [](const std::string&, const std::string& value, SimOptions& options) {
+         const size_t comma = value.find(',');
+         unsigned long writeMs = 0;
+         unsigned long syncMs = 0;
+         const bool good = comma != std::string::npos && ParseNumber(value.substr(0, comma), 60000, writeMs) &&
+                           ParseNumber(value.substr(comma + 1), 60000, syncMs);
+         options.cardWriteMicros = writeMs * 1000u;
+         options.cardSyncMicros = syncMs * 1000u;
+         return good;
+     }},
     {"--usb-stick-device", "bad value",
      [](const std::string&, const std::string& value, SimOptions& options) {
          options.usbStickDevice = value;
@@ -754,6 +767,9 @@ SimPlatform::SimPlatform(const SimOptions& options, Clock& clock, Console& conso
       mounts_(files_) {
     // On a stepped clock every thread of the unit moves with it.
     threads_.KeepInStep(clock.InStep());
+    if (options.cardWriteMicros != 0 || options.cardSyncMicros != 0) {
+        files_.SetLatency(clock, options.cardWriteMicros, options.cardSyncMicros);
+    }
     boardRows_ = options.busBoards;
     mounts_.SetUsbStickPresent(options.usbStick);
     mounts_.SetUsbStickDevice(options.usbStickDevice);

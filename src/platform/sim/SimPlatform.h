@@ -130,6 +130,10 @@ struct SimOptions {
     std::string usbStickDevice = "/dev/sda1";
     // "--sd-card-fault": the SD card refuses to mount.
     bool sdCardFails = false;
+    // "--card-latency WRITE_MS,SYNC_MS": each write to the SD card and each sync takes that long, in the
+    // unit's clock (0,0 by default).
+    uint64_t cardWriteMicros = 0;
+    uint64_t cardSyncMicros = 0;
     // Simulated accessories that announce themselves on the unit's serial ports 0-3: "--accessory PORT=KIND"
     // (repeatable; KIND the type code or short name of a profile of SimAccessory); "--accessories" adds the
     // usual pair, a liquid sampler on port 0 and a hydrogen sensor on port 3.

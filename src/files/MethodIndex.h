@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Mutex.h"
+
+namespace platform {
+class FileSystem;
+}
+
+// File name <-> method name of every method file on the card, in listing order (by file number), so the
+// panel's lists, the PCs' lists and the lookups by name never list the folder or read a method file: the
+// card is read once at start-up (Rescan, before the threads run) and whoever writes or removes a method file
+// tells the index where the write lands. Every call takes the index's own short lock (ranked after
+// mainMutex and busMutex), so a writer thread may call it with mainMutex free.
+class MethodIndex {
+public:
+    struct Entry {
+        std::string file;  // the file name in the methods folder
+        std::string name;  // the method's name in it; empty when it has none or cannot be read
+    };
+
+    MethodIndex() = default;
+    MethodIndex(const MethodIndex&) = delete;
+    MethodIndex& operator=(const MethodIndex&) = delete;
+
+    // Lists the methods folder and reads every method's name. File calls: for the start-up before the threads
+    // run and for whatever changes the card behind the index; never under mainMutex once the unit runs.
+    void Rescan(const platform::FileSystem& files);
+    // Takes a new set of entries whole (what Rescan read); they are put in listing order.
+    void Replace(std::vector<Entry> entries);
+    // A method file was written (saved, cleaned) holding the method `name`.
+    void Changed(const std::string& file, const std::string& name);
+    // A method file is gone.
+    void Removed(const std::string& file);
+    // Every method file is gone.
+    void Clear();
+
+    // Moves on at every change of what the index lists (never to a value another index had), so a list is
+    // built again only when it changed.
+    uint64_t Generation() const;
+    size_t Count() const;
+    // The file at `position` in listing order; empty when there is none.
+    std::string FileAt(size_t position) const;
+    // What a list shows at `position`: the method's name, its file name when it has none; empty when there is
+    // no such position.
+    std::string ListedName(size_t position) const;
+    // Every listed name in order, with the generation they belong to.
+    std::vector<std::string> ListedNames(uint64_t* generation = nullptr) const;
+    // The file holding the method `name` (the last in listing order when several do); empty when none.
+    std::string FileOfName(const std::string& name) const;
+    // The method name in `file`; empty when the index has no such file or the file no name.
+    std::string NameOfFile(const std::string& file) const;
+    bool HasFile(const std::string& file) const;
+
+private:
+    static std::string Shown(const Entry& entry) { return entry.name.empty() ? entry.file : entry.name; }
+    // With the lock held: the position of `file`, or where it would stand.
+    size_t Find(const std::string& file, bool& found) const;
+
+    mutable platform::Mutex mutex_{platform::Mutex::Rank::Other, "methodIndex"};
+    std::vector<Entry> entries_;
+    uint64_t generation_ = 0;
+};
