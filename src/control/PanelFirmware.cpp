@@ -57,6 +57,64 @@ void PrintError(const char* prefix, int error) {
     platform::Con().Printf("%s%d\n%s\n", prefix, error, std::strerror(error));
 }
 
+// The unit's image to be written: the USB stick's file, or the upload when there is no file. The file is
+// closed once, by Close() or at the end.
+struct FlashImage {
+    std::FILE* file = nullptr;
+    uint32_t length = 0;
+
+    FlashImage() = default;
+    FlashImage(const FlashImage&) = delete;
+    FlashImage& operator=(const FlashImage&) = delete;
+    ~FlashImage() { Close(); }
+
+    void Close() {
+        if (file != nullptr) {
+            std::fclose(file);
+            file = nullptr;
+        }
+    }
+};
+
+// "/mnt/usb/Image.pm3" opened with its length, the stick mounted first; false when the stick or the file
+// cannot be had.
+bool OpenUsbImage(platform::Mounts* mounts, const platform::FileSystem* fileSystem, FlashImage& image) {
+    platform::Console& con = platform::Con();
+    if (mounts == nullptr || MountUSB(*mounts) != 0) {
+        return false;
+    }
+    con.Print("USB Flash Drive mounted\n");
+    const std::optional<std::string> host = fileSystem != nullptr ? fileSystem->Resolve(kUsbImage) : std::nullopt;
+    image.file = host ? std::fopen(host->c_str(), "rb") : nullptr;
+    if (image.file == nullptr) {
+        con.Print("Don't open wroted file\n");
+        return false;
+    }
+    con.Print("Wroted file is opened\n");
+    if (std::fseek(image.file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(image.file);
+        image.length = size > 0 && static_cast<unsigned long>(size) <= UINT32_MAX ? static_cast<uint32_t>(size) : 0;
+    }
+    std::rewind(image.file);
+    return true;
+}
+
+// The partition opened for an image of `length` bytes. An empty image or one the partition cannot hold is
+// refused, the partition closed again, before anything is stopped.
+bool OpenFlashFor(platform::FlashPartition* flash, uint32_t length) {
+    const int openError = flash != nullptr ? flash->Open() : ENODEV;
+    if (openError != 0) {
+        PrintError("DownLoadProgramToDataFlash: Error opening /dev/mtd2 = ", openError);
+        return false;
+    }
+    if (length == 0 || length > flash->Capacity()) {
+        platform::Con().Printf("ERROR: DownLoadProgramToDataFlash: image of %u bytes refused\n", length);
+        flash->Close();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CPanel::IsFirmwareCommand(uint32_t command) {
@@ -175,57 +233,38 @@ void CPanel::ProgramBoard(CDevice* board, uint8_t mode) {
 }
 
 uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
-    platform::Console& con = platform::Con();
     if (transfers.IsTransferRunning() || GetPowerOffState() != 0) {
         return 0;
     }
     ShowProgressScreen(menu, kLangProgressTitle, kLangProgressWait, "");
-    std::FILE* file = nullptr;
-    uint32_t length = 0;
+    FlashImage image;
     if (source != 0) {
         // Only an image whose every part arrived is written.
         if (!IsUploadComplete()) {
             return 0;
         }
-        length = transfers.GetRecvSize();
-    } else {
-        if (mounts == nullptr || MountUSB(*mounts) != 0) {
-            return 0;
-        }
-        con.Print("USB Flash Drive mounted\n");
-        const std::optional<std::string> host = fileSystem != nullptr ? fileSystem->Resolve(kUsbImage) : std::nullopt;
-        file = host ? std::fopen(host->c_str(), "rb") : nullptr;
-        if (file == nullptr) {
-            con.Print("Don't open wroted file\n");
-            return 0;
-        }
-        con.Print("Wroted file is opened\n");
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            const long size = std::ftell(file);
-            length = size > 0 && static_cast<unsigned long>(size) <= UINT32_MAX ? static_cast<uint32_t>(size) : 0;
-        }
-        std::rewind(file);
-    }
-    const auto closeImage = [&file] {
-        if (file != nullptr) {
-            std::fclose(file);
-            file = nullptr;
-        }
-    };
-    const int openError = flash != nullptr ? flash->Open() : ENODEV;
-    if (openError != 0) {
-        PrintError("DownLoadProgramToDataFlash: Error opening /dev/mtd2 = ", openError);
-        closeImage();
+        image.length = transfers.GetRecvSize();
+    } else if (!OpenUsbImage(mounts, fileSystem, image)) {
         return 0;
     }
-    // An empty image or one the partition cannot hold is refused before anything is stopped.
-    if (length == 0 || length > flash->Capacity()) {
-        con.Printf("ERROR: DownLoadProgramToDataFlash: image of %u bytes refused\n", length);
-        flash->Close();
-        closeImage();
+    if (!OpenFlashFor(flash, image.length)) {
         return 0;
     }
+    EnterFlashingSafeState();
+    bool ok = WriteImageToFlash(image.file, image.length);
+    StartWork();
+    image.Close();
+    if (const int error = flash->Close(); error != 0) {
+        platform::Con().Printf("errno = %d %s\n", error, std::strerror(error));
+        ok = false;
+    }
+    if (mounts != nullptr) {
+        mounts->Unmount(kUsbMountPoint);
+    }
+    return ok ? 1 : 0;
+}
 
+void CPanel::EnterFlashingSafeState() {
     if (CPowerModule* powerModule = GetPowerModule()) {
         powerModule->CloseAllValves();
     }
@@ -235,6 +274,10 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
         StopAllDevices(*deviceList);
     }
     PauseMicros(kSafeStatePauseMicros);
+}
+
+bool CPanel::WriteImageToFlash(std::FILE* file, uint32_t length) {
+    platform::Console& con = platform::Con();
     con.Print("Device opened /dev/mtd2\n");
     con.Printf("SIZE = %u\n", length);
     ShowProgressScreen(menu, kLangProgressTitle, kLangProgressWriting, "");
@@ -243,7 +286,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
         extSignals->SetDataFlashWriting();
     }
     transfers.SetTransferRunning(true);
-    bool ok = CopyImageToFlash(file, length);
+    const bool ok = CopyImageToFlash(file, length);
     transfers.SetTransferRunning(false);
     con.Print("Finished");
     if (extSignals != nullptr) {
@@ -252,16 +295,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
     if (ok) {
         PostPanelMessage(0, chrom->GetUniqueNumber(), kMsgImageWritten);
     }
-    StartWork();
-    closeImage();
-    if (const int error = flash->Close(); error != 0) {
-        con.Printf("errno = %d %s\n", error, std::strerror(error));
-        ok = false;
-    }
-    if (mounts != nullptr) {
-        mounts->Unmount(kUsbMountPoint);
-    }
-    return ok ? 1 : 0;
+    return ok;
 }
 
 bool CPanel::CopyImageToFlash(std::FILE* file, uint32_t length) {
