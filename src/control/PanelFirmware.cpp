@@ -115,6 +115,34 @@ bool OpenFlashFor(platform::FlashPartition* flash, uint32_t length) {
     return true;
 }
 
+// The unit's own image from the USB stick: the unit reboots into a whole image; otherwise it works on and
+// the PCs are told the outcome, 2 added while it is switching off.
+void ProgramUnitFromUsb(CPanel& panel) {
+    panel.SetCommandResult(panel.DownLoadProgramToDataFlash(0));
+    if (panel.GetCommandResult() == 1) {
+        panel.Reboot();
+        return;
+    }
+    panel.StartWork();
+    const uint8_t code = static_cast<uint8_t>(panel.GetCommandResult() + (panel.GetPowerOffState() != 0 ? 2 : 0));
+    panel.NotifyChanged(TYPE_NULL, code, kNoticeSelfProgramming, code, 0, 0);
+    platform::Con().Printf("\nTYPE_NULL_SELF_PROGRAMMING %d\n\n", code);
+}
+
+// The unit's own image from the upload, which is then ended and freed: the unit reboots into a whole image
+// or works on.
+void ProgramUnitFromUpload(CPanel& panel) {
+    platform::Con().Print("TYPE_NULL_COMP_SELF_PROGRAMMING");
+    panel.SetCommandResult(panel.DownLoadProgramToDataFlash(1));
+    panel.ProgBuffer();
+    panel.FreeRecvBuffer();
+    if (panel.GetCommandResult() == 1) {
+        panel.Reboot();
+    } else {
+        panel.StartWork();
+    }
+}
+
 }  // namespace
 
 bool CPanel::IsFirmwareCommand(uint32_t command) {
@@ -380,48 +408,15 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
         return;
     }
     switch (command) {
-        case TYPE_NULL_SELF_PROGRAMMING: {
-            commandResult = DownLoadProgramToDataFlash(0);
-            if (commandResult == 1) {
-                Reboot();
-                break;
-            }
-            StartWork();
-            const uint8_t code = static_cast<uint8_t>(commandResult + (GetPowerOffState() != 0 ? 2 : 0));
-            NotifyChanged(TYPE_NULL, code, kNoticeSelfProgramming, code, 0, 0);
-            con.Printf("\nTYPE_NULL_SELF_PROGRAMMING %d\n\n", code);
+        case TYPE_NULL_SELF_PROGRAMMING:
+            ProgramUnitFromUsb(*this);
             break;
-        }
         case TYPE_NULL_INT_PROGRAMMING:
-            con.Print("TYPE_NULL_INT_PROGRAMMING");
-            if (bus == nullptr || deviceList == nullptr) {
-                commandResult = 0;
-                break;
-            }
-            // Only the board's "/root/" file: an upload is written only after it was checked (command 758).
-            commandResult = RunBoardTransfer([&](std::unique_lock<platform::Mutex>& busLock) {
-                return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, static_cast<uint8_t>(sub),
-                                                       nullptr, 0, busLock);
-            });
+            ProgramBoardFromRootFile(number, sub);
             break;
-        case TYPE_NULL_INT_USB_PROGR: {
-            if (bus == nullptr || deviceList == nullptr || fileSystem == nullptr) {
-                break;
-            }
-            constexpr uint8_t kNothingWritten = 2;
-            const uint8_t result = RunBoardTransfer([&](std::unique_lock<platform::Mutex>&) -> uint8_t {
-                std::string file;
-                if (number >= deviceList->size() ||
-                    !FindUsbFirmwareFile(*fileSystem, *(*deviceList)[number], sub, file)) {
-                    return kNothingWritten;  // no board or no file there: the result stays
-                }
-                return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, file);
-            });
-            if (result != kNothingWritten) {
-                commandResult = result;
-            }
+        case TYPE_NULL_INT_USB_PROGR:
+            ProgramBoardFromUsb(number, sub);
             break;
-        }
         case TYPE_NULL_COMP_PROGR_START:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_START");
             PrepareBuffer(GetCompOfSource(source));
@@ -435,15 +430,7 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             BreakUpload();
             break;
         case TYPE_NULL_COMP_SELF_PROGRAMMING:
-            con.Print("TYPE_NULL_COMP_SELF_PROGRAMMING");
-            commandResult = DownLoadProgramToDataFlash(1);
-            ProgBuffer();
-            FreeRecvBuffer();
-            if (commandResult == 1) {
-                Reboot();
-            } else {
-                StartWork();
-            }
+            ProgramUnitFromUpload(*this);
             break;
         case TYPE_NULL_SAVE_SCHEME:
             commandResult = SaveScheme(fileSystem, *this);
@@ -462,5 +449,35 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             break;
         default:
             break;
+    }
+}
+
+void CPanel::ProgramBoardFromRootFile(uint32_t number, uint16_t sub) {
+    platform::Con().Print("TYPE_NULL_INT_PROGRAMMING");
+    if (bus == nullptr || deviceList == nullptr) {
+        commandResult = 0;
+        return;
+    }
+    // Only the board's "/root/" file: an upload is written only after it was checked (command 758).
+    commandResult = RunBoardTransfer([&](std::unique_lock<platform::Mutex>& busLock) {
+        return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, static_cast<uint8_t>(sub), nullptr,
+                                               0, busLock);
+    });
+}
+
+void CPanel::ProgramBoardFromUsb(uint32_t number, uint16_t sub) {
+    if (bus == nullptr || deviceList == nullptr || fileSystem == nullptr) {
+        return;
+    }
+    constexpr uint8_t kNothingWritten = 2;
+    const uint8_t result = RunBoardTransfer([&](std::unique_lock<platform::Mutex>&) -> uint8_t {
+        std::string file;
+        if (number >= deviceList->size() || !FindUsbFirmwareFile(*fileSystem, *(*deviceList)[number], sub, file)) {
+            return kNothingWritten;  // no board or no file there: the result stays
+        }
+        return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, file);
+    });
+    if (result != kNothingWritten) {
+        commandResult = result;
     }
 }
