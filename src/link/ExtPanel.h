@@ -364,6 +364,8 @@ private:
     void SendLastFrames();
     bool SendAndClear(uint8_t port, TextCadrTable& table, uint8_t verbose = 0);
     bool QueueCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error);
+    // Queues one frame for a PC port, trying again while a try can help; false when it was not queued.
+    bool WriteCompFrame(uint8_t port, const CompFrame& frame, uint8_t verbose);
     void StartSendingThreads();
     int OpenSerial(uint8_t port);
     void ApplyPortSettings(uint8_t port);
