@@ -356,6 +356,14 @@ private:
     CompOutput* GetCompOutput(uint8_t port);
     void FlushCompPort(uint8_t port);
     bool SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>& model, bool releaseBetween);
+    // The parts of a periodic pass for a PC, each false when its send failed, which ends the pass: the slow
+    // pass's current values, gas channels, date and status; the detectors' signals (their points counted as
+    // sent or lost); the channels' restored data; the file part when it is ready; the accessories' states.
+    bool SendSlowValues(uint8_t port, CompBuildContext& context);
+    bool SendSignals(uint8_t port, CompBuildContext& context, bool slow);
+    bool SendRestoreData(uint8_t port, CompBuildContext& context);
+    bool SendFilePart(uint8_t port, CompBuildContext& context);
+    bool SendExtDevStatuses(uint8_t port, CompBuildContext& context);
     uint16_t HandleChange(CompBuildContext& context, const ParamAddress& change);
     // Up to kChangeBudget of the connection's queued changes, as frames for `port`; false when a send failed.
     bool SendChanges(uint8_t port, CompBuildContext& context);

@@ -316,7 +316,6 @@ uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t jus
     }
     const uint8_t n = static_cast<uint8_t>(compNumber[port]);
     CompBuildContext context{*Panel, table, n, static_cast<uint8_t>(n + 1), justSentAll, nullptr, 0, 0};
-    CChromatograph* chrom = Panel->GetChrom();
     sendRhythm[port] = static_cast<uint8_t>((sendRhythm[port] + 1) % 3);
     const bool slow = sendRhythm[port] == 0;
 
@@ -324,23 +323,11 @@ uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t jus
     if (!SendAndClear(port, table)) {
         return 0;
     }
-    if (context.slot != Panel->GetMainUser() && AnyExtDevDataPending(chrom)) {
+    if (context.slot != Panel->GetMainUser() && AnyExtDevDataPending(Panel->GetChrom())) {
         return 1;  // accessory data for the main user go first
     }
-    if (slow) {
-        compBuilders.Run(CompBuilder::CurrentValues, context);
-        compBuilders.Run(CompBuilder::GasChannel, context);
-        if (!SendAndClear(port, table)) {
-            return 0;
-        }
-        compBuilders.Run(CompBuilder::DateTime, context);
-        if (!SendAndClear(port, table)) {
-            return 0;
-        }
-        compBuilders.Run(CompBuilder::Status, context);
-        if (!SendAndClear(port, table)) {
-            return 0;
-        }
+    if (slow && !SendSlowValues(port, context)) {
+        return 0;
     }
     // A serial PC does not need the Ethernet link; a TCP client without it is gone.
     if (IsSocketPort(port) && !IsEth0Running(Panel->GetNetwork())) {
@@ -349,47 +336,82 @@ uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t jus
         }
         return 0;
     }
-    const uint64_t takenBefore = TakenSignalPoints(*chrom, n);
-    compBuilders.Run(CompBuilder::Signal, context);
-    if (slow) {
-        compBuilders.Run(CompBuilder::SignalValues, context);
-    }
-    const bool signalsSent = SendAndClear(port, table);
-    const uint64_t taken = TakenSignalPoints(*chrom, n) - takenBefore;
-    if (n < signalPointsSent.size()) {
-        (signalsSent ? signalPointsSent : signalPointsLost)[n] += taken;
-    }
-    if (!signalsSent) {
+    if (!SendSignals(port, context, slow) || !SendRestoreData(port, context) || !SendFilePart(port, context) ||
+        !SendExtDevStatuses(port, context)) {
         return 0;
-    }
-    for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
-        context.element = &chrom->GetChannel(i);
-        const bool added = compBuilders.Run(CompBuilder::RestoreData, context) != 0;
-        context.element = nullptr;
-        if (added && !SendAndClear(port, table)) {
-            return 0;
-        }
-    }
-    // The file part waits for its builder; until then its flag stays for it.
-    if (Panel->IsSendReady() != 0 && compBuilders.IsBuilt(CompBuilder::FilePart)) {
-        compBuilders.Run(CompBuilder::FilePart, context);
-        if (!SendAndClear(port, table)) {
-            return 0;
-        }
-        Panel->ClearSendReady();
-    }
-    for (uint16_t i = 0; i < chrom->GetExtDevsCount(); ++i) {
-        context.element = chrom->GetExtDev(i);
-        compBuilders.Run(CompBuilder::ExtDevStatus, context);
-        context.element = nullptr;
-        if (!SendAndClear(port, table)) {
-            return 0;
-        }
     }
     if (slow && Panel->GetChangeCount(context.slot) != 0 && !SendChanges(port, context)) {
         return 0;
     }
     return 1;
+}
+
+bool CExtPanel::SendSlowValues(uint8_t port, CompBuildContext& context) {
+    compBuilders.Run(CompBuilder::CurrentValues, context);
+    compBuilders.Run(CompBuilder::GasChannel, context);
+    if (!SendAndClear(port, context.table)) {
+        return false;
+    }
+    compBuilders.Run(CompBuilder::DateTime, context);
+    if (!SendAndClear(port, context.table)) {
+        return false;
+    }
+    compBuilders.Run(CompBuilder::Status, context);
+    return SendAndClear(port, context.table);
+}
+
+bool CExtPanel::SendSignals(uint8_t port, CompBuildContext& context, bool slow) {
+    CChromatograph& chrom = *Panel->GetChrom();
+    const uint8_t n = context.connection;
+    const uint64_t takenBefore = TakenSignalPoints(chrom, n);
+    compBuilders.Run(CompBuilder::Signal, context);
+    if (slow) {
+        compBuilders.Run(CompBuilder::SignalValues, context);
+    }
+    const bool signalsSent = SendAndClear(port, context.table);
+    const uint64_t taken = TakenSignalPoints(chrom, n) - takenBefore;
+    if (n < signalPointsSent.size()) {
+        (signalsSent ? signalPointsSent : signalPointsLost)[n] += taken;
+    }
+    return signalsSent;
+}
+
+bool CExtPanel::SendRestoreData(uint8_t port, CompBuildContext& context) {
+    CChromatograph& chrom = *Panel->GetChrom();
+    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+        context.element = &chrom.GetChannel(i);
+        const bool added = compBuilders.Run(CompBuilder::RestoreData, context) != 0;
+        context.element = nullptr;
+        if (added && !SendAndClear(port, context.table)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CExtPanel::SendFilePart(uint8_t port, CompBuildContext& context) {
+    // The file part waits for its builder; until then its flag stays for it.
+    if (Panel->IsSendReady() != 0 && compBuilders.IsBuilt(CompBuilder::FilePart)) {
+        compBuilders.Run(CompBuilder::FilePart, context);
+        if (!SendAndClear(port, context.table)) {
+            return false;
+        }
+        Panel->ClearSendReady();
+    }
+    return true;
+}
+
+bool CExtPanel::SendExtDevStatuses(uint8_t port, CompBuildContext& context) {
+    CChromatograph& chrom = *Panel->GetChrom();
+    for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
+        context.element = chrom.GetExtDev(i);
+        compBuilders.Run(CompBuilder::ExtDevStatus, context);
+        context.element = nullptr;
+        if (!SendAndClear(port, context.table)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CExtPanel::SendChanges(uint8_t port, CompBuildContext& context) {
