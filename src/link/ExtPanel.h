@@ -345,6 +345,13 @@ private:
     void BreakOffExtDevProgramming();
     void RestoreLoaderPortSpeed();
     void ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model);
+    // The steps of serving a PC: the acknowledgement of a received upload part; the full upload a new TCP
+    // client gets after a pause with the model free (false when the pass ends there; `connection` becomes the
+    // port's connection after the pause); the periodic frames, a resend asked for and the accessory loading's.
+    void SendUploadAck(uint8_t port);
+    bool SendUploadToNewClient(uint8_t port, std::unique_lock<platform::Mutex>& model, uint8_t client,
+                               uint8_t& connection);
+    void SendPeriodicTraffic(uint8_t port, std::unique_lock<platform::Mutex>& model, uint8_t connection);
     // Whether the PC on `port` has taken everything queued for it; a TCP PC whose writes failed, or that has
     // taken nothing for kCompFullLimitMicros, is closed.
     bool CompPortTakesMore(uint8_t port);
