@@ -97,11 +97,53 @@ int MainRoutine::Run() {
 }
 
 bool MainRoutine::StartUp() {
+    AnnounceStart();
+    MountCard();
+    if (!StartSignalsClockAndSaver()) {
+        return false;
+    }
+    WirePanel();
+    if (!OpenBus() || stop_.IsSet()) {
+        return false;
+    }
+    ApplyWakeUpMode();
+    WireAdapter();
+    if (!FindBoards() || stop_.IsSet()) {
+        return false;
+    }
+    StartBoards();
+    StartBusSheduler();
+    // The bus thread runs from here on, so the model is touched only under mainMutex.
+    {
+        std::lock_guard<platform::Mutex> guard(locks_.mainMutex);
+        HandBoardsToPanel();
+        SetTimeFromRtc();
+        MakeKeyBoardAndMenu();
+    }
+    const bool configured = WaitForConfiguration();
+    if (stop_.IsSet()) {
+        return false;
+    }
+    std::unique_lock<platform::Mutex> guard(locks_.mainMutex);
+    if (configured) {
+        ReadFilesAndNumber();
+    }
+    unit_.hub.SetStartupComplete();
+    if (!configured) {
+        keyboard_->BuildMenu();
+    }
+    StartMainLoop();
+    StartLink(guard);
+    StartKeyBoard();
+    ReadUsbSettings();
+    InstallFaultHandler();
+    MarkBoardsAndTaps();
+    return true;
+}
+
+void MainRoutine::AnnounceStart() {
     platform::Console& con = platform::Con();
-    const platform::FileSystem& files = platform_.GetFiles();
     CPanel& panel = unit_.panel;
-    CChromatograph& chrom = unit_.chrom;
-    // 1-3
     RegisterDevTextNames(*panel.GetNameDictionary());
     RegisterParamDescriptors(*panel.GetParamDictionary());
     platform_.GetStopSignals().LimitCoreSize();
@@ -110,18 +152,25 @@ bool MainRoutine::StartUp() {
     con.Print(kDashes);
     SetPanelI2CBus(&platform_.GetI2C());
     OpenI2CDevice();
-    // 4: a card that does not mount is only said; the files then fail in their own places.
+}
+
+void MainRoutine::MountCard() {
+    platform::Console& con = platform::Con();
+    const platform::FileSystem& files = platform_.GetFiles();
+    // A card that does not mount is only said; the files then fail in their own places.
     if (const int error = platform_.GetMounts().Mount(kSdCardPoint); error != 0) {
         con.Printf("Cant mnt /dev/mmc = %d\n", error);
         con.Printf("%s\n", std::strerror(error));
     }
     // Before anything lists the card: a save cut by a power loss must not be read as a file.
     RemoveStaleTemporaryFiles(files);
-    // 5-10
-    if (!StartSignalsClockAndSaver()) {
-        return false;
-    }
-    // 11-15
+}
+
+void MainRoutine::WirePanel() {
+    platform::Console& con = platform::Con();
+    const platform::FileSystem& files = platform_.GetFiles();
+    CPanel& panel = unit_.panel;
+    CChromatograph& chrom = unit_.chrom;
     con.Print("Заполнение панели...\n");
     chrom.SetNotifyClass(0);
     panel.SetFileSystem(files);
@@ -142,10 +191,9 @@ bool MainRoutine::StartUp() {
     ReadSettings(files, panel, 0);
     con.Print("Чтение языкового файла...\n");
     con.Print("Создание меню...\n");
-    // 16-18
-    if (!OpenBus() || stop_.IsSet()) {
-        return false;
-    }
+}
+
+void MainRoutine::ApplyWakeUpMode() {
     const uint8_t wakeUpMode = extSignals_->GetWakeUpMode();
     if (wakeUpMode == 2 || wakeUpMode == 0) {
         extSignals_->DisableAlarmInterrupt();
@@ -154,113 +202,120 @@ bool MainRoutine::StartUp() {
         extSignals_->AlarmToWakeUp();
         extSignals_->SetWakeUpFlags(1);
     }
-    // 19-20
-    con.Print("Заполнение адаптера...\n");
-    unit_.hub.SetChrom(&chrom);
+}
+
+void MainRoutine::WireAdapter() {
+    platform::Con().Print("Заполнение адаптера...\n");
+    unit_.hub.SetChrom(&unit_.chrom);
     unit_.hub.SetEventQueue(&unit_.events);
     unit_.hub.SetDeviceList(&unit_.devices);
     unit_.hub.SetGlobalTime(&unit_.clock);
     unit_.hub.SetExtSignals(extSignals_.get());
     unit_.hub.SetLog(&unit_.log);
     unit_.hub.SetRemoveList(&unit_.removeList);
-    if (chrom.GetChannelsCount() == 0) {
-        panel.AddChannel(chrom, 0);
+    if (unit_.chrom.GetChannelsCount() == 0) {
+        unit_.panel.AddChannel(unit_.chrom, 0);
     }
-    // 21-25
-    if (!FindBoards() || stop_.IsSet()) {
-        return false;
-    }
-    StartBoards();
-    sheduler_ = std::make_unique<CBusSheduler>(platform_.GetBus(), locks_.busMutex, unit_.hub, panel,
+}
+
+void MainRoutine::StartBusSheduler() {
+    sheduler_ = std::make_unique<CBusSheduler>(platform_.GetBus(), locks_.busMutex, unit_.hub, unit_.panel,
                                                locks_.mainMutex);
     sheduler_->SetPlatform(platform_.GetClock(), platform_.GetThreads());
-    con.Printf("\n\n\n\n\n\nnewBusSheduler = %p\n", static_cast<void*>(sheduler_.get()));
+    platform::Con().Printf("\n\n\n\n\n\nnewBusSheduler = %p\n", static_cast<void*>(sheduler_.get()));
     sheduler_->Start();
-    // 26-29: the bus thread runs from here on, so the model is touched only under mainMutex.
-    {
-        std::lock_guard<platform::Mutex> guard(locks_.mainMutex);
-        con.Print("___main: Filling Panel\n");
-        panel.SetDeviceList(&unit_.devices);
-        panel.SetBusMutex(&locks_.busMutex);
-        panel.SetMainMutex(&locks_.mainMutex);
-        // Firmware loading: without these the panel refuses the board and unit images.
-        panel.SetBus(&platform_.GetBus());
-        panel.SetFlash(&platform_.GetFlash());
-        panel.SetMounts(&platform_.GetMounts());
-        panel.SetPlatformClock(&platform_.GetClock());
-        con.Print("Save config...\n");
-        WriteConfig(files, unit_.devices);
-        panel.SetLedDriver(&unit_.leds);
-        con.Print("Setting time...\n");
-        CExtSignals& signals = *extSignals_;
-        if ((signals.GetContolReg() & 0x80) != 0) {
-            signals.SetContolReg(static_cast<uint8_t>(signals.GetContolReg() & ~0x80));
-        }
-        if (const uint8_t control = signals.GetContolReg(); (control & 0x40) != 0) {
-            signals.SetContolReg(static_cast<uint8_t>(control & ~0x40));
-        }
-        signals.WriteRtcRegister11(0xAB);
-        signals.SetSystemTimeFromRtc();
-        signals.TouchAlarmRegister(1);
-        signals.SetRtcFromSystemTime();
-        con.Print("Waiting for internal devices configuration...\n");
-        keyboard_ = std::make_unique<CKeyBoard>(&locks_.mainMutex);
-        char title[kMenuTitleBuffer] = {};
-        Utf8ToDisplay(GetLangString(kLangMenuTitle, 0).c_str(), title, sizeof title);
-        keyboard_->Menu().Root().SetTitle(title);
-        keyboard_->SetPanel(&panel);
-        keyboard_->SetLedDriver(&unit_.leds);
-        keyboard_->SetExtSignals(extSignals_.get());
-        panel.SetMenu(&keyboard_->Menu());
-        // What the display shows now is not what the renderer last wrote (a display just powered, or another
-        // unit's in the same process): its first drawing writes every row.
-        keyboard_->Menu().display.forceRedraw = 1;
+}
+
+void MainRoutine::HandBoardsToPanel() {
+    platform::Console& con = platform::Con();
+    const platform::FileSystem& files = platform_.GetFiles();
+    CPanel& panel = unit_.panel;
+    con.Print("___main: Filling Panel\n");
+    panel.SetDeviceList(&unit_.devices);
+    panel.SetBusMutex(&locks_.busMutex);
+    panel.SetMainMutex(&locks_.mainMutex);
+    // Firmware loading: without these the panel refuses the board and unit images.
+    panel.SetBus(&platform_.GetBus());
+    panel.SetFlash(&platform_.GetFlash());
+    panel.SetMounts(&platform_.GetMounts());
+    panel.SetPlatformClock(&platform_.GetClock());
+    con.Print("Save config...\n");
+    WriteConfig(files, unit_.devices);
+    panel.SetLedDriver(&unit_.leds);
+}
+
+void MainRoutine::SetTimeFromRtc() {
+    platform::Con().Print("Setting time...\n");
+    CExtSignals& signals = *extSignals_;
+    if ((signals.GetContolReg() & 0x80) != 0) {
+        signals.SetContolReg(static_cast<uint8_t>(signals.GetContolReg() & ~0x80));
     }
-    // 30-38
-    const bool configured = WaitForConfiguration();
-    if (stop_.IsSet()) {
-        return false;
+    if (const uint8_t control = signals.GetContolReg(); (control & 0x40) != 0) {
+        signals.SetContolReg(static_cast<uint8_t>(control & ~0x40));
     }
-    std::unique_lock<platform::Mutex> guard(locks_.mainMutex);
-    if (configured) {
-        ReadFilesAndNumber();
-    }
-    unit_.hub.SetStartupComplete();
-    if (!configured) {
-        keyboard_->BuildMenu();
-    }
-    // 39-42
+    signals.WriteRtcRegister11(0xAB);
+    signals.SetSystemTimeFromRtc();
+    signals.TouchAlarmRegister(1);
+    signals.SetRtcFromSystemTime();
+}
+
+void MainRoutine::MakeKeyBoardAndMenu() {
+    platform::Con().Print("Waiting for internal devices configuration...\n");
+    keyboard_ = std::make_unique<CKeyBoard>(&locks_.mainMutex);
+    char title[kMenuTitleBuffer] = {};
+    Utf8ToDisplay(GetLangString(kLangMenuTitle, 0).c_str(), title, sizeof title);
+    keyboard_->Menu().Root().SetTitle(title);
+    keyboard_->SetPanel(&unit_.panel);
+    keyboard_->SetLedDriver(&unit_.leds);
+    keyboard_->SetExtSignals(extSignals_.get());
+    unit_.panel.SetMenu(&keyboard_->Menu());
+    // What the display shows now is not what the renderer last wrote (a display just powered, or another
+    // unit's in the same process): its first drawing writes every row.
+    keyboard_->Menu().display.forceRedraw = 1;
+}
+
+void MainRoutine::StartMainLoop() {
+    CChromatograph& chrom = unit_.chrom;
     if (chrom.GetSoundAtPowerOn() != 0) {
         unit_.leds.BeepOn();
     }
-    loop_ = std::make_unique<CMainLoop>(MainLoopParts{chrom, panel, unit_.hub, *keyboard_, *extSignals_, unit_.log,
-                                                      unit_.clock, unit_.events, unit_.panelQueue, unit_.devices,
-                                                      locks_.mainMutex, files});
+    loop_ = std::make_unique<CMainLoop>(MainLoopParts{chrom, unit_.panel, unit_.hub, *keyboard_, *extSignals_,
+                                                      unit_.log, unit_.clock, unit_.events, unit_.panelQueue,
+                                                      unit_.devices, locks_.mainMutex, platform_.GetFiles()});
     loop_->SetLastTickTime(unit_.clock.GetSecondsOfMinute());
     RunStartupMethod();
-    // 43-46: the link's threads take mainMutex themselves. From here on the card is touched only by the
-    // worker, off the lock, since every thread that serves the instrument may wait for the lock.
+}
+
+void MainRoutine::StartLink(std::unique_lock<platform::Mutex>& guard) {
+    // The link's threads take mainMutex themselves. From here on the card is touched only by the worker, off the
+    // lock, since every thread that serves the instrument may wait for the lock.
     guard.unlock();
-    panel.GetFileWriter().Start(platform_.GetClock(), platform_.GetThreads(), locks_.mainMutex);
+    unit_.panel.GetFileWriter().Start(platform_.GetClock(), platform_.GetThreads(), locks_.mainMutex);
     serving_.store(true);
-    con.Print("main: Creating CExtDevice\n");
+    platform::Con().Print("main: Creating CExtDevice\n");
     unit_.link.SetPlatform(platform_);
-    unit_.link.Init(&panel, &locks_.mainMutex);
+    unit_.link.Init(&unit_.panel, &locks_.mainMutex);
     linkStarted_ = true;
     guard.lock();
-    if (chrom.GetSoundAtPowerOn() != 0) {
+    if (unit_.chrom.GetSoundAtPowerOn() != 0) {
         unit_.leds.BeepOff();
     }
+}
+
+void MainRoutine::StartKeyBoard() {
     // After the link's threads: the keys may reach the link's state from here on.
     keyboard_->SetPlatform(platform_.GetClock(), platform_.GetThreads());
     keyboard_->Start();
-    ImportUsbSettings(files, platform_.GetMounts(), panel);
-    // 47-51
+}
+
+void MainRoutine::ReadUsbSettings() {
+    ImportUsbSettings(platform_.GetFiles(), platform_.GetMounts(), unit_.panel);
+}
+
+void MainRoutine::InstallFaultHandler() {
     platform_.GetThreads().SetCurrentScheduling("main", platform::Scheduling{1});
     faultLog.store(&unit_.log);
     platform_.GetStopSignals().InstallFaultHandler(&ActivityCode);
-    MarkBoardsAndTaps();
-    return true;
 }
 
 bool MainRoutine::StartSignalsClockAndSaver() {

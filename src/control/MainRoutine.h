@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/CycleStats.h"
 #include "bus/Device.h"
+#include "platform/Mutex.h"
 #include "platform/Platform.h"
 
 class CAdapter;
@@ -92,15 +94,40 @@ public:
     CBusSheduler* GetSheduler() const { return sheduler_.get(); }
 
 private:
-    // Steps 1 to 51; false when the start-up failed (or a stop came during its waits).
+    // The start-up, its steps in the unit's fixed order; false when the start-up failed (or a stop came during
+    // its waits).
     bool StartUp();
+    // The dictionaries, the core size, the banner and the front panel's I2C device.
+    void AnnounceStart();
+    // The card mounted (a failure only said) and its stale temporary files removed.
+    void MountCard();
     bool StartSignalsClockAndSaver();
+    // The panel given the model, queues, files and settings.
+    void WirePanel();
     bool OpenBus();
+    // The signals board's alarm as its wake-up mode asks.
+    void ApplyWakeUpMode();
+    // The adapter given the model and the device list; a model without a channel gets its first.
+    void WireAdapter();
     bool FindBoards();
     void StartBoards();
+    void StartBusSheduler();
+    // Under mainMutex: the panel given the boards, locks and firmware paths, the configuration written; the
+    // clock set from the real-time clock; the keyboard and its menu made.
+    void HandBoardsToPanel();
+    void SetTimeFromRtc();
+    void MakeKeyBoardAndMenu();
     bool WaitForConfiguration();
     void ReadFilesAndNumber();
+    // The main loop made and the start-up method run, with the power-on beep when the model asks for it.
+    void StartMainLoop();
     void RunStartupMethod();
+    // The link's threads started with mainMutex released; the beep ends once they run.
+    void StartLink(std::unique_lock<platform::Mutex>& guard);
+    void StartKeyBoard();
+    // Settings from a USB stick, saved when it holds them.
+    void ReadUsbSettings();
+    void InstallFaultHandler();
     void MarkBoardsAndTaps();
     void ShutDown();
     void RunMethodEverywhere();

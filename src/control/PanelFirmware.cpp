@@ -58,6 +58,92 @@ void PrintError(const char* prefix, int error) {
     platform::Con().Printf("%s%d\n%s\n", prefix, error, std::strerror(error));
 }
 
+// The unit's image to be written: the USB stick's file, or the upload when there is no file. The file is
+// closed once, by Close() or at the end.
+struct FlashImage {
+    std::FILE* file = nullptr;
+    uint32_t length = 0;
+
+    FlashImage() = default;
+    FlashImage(const FlashImage&) = delete;
+    FlashImage& operator=(const FlashImage&) = delete;
+    ~FlashImage() { Close(); }
+
+    void Close() {
+        if (file != nullptr) {
+            std::fclose(file);
+            file = nullptr;
+        }
+    }
+};
+
+// "/mnt/usb/Image.pm3" opened with its length, the stick mounted first; false when the stick or the file
+// cannot be had.
+bool OpenUsbImage(platform::Mounts* mounts, const platform::FileSystem* fileSystem, FlashImage& image) {
+    platform::Console& con = platform::Con();
+    if (mounts == nullptr || MountUSB(*mounts) != 0) {
+        return false;
+    }
+    con.Print("USB Flash Drive mounted\n");
+    const std::optional<std::string> host = fileSystem != nullptr ? fileSystem->Resolve(kUsbImage) : std::nullopt;
+    image.file = host ? std::fopen(host->c_str(), "rb") : nullptr;
+    if (image.file == nullptr) {
+        con.Print("Don't open wroted file\n");
+        return false;
+    }
+    con.Print("Wroted file is opened\n");
+    if (std::fseek(image.file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(image.file);
+        image.length = size > 0 && static_cast<unsigned long>(size) <= UINT32_MAX ? static_cast<uint32_t>(size) : 0;
+    }
+    std::rewind(image.file);
+    return true;
+}
+
+// The partition opened for an image of `length` bytes. An empty image or one the partition cannot hold is
+// refused, the partition closed again, before anything is stopped.
+bool OpenFlashFor(platform::FlashPartition* flash, uint32_t length) {
+    const int openError = flash != nullptr ? flash->Open() : ENODEV;
+    if (openError != 0) {
+        PrintError("DownLoadProgramToDataFlash: Error opening /dev/mtd2 = ", openError);
+        return false;
+    }
+    if (length == 0 || length > flash->Capacity()) {
+        platform::Con().Printf("ERROR: DownLoadProgramToDataFlash: image of %u bytes refused\n", length);
+        flash->Close();
+        return false;
+    }
+    return true;
+}
+
+// The unit's own image from the USB stick: the unit reboots into a whole image; otherwise it works on and
+// the PCs are told the outcome, 2 added while it is switching off.
+void ProgramUnitFromUsb(CPanel& panel) {
+    panel.SetCommandResult(panel.DownLoadProgramToDataFlash(0));
+    if (panel.GetCommandResult() == 1) {
+        panel.Reboot();
+        return;
+    }
+    panel.StartWork();
+    const uint8_t code = static_cast<uint8_t>(panel.GetCommandResult() + (panel.GetPowerOffState() != 0 ? 2 : 0));
+    panel.NotifyChanged(TYPE_NULL, code, kNoticeSelfProgramming, code, 0, 0);
+    platform::Con().Printf("\nTYPE_NULL_SELF_PROGRAMMING %d\n\n", code);
+}
+
+// The unit's own image from the upload, which is then ended and freed: the unit reboots into a whole image
+// or works on.
+void ProgramUnitFromUpload(CPanel& panel) {
+    platform::Con().Print("TYPE_NULL_COMP_SELF_PROGRAMMING");
+    panel.SetCommandResult(panel.DownLoadProgramToDataFlash(1));
+    panel.ProgBuffer();
+    panel.FreeRecvBuffer();
+    if (panel.GetCommandResult() == 1) {
+        panel.Reboot();
+    } else {
+        panel.StartWork();
+    }
+}
+
 }  // namespace
 
 bool CPanel::IsFirmwareCommand(uint32_t command) {
@@ -206,57 +292,38 @@ bool CPanel::TakeUsbFirmwareList(uint16_t position, std::vector<std::string>& ti
 }
 
 uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
-    platform::Console& con = platform::Con();
     if (transfers.IsTransferRunning() || GetPowerOffState() != 0) {
         return 0;
     }
     ShowProgressScreen(menu, kLangProgressTitle, kLangProgressWait, "");
-    std::FILE* file = nullptr;
-    uint32_t length = 0;
+    FlashImage image;
     if (source != 0) {
         // Only an image whose every part arrived is written.
         if (!IsUploadComplete()) {
             return 0;
         }
-        length = transfers.GetRecvSize();
-    } else {
-        if (mounts == nullptr || MountUSB(*mounts) != 0) {
-            return 0;
-        }
-        con.Print("USB Flash Drive mounted\n");
-        const std::optional<std::string> host = fileSystem != nullptr ? fileSystem->Resolve(kUsbImage) : std::nullopt;
-        file = host ? std::fopen(host->c_str(), "rb") : nullptr;
-        if (file == nullptr) {
-            con.Print("Don't open wroted file\n");
-            return 0;
-        }
-        con.Print("Wroted file is opened\n");
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            const long size = std::ftell(file);
-            length = size > 0 && static_cast<unsigned long>(size) <= UINT32_MAX ? static_cast<uint32_t>(size) : 0;
-        }
-        std::rewind(file);
-    }
-    const auto closeImage = [&file] {
-        if (file != nullptr) {
-            std::fclose(file);
-            file = nullptr;
-        }
-    };
-    const int openError = flash != nullptr ? flash->Open() : ENODEV;
-    if (openError != 0) {
-        PrintError("DownLoadProgramToDataFlash: Error opening /dev/mtd2 = ", openError);
-        closeImage();
+        image.length = transfers.GetRecvSize();
+    } else if (!OpenUsbImage(mounts, fileSystem, image)) {
         return 0;
     }
-    // An empty image or one the partition cannot hold is refused before anything is stopped.
-    if (length == 0 || length > flash->Capacity()) {
-        con.Printf("ERROR: DownLoadProgramToDataFlash: image of %u bytes refused\n", length);
-        flash->Close();
-        closeImage();
+    if (!OpenFlashFor(flash, image.length)) {
         return 0;
     }
+    EnterFlashingSafeState();
+    bool ok = WriteImageToFlash(image.file, image.length);
+    StartWork();
+    image.Close();
+    if (const int error = flash->Close(); error != 0) {
+        platform::Con().Printf("errno = %d %s\n", error, std::strerror(error));
+        ok = false;
+    }
+    if (mounts != nullptr) {
+        mounts->Unmount(kUsbMountPoint);
+    }
+    return ok ? 1 : 0;
+}
 
+void CPanel::EnterFlashingSafeState() {
     if (CPowerModule* powerModule = GetPowerModule()) {
         powerModule->CloseAllValves();
     }
@@ -266,6 +333,10 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
         StopAllDevices(*deviceList);
     }
     PauseMicros(kSafeStatePauseMicros);
+}
+
+bool CPanel::WriteImageToFlash(std::FILE* file, uint32_t length) {
+    platform::Console& con = platform::Con();
     con.Print("Device opened /dev/mtd2\n");
     con.Printf("SIZE = %u\n", length);
     ShowProgressScreen(menu, kLangProgressTitle, kLangProgressWriting, "");
@@ -274,7 +345,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
         extSignals->SetDataFlashWriting();
     }
     transfers.SetTransferRunning(true);
-    bool ok = CopyImageToFlash(file, length);
+    const bool ok = CopyImageToFlash(file, length);
     transfers.SetTransferRunning(false);
     con.Print("Finished");
     if (extSignals != nullptr) {
@@ -283,16 +354,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
     if (ok) {
         PostPanelMessage(0, chrom->GetUniqueNumber(), kMsgImageWritten);
     }
-    StartWork();
-    closeImage();
-    if (const int error = flash->Close(); error != 0) {
-        con.Printf("errno = %d %s\n", error, std::strerror(error));
-        ok = false;
-    }
-    if (mounts != nullptr) {
-        mounts->Unmount(kUsbMountPoint);
-    }
-    return ok ? 1 : 0;
+    return ok;
 }
 
 bool CPanel::CopyImageToFlash(std::FILE* file, uint32_t length) {
@@ -377,48 +439,15 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
         return;
     }
     switch (command) {
-        case TYPE_NULL_SELF_PROGRAMMING: {
-            commandResult = DownLoadProgramToDataFlash(0);
-            if (commandResult == 1) {
-                Reboot();
-                break;
-            }
-            StartWork();
-            const uint8_t code = static_cast<uint8_t>(commandResult + (GetPowerOffState() != 0 ? 2 : 0));
-            NotifyChanged(TYPE_NULL, code, kNoticeSelfProgramming, code, 0, 0);
-            con.Printf("\nTYPE_NULL_SELF_PROGRAMMING %d\n\n", code);
+        case TYPE_NULL_SELF_PROGRAMMING:
+            ProgramUnitFromUsb(*this);
             break;
-        }
         case TYPE_NULL_INT_PROGRAMMING:
-            con.Print("TYPE_NULL_INT_PROGRAMMING");
-            if (bus == nullptr || deviceList == nullptr) {
-                commandResult = 0;
-                break;
-            }
-            // Only the board's "/root/" file: an upload is written only after it was checked (command 758).
-            commandResult = RunBoardTransfer([&](std::unique_lock<platform::Mutex>& busLock) {
-                return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, static_cast<uint8_t>(sub),
-                                                       nullptr, 0, busLock);
-            });
+            ProgramBoardFromRootFile(number, sub);
             break;
-        case TYPE_NULL_INT_USB_PROGR: {
-            if (bus == nullptr || deviceList == nullptr || fileSystem == nullptr) {
-                break;
-            }
-            constexpr uint8_t kNothingWritten = 2;
-            const uint8_t result = RunBoardTransfer([&](std::unique_lock<platform::Mutex>&) -> uint8_t {
-                std::string file;
-                if (number >= deviceList->size() ||
-                    !FindUsbFirmwareFile(*fileSystem, *(*deviceList)[number], sub, file)) {
-                    return kNothingWritten;  // no board or no file there: the result stays
-                }
-                return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, file);
-            });
-            if (result != kNothingWritten) {
-                commandResult = result;
-            }
+        case TYPE_NULL_INT_USB_PROGR:
+            ProgramBoardFromUsb(number, sub);
             break;
-        }
         case TYPE_NULL_COMP_PROGR_START:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_START");
             PrepareBuffer(GetCompOfSource(source));
@@ -432,15 +461,7 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             BreakUpload();
             break;
         case TYPE_NULL_COMP_SELF_PROGRAMMING:
-            con.Print("TYPE_NULL_COMP_SELF_PROGRAMMING");
-            commandResult = DownLoadProgramToDataFlash(1);
-            ProgBuffer();
-            FreeRecvBuffer();
-            if (commandResult == 1) {
-                Reboot();
-            } else {
-                StartWork();
-            }
+            ProgramUnitFromUpload(*this);
             break;
         case TYPE_NULL_SAVE_SCHEME:
             SaveScheme(fileSystem, *this, [this](bool written) { commandResult = written ? 1 : 0; });
@@ -459,5 +480,35 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             break;
         default:
             break;
+    }
+}
+
+void CPanel::ProgramBoardFromRootFile(uint32_t number, uint16_t sub) {
+    platform::Con().Print("TYPE_NULL_INT_PROGRAMMING");
+    if (bus == nullptr || deviceList == nullptr) {
+        commandResult = 0;
+        return;
+    }
+    // Only the board's "/root/" file: an upload is written only after it was checked (command 758).
+    commandResult = RunBoardTransfer([&](std::unique_lock<platform::Mutex>& busLock) {
+        return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, static_cast<uint8_t>(sub), nullptr,
+                                               0, busLock);
+    });
+}
+
+void CPanel::ProgramBoardFromUsb(uint32_t number, uint16_t sub) {
+    if (bus == nullptr || deviceList == nullptr || fileSystem == nullptr) {
+        return;
+    }
+    constexpr uint8_t kNothingWritten = 2;
+    const uint8_t result = RunBoardTransfer([&](std::unique_lock<platform::Mutex>&) -> uint8_t {
+        std::string file;
+        if (number >= deviceList->size() || !FindUsbFirmwareFile(*fileSystem, *(*deviceList)[number], sub, file)) {
+            return kNothingWritten;  // no board or no file there: the result stays
+        }
+        return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, file);
+    });
+    if (result != kNothingWritten) {
+        commandResult = result;
     }
 }

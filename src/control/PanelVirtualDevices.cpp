@@ -99,6 +99,70 @@ uint8_t VirtualTypeOf(const CElement& device) {
     return 0;
 }
 
+// A virtual tap on the first free physical and virtual numbers, or none when six are there or no number is free.
+CTap* AddVirtualTap(CPanel& panel, CChromatograph& chrom) {
+    if (CountVirtualTaps(chrom) >= kMaxVirtualTaps) {
+        return nullptr;
+    }
+    const uint8_t physical = panel.GetFirstFreeVirtualTapPhysNumber();
+    const uint8_t number = panel.GetFirstFreeVirtualTapNumber(TAP_VIRTUAL);
+    if (physical == CPanel::kNoNumber || number == CPanel::kNoNumber) {
+        return nullptr;
+    }
+    auto* tap = new CTap();
+    tap->SetType(TYPE_TAP);
+    tap->SetSubType(0);
+    tap->SetPhysicalNumber(physical);
+    tap->SetVirtualType(TAP_VIRTUAL);
+    tap->SetVirtualNumber(number);
+    tap->SetName(LangNumbered("%s-%d", kLangVirtualTapName, number + 1u));
+    tap->SetPanelName(tap->GetName());
+    return chrom.GetTap(chrom.AddTap(tap));
+}
+
+// A manual external device on the first free number, or none when three are there or no number is free.
+CExtDev* AddManualDevice(CPanel& panel, CChromatograph& chrom) {
+    if (chrom.GetManualExtDevsCount() >= kMaxManualDevices) {
+        return nullptr;
+    }
+    const uint8_t number = panel.GetFirstFreeManualEDVirtualNumber(EXT_DEV_ED);
+    if (number == CPanel::kNoNumber) {
+        return nullptr;
+    }
+    auto* device = new CManualExtDev();
+    device->SetType(TYPE_ED);
+    device->SetSubType(EXT_DEV_ED);
+    device->SetName(LangNumbered("%s %d", kLangManualDeviceName, number + 1u));
+    device->SetPanelName(device->GetName());
+    device->SetVirtualType(EXT_DEV_ED);
+    device->SetVirtualNumber(number);
+    // No serial port: -1 - n, counted down from the top of the byte.
+    device->SetPortNumber(static_cast<uint8_t>(UINT8_MAX - number));
+    return chrom.GetExtDev(chrom.AddExtDev(device));
+}
+
+// A gas indicator or a pressure regulator (the kind picks its subtype and names) on the first free number of
+// its kind, or none when eight are there or no number is free.
+CGasIndicator* AddVirtualIndicator(CPanel& panel, CChromatograph& chrom, uint8_t kind) {
+    if (chrom.GetGasIndicatorsCount() >= kMaxGasIndicators) {
+        return nullptr;
+    }
+    const uint8_t number = panel.GetFirstFreeVirtualGINumber(kind);
+    if (number == CPanel::kNoNumber) {
+        return nullptr;
+    }
+    const bool regulator = kind == kKindPressureRegulator;
+    auto* indicator = new CGasIndicator();
+    indicator->SetType(TYPE_GI);
+    indicator->SetSubType(regulator ? CGasIndicator::kSubTypePressureRegulator : CGasIndicator::kSubTypeIndicator);
+    indicator->SetVirtualType(kind);
+    indicator->SetVirtualNumber(number);
+    indicator->SetName(LangNumbered("%s-%d", regulator ? kLangRegulatorName : kLangIndicatorName, number + 1u));
+    indicator->SetPanelName(
+        LangNumbered("%s-%d", regulator ? kLangRegulatorPanelName : kLangIndicatorPanelName, number + 1u));
+    return chrom.GetGasIndicator(chrom.AddGasIndicator(indicator));
+}
+
 }  // namespace
 
 std::string CPanel::GetVirtualDevName(uint8_t position) {
@@ -119,73 +183,21 @@ uint32_t CPanel::AddDevice(uint8_t kind) {
     }
     CElement* created = nullptr;
     switch (kind) {
-        case kKindTap: {
-            if (CountVirtualTaps(*chrom) >= kMaxVirtualTaps) {
-                break;
-            }
-            const uint8_t physical = GetFirstFreeVirtualTapPhysNumber();
-            const uint8_t number = GetFirstFreeVirtualTapNumber(TAP_VIRTUAL);
-            if (physical == kNoNumber || number == kNoNumber) {
-                break;
-            }
-            auto* tap = new CTap();
-            tap->SetType(TYPE_TAP);
-            tap->SetSubType(0);
-            tap->SetPhysicalNumber(physical);
-            tap->SetVirtualType(TAP_VIRTUAL);
-            tap->SetVirtualNumber(number);
-            tap->SetName(LangNumbered("%s-%d", kLangVirtualTapName, number + 1u));
-            tap->SetPanelName(tap->GetName());
-            created = chrom->GetTap(chrom->AddTap(tap));
+        case kKindTap:
+            created = AddVirtualTap(*this, *chrom);
             break;
-        }
-        case kKindManualDevice: {
-            if (chrom->GetManualExtDevsCount() >= kMaxManualDevices) {
-                break;
-            }
-            const uint8_t number = GetFirstFreeManualEDVirtualNumber(EXT_DEV_ED);
-            if (number == kNoNumber) {
-                break;
-            }
-            auto* device = new CManualExtDev();
-            device->SetType(TYPE_ED);
-            device->SetSubType(EXT_DEV_ED);
-            device->SetName(LangNumbered("%s %d", kLangManualDeviceName, number + 1u));
-            device->SetPanelName(device->GetName());
-            device->SetVirtualType(EXT_DEV_ED);
-            device->SetVirtualNumber(number);
-            // No serial port: -1 - n, counted down from the top of the byte.
-            device->SetPortNumber(static_cast<uint8_t>(UINT8_MAX - number));
-            created = chrom->GetExtDev(chrom->AddExtDev(device));
-            if (fileSystem != nullptr) {
+        case kKindManualDevice:
+            created = AddManualDevice(*this, *chrom);
+            // The new device takes its part of the method in use.
+            if (created != nullptr && fileSystem != nullptr) {
                 std::string file = methodIndex->FileOfName(GetCurrMethodName());
                 ReadPeriferyMethodOffLock(*this, file.empty() ? GetCurrMethodName() : std::move(file), kAllPorts);
             }
             break;
-        }
         case kKindGasIndicator:
-        case kKindPressureRegulator: {
-            if (chrom->GetGasIndicatorsCount() >= kMaxGasIndicators) {
-                break;
-            }
-            const uint8_t number = GetFirstFreeVirtualGINumber(kind);
-            if (number == kNoNumber) {
-                break;
-            }
-            const bool regulator = kind == kKindPressureRegulator;
-            auto* indicator = new CGasIndicator();
-            indicator->SetType(TYPE_GI);
-            indicator->SetSubType(regulator ? CGasIndicator::kSubTypePressureRegulator
-                                            : CGasIndicator::kSubTypeIndicator);
-            indicator->SetVirtualType(kind);
-            indicator->SetVirtualNumber(number);
-            indicator->SetName(
-                LangNumbered("%s-%d", regulator ? kLangRegulatorName : kLangIndicatorName, number + 1u));
-            indicator->SetPanelName(
-                LangNumbered("%s-%d", regulator ? kLangRegulatorPanelName : kLangIndicatorPanelName, number + 1u));
-            created = chrom->GetGasIndicator(chrom->AddGasIndicator(indicator));
+        case kKindPressureRegulator:
+            created = AddVirtualIndicator(*this, *chrom, kind);
             break;
-        }
         case kKindInjector:
             if (chrom->GetInjectorsCount() < kMaxInjectors) {
                 created = CreateVirtualInjector();

@@ -658,8 +658,16 @@ private:
     uint8_t RunBoardTransfer(const std::function<uint8_t(std::unique_lock<platform::Mutex>&)>& transfer);
     static bool IsFirmwareCommand(uint32_t command);
     void RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub, uint16_t source);
+    // A board's firmware from its "/root/" file, or from the USB stick's file for it (found by `sub`); a board
+    // without a file there leaves the command result as it was.
+    void ProgramBoardFromRootFile(uint32_t number, uint16_t sub);
+    void ProgramBoardFromUsb(uint32_t number, uint16_t sub);
     // The unit's own image into the partition, after the checks and the safe state.
     bool CopyImageToFlash(std::FILE* file, uint32_t length);
+    // Valves closed, channels' stages reset, work and every board stopped, and a pause for them to settle.
+    void EnterFlashingSafeState();
+    // The copy with the partition's writing signalled and the transfer marked; the panel is told of a whole image.
+    bool WriteImageToFlash(std::FILE* file, uint32_t length);
     void PauseMicros(uint64_t micros);
     void SwitchPowerModuleOff(CDevice& powerModule);
     void NotifyBoardNumber(const CDevice& board);

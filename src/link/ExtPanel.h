@@ -346,6 +346,13 @@ private:
     void BreakOffExtDevProgramming();
     void RestoreLoaderPortSpeed();
     void ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model);
+    // The steps of serving a PC: the acknowledgement of a received upload part; the full upload a new TCP
+    // client gets after a pause with the model free (false when the pass ends there; `connection` becomes the
+    // port's connection after the pause); the periodic frames, a resend asked for and the accessory loading's.
+    void SendUploadAck(uint8_t port);
+    bool SendUploadToNewClient(uint8_t port, std::unique_lock<platform::Mutex>& model, uint8_t client,
+                               uint8_t& connection);
+    void SendPeriodicTraffic(uint8_t port, std::unique_lock<platform::Mutex>& model, uint8_t connection);
     // Whether the PC on `port` has taken everything queued for it; a TCP PC whose writes failed, or that has
     // taken nothing for kCompFullLimitMicros, is closed.
     bool CompPortTakesMore(uint8_t port);
@@ -357,6 +364,14 @@ private:
     CompOutput* GetCompOutput(uint8_t port);
     void FlushCompPort(uint8_t port);
     bool SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>& model, bool releaseBetween);
+    // The parts of a periodic pass for a PC, each false when its send failed, which ends the pass: the slow
+    // pass's current values, gas channels, date and status; the detectors' signals (their points counted as
+    // sent or lost); the channels' restored data; the file part when it is ready; the accessories' states.
+    bool SendSlowValues(uint8_t port, CompBuildContext& context);
+    bool SendSignals(uint8_t port, CompBuildContext& context, bool slow);
+    bool SendRestoreData(uint8_t port, CompBuildContext& context);
+    bool SendFilePart(uint8_t port, CompBuildContext& context);
+    bool SendExtDevStatuses(uint8_t port, CompBuildContext& context);
     uint16_t HandleChange(CompBuildContext& context, const ParamAddress& change);
     // Up to kChangeBudget of the connection's queued changes, as frames for `port`; false when a send failed.
     bool SendChanges(uint8_t port, CompBuildContext& context);
@@ -365,6 +380,8 @@ private:
     void SendLastFrames();
     bool SendAndClear(uint8_t port, TextCadrTable& table, uint8_t verbose = 0);
     bool QueueCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error);
+    // Queues one frame for a PC port, trying again while a try can help; false when it was not queued.
+    bool WriteCompFrame(uint8_t port, const CompFrame& frame, uint8_t verbose);
     void StartSendingThreads();
     int OpenSerial(uint8_t port);
     void ApplyPortSettings(uint8_t port);

@@ -94,6 +94,45 @@ bool AnyExtDevDataPending(CChromatograph* chrom) {
     return false;
 }
 
+void TraceCompWrite(uint8_t port, const CompFrame& frame, bool written) {
+    platform::Con().Printf("sendto__ %u\n", frame.Length);
+    platform::Con().Printf("%s%d\n", CExtPanel::IsSocketPort(port) ? "SendtoComputer 3c = " : "SendtoComputer 3b = ",
+                           written ? static_cast<int>(frame.Length) : -1);
+}
+
+// The attempts a failed write leaves: a port that is broken or closed takes no further attempt, nor does a
+// TCP PC whose write failed again (it is closed). No pause between attempts: this runs under the main mutex.
+int AttemptsAfterWriteError(CExtPanel& link, uint8_t port, int error, int attempts) {
+    constexpr int kGiveUp = 100;
+    if (error == EPIPE || error == EBADF) {
+        attempts = kGiveUp;
+    }
+    if (CExtPanel::IsSocketPort(port) && attempts > 1) {
+        if (link.IsCompConnected(port)) {
+            link.CloseSocket(port);
+        }
+        attempts = kGiveUp;
+    }
+    return attempts;
+}
+
+// A frame that took more than one attempt is reported; after ten a TCP PC is closed.
+void ReportWriteAttempts(CExtPanel& link, uint8_t port, int attempts) {
+    if (attempts > 1) {
+        platform::Con().Printf("write error cntAtt = %d fd = %d ttyNum = %d\n", attempts, link.GetPortFd(port), port);
+    }
+    if (attempts > 9) {
+        platform::Con().Print("cntAtt > 9\n");
+        if (CExtPanel::IsSocketPort(port) && link.IsCompConnected(port)) {
+            link.CloseSocket(port);
+        }
+    }
+    if (attempts > 1) {
+        platform::Con().Print("Test 1\n");
+        platform::Con().Print("Test 2\n");
+    }
+}
+
 }  // namespace
 
 int CExtPanel::CollectCompDataFrame(const TextCadrTable& table, CompDataChunk* chunks, uint16_t first,
@@ -207,7 +246,6 @@ int CExtPanel::SendtoComputer(uint8_t port, TextCadrTable& table, uint8_t verbos
     }
     auto chunks = std::make_unique_for_overwrite<CompDataChunk[]>(kMaxCompChunks);
     auto frame = std::make_unique_for_overwrite<CompFrame>();
-    bool lastFailed = false;
     uint16_t first = 0;
     while (first < table.CadrCount()) {
         if (verbose != 0) {
@@ -226,67 +264,43 @@ int CExtPanel::SendtoComputer(uint8_t port, TextCadrTable& table, uint8_t verbos
                 platform::Con().Print("CollectCompFrame\n");
             }
             CollectCompFrame(*frame, chunks[i].Body, chunks[i].Length);
-            if (frame->Length == 0) {
-                continue;
-            }
-            int attempts = 0;
-            bool written = false;
-            do {
-                if (verbose != 0) {
-                    platform::Con().Print("do\n");
-                    platform::Con().Printf("sendto_ %u %d %u\n", port, GetPortFd(port), frame->Length);
-                }
-                int error = 0;
-                written = QueueCompFrame(port, frame->Data, frame->Length, error);
-                if (verbose != 0) {
-                    platform::Con().Printf("sendto__ %u\n", frame->Length);
-                    platform::Con().Printf("%s%d\n", IsSocketPort(port) ? "SendtoComputer 3c = " : "SendtoComputer 3b = ",
-                                           written ? static_cast<int>(frame->Length) : -1);
-                }
-                if (!written) {
-                    platform::Con().Printf("write error %d ttyNum = %u count_byte %d str = %s\n", error, port, -1,
-                                           std::strerror(error));
-                    if (error == ENOBUFS) {
-                        // The PC has not taken enough of what waits for it: the frame waits for a later pass,
-                        // and trying again at once could not help.
-                        ++attempts;
-                        break;
-                    }
-                    if (error == EPIPE || error == EBADF) {
-                        attempts = 100;
-                    }
-                    // No pause between attempts: this runs under the main mutex.
-                    if (IsSocketPort(port) && attempts > 1) {
-                        if (IsCompConnected(port)) {
-                            CloseSocket(port);
-                        }
-                        attempts = 100;
-                    }
-                }
-                ++attempts;
-            } while (!written && attempts < kCompWriteAttempts);
-            lastFailed = !written;
-            if (attempts > 1) {
-                platform::Con().Printf("write error cntAtt = %d fd = %d ttyNum = %d\n", attempts, GetPortFd(port),
-                                       port);
-            }
-            if (attempts > 9) {
-                platform::Con().Print("cntAtt > 9\n");
-                if (IsSocketPort(port) && IsCompConnected(port)) {
-                    CloseSocket(port);
-                }
-            }
-            if (attempts > 1) {
-                platform::Con().Print("Test 1\n");
-                platform::Con().Print("Test 2\n");
-            }
-            if (!written) {
+            if (frame->Length != 0 && !WriteCompFrame(port, *frame, verbose)) {
                 return -1;
             }
         }
         first = next;
     }
-    return lastFailed ? -1 : 1;
+    return 1;
+}
+
+bool CExtPanel::WriteCompFrame(uint8_t port, const CompFrame& frame, uint8_t verbose) {
+    int attempts = 0;
+    bool written = false;
+    do {
+        if (verbose != 0) {
+            platform::Con().Print("do\n");
+            platform::Con().Printf("sendto_ %u %d %u\n", port, GetPortFd(port), frame.Length);
+        }
+        int error = 0;
+        written = QueueCompFrame(port, frame.Data, frame.Length, error);
+        if (verbose != 0) {
+            TraceCompWrite(port, frame, written);
+        }
+        if (!written) {
+            platform::Con().Printf("write error %d ttyNum = %u count_byte %d str = %s\n", error, port, -1,
+                                   std::strerror(error));
+            if (error == ENOBUFS) {
+                // The PC has not taken enough of what waits for it: the frame waits for a later pass, and
+                // trying again at once could not help.
+                ++attempts;
+                break;
+            }
+            attempts = AttemptsAfterWriteError(*this, port, error, attempts);
+        }
+        ++attempts;
+    } while (!written && attempts < kCompWriteAttempts);
+    ReportWriteAttempts(*this, port, attempts);
+    return written;
 }
 
 bool CExtPanel::SendAndClear(uint8_t port, TextCadrTable& table, uint8_t verbose) {
@@ -302,7 +316,6 @@ uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t jus
     }
     const uint8_t n = static_cast<uint8_t>(compNumber[port]);
     CompBuildContext context{*Panel, table, n, static_cast<uint8_t>(n + 1), justSentAll, nullptr, 0, 0};
-    CChromatograph* chrom = Panel->GetChrom();
     sendRhythm[port] = static_cast<uint8_t>((sendRhythm[port] + 1) % 3);
     const bool slow = sendRhythm[port] == 0;
 
@@ -310,23 +323,11 @@ uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t jus
     if (!SendAndClear(port, table)) {
         return 0;
     }
-    if (context.slot != Panel->GetMainUser() && AnyExtDevDataPending(chrom)) {
+    if (context.slot != Panel->GetMainUser() && AnyExtDevDataPending(Panel->GetChrom())) {
         return 1;  // accessory data for the main user go first
     }
-    if (slow) {
-        compBuilders.Run(CompBuilder::CurrentValues, context);
-        compBuilders.Run(CompBuilder::GasChannel, context);
-        if (!SendAndClear(port, table)) {
-            return 0;
-        }
-        compBuilders.Run(CompBuilder::DateTime, context);
-        if (!SendAndClear(port, table)) {
-            return 0;
-        }
-        compBuilders.Run(CompBuilder::Status, context);
-        if (!SendAndClear(port, table)) {
-            return 0;
-        }
+    if (slow && !SendSlowValues(port, context)) {
+        return 0;
     }
     // A serial PC does not need the Ethernet link; a TCP client without it is gone.
     if (IsSocketPort(port) && !IsEth0Running(Panel->GetNetwork())) {
@@ -335,47 +336,82 @@ uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t jus
         }
         return 0;
     }
-    const uint64_t takenBefore = TakenSignalPoints(*chrom, n);
-    compBuilders.Run(CompBuilder::Signal, context);
-    if (slow) {
-        compBuilders.Run(CompBuilder::SignalValues, context);
-    }
-    const bool signalsSent = SendAndClear(port, table);
-    const uint64_t taken = TakenSignalPoints(*chrom, n) - takenBefore;
-    if (n < signalPointsSent.size()) {
-        (signalsSent ? signalPointsSent : signalPointsLost)[n] += taken;
-    }
-    if (!signalsSent) {
+    if (!SendSignals(port, context, slow) || !SendRestoreData(port, context) || !SendFilePart(port, context) ||
+        !SendExtDevStatuses(port, context)) {
         return 0;
-    }
-    for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
-        context.element = &chrom->GetChannel(i);
-        const bool added = compBuilders.Run(CompBuilder::RestoreData, context) != 0;
-        context.element = nullptr;
-        if (added && !SendAndClear(port, table)) {
-            return 0;
-        }
-    }
-    // The file part waits for its builder; until then its flag stays for it.
-    if (Panel->IsSendReady() != 0 && compBuilders.IsBuilt(CompBuilder::FilePart)) {
-        compBuilders.Run(CompBuilder::FilePart, context);
-        if (!SendAndClear(port, table)) {
-            return 0;
-        }
-        Panel->ClearSendReady();
-    }
-    for (uint16_t i = 0; i < chrom->GetExtDevsCount(); ++i) {
-        context.element = chrom->GetExtDev(i);
-        compBuilders.Run(CompBuilder::ExtDevStatus, context);
-        context.element = nullptr;
-        if (!SendAndClear(port, table)) {
-            return 0;
-        }
     }
     if (slow && Panel->GetChangeCount(context.slot) != 0 && !SendChanges(port, context)) {
         return 0;
     }
     return 1;
+}
+
+bool CExtPanel::SendSlowValues(uint8_t port, CompBuildContext& context) {
+    compBuilders.Run(CompBuilder::CurrentValues, context);
+    compBuilders.Run(CompBuilder::GasChannel, context);
+    if (!SendAndClear(port, context.table)) {
+        return false;
+    }
+    compBuilders.Run(CompBuilder::DateTime, context);
+    if (!SendAndClear(port, context.table)) {
+        return false;
+    }
+    compBuilders.Run(CompBuilder::Status, context);
+    return SendAndClear(port, context.table);
+}
+
+bool CExtPanel::SendSignals(uint8_t port, CompBuildContext& context, bool slow) {
+    CChromatograph& chrom = *Panel->GetChrom();
+    const uint8_t n = context.connection;
+    const uint64_t takenBefore = TakenSignalPoints(chrom, n);
+    compBuilders.Run(CompBuilder::Signal, context);
+    if (slow) {
+        compBuilders.Run(CompBuilder::SignalValues, context);
+    }
+    const bool signalsSent = SendAndClear(port, context.table);
+    const uint64_t taken = TakenSignalPoints(chrom, n) - takenBefore;
+    if (n < signalPointsSent.size()) {
+        (signalsSent ? signalPointsSent : signalPointsLost)[n] += taken;
+    }
+    return signalsSent;
+}
+
+bool CExtPanel::SendRestoreData(uint8_t port, CompBuildContext& context) {
+    CChromatograph& chrom = *Panel->GetChrom();
+    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+        context.element = &chrom.GetChannel(i);
+        const bool added = compBuilders.Run(CompBuilder::RestoreData, context) != 0;
+        context.element = nullptr;
+        if (added && !SendAndClear(port, context.table)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CExtPanel::SendFilePart(uint8_t port, CompBuildContext& context) {
+    // The file part waits for its builder; until then its flag stays for it.
+    if (Panel->IsSendReady() != 0 && compBuilders.IsBuilt(CompBuilder::FilePart)) {
+        compBuilders.Run(CompBuilder::FilePart, context);
+        if (!SendAndClear(port, context.table)) {
+            return false;
+        }
+        Panel->ClearSendReady();
+    }
+    return true;
+}
+
+bool CExtPanel::SendExtDevStatuses(uint8_t port, CompBuildContext& context) {
+    CChromatograph& chrom = *Panel->GetChrom();
+    for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
+        context.element = chrom.GetExtDev(i);
+        compBuilders.Run(CompBuilder::ExtDevStatus, context);
+        context.element = nullptr;
+        if (!SendAndClear(port, context.table)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CExtPanel::SendChanges(uint8_t port, CompBuildContext& context) {

@@ -284,7 +284,6 @@ bool CExtPanel::CompPortTakesMore(uint8_t port) {
 }
 
 void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& model) {
-    TextCadrTable& table = *compCadrs;
     if (!CompPortTakesMore(port)) {
         return;
     }
@@ -294,70 +293,85 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
         return;
     }
     if (Panel->IsReceiving() != 0) {
-        platform::Con().Printf("tempExtPanel->GetPanel()->IsAckToSend() = %d\n", Panel->IsAckToSend());
-        if (Panel->IsAckToSend() != 0) {
-            platform::Con().Print("Comp_read IsAckToSend\n");
-            CollectAckCadr(*Panel, table);
-            // One "Ack" per received part: sent again on every pass it would acknowledge parts not yet read.
-            if (SendAndClear(port, table)) {
-                Panel->ClearAckToSend();
-            }
-        }
+        SendUploadAck(port);
         return;
     }
     uint8_t n = static_cast<uint8_t>(compNumber[port]);
-    uint8_t slot = static_cast<uint8_t>(n + 1);
     const bool socket = IsSocketPort(port);
     const uint8_t client = socket ? static_cast<uint8_t>(port - kFirstSocketPort) : 0;
     if (port == kRsPort && flRsDevice == 0 && flRsReConnect != 0) {
         platform::Con().Print("CExtPanel:SendAllData RS\n");
-        Panel->ClearChanges(slot);
+        Panel->ClearChanges(static_cast<uint8_t>(n + 1));
         SendUploadParts(port, model, false);
         SetRSReConnect(n, 0);
     }
-    if (socket && sendAllEther[client] != 0) {
-        platform::Con().Print("CExtPanel:SendAllData ETHER\n");
-        platform::Con().Printf("tempExtPanel->fdtty[crNum] %d\n", fdtty[port]);
-        // The PC opens its reading side after the connection; the model is free meanwhile.
-        if (model.owns_lock()) {
-            model.unlock();
-        }
-        const bool slept = clock->SleepUntil(clock->Now() + kEtherUploadDelayMicros, stop);
-        if (mainMutexRef != nullptr) {
-            model.lock();
-        }
-        if (!slept) {
-            return;
-        }
-        platform::Con().Print("tempExtPanel after sleep \n");
-        if (!IsCompConnected(port) || compNumber[port] < 0) {
-            return;  // the client left during the pause
-        }
-        // Another client may have taken the port meanwhile, with a number of its own.
-        n = static_cast<uint8_t>(compNumber[port]);
-        slot = static_cast<uint8_t>(n + 1);
-        Panel->ClearChanges(slot);
-        if (!SendUploadParts(port, model, true)) {
-            return;
-        }
-        sendAllEther[client] = 0;
-        justSentAll[client] = 1;
+    if (socket && sendAllEther[client] != 0 && !SendUploadToNewClient(port, model, client, n)) {
+        return;
     }
     if (!IsCompConnected(port)) {
         return;
     }
+    SendPeriodicTraffic(port, model, n);
+}
+
+void CExtPanel::SendUploadAck(uint8_t port) {
+    platform::Con().Printf("tempExtPanel->GetPanel()->IsAckToSend() = %d\n", Panel->IsAckToSend());
+    if (Panel->IsAckToSend() != 0) {
+        platform::Con().Print("Comp_read IsAckToSend\n");
+        CollectAckCadr(*Panel, *compCadrs);
+        // One "Ack" per received part: sent again on every pass it would acknowledge parts not yet read.
+        if (SendAndClear(port, *compCadrs)) {
+            Panel->ClearAckToSend();
+        }
+    }
+}
+
+bool CExtPanel::SendUploadToNewClient(uint8_t port, std::unique_lock<platform::Mutex>& model, uint8_t client,
+                                      uint8_t& connection) {
+    platform::Con().Print("CExtPanel:SendAllData ETHER\n");
+    platform::Con().Printf("tempExtPanel->fdtty[crNum] %d\n", fdtty[port]);
+    // The PC opens its reading side after the connection; the model is free meanwhile.
+    if (model.owns_lock()) {
+        model.unlock();
+    }
+    const bool slept = clock->SleepUntil(clock->Now() + kEtherUploadDelayMicros, stop);
+    if (mainMutexRef != nullptr) {
+        model.lock();
+    }
+    if (!slept) {
+        return false;
+    }
+    platform::Con().Print("tempExtPanel after sleep \n");
+    if (!IsCompConnected(port) || compNumber[port] < 0) {
+        return false;  // the client left during the pause
+    }
+    // Another client may have taken the port meanwhile, with a number of its own.
+    connection = static_cast<uint8_t>(compNumber[port]);
+    Panel->ClearChanges(static_cast<uint8_t>(connection + 1));
+    if (!SendUploadParts(port, model, true)) {
+        return false;
+    }
+    sendAllEther[client] = 0;
+    justSentAll[client] = 1;
+    return true;
+}
+
+void CExtPanel::SendPeriodicTraffic(uint8_t port, std::unique_lock<platform::Mutex>& model, uint8_t connection) {
+    const bool socket = IsSocketPort(port);
+    const uint8_t client = socket ? static_cast<uint8_t>(port - kFirstSocketPort) : 0;
+    TextCadrTable& table = *compCadrs;
     SendCompCadrs(port, table, socket ? justSentAll[client] : 0);
     if (!IsCompConnected(port)) {
         return;  // closed by a failed write: each further send would wait out its retry pause for nothing
     }
-    if (Panel->TakeReSendRequest(n)) {
+    if (Panel->TakeReSendRequest(connection)) {
         SendUploadParts(port, model, true);
     }
     if (socket) {
         justSentAll[client] = 0;
     }
     if (Panel->GetExtDevProgramming(0) != 0) {
-        CollectEpwCadr(*Panel, table, slot);
+        CollectEpwCadr(*Panel, table, static_cast<uint8_t>(connection + 1));
         SendAndClear(port, table);
     }
     ++sendPassCount;

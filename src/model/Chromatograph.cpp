@@ -414,88 +414,106 @@ CElement* FindByCompNumber(Q& queue, uint32_t number, Extra alsoMatches) {
 
 bool AnyKind(const CElement&) { return true; }
 
+// The gas channel of any regulator whose component number equals `number`.
+template <typename Q>
+CElement* FindGasChannelByCompNumber(Q& regulators, uint32_t number) {
+    for (auto& regulator : regulators) {
+        for (uint8_t c = 0; c < regulator->GetChannelCount(); ++c) {
+            if (CGasChannel& gasChannel = regulator->GetGasChannel(c); gasChannel.GetCompNumber() == number) {
+                return &gasChannel;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The console line of a lookup by type that found nothing, per type the lookup serves.
+struct MissingElementLine {
+    uint16_t type;
+    const char* line;
+};
+
+constexpr MissingElementLine kMissingElementLines[] = {
+    {TYPE_CLAPAN, "ERROR: GetEl: Clapan nothing"},
+    {TYPE_THERM, "ERROR: GetEl: Thermostat nothing"},
+    {TYPE_CHAN, "ERROR: GetEl: Channel nothing"},
+    {TYPE_DET, "ERROR: GetEl: Detector nothing"},
+    {TYPE_VAP, "ERROR: GetEl: Vaporizer nothing"},
+    {TYPE_ST, "ERROR: GetEl: ST nothing"},
+    {TYPE_TAP, "ERROR: GetEl: Tap nothing"},
+    {TYPE_REG, "ERROR: GetEl: Regulator nothing"},
+    {TYPE_DOOR, "ERROR: GetEl: Door nothing"},
+    {TYPE_GI, "ERROR: GetEl: GasIndicator nothing"},
+    {TYPE_ED, "ERROR: GetEl: ExtDev nothing"},
+    {TYPE_GC, "ERROR: GetEl: GasChannel nothing"},
+    {TYPE_INJ, "ERROR: GetEl: Injector nothing"},
+    {TYPE_INPORT, "ERROR: GetEl: InPort nothing"},
+};
+
+// Null for a type the lookup does not serve, which has a line of its own.
+const char* MissingElementLineOf(uint16_t type) {
+    for (const MissingElementLine& row : kMissingElementLines) {
+        if (row.type == type) {
+            return row.line;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 CElement* CChromatograph::GetElementByType(uint16_t type, uint16_t subType, uint32_t number) {
+    if (type == TYPE_CHROM) {
+        return this;
+    }
+    CElement* found = FindElementOfType(type, subType, number);
+    if (found != nullptr) {
+        return found;
+    }
+    if (const char* missing = MissingElementLineOf(type); missing != nullptr) {
+        platform::Con().Printf("%s\n", missing);
+    } else {
+        platform::Con().Printf("ERROR: GetElementByType: Element nothing %u %u %u\n", static_cast<unsigned>(type),
+                               static_cast<unsigned>(subType), static_cast<unsigned>(number));
+    }
+    return nullptr;
+}
+
+CElement* CChromatograph::FindElementOfType(uint16_t type, uint16_t subType, uint32_t number) {
     auto sameSubType = [subType](const CElement& e) { return e.GetSubType() == subType; };
-    CElement* found = nullptr;
-    const char* missing = nullptr;
     switch (type) {
         case TYPE_CLAPAN:
-            found = FindByCompNumber(Clapans, number, AnyKind);
-            missing = "ERROR: GetEl: Clapan nothing";
-            break;
+            return FindByCompNumber(Clapans, number, AnyKind);
         case TYPE_THERM:
-            found = FindByCompNumber(Thermostats, number, AnyKind);
-            missing = "ERROR: GetEl: Thermostat nothing";
-            break;
+            return FindByCompNumber(Thermostats, number, AnyKind);
         case TYPE_CHAN:
-            found = FindByCompNumber(Channels, number, AnyKind);
-            missing = "ERROR: GetEl: Channel nothing";
-            break;
+            return FindByCompNumber(Channels, number, AnyKind);
         case TYPE_DET:
-            found = FindByCompNumber(Detectors, number, sameSubType);
-            missing = "ERROR: GetEl: Detector nothing";
-            break;
+            return FindByCompNumber(Detectors, number, sameSubType);
         case TYPE_VAP:
-            found = FindByCompNumber(Vaporizers, number, AnyKind);
-            missing = "ERROR: GetEl: Vaporizer nothing";
-            break;
+            return FindByCompNumber(Vaporizers, number, AnyKind);
         case TYPE_ST:
-            found = FindByCompNumber(SingleTherms, number, sameSubType);
-            missing = "ERROR: GetEl: ST nothing";
-            break;
+            return FindByCompNumber(SingleTherms, number, sameSubType);
         case TYPE_TAP:
-            found =
-                FindByCompNumber(Taps, number, [subType](const CTap& tap) { return tap.GetVirtualType() == subType; });
-            missing = "ERROR: GetEl: Tap nothing";
-            break;
+            return FindByCompNumber(Taps, number,
+                                    [subType](const CTap& tap) { return tap.GetVirtualType() == subType; });
         case TYPE_REG:
-            found = FindByCompNumber(Regulators, number, AnyKind);
-            missing = "ERROR: GetEl: Regulator nothing";
-            break;
-        case TYPE_CHROM:
-            return this;
+            return FindByCompNumber(Regulators, number, AnyKind);
         case TYPE_DOOR:
-            found = FindByCompNumber(Doors, number, AnyKind);
-            missing = "ERROR: GetEl: Door nothing";
-            break;
+            return FindByCompNumber(Doors, number, AnyKind);
         case TYPE_GI:
-            found = FindByCompNumber(GasIndicators, number, sameSubType);
-            missing = "ERROR: GetEl: GasIndicator nothing";
-            break;
+            return FindByCompNumber(GasIndicators, number, sameSubType);
         case TYPE_ED:
-            found = FindByCompNumber(ExtDevs, number, sameSubType);
-            missing = "ERROR: GetEl: ExtDev nothing";
-            break;
+            return FindByCompNumber(ExtDevs, number, sameSubType);
         case TYPE_GC:
-            for (auto& regulator : Regulators) {
-                for (uint8_t c = 0; c < regulator->GetChannelCount() && found == nullptr; ++c) {
-                    CGasChannel& gasChannel = regulator->GetGasChannel(c);
-                    if (gasChannel.GetCompNumber() == number) {
-                        found = &gasChannel;
-                    }
-                }
-            }
-            missing = "ERROR: GetEl: GasChannel nothing";
-            break;
+            return FindGasChannelByCompNumber(Regulators, number);
         case TYPE_INJ:
-            found = FindByCompNumber(Injectors, number, AnyKind);
-            missing = "ERROR: GetEl: Injector nothing";
-            break;
+            return FindByCompNumber(Injectors, number, AnyKind);
         case TYPE_INPORT:
-            found = FindByCompNumber(InPorts, number, AnyKind);
-            missing = "ERROR: GetEl: InPort nothing";
-            break;
+            return FindByCompNumber(InPorts, number, AnyKind);
         default:
-            platform::Con().Printf("ERROR: GetElementByType: Element nothing %u %u %u\n", static_cast<unsigned>(type),
-                                   static_cast<unsigned>(subType), static_cast<unsigned>(number));
             return nullptr;
     }
-    if (found == nullptr) {
-        platform::Con().Printf("%s\n", missing);
-    }
-    return found;
 }
 
 CChannel* CChromatograph::GetAnalysisChannel() {

@@ -336,6 +336,9 @@ private:
     using Queue = std::deque<std::unique_ptr<T>>;
 
     static uint8_t ClampRegulationTime(uint8_t v);
+    // The element of a type (by its subtype where the type has several) with a component number; null when
+    // there is none or the type has no elements of its own.
+    CElement* FindElementOfType(uint16_t type, uint16_t subType, uint32_t number);
     // The links to a thermostat or an in-port that is leaving the model.
     void UnlinkThermostat(CThermostat* thermostat);
     void UnlinkInPort(CInPort* inPort);
