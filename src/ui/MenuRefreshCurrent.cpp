@@ -609,147 +609,227 @@ void UsbFirmwareList(CMenu2* node, uint16_t position, const std::vector<std::str
     }
 }
 
+// What each rule of the refresh sees. A rule per kind of node answers true when the node on display is of its kind
+// (and then it has been refreshed).
+struct RefreshContext {
+    MenuTree& tree;
+    CMenu2* node;
+    CMenu2* previous;
+    CChromatograph& chromatograph;
+    CPanel& panel;
+};
+
+bool ReadinessList(const RefreshContext& c) {
+    if (c.node != c.tree.menuInfoMore) {
+        return false;
+    }
+    Rebuild(c.node, [&] { MenuNotReadyCollect(c.node, c.chromatograph, c.panel); });
+    return true;
+}
+
+// A detector's view on the service screen.
+bool ServiceDetectorView(const RefreshContext& c) {
+    const int equal = c.tree.detectorViewNodes.IndexOf(c.node);
+    if (equal < 0) {
+        return false;
+    }
+    CDetector* detector = nullptr;
+    for (uint16_t i = 0; i < c.chromatograph.GetDetectorsCount() && detector == nullptr; ++i) {
+        CDetector* candidate = c.chromatograph.GetDetector(i);
+        if (candidate != nullptr && candidate->GetEqualNumber() == static_cast<uint32_t>(equal)) {
+            detector = candidate;
+        }
+    }
+    if (detector != nullptr) {
+        Rebuild(c.node, [&] { DetectorView(c.node, *detector, c.panel); });
+    }
+    return true;
+}
+
+bool ServiceAndBoardViews(const RefreshContext& c) {
+    if (c.node == c.tree.menuService) {
+        Rebuild(c.node, [&] { MenuServiceView(c.tree, c.node, c.panel); });
+        return true;
+    }
+    if (c.node == c.tree.menuBoards) {
+        Rebuild(c.node, [&] { MenuBoardProgrammingView(c.tree, c.node, c.panel); });
+        return true;
+    }
+    return false;
+}
+
+bool Versions(const RefreshContext& c) {
+    if (c.node != c.tree.menuInfo) {
+        return false;
+    }
+    Rebuild(c.node, [&] { VersionView(c.node, c.chromatograph, c.panel); });
+    return true;
+}
+
+// The current method's and the new method's menus.
+bool MethodMenus(const RefreshContext& c) {
+    if (c.node == c.tree.menuCurrMethod) {
+        RebuildCurrMethodMenu(c.tree, c.panel);
+        return true;
+    }
+    if (c.node == c.tree.menuNewMethod) {
+        RebuildNewMethodMenu(c.tree, c.panel);
+        return true;
+    }
+    return false;
+}
+
+bool Configuration(const RefreshContext& c) {
+    if (c.node != c.tree.menuConfig) {
+        return false;
+    }
+    ConfigView(c.tree, c.node, c.chromatograph, c.panel);
+    return true;
+}
+
+bool SectionRoots(const RefreshContext& c) {
+    for (size_t s = 0; s < kMenuSections; ++s) {
+        if (c.node == c.tree.*kSections[s].root) {
+            Rebuild(c.node, [&] { SectionRoot(c.tree, c.node, s, c.chromatograph); });
+            return true;
+        }
+    }
+    return false;
+}
+
+// A section's all-elements node and its per-channel nodes.
+bool SectionChildren(const RefreshContext& c) {
+    for (size_t s = 0; s < kMenuSections; ++s) {
+        if (c.node == c.tree.sectionNodes[s].all) {
+            SectionChild(c.tree, c.node, s, c.chromatograph, c.panel, nullptr);
+            return true;
+        }
+        if (const int channel = c.tree.sectionNodes[s].ChannelOf(c.node); channel >= 0) {
+            if (channel < c.chromatograph.GetChannelsCount()) {
+                SectionChild(c.tree, c.node, s, c.chromatograph, c.panel,
+                             &c.chromatograph.GetChannel(static_cast<uint16_t>(channel)));
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ElementSettings(const RefreshContext& c) {
+    uint16_t type = 0;
+    uint32_t equal = 0;
+    if (!c.tree.settingsElementNodes.Find(c.node, type, equal)) {
+        return false;
+    }
+    if (CElement* element = ElementByEqualNumber(c.chromatograph, type, equal)) {
+        Rebuild(c.node, [&] { AddSettingsRows(c.node, *element, c.panel); });
+    }
+    return true;
+}
+
+bool CurrentMethodChannel(const RefreshContext& c) {
+    for (size_t i = 0; i < c.tree.currMethodChannelNodes.size(); ++i) {
+        if (c.node == c.tree.currMethodChannelNodes[i]) {
+            c.tree.fl_modifyMethodCommon = 1;
+            if (CChannel* channel = ChannelByEqualNumber(c.chromatograph, static_cast<uint32_t>(i))) {
+                MenuClearChildren(c.node);
+                MenuChannelMethod(c.tree, c.node, *channel, c.panel);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CurrentMethodElement(const RefreshContext& c) {
+    uint16_t type = 0;
+    uint32_t equal = 0;
+    if (!c.tree.currMethodElementNodes.Find(c.node, type, equal)) {
+        return false;
+    }
+    if (CElement* element = ElementByEqualNumber(c.chromatograph, type, equal)) {
+        Rebuild(c.node, [&] { CurrMethodElement(c.tree, c.node, *element, c.panel); });
+    }
+    return true;
+}
+
+bool NewMethodChannelNode(const RefreshContext& c) {
+    for (size_t i = 0; i < c.tree.newMethodChannelNodes.size(); ++i) {
+        if (c.node == c.tree.newMethodChannelNodes[i]) {
+            if (CChannel* channel = ChannelByEqualNumber(c.chromatograph, static_cast<uint32_t>(i))) {
+                Rebuild(c.node, [&] { NewMethodChannel(c.tree, c.node, *channel, c.panel); });
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NewMethodElementNode(const RefreshContext& c) {
+    uint16_t type = 0;
+    uint32_t equal = 0;
+    if (!c.tree.newMethodElementNodes.Find(c.node, type, equal)) {
+        return false;
+    }
+    if (CElement* element = ElementByEqualNumber(c.chromatograph, type, equal)) {
+        Rebuild(c.node, [&] { NewMethodElement(c.node, *element, c.panel); });
+    }
+    return true;
+}
+
+// The method files, from the method index: built as the operator enters and again only when the index changed
+// (a save, a delete), not on every cycle.
+bool MethodFiles(const RefreshContext& c) {
+    if (c.node != c.tree.menuLoadMethod && c.node != c.tree.menuDeleteMethod) {
+        return false;
+    }
+    const bool load = c.node == c.tree.menuLoadMethod;
+    uint64_t& built = c.tree.methodListGeneration[load ? 0 : 1];
+    if (c.previous != c.node || c.panel.GetMethodIndex().Generation() != built) {
+        const std::vector<std::string> names = MenuMethodNames(c.panel, &built);
+        Rebuild(c.node, [&] { MethodFileList(c.node, names, load ? kCmdLoadMethod : kCmdDeleteMethod); });
+    }
+    return true;
+}
+
+// A board's firmware on the USB stick: read once as the operator enters, on the card's worker; the node is empty
+// until the pass that finds the worker's list.
+bool UsbFirmwareFiles(const RefreshContext& c) {
+    const int found = c.tree.usbProgrammingNodes.IndexOf(c.node);
+    if (found < 0) {
+        return false;
+    }
+    const auto position = static_cast<uint16_t>(found);
+    if (c.previous != c.node) {
+        c.panel.AskUsbFirmwareList(position);
+    }
+    std::vector<std::string> titles;
+    if (c.panel.TakeUsbFirmwareList(position, titles) || c.previous != c.node) {
+        Rebuild(c.node, [&] { UsbFirmwareList(c.node, position, titles); });
+    }
+    return true;
+}
+
+// The rules in the order they are asked; the first whose kind of node is on display refreshes it.
+using RefreshRule = bool (*)(const RefreshContext&);
+constexpr RefreshRule kRefreshRules[] = {
+    ReadinessList,        ServiceDetectorView,  ServiceAndBoardViews, Versions,
+    MethodMenus,          Configuration,        SectionRoots,         SectionChildren,
+    ElementSettings,      CurrentMethodChannel, CurrentMethodElement, NewMethodChannelNode,
+    NewMethodElementNode, MethodFiles,          UsbFirmwareFiles,
+};
+
 }  // namespace menu_refresh
 
 void MenuRefreshCurrent(MenuTree& tree, CMenu2* previous, CChromatograph& chromatograph, CPanel& panel) {
-    using namespace menu_refresh;
     // The node on display stays; only its children are made anew.
-    CMenu2* const node = tree.current;
-    if (node == nullptr) {
+    if (tree.current == nullptr) {
         return;
     }
-    // 1. The readiness list.
-    if (node == tree.menuInfoMore) {
-        Rebuild(node, [&] { MenuNotReadyCollect(node, chromatograph, panel); });
-        return;
-    }
-    // 2. A detector's view on the service screen.
-    if (const int equal = tree.detectorViewNodes.IndexOf(node); equal >= 0) {
-        CDetector* detector = nullptr;
-        for (uint16_t i = 0; i < chromatograph.GetDetectorsCount() && detector == nullptr; ++i) {
-            CDetector* candidate = chromatograph.GetDetector(i);
-            if (candidate != nullptr && candidate->GetEqualNumber() == static_cast<uint32_t>(equal)) {
-                detector = candidate;
-            }
-        }
-        if (detector != nullptr) {
-            Rebuild(node, [&] { DetectorView(node, *detector, panel); });
-        }
-        return;
-    }
-    // 3. The service and board programming views.
-    if (node == tree.menuService) {
-        Rebuild(node, [&] { MenuServiceView(tree, node, panel); });
-        return;
-    }
-    if (node == tree.menuBoards) {
-        Rebuild(node, [&] { MenuBoardProgrammingView(tree, node, panel); });
-        return;
-    }
-    // 4. Versions.
-    if (node == tree.menuInfo) {
-        Rebuild(node, [&] { VersionView(node, chromatograph, panel); });
-        return;
-    }
-    // 5. and 6. The method menus.
-    if (node == tree.menuCurrMethod) {
-        RebuildCurrMethodMenu(tree, panel);
-        return;
-    }
-    if (node == tree.menuNewMethod) {
-        RebuildNewMethodMenu(tree, panel);
-        return;
-    }
-    // 7. Configuration.
-    if (node == tree.menuConfig) {
-        ConfigView(tree, node, chromatograph, panel);
-        return;
-    }
-    // 8. The section roots.
-    for (size_t s = 0; s < kMenuSections; ++s) {
-        if (node == tree.*kSections[s].root) {
-            Rebuild(node, [&] { SectionRoot(tree, node, s, chromatograph); });
+    const menu_refresh::RefreshContext context{tree, tree.current, previous, chromatograph, panel};
+    for (const menu_refresh::RefreshRule rule : menu_refresh::kRefreshRules) {
+        if (rule(context)) {
             return;
-        }
-    }
-    // 9. and 10. A section's all-elements node and its per-channel nodes.
-    for (size_t s = 0; s < kMenuSections; ++s) {
-        if (node == tree.sectionNodes[s].all) {
-            SectionChild(tree, node, s, chromatograph, panel, nullptr);
-            return;
-        }
-        if (const int c = tree.sectionNodes[s].ChannelOf(node); c >= 0) {
-            if (c < chromatograph.GetChannelsCount()) {
-                SectionChild(tree, node, s, chromatograph, panel,
-                             &chromatograph.GetChannel(static_cast<uint16_t>(c)));
-            }
-            return;
-        }
-    }
-    uint16_t type = 0;
-    uint32_t equal = 0;
-    // 11. An element's settings.
-    if (tree.settingsElementNodes.Find(node, type, equal)) {
-        if (CElement* element = ElementByEqualNumber(chromatograph, type, equal)) {
-            Rebuild(node, [&] { AddSettingsRows(node, *element, panel); });
-        }
-        return;
-    }
-    // 12. A channel of the current method.
-    for (size_t i = 0; i < tree.currMethodChannelNodes.size(); ++i) {
-        if (node == tree.currMethodChannelNodes[i]) {
-            tree.fl_modifyMethodCommon = 1;
-            if (CChannel* channel = ChannelByEqualNumber(chromatograph, static_cast<uint32_t>(i))) {
-                MenuClearChildren(node);
-                MenuChannelMethod(tree, node, *channel, panel);
-            }
-            return;
-        }
-    }
-    // 13. An element of the current method.
-    if (tree.currMethodElementNodes.Find(node, type, equal)) {
-        if (CElement* element = ElementByEqualNumber(chromatograph, type, equal)) {
-            Rebuild(node, [&] { CurrMethodElement(tree, node, *element, panel); });
-        }
-        return;
-    }
-    // 14. A channel of the new method.
-    for (size_t i = 0; i < tree.newMethodChannelNodes.size(); ++i) {
-        if (node == tree.newMethodChannelNodes[i]) {
-            if (CChannel* channel = ChannelByEqualNumber(chromatograph, static_cast<uint32_t>(i))) {
-                Rebuild(node, [&] { NewMethodChannel(tree, node, *channel, panel); });
-            }
-            return;
-        }
-    }
-    // 15. An element of the new method.
-    if (tree.newMethodElementNodes.Find(node, type, equal)) {
-        if (CElement* element = ElementByEqualNumber(chromatograph, type, equal)) {
-            Rebuild(node, [&] { NewMethodElement(node, *element, panel); });
-        }
-        return;
-    }
-    // 16. The method files, from the method index: built as the operator enters and again only when the
-    // index changed (a save, a delete), not on every cycle.
-    if (node == tree.menuLoadMethod || node == tree.menuDeleteMethod) {
-        const bool load = node == tree.menuLoadMethod;
-        uint64_t& built = tree.methodListGeneration[load ? 0 : 1];
-        if (previous != node || panel.GetMethodIndex().Generation() != built) {
-            const std::vector<std::string> names = MenuMethodNames(panel, &built);
-            Rebuild(node, [&] { MethodFileList(node, names, load ? kCmdLoadMethod : kCmdDeleteMethod); });
-        }
-        return;
-    }
-    // 17. A board's firmware on the USB stick: read once as the operator enters, on the card's worker; the
-    // node is empty until the pass that finds the worker's list.
-    if (const int found = tree.usbProgrammingNodes.IndexOf(node); found >= 0) {
-        const auto position = static_cast<uint16_t>(found);
-        if (previous != node) {
-            panel.AskUsbFirmwareList(position);
-        }
-        std::vector<std::string> titles;
-        if (panel.TakeUsbFirmwareList(position, titles) || previous != node) {
-            Rebuild(node, [&] { UsbFirmwareList(node, position, titles); });
         }
     }
 }
