@@ -145,13 +145,18 @@ void CExtPanel::Stop() {
         return;
     }
     clock->RequestStop(stop);
+    // Only a link whose sending thread ran has frames to finish: one driven by hand (a bench, a test) has no
+    // PC behind its ports, and its clock may never move.
+    const bool sent = thStageCadr.Joinable();
     for (platform::Thread* thread : {&thReadThread, &thListenProc, &thBroadCastProc, &thWaitProc, &thStageCadr,
                                      &thPerifery}) {
         if (thread->Joinable()) {
             thread->Join();
         }
     }
-    SendLastFrames();
+    if (sent) {
+        SendLastFrames();
+    }
     for (uint8_t port = 0; port < kPortCount; ++port) {
         if (fdtty[port] == -1) {
             continue;

@@ -11,6 +11,7 @@
 #include "ui/I2CPanel.h"
 #include "ui/KeyBoard.h"
 #include "ui/KeyDispatch.h"
+#include "ui/MenuFactories.h"
 #include "ui/Menu2.h"
 #include "ui/MenuTree.h"
 
@@ -110,6 +111,17 @@ TEST_F(MenuUnderKeysTest, AfterAChannelCountChangeTheOperatorStaysWhereHisPlaceS
         CMenu2* const before = Current();
         const std::string title = before->GetTitle();
         CMenu2* const menuBefore = tree.menuCurrMethod;
+        // A row of the test's own marks the node: a rebuilt one is made afresh without it. (Its address may come
+        // back for the new node, so the address tells nothing.)
+        MakeMenuItem(before, "marker");
+        const auto marked = [](CMenu2* node) {
+            for (uint8_t i = 0; i < node->GetChildCount(); ++i) {
+                if (std::string(node->GetChild(i)->GetTitle()) == "marker") {
+                    return true;
+                }
+            }
+            return false;
+        };
 
         PcWrites(kParamChanCount, c.written);
         EXPECT_EQ(Current(), before);
@@ -120,7 +132,7 @@ TEST_F(MenuUnderKeysTest, AfterAChannelCountChangeTheOperatorStaysWhereHisPlaceS
         EXPECT_EQ(tree.menuCurrMethod, menuBefore);
         if (c.staysInAChannel) {
             EXPECT_EQ(Current(), tree.currMethodChannelNodes[c.standsIn]);
-            EXPECT_NE(Current(), before);
+            EXPECT_FALSE(marked(Current()));
             EXPECT_EQ(std::string(Current()->GetTitle()), title);
         } else {
             EXPECT_EQ(Current(), tree.menuCurrMethod);
