@@ -34,7 +34,7 @@ void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t 
         return;
     }
     PanelMethodParams params(panel);
-    ReadMethodByIndex(*files, index, *panel.GetChrom(), panel, params, slot);
+    ReadMethodByIndex(index, *panel.GetChrom(), panel, params, slot);
 }
 
 void LoadMethodOfIndexOffLock(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot,

@@ -20,7 +20,8 @@ class MethodIndex;
 
 uint8_t SaveMethodOfSlot(const platform::FileSystem* files, CPanel& panel, const std::string& name, uint8_t slot,
                          std::string& fileName, SaveDone done = nullptr);
-// The method file at directory position `index` into method slot `slot` of every element, at once.
+// The method file at directory position `index` into method slot `slot` of every element, at once and with
+// no file call: from the text the method index keeps (or a save still queued), so it may run under the lock.
 void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot);
 // The same read on the panel's card worker and loaded under the model's lock; `loaded` then hears the file's
 // name (empty when there was none).

@@ -9,8 +9,8 @@
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 
-void CPanel::MethodFileLanded(const std::string& file, const std::string& name) const {
-    methodIndex->Changed(file, name);
+void CPanel::MethodFileLanded(const std::string& file, const std::string& name, std::string text) const {
+    methodIndex->Changed(file, name, std::move(text));
     if (methodFileChanged) {
         methodFileChanged(file, name);
     }

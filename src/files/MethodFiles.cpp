@@ -138,9 +138,14 @@ std::vector<MethodIndex::Entry> ScanMethodFiles(const platform::FileSystem& file
         return entries;
     }
     for (const std::string& fileName : listing.names) {
-        std::string content;
-        // A folder or a file that cannot be read stays in the list under its file name, without a method name.
-        entries.push_back({fileName, ReadMethodText(files, fileName, content) ? MethodNameInText(content) : std::string()});
+        // A folder or a file that cannot be read stays in the list under its file name, without a method name
+        // or text.
+        MethodIndex::Entry entry{fileName, {}, {}};
+        if (std::string content; ReadMethodText(files, fileName, content)) {
+            entry.name = MethodNameInText(content);
+            entry.text = std::move(content);
+        }
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -302,11 +307,11 @@ bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slo
         platform::Con().Print("Method don't saved: Data empty\n");
         return refuse();
     }
-    return WriteIniFile(files, panel, kMethodsDir, MethodPath(chosen),
-                        MethodFileText(name, *panel.GetChrom(), panel, params, slot), kFileNotOpened, 0664,
-                        [&panel, chosen, name, done = std::move(done)](bool written) {
+    std::string text = MethodFileText(name, *panel.GetChrom(), panel, params, slot);
+    return WriteIniFile(files, panel, kMethodsDir, MethodPath(chosen), text, kFileNotOpened, 0664,
+                        [&panel, chosen, name, text, done = std::move(done)](bool written) {
                             if (written) {
-                                panel.MethodFileLanded(chosen, name);
+                                panel.MethodFileLanded(chosen, name, text);
                             }
                             if (done) {
                                 done(written);
@@ -340,7 +345,7 @@ int RewriteAsCleanMethod(const platform::FileSystem& files, const std::string& f
 void CleanMethodFile(const platform::FileSystem& files, MethodIndex& methods, const std::string& fileName) {
     platform::Con().Print("RUN: CleanMethodFile\n");
     if (RewriteAsCleanMethod(files, fileName) == 0) {
-        methods.Changed(fileName, fileName);
+        methods.Changed(fileName, fileName, CleanMethodText(fileName));
         platform::Con().Print("CleanMethodFile: Finished\n");
     }
 }
@@ -353,7 +358,7 @@ void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, con
         [&files, fileName](const std::string&) { return RewriteAsCleanMethod(files, fileName); },
         [&panel, fileName](int error) {
             if (error == 0) {
-                panel.MethodFileLanded(fileName, fileName);
+                panel.MethodFileLanded(fileName, fileName, CleanMethodText(fileName));
                 platform::Con().Print("CleanMethodFile: Finished\n");
             }
         });
@@ -412,9 +417,24 @@ void ApplyMethodRead(const MethodRead& read, CChromatograph& chromatograph, Meth
     platform::Con().Print("ReadMethod: Finished\n");
 }
 
-void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
-                       CPanel& panel, MethodParams& params, uint8_t slot) {
-    ApplyMethodRead(ReadMethodAt(files, panel.GetMethodIndex(), index), chromatograph, params, slot);
+MethodRead KeptMethodAt(const MethodIndex& methods, const FileWriter& writer, size_t index) {
+    MethodRead read;
+    read.opened = true;
+    read.read = methods.At(index, read.fileName, read.content);
+    // A write of the file still queued is what the card will hold: a method saved and at once loaded loads as
+    // saved. Under mainMutex a landed write is already in the index.
+    std::string queued;
+    bool removed = false;
+    if (read.read && writer.Queued(MethodPath(read.fileName), queued, removed)) {
+        read.content = removed ? std::string() : std::move(queued);
+    }
+    return read;
+}
+
+void ReadMethodByIndex(size_t index, CChromatograph& chromatograph, CPanel& panel, MethodParams& params,
+                       uint8_t slot) {
+    ApplyMethodRead(KeptMethodAt(panel.GetMethodIndex(), panel.GetFileWriter(), index), chromatograph, params,
+                    slot);
 }
 
 namespace {

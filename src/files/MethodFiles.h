@@ -13,6 +13,7 @@
 
 class CChromatograph;
 class CPanel;
+class FileWriter;
 class MethodParams;
 
 namespace platform {
@@ -30,7 +31,8 @@ constexpr unsigned kMaxMethodFiles = 19;
 // saves, deletes and cleans below keep current; the functions that take only the file system read the card
 // afresh (the start-up, the tests).
 
-// Every entry of the methods folder with the method name in it (empty when it has none or cannot be read).
+// Every entry of the methods folder with the method name in it and its text (empty when it has none or cannot
+// be read).
 std::vector<MethodIndex::Entry> ScanMethodFiles(const platform::FileSystem& files);
 
 size_t MethodCount(const platform::FileSystem& files);
@@ -80,12 +82,15 @@ struct MethodRead {
     std::string content;
 };
 MethodRead ReadMethodAt(const platform::FileSystem& files, const MethodIndex& methods, size_t index);
+// The same with no file call, for a load under the model's lock: the text the index keeps, or what a write
+// queued on `writer` will put in the file.
+MethodRead KeptMethodAt(const MethodIndex& methods, const FileWriter& writer, size_t index);
 // Loads what ReadMethodAt read into method slot `slot` (reset first), under the model's lock.
 void ApplyMethodRead(const MethodRead& read, CChromatograph& chromatograph, MethodParams& params, uint8_t slot);
 // Loads the method file at position `index` of the panel's method index into method slot `slot` (reset
-// first).
-void ReadMethodByIndex(const platform::FileSystem& files, size_t index, CChromatograph& chromatograph,
-                       CPanel& panel, MethodParams& params, uint8_t slot);
+// first), at once and with no file call (KeptMethodAt).
+void ReadMethodByIndex(size_t index, CChromatograph& chromatograph, CPanel& panel, MethodParams& params,
+                       uint8_t slot);
 // Loads the external-device sections of a method file for the device on `port` (every device for 0xFFFF)
 // into slot 0, after that device's slot 0 was reset; its slots 1-3 then copy slot 0. For 0xFFFF no device is
 // reset and none copies.

@@ -9,7 +9,8 @@
 
 namespace {
 
-bool SameEntries(const std::vector<MethodIndex::Entry>& a, const std::vector<MethodIndex::Entry>& b) {
+// Whether two sets of entries list the same (the texts aside).
+bool SameListing(const std::vector<MethodIndex::Entry>& a, const std::vector<MethodIndex::Entry>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
         return x.file == y.file && x.name == y.name;
     });
@@ -29,8 +30,9 @@ void MethodIndex::Rescan(const platform::FileSystem& files) { Replace(ScanMethod
 void MethodIndex::Replace(std::vector<Entry> entries) {
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return ListedBefore(a.file, b.file); });
     std::lock_guard<platform::Mutex> guard(mutex_);
-    if (!SameEntries(entries, entries_)) {
-        entries_ = std::move(entries);
+    const bool listed = !SameListing(entries, entries_);
+    entries_ = std::move(entries);
+    if (listed) {
         generation_ = NextGeneration();
     }
 }
@@ -42,15 +44,18 @@ size_t MethodIndex::Find(const std::string& file, bool& found) const {
     return static_cast<size_t>(at - entries_.begin());
 }
 
-void MethodIndex::Changed(const std::string& file, const std::string& name) {
+void MethodIndex::Changed(const std::string& file, const std::string& name, std::string text) {
     std::lock_guard<platform::Mutex> guard(mutex_);
     bool found = false;
     const size_t at = Find(file, found);
     if (!found) {
-        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{file, name});
+        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{file, name, std::move(text)});
     } else if (entries_[at].name != name) {
         entries_[at].name = name;
+        entries_[at].text = std::move(text);
     } else {
+        // The lists show the same: only the text changed.
+        entries_[at].text = std::move(text);
         return;
     }
     generation_ = NextGeneration();
@@ -105,6 +110,18 @@ std::vector<std::string> MethodIndex::ListedNames(uint64_t* generation) const {
         *generation = generation_;
     }
     return names;
+}
+
+bool MethodIndex::At(size_t position, std::string& file, std::string& text) const {
+    std::lock_guard<platform::Mutex> guard(mutex_);
+    if (position >= entries_.size()) {
+        file.clear();
+        text.clear();
+        return false;
+    }
+    file = entries_[position].file;
+    text = entries_[position].text;
+    return true;
 }
 
 std::string MethodIndex::FileOfName(const std::string& name) const {

@@ -11,16 +11,18 @@ namespace platform {
 class FileSystem;
 }
 
-// File name <-> method name of every method file on the card, in listing order (by file number), so the
-// panel's lists, the PCs' lists and the lookups by name never list the folder or read a method file: the
-// card is read once at start-up (Rescan, before the threads run) and whoever writes or removes a method file
-// tells the index where the write lands. Every call takes the index's own short lock (ranked after
+// File name <-> method name of every method file on the card, in listing order (by file number), with the
+// file's text, so the panel's lists, the PCs' lists, the lookups by name and a load by position made under
+// mainMutex never list the folder or read a method file: the card is read once at start-up (Rescan, before
+// the threads run) and whoever writes or removes a method file tells the index where the write lands, with
+// what it wrote. The texts cost what the files themselves hold: a few KB each, a few dozen files. Every call takes the index's own short lock (ranked after
 // mainMutex and busMutex), so a writer thread may call it with mainMutex free.
 class MethodIndex {
 public:
     struct Entry {
         std::string file;  // the file name in the methods folder
         std::string name;  // the method's name in it; empty when it has none or cannot be read
+        std::string text;  // what the file holds; empty when it cannot be read
     };
 
     MethodIndex() = default;
@@ -32,8 +34,8 @@ public:
     void Rescan(const platform::FileSystem& files);
     // Takes a new set of entries whole (what Rescan read); they are put in listing order.
     void Replace(std::vector<Entry> entries);
-    // A method file was written (saved, cleaned) holding the method `name`.
-    void Changed(const std::string& file, const std::string& name);
+    // A method file was written (saved, cleaned) holding the method `name`: `text` is what was written.
+    void Changed(const std::string& file, const std::string& name, std::string text);
     // A method file is gone.
     void Removed(const std::string& file);
     // Every method file is gone.
@@ -50,6 +52,9 @@ public:
     std::string ListedName(size_t position) const;
     // Every listed name in order, with the generation they belong to.
     std::vector<std::string> ListedNames(uint64_t* generation = nullptr) const;
+    // The file at `position` and what it holds, taken together; false (both empty) when there is no such
+    // position.
+    bool At(size_t position, std::string& file, std::string& text) const;
     // The file holding the method `name` (the last in listing order when several do); empty when none.
     std::string FileOfName(const std::string& name) const;
     // The method name in `file`; empty when the index has no such file or the file no name.

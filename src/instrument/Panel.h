@@ -132,7 +132,8 @@ public:
         methodFileChanged = std::move(changed);
         methodFileRemoved = std::move(removed);
     }
-    void MethodFileLanded(const std::string& file, const std::string& name) const;
+    // `text` is what the file now holds, kept by the index for a load by position.
+    void MethodFileLanded(const std::string& file, const std::string& name, std::string text) const;
     void MethodFileRemovedLanded(const std::string& file) const;
     void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }

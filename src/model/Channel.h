@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/BoundedQueue.h"
 #include "base/CheckedIndex.h"
@@ -23,6 +25,7 @@ class CInjector;
 class CSingleTherm;
 class CTap;
 class CVaporizer;
+struct RestoreReading;
 
 // Stages of a channel. 3 is only shown while a flame ignites; 5 and 7 are never stored.
 enum ChannelStage : uint8_t {
@@ -258,10 +261,10 @@ public:
     void SetRestoreRequest() { RestoreRequest = 1; }
     void ClearRestoreRequest() { RestoreRequest = 0; }
     uint8_t IsRestoreRequest() const { return RestoreRequest; }
-    void SetRestoreFileOpened(uint8_t v) { RestoreFileOpened = v; }
-    uint8_t IsRestoreFileOpened() const { return RestoreFileOpened; }
-    void SetRestoreFileHandle(int32_t fd) { RestoreFileHandle = fd; }
-    int32_t GetRestoreFileHandle() const { return RestoreFileHandle; }
+    // The restore's file as read so far (the restore's own type); none while no restore reads.
+    const std::shared_ptr<RestoreReading>& GetRestoreReading() const { return restoreReading; }
+    void SetRestoreReading(std::shared_ptr<RestoreReading> reading) { restoreReading = std::move(reading); }
+    uint8_t IsRestoreFileOpened() const { return restoreReading != nullptr ? 1 : 0; }
 
     ClockThread* GetClock() const { return Clock; }
 
@@ -305,8 +308,7 @@ private:
     BoundedQueue<std::string, kDetSaveDataCapacity> DetSaveData;
     mutable DataLock DetSaveDataLock;
     std::string LastDetSaveFileName;
-    int32_t RestoreFileHandle = kNoFile;
-    uint8_t RestoreFileOpened = 0;
+    std::shared_ptr<RestoreReading> restoreReading;
     uint8_t RestoreRequest = 0;
     uint8_t Prelaunched = 0;
     uint8_t ValvePrelaunchPending = 0;

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -156,6 +158,10 @@ bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content
 }
 
 bool FileSystem::ReadFile(std::string_view unitPath, std::string& content) const {
+    return ReadPart(unitPath, 0, SIZE_MAX, content);
+}
+
+bool FileSystem::ReadPart(std::string_view unitPath, uint64_t offset, size_t maxBytes, std::string& content) const {
     const std::optional<std::string> path = Resolve(unitPath);
     if (!path) {
         errno = EINVAL;
@@ -175,8 +181,9 @@ bool FileSystem::ReadFile(std::string_view unitPath, std::string& content) const
     }
     std::string text;
     char piece[4096];
-    while (error == 0) {
-        const ssize_t n = ::read(fd, piece, sizeof piece);
+    while (error == 0 && text.size() < maxBytes) {
+        const size_t want = std::min(sizeof piece, maxBytes - text.size());
+        const ssize_t n = ::pread(fd, piece, want, static_cast<off_t>(offset + text.size()));
         if (n < 0 && errno == EINTR) {
             continue;
         }

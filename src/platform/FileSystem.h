@@ -43,6 +43,8 @@ public:
     // be opened or read, or is no plain file (EISDIR for a folder in the file's place; a device or a pipe is
     // never opened for long enough to wait on it).
     bool ReadFile(std::string_view unitPath, std::string& content) const;
+    // The same for up to `maxBytes` from `offset` on: fewer only at the file's end, none past it.
+    bool ReadPart(std::string_view unitPath, uint64_t offset, size_t maxBytes, std::string& content) const;
 
     // Removes a file and syncs its directory, so a removal reported done stays done. False, with errno, when
     // it cannot be removed (ENOENT when there is none).

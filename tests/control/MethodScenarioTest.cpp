@@ -105,6 +105,14 @@ protected:
         std::string out;
         return Panel().GetParametr(kInstrumentClass, 0, param, sub, out, kFirstPc);
     }
+    // The scenario method's position in the PC's method list; kMaxMethodFiles when it is not listed.
+    uint32_t ListedPosition() {
+        uint32_t index = 0;
+        while (index < kMaxMethodFiles && Instrument(kListedMethod, index) != kScenarioMethod) {
+            ++index;
+        }
+        return index;
+    }
     std::string ChromRow(uint32_t param) {
         std::string out;
         return Panel().GetParametr(METHOD_SLOT_WORK, Chrom().GetUniqueNumber(), param, 0, out, kFirstPc);
@@ -175,4 +183,44 @@ TEST_F(MethodScenario, APcsMethodIsSavedAndLoadedBackByItsPosition) {
     // The unit goes on with the loaded method.
     unit.StepMillis(2000);
     EXPECT_FALSE(unit.Ended());
+}
+
+// A PC that saves its method again and loads it back by position in one go, before the card's worker has
+// written it, gets what it saved; once the write has landed a load gives the same.
+TEST_F(MethodScenario, APcsMethodSavedAgainLoadsAsSavedBeforeItIsOnTheCard) {
+    ASSERT_TRUE(unit.Start());
+    ASSERT_TRUE(unit.DriveUntil("RUN: RemoveElements() ", 120));
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        Panel().SetParametr(METHOD_SLOT_COMP1, Chrom().GetUniqueNumber(), kMethodName, 0,
+                            ParamValue::Text(kScenarioMethod), kFirstPc);
+        ChangeAll();
+        Panel().SetCommandResult(0);
+        Panel().RunCommand(kInstrumentClass, 0, kSaveMethod, 0, kFirstPc);
+    }
+    ASSERT_TRUE(unit.RunUntil([this] { return Panel().GetCommandResult() == 1; }, 5));
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        const uint32_t index = ListedPosition();
+        ASSERT_LT(index, kMaxMethodFiles) << "the saved method is not listed";
+        for (const MethodValue& v : ScenarioValues()) {
+            SetFromPc(v, v.saved, ClassOf(v, METHOD_SLOT_COMP1));
+        }
+        Panel().SetCommandResult(0);
+        Panel().RunCommand(kInstrumentClass, 0, kSaveMethod, 0, kFirstPc);
+        ChangeAll();
+        Panel().RunCommand(kInstrumentClass, 0, kLoadMethod, static_cast<uint16_t>(index), kFirstPc);
+        EXPECT_EQ(Panel().GetCommandResult(), 0) << "the save had landed before the load";
+        ExpectSaved(METHOD_SLOT_COMP1);
+    }
+    ASSERT_TRUE(unit.RunUntil([this] { return Panel().GetCommandResult() == 1; }, 5));
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        ChangeAll();
+        Panel().RunCommand(kInstrumentClass, 0, kLoadMethod, static_cast<uint16_t>(ListedPosition()), kFirstPc);
+        ExpectSaved(METHOD_SLOT_COMP1);
+    }
 }

@@ -92,7 +92,8 @@ protected:
             {"method load", "/mnt/mmc/Methods/1",
              answer([this] {
                  ReadMethod(*files, "1", chrom, panel, params);
-                 ReadMethodByIndex(*files, 0, chrom, panel, params, 4);
+                 panel.GetMethodIndex().Rescan(*files);
+                 ReadMethodByIndex(0, chrom, panel, params, 4);
                  ReadPeriferyMethod(*files, "1", chrom, params, 0xFFFF);
              })},
             {"newest method", "/mnt/mmc/Methods/1", [this] { return MethodNameOfFile(*files, NewestMethodFile(*files)) == ""; }},

@@ -383,7 +383,7 @@ TEST_F(MethodLoadTest, LoadingResetsTheSlotFirst) {
     ReadMethod(*files, "", chrom, panel, params);
     EXPECT_TRUE(console.Contains("6\nДлина имени файла 0 /mnt/mmc/Methods/\n"));
 
-    ReadMethodByIndex(*files, 3, chrom, panel, params, 4);  // beyond the last file
+    ReadMethodByIndex(3, chrom, panel, params, 4);  // beyond the last file
     EXPECT_EQ(valve->GetSwitchingsCount(4), 1);
     EXPECT_TRUE(console.Contains("ReadMethod: Finished\n"));
     EXPECT_TRUE(params.writes.empty());
@@ -395,7 +395,7 @@ TEST_F(MethodLoadTest, LoadAppliesTheFileToTheAskedSlot) {
     Write("3", "[METHOD]\nName=T\n\n[CHANNEL]\nStartNumber=0\nWaitingTime=2\n\n");
     panel.GetMethodIndex().Rescan(*files);
     ReadMethod(*files, "3", chrom, panel, params);
-    ReadMethodByIndex(*files, 0, chrom, panel, params, 2);
+    ReadMethodByIndex(0, chrom, panel, params, 2);
     const std::vector<files_test::FakeMethodParams::Write> expected = {
         {{0, channel, 204, 0}, "2", false, 0},
         {{2, channel, 204, 0}, "2", false, 0},
@@ -509,4 +509,61 @@ TEST_F(MethodLoadTest, QueuedSavesChooseTheirFilesAsIfLanded) {
     EXPECT_EQ(results, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(MethodNameOfFile(*files, "2"), "B");
     EXPECT_EQ(MethodNameOfFile(*files, "3"), "C");
+}
+
+// A load by position under the model's lock makes no file call: it reads what a save still queued on the card's
+// worker will write, what the index kept once it has landed, and nothing for a file whose removal is queued.
+TEST_F(MethodLoadTest, ALoadByPositionReadsTheQueuedSaveThenTheKeptTextWithoutTheCard) {
+    const uint32_t channel = chrom.GetChannel(0).GetUniqueNumber();
+    chrom.GetChannel(0).SetStartNumber(0);
+    Write("1", "[METHOD]\nName=A\n\n[CHANNEL]\nStartNumber=0\nWaitingTime=2\n\n");
+    panel.GetMethodIndex().Rescan(*files);
+    platform::SteadyClock clock;
+    platform::sim::SimThreads threads;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    FileWriter& writer = panel.GetFileWriter();
+    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    // The waiting time each load wrote into slot 2 ("" when the load wrote none).
+    const auto loadedWaitingTime = [&] {
+        params.writes.clear();
+        ReadMethodByIndex(0, chrom, panel, params, 2);
+        for (const auto& write : params.writes) {
+            if (write.address.Class == 2 && write.address.Number == channel && write.address.Param == 204) {
+                return write.text;
+            }
+        }
+        return std::string();
+    };
+    {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        writer.Run([opened] { opened.wait(); }, nullptr);
+        EXPECT_EQ(loadedWaitingTime(), "2");
+        params.Answer(4, channel, 204, "9");
+        std::string file;
+        SaveMethod(*files, "A", 4, panel, params, file);
+        ASSERT_EQ(file, "1");
+        // The card is not looked at: the file gone from it changes nothing.
+        std::filesystem::remove(MethodPath("1"));
+        EXPECT_EQ(loadedWaitingTime(), "9");
+    }
+    gate.set_value();
+    writer.Stop();
+    ASSERT_TRUE(std::filesystem::exists(MethodPath("1")));
+    std::filesystem::remove(MethodPath("1"));
+    EXPECT_EQ(loadedWaitingTime(), "9");
+
+    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
+    std::promise<void> secondGate;
+    std::shared_future<void> secondOpened = secondGate.get_future().share();
+    {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        writer.Run([secondOpened] { secondOpened.wait(); }, nullptr);
+        DeleteMethod(*files, panel, 0);
+        EXPECT_EQ(loadedWaitingTime(), "");
+    }
+    secondGate.set_value();
+    writer.Stop();
+    EXPECT_EQ(panel.GetMethodIndex().Count(), 0u);
 }

@@ -29,6 +29,18 @@ std::vector<std::string> Shown(const MethodIndex& index) {
     return shown;
 }
 
+// "file:text" for each entry, as a load by position reads it.
+std::vector<std::string> Kept(const MethodIndex& index) {
+    std::vector<std::string> kept;
+    std::string file;
+    std::string text;
+    for (size_t i = 0; index.At(i, file, text); ++i) {
+        kept.push_back(file + ":" + text);
+    }
+    EXPECT_TRUE(file.empty() && text.empty());
+    return kept;
+}
+
 // A panel over one channel with its card in a scratch folder; the card's methods folder holds what each test
 // writes before it builds the index, as the start-up does.
 class MethodIndexTest : public ::testing::Test {
@@ -55,6 +67,12 @@ protected:
         MethodIndex fresh;
         fresh.Rescan(*files);
         return Shown(fresh);
+    }
+    // What each file on the card holds now.
+    std::vector<std::string> KeptOnTheCard() const {
+        MethodIndex fresh;
+        fresh.Rescan(*files);
+        return Kept(fresh);
     }
 
     platform::sim::CaptureConsole console;
@@ -94,10 +112,15 @@ TEST_F(MethodIndexTest, BuiltFromTheCardInListingOrder) {
     EXPECT_EQ(index.FileAt(6), "");
     EXPECT_EQ(index.ListedName(6), "");
     EXPECT_EQ(index.ListedNames(), (std::vector<std::string>{"Three", "5", "7", "Twelve", "Three", "Notes"}));
+    // Each file's text is kept as it is on the card; the folder has none.
+    EXPECT_EQ(Kept(index), (std::vector<std::string>{"3:[METHOD]\nName=Three\n\n", "5:no header at all\n", "7:",
+                                                     "12:[METHOD]\nName=Twelve\n\n", "20:[METHOD]\nName=Three\n\n",
+                                                     "notes:[METHOD]\nName=Notes\n\n"}));
 }
 
-// Every save, delete and clean through the unit's paths leaves the index as a fresh listing of the card would
-// read it, and moves its generation on exactly when what it lists changed.
+// Every save, delete and clean through the unit's paths leaves the index, the texts it keeps included, as a
+// fresh listing of the card would read it, and moves its generation on exactly when what it lists changed; a
+// load by position reads what the card holds.
 TEST_F(MethodIndexTest, SavesDeletesAndCleansKeepItAsTheCardIs) {
     WriteMethod("1", "A");
     WriteMethod("3", "C");
@@ -114,7 +137,8 @@ TEST_F(MethodIndexTest, SavesDeletesAndCleansKeepItAsTheCardIs) {
     const Case cases[] = {
         {"a new name takes the lowest free number", [&] { return SaveMethod(*files, "D", 0, panel, params, file); },
          {"1=A", "2=2", "3=C", "4=D"}, true},
-        {"a name saved again rewrites its file", [&] { return SaveMethod(*files, "C", 0, panel, params, file); },
+        {"a name saved again rewrites its file (the lists stay, the text follows)",
+         [&] { return SaveMethod(*files, "C", 0, panel, params, file); },
          {"1=A", "2=2", "3=C", "4=D"}, false},
         {"a delete by position", [&] { return DeleteMethod(*files, panel, 0); }, {"2=2", "3=C", "4=D"}, true},
         {"the freed number is taken again", [&] { return SaveMethod(*files, "E", 0, panel, params, file); },
@@ -135,6 +159,7 @@ TEST_F(MethodIndexTest, SavesDeletesAndCleansKeepItAsTheCardIs) {
         ASSERT_TRUE(c.act());
         EXPECT_EQ(Shown(index), c.listed);
         EXPECT_EQ(Shown(index), OnTheCard());
+        EXPECT_EQ(Kept(index), KeptOnTheCard());
         EXPECT_EQ(index.Generation() != before, c.changes);
     }
     EXPECT_EQ(index.FileOfName("D"), "4");
@@ -168,6 +193,12 @@ TEST_F(MethodIndexTest, ARescanTakesTheCardAsItIsNow) {
     index.Rescan(*files);
     EXPECT_NE(index.Generation(), built);
     EXPECT_EQ(Shown(index), (std::vector<std::string>{"1=Renamed", "30=Copied in"}));
+    // A file changed under the same name lists the same, but its new text is taken.
+    const uint64_t renamed = index.Generation();
+    std::ofstream(root + kMethodsDir + "1") << "[METHOD]\nName=Renamed\n\n[CHANNEL]\nWaitingTime=3\n\n";
+    index.Rescan(*files);
+    EXPECT_EQ(index.Generation(), renamed);
+    EXPECT_EQ(Kept(index), KeptOnTheCard());
     std::filesystem::remove_all(root + "/mnt/mmc");
     index.Rescan(*files);
     EXPECT_EQ(index.Count(), 0u);
@@ -177,11 +208,14 @@ TEST_F(MethodIndexTest, ARescanTakesTheCardAsItIsNow) {
 TEST_F(MethodIndexTest, ChangesInAnyOrderKeepTheFileNumberOrder) {
     MethodIndex index;
     for (const char* file : {"10", "2", "x", "1", "02", "100"}) {
-        index.Changed(file, std::string("M") + file);
+        index.Changed(file, std::string("M") + file, std::string("text of ") + file);
     }
     EXPECT_EQ(Shown(index), (std::vector<std::string>{"1=M1", "02=M02", "2=M2", "10=M10", "100=M100", "x=Mx"}));
     index.Removed("02");
     index.Removed("missing");
-    index.Changed("x", "");
+    index.Changed("x", "", "");
+    index.Changed("2", "M2", "new text of 2");
     EXPECT_EQ(Shown(index), (std::vector<std::string>{"1=M1", "2=M2", "10=M10", "100=M100", "x=x"}));
+    EXPECT_EQ(Kept(index), (std::vector<std::string>{"1:text of 1", "2:new text of 2", "10:text of 10",
+                                                     "100:text of 100", "x:"}));
 }

@@ -68,7 +68,7 @@ TEST_F(ChannelTest, NewChannelHasItsDefaults) {
     EXPECT_EQ(channel.GetStageSeconds(), 2u);
     EXPECT_EQ(channel.GetStageTime().Get(), 250u);
     EXPECT_EQ(channel.GetDetSaveFileHandle(), -1);
-    EXPECT_EQ(channel.GetRestoreFileHandle(), -1);
+    EXPECT_EQ(channel.IsRestoreFileOpened(), 0);
 }
 
 TEST_F(ChannelTest, CompNumberIsEqualNumberPlusOneWrappingAt16Bits) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 #include <string>
 #include <cstdlib>
@@ -142,6 +143,40 @@ TEST(FileSystemTest, ReadFileTakesOnlyAPlainFile) {
         EXPECT_EQ(errno, c.error) << c.path;
         EXPECT_EQ(text, "kept") << c.path;
     }
+    std::filesystem::remove_all(root);
+}
+
+TEST(FileSystemTest, ReadPartTakesThePiecesOfAFileInOrder) {
+    char tmpl[] = "/tmp/fstest-XXXXXX";
+    std::string root = ::mkdtemp(tmpl);
+    platform::DirectoryFileSystem fs(root);
+    std::string whole;
+    for (int i = 0; i < 10000; ++i) {
+        whole.push_back(static_cast<char>(i * 7));
+    }
+    ASSERT_TRUE(fs.ReplaceFile("/data", whole));
+    const struct {
+        uint64_t offset;
+        size_t max;
+        std::string expected;
+    } cases[] = {
+        {0, 5, whole.substr(0, 5)},
+        {4095, 4098, whole.substr(4095, 4098)},  // across the reader's own pieces
+        {9990, 100, whole.substr(9990)},         // short at the end
+        {10000, 100, ""},
+        {20000, 100, ""},
+        {0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string text = "stale";
+        EXPECT_TRUE(fs.ReadPart("/data", c.offset, c.max, text)) << c.offset;
+        EXPECT_EQ(text, c.expected) << c.offset << " " << c.max;
+    }
+    std::string text = "kept";
+    errno = 0;
+    EXPECT_FALSE(fs.ReadPart("/missing", 0, 10, text));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(text, "kept");
     std::filesystem::remove_all(root);
 }
 

@@ -184,6 +184,68 @@ TEST_F(RestoreDataTest, AnUnknownDetectorIsSkippedAndARecordCutShortEndsTheResto
     EXPECT_EQ(Channel().IsRestoreRequest(), 0);
 }
 
+TEST_F(RestoreDataTest, EveryRecordComesOutOnceWhereverTheReadsCutTheFile) {
+    Bytes long200;
+    for (int i = 0; i < 200; ++i) {
+        const Bytes one = FloatPoints({static_cast<float>(i) / 4});
+        long200.insert(long200.end(), one.begin(), one.end());
+    }
+    const Bytes cut = Record(kBoard, 3, FloatPoints({9.0f}));  // announces 3 points, holds 1
+    WriteDataFile("4.cnt", {Record(kBoard, 1, FloatPoints({1.0f})), Record(kBoard, 2, FloatPoints({2.5f, -1.0f})),
+                            Record(0x99, 1, FloatPoints({7.0f})), Record(kBoard, 0, {}), Record(kBoard, 200, long200),
+                            Record(kBoard, 1, FloatPoints({0.5f})), cut});
+    std::vector<std::string> expected{Rs("1.00000"), Rs("2.50000,-1.00000"), Rs(""), "", Rs("0.50000")};
+    // One byte at a time, inside a head, at a record's end, shorter than the long record, the file whole.
+    for (const size_t chunk : {size_t{1}, size_t{5}, size_t{12}, size_t{13}, size_t{500}, size_t{4096},
+                               kRestoreChunkBytes}) {
+        SCOPED_TRACE(chunk);
+        Channel().SetLastDetSaveFileName("4");
+        Channel().SetRestoreRequest();
+        std::vector<std::string> got;
+        for (int calls = 0; Channel().IsRestoreRequest() != 0 && calls < 20; ++calls) {
+            ClearTextCadr(table);
+            EXPECT_TRUE(CollectRestoreDataCadr(panel, table, Channel(), chunk));
+            if (table.CadrCount() == 1 && table.Cadr(0).ValuesCount == kTextCadrValueCapacity) {
+                EXPECT_EQ(table.Cadr(0).Values[119], "29.75000");
+                got.emplace_back();  // the long record, its 120 values checked here
+                continue;
+            }
+            const std::vector<std::string> entries = TakeEntries();
+            got.insert(got.end(), entries.begin(), entries.end());
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(Channel().IsRestoreRequest(), 0);
+        EXPECT_EQ(Channel().IsRestoreFileOpened(), 0);
+    }
+}
+
+TEST_F(RestoreDataTest, AnEmptyFileOrNoDataFolderEndsTheRestoreWithNothingSent) {
+    struct Case {
+        const char* what;
+        bool folder;
+        bool result;
+    };
+    const Case cases[] = {
+        {"an empty data file", true, true},
+        {"no data folder", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root + "/mnt/mmc/Data");
+        if (c.folder) {
+            files->MakeDirectories("/mnt/mmc/Data");
+            WriteDataFile("6.cnt", {});
+        }
+        Channel().SetLastDetSaveFileName("6");
+        Channel().SetRestoreRequest();
+        bool result = !c.result;
+        EXPECT_EQ(Call(&result), std::vector<std::string>{});
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Channel().IsRestoreRequest(), 0);
+        EXPECT_EQ(Channel().IsRestoreFileOpened(), 0);
+    }
+}
+
 // ---- file part ----
 
 class FilePartTest : public frame_rig::FrameTest {

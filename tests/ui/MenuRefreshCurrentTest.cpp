@@ -298,8 +298,8 @@ TEST_F(MenuRefreshCurrentTest, MethodFileListsOfferEveryFileByItsIndex) {
 // folder gone the list stays, and its rows are the ones built on entry. A save (the index moves on) or a new
 // entry builds the list again.
 TEST_F(MenuRefreshCurrentTest, AMethodListIsBuiltOnEntryAndWhenTheIndexChangesOnly) {
-    panel.GetMethodIndex().Changed("1", "Method 1");
-    panel.GetMethodIndex().Changed("2", "Method 2");
+    panel.GetMethodIndex().Changed("1", "Method 1", {});
+    panel.GetMethodIndex().Changed("2", "Method 2", {});
     MenuBuilder(tree, panel);
     for (CMenu2* node : {tree.menuLoadMethod, tree.menuDeleteMethod}) {
         Refresh(node, tree.menuMethods);
@@ -311,7 +311,7 @@ TEST_F(MenuRefreshCurrentTest, AMethodListIsBuiltOnEntryAndWhenTheIndexChangesOn
             Refresh(node, node);
         }
         EXPECT_EQ(TitlesOf(node), (std::vector<std::string>{"marked", "Method 2"}));
-        panel.GetMethodIndex().Changed("3", "Method 3");
+        panel.GetMethodIndex().Changed("3", "Method 3", {});
         Refresh(node, node);
         EXPECT_EQ(TitlesOf(node), (std::vector<std::string>{"Method 1", "Method 2", "Method 3"}));
         panel.GetMethodIndex().Removed("3");
