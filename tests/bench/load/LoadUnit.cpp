@@ -344,6 +344,7 @@ std::string RunPhases(const Phases& run, std::vector<PhaseLine>& lines) {
     if (keyboard == nullptr) {
         return "the unit has no keyboard";
     }
+    MenuTree& tree = keyboard->Menu();
     // A window of `length` in which the channel is served and `tick` runs between its turns.
     auto window = [&](std::chrono::milliseconds length, const std::function<void()>& tick) {
         BeginWindow(run.sheduler, mainMutex);
@@ -455,17 +456,17 @@ std::string RunPhases(const Phases& run, std::vector<PhaseLine>& lines) {
     pcSaves("pc_method_save", "SM", "SMC");
 
     // (b) The operator rests on "Load method", the list of every method.
-    if (!press(KB_KEY_METHOD, at(menuMethods)) || !seek([] { return menuLoadMethod; }) ||
+    if (!press(KB_KEY_METHOD, at(tree.menuMethods)) || !seek([&] { return tree.menuLoadMethod; }) ||
         !press(KB_KEY_ENTER,
-               [&] { return keyboard->GetCurrMenu() == menuLoadMethod && menuLoadMethod->GetChildCount() > 0; })) {
+               [&] { return keyboard->GetCurrMenu() == tree.menuLoadMethod && tree.menuLoadMethod->GetChildCount() > 0; })) {
         return "the panel did not reach \"Load method\"";
     }
     {
         const WindowFigures figures = window(kPanelPhase, [] {});
         Model model(mainMutex);
-        lines.push_back({"panel_load_method", figures, "rows=" + std::to_string(menuLoadMethod->GetChildCount())});
+        lines.push_back({"panel_load_method", figures, "rows=" + std::to_string(tree.menuLoadMethod->GetChildCount())});
     }
-    if (!press(KB_KEY_CONTROL, at(menuRoot))) {
+    if (!press(KB_KEY_CONTROL, at(tree.menuRoot))) {
         return "the panel did not leave \"Load method\"";
     }
 
@@ -475,9 +476,9 @@ std::string RunPhases(const Phases& run, std::vector<PhaseLine>& lines) {
     // (e) The operator enters a board's firmware node on the USB stick, which holds firmware files, and
     // leaves it again, over and over: each entry lists the stick. The time is from the key to the list shown.
     int position = -1;
-    if (!seek([] { return menuBoards; }) || !press(KB_KEY_ENTER, [&] {
-            for (size_t p = 0; keyboard->GetCurrMenu() == menuBoards && p < kMenuBoardNodes; ++p) {
-                if (usbProgrammingNodes.Get(static_cast<uint32_t>(p)) != nullptr) {
+    if (!seek([&] { return tree.menuBoards; }) || !press(KB_KEY_ENTER, [&] {
+            for (size_t p = 0; keyboard->GetCurrMenu() == tree.menuBoards && p < kMenuBoardNodes; ++p) {
+                if (tree.usbProgrammingNodes.Get(static_cast<uint32_t>(p)) != nullptr) {
                     position = static_cast<int>(p);
                     return true;
                 }
@@ -509,11 +510,11 @@ std::string RunPhases(const Phases& run, std::vector<PhaseLine>& lines) {
     CMenu2* entry = nullptr;
     CMenu2* usb = nullptr;
     if (!seek([&] {
-            CMenu2* node = usbProgrammingNodes.Get(static_cast<uint32_t>(position));
+            CMenu2* node = tree.usbProgrammingNodes.Get(static_cast<uint32_t>(position));
             return node != nullptr ? node->GetParent() : nullptr;
         }) ||
         !press(KB_KEY_ENTER, [&] {
-            usb = usbProgrammingNodes.Get(static_cast<uint32_t>(position));
+            usb = tree.usbProgrammingNodes.Get(static_cast<uint32_t>(position));
             entry = usb != nullptr ? usb->GetParent() : nullptr;
             return entry != nullptr && keyboard->GetCurrMenu() == entry;
         }) ||
@@ -544,7 +545,7 @@ std::string RunPhases(const Phases& run, std::vector<PhaseLine>& lines) {
                          "lists=" + std::to_string(lists) + " listed=" + std::to_string(listed) +
                              " list_max_ms=" + std::to_string(listMaxMs)});
     }
-    if (!press(KB_KEY_CONTROL, at(menuRoot))) {
+    if (!press(KB_KEY_CONTROL, at(tree.menuRoot))) {
         return "the panel did not leave the board's firmware";
     }
 
@@ -627,16 +628,23 @@ int main(int argc, char** argv) {
     {
         std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
         listedMethods = unit.panel.GetMethodIndex().Count();
-        CMenu2* current = menuLoadMethod;
-        if (current != nullptr) {
-            MenuRefreshCurrent(&unit.menu, current, &unit.menu, unit.chrom, unit.panel);
-        }
     }
-    if (menuLoadMethod != nullptr) {
+    if (CKeyBoard* keyboard = routine.GetKeyBoard(); keyboard != nullptr && keyboard->Menu().menuLoadMethod != nullptr) {
+        // The keyboard's pass on the list: entered once (the list built), then passes that stay on it. The
+        // operator's place is put back after.
+        MenuTree& tree = keyboard->Menu();
+        CMenu2* shown = nullptr;
+        {
+            std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
+            shown = tree.current;
+            tree.current = tree.menuLoadMethod;
+            MenuRefreshCurrent(tree, tree.menuMethods, unit.chrom, unit.panel);
+        }
         methodListPassUs = LongestUnderLock(unit.locks.mainMutex, 50, [&] {
-            CMenu2* current = menuLoadMethod;
-            MenuRefreshCurrent(&unit.menu, current, menuLoadMethod, unit.chrom, unit.panel);
+            MenuRefreshCurrent(tree, tree.menuLoadMethod, unit.chrom, unit.panel);
         });
+        std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
+        tree.current = shown;
     }
     listsFrameUs = LongestUnderLock(unit.locks.mainMutex, 20, [&] {
         TextCadrTable table;
