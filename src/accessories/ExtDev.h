@@ -83,6 +83,10 @@ public:
     // An analysis ended: a connected device with a timed cycle returns to idle and answers true, which ends
     // the channel's series; every other kind answers false.
     virtual bool EndCycle() { return false; }
+    // A pass of the channel's cycle at clock second `now`, the channel running series `series` (0: none): a
+    // connected device with a timed cycle follows the series, moves through purge, sampling and blowing, and
+    // answers true when its blowing ends the series; every other kind answers false.
+    virtual bool StepSeries(uint8_t /*series*/, uint32_t /*now*/) { return false; }
 
     // The tap and the valve of the instrument the accessory samples through; only the manual device has them.
     virtual CTap* GetTap() const { return nullptr; }
@@ -143,7 +147,7 @@ public:
     bool HasErrorCode(uint8_t code) const { return code < kErrorCodeCount && ErrorCodes[code] != 0; }
     uint8_t GetLastHighErrorCode() const { return LastHighErrorCode; }
 
-    uint8_t GetVirtualType() const { return VirtualType; }
+    uint8_t GetVirtualType() const override { return VirtualType; }
     void SetVirtualType(uint8_t type) { VirtualType = type; }
     uint8_t GetVirtualNumber() const { return VirtualNumber; }
     void SetVirtualNumber(uint8_t number) { VirtualNumber = number; }

@@ -1,6 +1,8 @@
 // The manual external device's method records, its tap, valve and regulator, and its gas type.
 #include "accessories/ManualExtDev.h"
 
+#include "model/Clapan.h"
+#include "model/ClockThread.h"
 #include "model/Tap.h"
 #include "platform/Console.h"
 
@@ -44,6 +46,62 @@ bool CManualExtDev::EndCycle() {
     }
     SetCycleState(MANUAL_CYCLE_IDLE);
     return true;
+}
+
+bool CManualExtDev::StepSeries(uint8_t series, uint32_t now) {
+    if (IsConnected() == 0) {
+        return false;
+    }
+    if (GetSeriesState() != series) {
+        SetPurgeStart(0);
+        SetSamplingStart(0);
+        SetBlowingStart(0);
+        if (GetSeriesState() == 0) {
+            SetCycleState(MANUAL_CYCLE_IDLE);
+        }
+        SetSeriesState(series);
+    }
+    if (GetSeriesState() == 0) {
+        return false;
+    }
+    ManualMethodRecord& times = *GetMethod(0);
+    switch (GetCycleState()) {
+        case MANUAL_CYCLE_IDLE:
+            SetPurgeStart(now);
+            SetCycleState(MANUAL_CYCLE_PURGE);
+            break;
+        case MANUAL_CYCLE_PURGE:
+            if (SecondsElapsed(GetPurgeStart(), now) > times.GetPurgeTime().GetValueInSecondsOnly()) {
+                if (Valve != nullptr) {
+                    Valve->Rotate();
+                }
+                SetSamplingStart(now);
+                SetCycleState(MANUAL_CYCLE_SAMPLING);
+            }
+            break;
+        case MANUAL_CYCLE_SAMPLING:
+            if (SecondsElapsed(GetSamplingStart(), now) > times.GetSamplingTime().GetValueInSecondsOnly()) {
+                if (Tap != nullptr) {
+                    Tap->Rotate();
+                }
+                SetExtCommand(EXT_COMMAND_START);
+                SetBlowingStart(now);
+                SetCycleState(MANUAL_CYCLE_BLOWING);
+            }
+            break;
+        case MANUAL_CYCLE_BLOWING:
+            if (SecondsElapsed(GetBlowingStart(), now) > times.GetBlowingTime().GetValueInSecondsOnly()) {
+                if (Valve != nullptr) {
+                    Valve->Rotate();
+                }
+                SetCycleState(MANUAL_CYCLE_IDLE);
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
 }
 
 bool CManualExtDev::RegulatorsAtRest() const {

@@ -53,6 +53,7 @@ public:
     CThermostat* GetHeatingThermostat() const override;
     bool HoldsReadiness(bool inSeries) const override;
     bool EndCycle() override;
+    bool StepSeries(uint8_t series, uint32_t now) override;
     bool RegulatorsAtRest() const override;
 
     // The linked tap and valve are elements of the chromatograph; the device does not own them.

@@ -670,58 +670,9 @@ void CPanel::ChannelProcessing(CChannel& channel, uint8_t startRequest) {
 
 void CPanel::ExtDevChannelProcessing(CChannel& channel, uint32_t now) {
     for (uint16_t i = 0; i < channel.GetExtDevsCount(); ++i) {
-        auto* device = dynamic_cast<CManualExtDev*>(channel.GetExtDev(i));
-        if (device == nullptr || device->IsConnected() == 0) {
-            continue;
-        }
-        if (device->GetSeriesState() != channel.GetSeries()) {
-            device->SetPurgeStart(0);
-            device->SetSamplingStart(0);
-            device->SetBlowingStart(0);
-            if (device->GetSeriesState() == 0) {
-                device->SetCycleState(MANUAL_CYCLE_IDLE);
-            }
-            device->SetSeriesState(channel.GetSeries());
-        }
-        if (device->GetSeriesState() == 0) {
-            continue;
-        }
-        ManualMethodRecord& times = *device->GetMethod(0);
-        switch (device->GetCycleState()) {
-        case MANUAL_CYCLE_IDLE:
-            device->SetPurgeStart(now);
-            device->SetCycleState(MANUAL_CYCLE_PURGE);
-            break;
-        case MANUAL_CYCLE_PURGE:
-            if (SecondsElapsed(device->GetPurgeStart(), now) > times.GetPurgeTime().GetValueInSecondsOnly()) {
-                if (device->GetValve() != nullptr) {
-                    device->GetValve()->Rotate();
-                }
-                device->SetSamplingStart(now);
-                device->SetCycleState(MANUAL_CYCLE_SAMPLING);
-            }
-            break;
-        case MANUAL_CYCLE_SAMPLING:
-            if (SecondsElapsed(device->GetSamplingStart(), now) > times.GetSamplingTime().GetValueInSecondsOnly()) {
-                if (device->GetTap() != nullptr) {
-                    device->GetTap()->Rotate();
-                }
-                device->SetExtCommand(EXT_COMMAND_START);
-                device->SetBlowingStart(now);
-                device->SetCycleState(MANUAL_CYCLE_BLOWING);
-            }
-            break;
-        case MANUAL_CYCLE_BLOWING:
-            if (SecondsElapsed(device->GetBlowingStart(), now) > times.GetBlowingTime().GetValueInSecondsOnly()) {
-                if (device->GetValve() != nullptr) {
-                    device->GetValve()->Rotate();
-                }
-                channel.SetSeries(0);
-                device->SetCycleState(MANUAL_CYCLE_IDLE);
-            }
-            break;
-        default:
-            break;
+        CExtDev* device = channel.GetExtDev(i);
+        if (device != nullptr && device->StepSeries(channel.GetSeries(), now)) {
+            channel.SetSeries(0);
         }
     }
 }

@@ -1,6 +1,7 @@
 // Numbers of the elements the panel makes (virtual devices) and of the boards of the gas system and power
 // modules, with the names that follow from them.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "bus/FuncRegulator.h"
@@ -407,15 +408,14 @@ void CPanel::RefreshRegulatorBoards() {
             if (device->GetBoardUniqueNumber() != regulator->GetUniqueNumber()) {
                 continue;
             }
-            const auto* funcRegulator = dynamic_cast<const CFuncRegulator*>(device.get());
-            const auto* gasModule = dynamic_cast<const CGasModule*>(device.get());
-            if (regulator->IsFuncRegulator() && funcRegulator != nullptr) {
-                regulator->SetBoardNumber(funcRegulator->GetBoardNumber());
-            } else if (regulator->GetChannelCount() == 1 && gasModule != nullptr) {
-                regulator->SetBoardNumber(gasModule->GetBoardNumber());
-            } else {
+            // A function regulator's board, or a one-channel regulator's gas module.
+            const std::optional<uint32_t> boardNumber = device->GetGasBoardNumber();
+            const bool fits = (regulator->IsFuncRegulator() && device->GetType() == kBoardFuncRegulator) ||
+                              (regulator->GetChannelCount() == 1 && device->GetType() == kBoardGasModule);
+            if (!boardNumber.has_value() || !fits) {
                 continue;
             }
+            regulator->SetBoardNumber(static_cast<uint8_t>(*boardNumber));
             SetBothNames(*regulator, std::to_string(regulator->GetBoardNumber() * kSlotsPerGasBoard +
                                                     regulator->GetNumberOnBoard() + 1));
             break;

@@ -73,8 +73,7 @@ bool ForEachRecordedElement(CChromatograph& chrom, Visit visit) {
 bool CPanel::HasNewElements() const {
     return ForEachRecordedElement(*chrom, [](CElement& element) {
         // Only the power board's taps are recorded.
-        const auto* tap = dynamic_cast<const CTap*>(&element);
-        return element.IsNew() && (tap == nullptr || tap->GetVirtualType() == TAP_BOARD);
+        return element.IsNew() && (element.GetType() != TYPE_TAP || element.GetVirtualType() == TAP_BOARD);
     });
 }
 

@@ -67,36 +67,13 @@ uint8_t CountVirtualTaps(CChromatograph& chrom) {
 uint32_t VirtualDevNameKey(const CElement& device) {
     switch (device.GetType()) {
         case TYPE_TAP:
-            if (const auto* tap = dynamic_cast<const CTap*>(&device)) {
-                return tap->GetVirtualType();
-            }
-            return device.GetSubType();
+            return device.GetVirtualType();
         case TYPE_INJ:
         case TYPE_INPORT:
             return 0;
         default:
             return device.GetSubType();
     }
-}
-
-// The virtual-type byte the panel's "lost" message carries.
-uint8_t VirtualTypeOf(const CElement& device) {
-    if (const auto* tap = dynamic_cast<const CTap*>(&device)) {
-        return tap->GetVirtualType();
-    }
-    if (const auto* extDev = dynamic_cast<const CExtDev*>(&device)) {
-        return extDev->GetVirtualType();
-    }
-    if (const auto* indicator = dynamic_cast<const CGasIndicator*>(&device)) {
-        return indicator->GetVirtualType();
-    }
-    if (const auto* injector = dynamic_cast<const CInjector*>(&device)) {
-        return injector->GetVirtualType();
-    }
-    if (const auto* inPort = dynamic_cast<const CInPort*>(&device)) {
-        return inPort->GetVirtualType();
-    }
-    return 0;
 }
 
 // A virtual tap on the first free physical and virtual numbers, or none when six are there or no number is free.
@@ -231,7 +208,7 @@ void CPanel::RemoveVirtualDevice(int64_t p) {
         if (device == nullptr) {
             platform::Con().Print("CPANEL: ERROR REMOVE DEVICE - DEVICE NULL");
         } else {
-            const uint32_t message = (static_cast<uint32_t>(device->GetCompNumber()) << 16) + VirtualTypeOf(*device);
+            const uint32_t message = (static_cast<uint32_t>(device->GetCompNumber()) << 16) + device->GetVirtualType();
             std::unique_ptr<CElement> removed;
             switch (device->GetType()) {
                 case TYPE_TAP:

@@ -5,6 +5,7 @@
 #include "accessories/ManualExtDev.h"
 #include "files/ConfigKeys.h"
 #include "model/Chromatograph.h"
+#include "model/ElementVisitor.h"
 #include "model/InPort.h"
 #include "model/Injector.h"
 #include "model/RegulatorOwner.h"
@@ -32,6 +33,37 @@ uint32_t KindBits(const CExtDev& device) {
     }
 }
 
+// The conditions of the kinds with links or forms of their own.
+class KindConditions final : public CElementVisitor {
+public:
+    explicit KindConditions(CChromatograph& chromatograph) : chromatograph_(chromatograph) {}
+
+    void Visit(CTap& tap) override {
+        bits |= If(tap.IsMultiPosValve(), kMultiPos) | If(tap.GetVirtualType() != 0, kVirtual);
+    }
+    // Only asked, so without the getter's error line: the reader asks before the file has linked the in-port.
+    void Visit(CInjector& injector) override {
+        bits |= If(injector.GetInPort() != nullptr, kHasInPort) | If(injector.HasInPortRegulator(0), kInPortReg0) |
+                If(injector.HasInPortRegulator(1), kInPortReg1) | If(injector.HasGasChannel(INJ_GAS_CARRIER), kGas0);
+    }
+    void Visit(CInPort& inPort) override {
+        const CInjector* fed = chromatograph_.GetInjectorByInPort(&inPort);
+        bits |= If(inPort.GetVaporizer() != nullptr, kVaporizer) | If(inPort.GetTap() != nullptr, kTapLinked) |
+                If(inPort.GetValve() != nullptr, kValveLinked) |
+                If(fed != nullptr && fed->GetSubType() == 1, kLargeVolume);
+    }
+    void Visit(CExtDev& device) override { bits |= KindBits(device) | If(device.IsManualExtDev(), kManual); }
+    void Visit(CManualExtDev& manual) override {
+        Visit(static_cast<CExtDev&>(manual));
+        bits |= If(manual.GetTap() != nullptr, kTapLinked) | If(manual.GetValve() != nullptr, kValveLinked);
+    }
+
+    uint32_t bits = 0;
+
+private:
+    CChromatograph& chromatograph_;
+};
+
 }  // namespace
 
 CThermostat* ConfigThermostatOf(CElement& element) {
@@ -48,26 +80,8 @@ uint32_t ConfigConditions(CChromatograph& chromatograph, CElement& element) {
                 If(owner->HasGasChannel(1), kGas1);
     }
     bits |= If(ConfigThermostatOf(element) != nullptr, kTherm);
-    if (const auto* tap = dynamic_cast<const CTap*>(&element)) {
-        bits |= If(tap->IsMultiPosValve(), kMultiPos) | If(tap->GetVirtualType() != 0, kVirtual);
-    }
-    // Only asked, so without the getter's error line: the reader asks before the file has linked the in-port.
-    if (const auto* injector = dynamic_cast<const CInjector*>(&element)) {
-        bits |= If(injector->GetInPort() != nullptr, kHasInPort) |
-                If(injector->HasInPortRegulator(0), kInPortReg0) | If(injector->HasInPortRegulator(1), kInPortReg1) |
-                If(injector->HasGasChannel(INJ_GAS_CARRIER), kGas0);
-    }
-    if (const auto* inPort = dynamic_cast<const CInPort*>(&element)) {
-        const CInjector* fed = chromatograph.GetInjectorByInPort(inPort);
-        bits |= If(inPort->GetVaporizer() != nullptr, kVaporizer) | If(inPort->GetTap() != nullptr, kTapLinked) |
-                If(inPort->GetValve() != nullptr, kValveLinked) |
-                If(fed != nullptr && fed->GetSubType() == 1, kLargeVolume);
-    }
-    if (const auto* device = dynamic_cast<const CExtDev*>(&element)) {
-        bits |= KindBits(*device) | If(device->IsManualExtDev(), kManual);
-    }
-    if (const auto* manual = dynamic_cast<const CManualExtDev*>(&element)) {
-        bits |= If(manual->GetTap() != nullptr, kTapLinked) | If(manual->GetValve() != nullptr, kValveLinked);
-    }
+    KindConditions kind(chromatograph);
+    element.Accept(kind);
+    bits |= kind.bits;
     return bits;
 }

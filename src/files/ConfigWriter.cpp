@@ -127,8 +127,7 @@ public:
             if (key == "Type") {
                 return std::to_string(device.GetType());
             }
-            const auto* owner = dynamic_cast<const CRegulatorOwner*>(&device);
-            return owner != nullptr ? HasRegulatorText(*owner, 0) : std::string("0");
+            return HasRegulatorText(device, 0);
         });
         End();
     }

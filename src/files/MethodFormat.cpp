@@ -473,8 +473,7 @@ private:
             if (key == "StartEvent") {
                 Byte(kParamPrelaunch, value);
             } else {
-                const auto* tap = dynamic_cast<const CTap*>(Selected());
-                Switch(key, value, tap != nullptr && tap->GetVirtualType() == kThreeFieldTapType);
+                Switch(key, value, Selected() != nullptr && Selected()->GetVirtualType() == kThreeFieldTapType);
             }
             break;
         case Kind::Detector:

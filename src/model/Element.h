@@ -72,6 +72,9 @@ public:
     // Whether the element's regulators hold no set point though its channel runs: a manual accessory with a
     // timed cycle while no cycle runs; every other kind's regulators follow their channel.
     virtual bool RegulatorsAtRest() const { return false; }
+    // The element's virtual kind (the kinds that can stand without a board of their own: taps, accessories,
+    // gas indicators, injectors, in-ports); 0 for every other kind.
+    virtual uint8_t GetVirtualType() const { return 0; }
     // Hands the element to the visitor's Visit of its kind; a kind without one (a channel, a door, a board, a
     // regulator, a gas channel) is not visited.
     virtual void Accept(CElementVisitor&) {}

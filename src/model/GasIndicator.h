@@ -24,7 +24,7 @@ public:
 
     float GetFactor() const { return Factor; }
     void SetFactor(float f) { Factor = f; }
-    uint8_t GetVirtualType() const { return VirtualType; }
+    uint8_t GetVirtualType() const override { return VirtualType; }
     void SetVirtualType(uint8_t t) { VirtualType = t; }
     uint8_t GetVirtualNumber() const { return VirtualNumber; }
     void SetVirtualNumber(uint8_t n) { VirtualNumber = n; }

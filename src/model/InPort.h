@@ -66,7 +66,7 @@ public:
     void SetLeaklessValue(float v);
     float GetLeaklessValue() const { return static_cast<float>(LeakThreshold) / 10.0f; }
     void SetVirtualType(uint8_t t) { VirtualType = t; }
-    uint8_t GetVirtualType() const { return VirtualType; }
+    uint8_t GetVirtualType() const override { return VirtualType; }
     void SetVirtualNumber(uint8_t n) { VirtualNumber = n; }
     uint8_t GetVirtualNumber() const { return VirtualNumber; }
     // Stored without control bytes.

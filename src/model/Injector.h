@@ -33,7 +33,7 @@ public:
     void SetInPort(CInPort* p) { InPort = p; }
     CInPort* GetInPort() const { return InPort; }
     void SetVirtualType(uint8_t t) { VirtualType = t; }
-    uint8_t GetVirtualType() const { return VirtualType; }
+    uint8_t GetVirtualType() const override { return VirtualType; }
     void SetVirtualNumber(uint8_t n) { VirtualNumber = n; }
     uint8_t GetVirtualNumber() const { return VirtualNumber; }
 

@@ -38,7 +38,7 @@ public:
     void SetBoardUniqueNumber(uint32_t n) { BoardUniqueNumber = n; }
     uint8_t GetBoardNumber() const { return BoardNumber; }
     void SetBoardNumber(uint8_t n) { BoardNumber = n; }
-    uint8_t GetVirtualType() const { return VirtualType; }
+    uint8_t GetVirtualType() const override { return VirtualType; }
     void SetVirtualType(uint8_t t) { VirtualType = t; }
     uint8_t GetVirtualNumber() const { return VirtualNumber; }
     void SetVirtualNumber(uint8_t n) { VirtualNumber = n; }

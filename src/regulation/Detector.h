@@ -60,6 +60,12 @@ public:
     // The board reported a new filament overheat at clock second `now`: a thermal-conductivity detector counts
     // it, notes its time and answers true; every other kind answers false.
     virtual bool NoteOverheat(uint32_t /*now*/) { return false; }
+    // A flame kind's controlled flame is neither lit nor being lit; never for another kind.
+    virtual bool IsFlameOut() const { return false; }
+    // A photo-ionisation detector's lamp is lit when its method starts; never for another kind.
+    virtual bool StartsLampOn() const { return false; }
+    // A thermal-conductivity detector's filament may be on by its setting; never for another kind.
+    virtual bool IsFilamentEnabled() const { return false; }
 
     // The detector's own part of its channel's stage moves, after the channel has moved the thermostat and the
     // regulators every kind has; a kind without a flame, a lamp or a filament does nothing. Its method runs

@@ -22,6 +22,7 @@ public:
     // Setting 0 also switches the filament off.
     void SetSpiral(uint8_t v);
     uint8_t GetSpiral() const { return Spiral; }
+    bool IsFilamentEnabled() const override { return Spiral != 0; }
     void SetSpiralOn(uint8_t v);
     uint8_t IsSpiralOn() const { return SpiralOnFlag; }
     // Switches the filament on for a reason (a SpiralModes value), if it may be on at all.

@@ -40,7 +40,8 @@ public:
     uint8_t GetSupplyFEY() const { return SupplyFEY; }
 
     bool IsFlameOn() const;
-    bool IsFlameOut() const;
+    bool IsFlameOut() const override;
+    bool StartsLampOn() const override { return GetStartPosition() == 1; }
     void SetFlameStep(uint8_t s) { FlameStep = s; }
     uint8_t GetFlameStep() const { return FlameStep; }
     void SetFlameStepTime(uint32_t t) { FlameStepTime = t; }

@@ -17,13 +17,12 @@
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
 #include "model/Element.h"
+#include "model/ElementVisitor.h"
 #include "model/GasIndicator.h"
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
 #include "regulation/Detector.h"
-#include "regulation/Dtp.h"
-#include "regulation/Pid.h"
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
@@ -154,7 +153,6 @@ void NotReadyDetector(const NotReadyRows& rows, const CDetector& detector, CChro
             rows.Add(text, detector);
         }
     }
-    const auto* pid = dynamic_cast<const CPID*>(&detector);
     switch (subtype) {
         case DET_FID:
         case DET_NPD:
@@ -164,7 +162,7 @@ void NotReadyDetector(const NotReadyRows& rows, const CDetector& detector, CChro
             }
             break;
         case DET_PID:
-            if (detector.GetFlameControl() != 0 && pid != nullptr && pid->GetStartPosition() == 1 &&
+            if (detector.GetFlameControl() != 0 && detector.StartsLampOn() &&
                 !chromatograph.IsMainSupplyVoltageOk()) {
                 rows.AddSource(kNotReadyLangSupplyVoltage, detector);
             }
@@ -179,7 +177,7 @@ void NotReadyDetector(const NotReadyRows& rows, const CDetector& detector, CChro
             if (!detector.IsSourceReady()) {
                 rows.AddSource(kNotReadyLangFpdSource, detector);
             }
-            if (pid != nullptr && pid->GetSupplyFEY() == 0) {
+            if (detector.IsSupplyReadingVoid()) {
                 rows.Add(kNotReadyLangSupplyFey, detector);
             }
             break;
@@ -191,12 +189,11 @@ void NotReadyDetector(const NotReadyRows& rows, const CDetector& detector, CChro
         default:
             break;
     }
-    if (detector.IsFlameDetector() && pid != nullptr && pid->IsFlameOut()) {
+    if (detector.IsFlameDetector() && detector.IsFlameOut()) {
         rows.Add(kNotReadyLangFlameOut, detector);
     }
     if (subtype == DET_TCD || subtype == DET_CCD) {
-        const auto* tcd = dynamic_cast<const CDTP*>(&detector);
-        if (tcd != nullptr && tcd->GetSpiral() != 0) {
+        if (detector.IsFilamentEnabled()) {
             if (detector.GetStatusCS() == 0) {
                 rows.Add(kNotReadyLangSpiral, detector);
             }
@@ -226,59 +223,56 @@ void NotReadySingleTherm(const NotReadyRows& rows, const CSingleTherm& singleThe
     }
 }
 
-void NotReadyExtDev(const NotReadyRows& rows, const CExtDev& device, CChromatograph& chromatograph) {
-    switch (device.GetSubType()) {
-        case EXT_DEV_HSS:
-            if (const auto* avs = dynamic_cast<const CAVS*>(&device)) {
-                if (!avs->IsTapTempReady()) {
-                    rows.Add(kNotReadyLangTapTemp, device);
-                }
-                if (!avs->IsProbeTempReady()) {
-                    rows.Add(kNotReadyLangProbeTemp, device);
-                }
-            }
-            break;
-        case EXT_DEV_GAS:
-            if (const auto* ags = dynamic_cast<const CAGS*>(&device); ags != nullptr && !ags->IsTapTempReady()) {
-                rows.Add(kNotReadyLangTapTemp, device);
-            }
-            break;
-        case EXT_DEV_CND:
-            if (const auto* conditioner = dynamic_cast<const CConditioner*>(&device);
-                conditioner != nullptr && !conditioner->IsReady()) {
-                // A value row, so the operator sees the conditioner's temperature at once.
-                MakeMenuValue(rows.Node(), GetLangString(kNotReadyLangConditioner, 0), METHOD_SLOT_WORK,
-                              MenuElementNumber(device), kNotReadyParamConditionerTemp, MENU_KIND_NUMBER);
-            }
-            break;
-        case EXT_DEV_TDS:
-            if (const auto* desorber = dynamic_cast<const CTDesorber*>(&device);
-                desorber != nullptr && desorber->GetStateFlags() != 0) {
-                rows.AddName(device);
-            }
-            break;
-        case EXT_DEV_DES:
-            if (const auto* desorber = dynamic_cast<const CDesorberPB*>(&device);
-                desorber != nullptr && !desorber->IsReady()) {
-                rows.Add(kNotReadyLangDesorber, device);
-            }
-            break;
-        case EXT_DEV_ED:
-            if (const auto* manual = dynamic_cast<const CManualExtDev*>(&device)) {
-                if (const CRegulator* regulator = manual->GetRegulator(0);
-                    regulator != nullptr && !manual->IsRegulatorReady()) {
-                    rows.AddRegulatorGas(*regulator, device);
-                }
-                if ((device.GetExtPort() == 1 && chromatograph.GetExtReadyInput(0) == 0) ||
-                    (device.GetExtPort() == 2 && chromatograph.GetExtReadyInput(1) == 0)) {
-                    rows.AddName(device);
-                }
-            }
-            break;
-        default:
-            break;
+// An accessory's own rows: what of it holds the start.
+class NotReadyExtDevRows final : public CElementVisitor {
+public:
+    NotReadyExtDevRows(const NotReadyRows& rows, CChromatograph& chromatograph)
+        : rows_(rows), chromatograph_(chromatograph) {}
+
+    void Visit(CAVS& avs) override {
+        if (!avs.IsTapTempReady()) {
+            rows_.Add(kNotReadyLangTapTemp, avs);
+        }
+        if (!avs.IsProbeTempReady()) {
+            rows_.Add(kNotReadyLangProbeTemp, avs);
+        }
     }
-}
+    void Visit(CAGS& ags) override {
+        if (!ags.IsTapTempReady()) {
+            rows_.Add(kNotReadyLangTapTemp, ags);
+        }
+    }
+    void Visit(CConditioner& conditioner) override {
+        if (!conditioner.IsReady()) {
+            // A value row, so the operator sees the conditioner's temperature at once.
+            MakeMenuValue(rows_.Node(), GetLangString(kNotReadyLangConditioner, 0), METHOD_SLOT_WORK,
+                          MenuElementNumber(conditioner), kNotReadyParamConditionerTemp, MENU_KIND_NUMBER);
+        }
+    }
+    void Visit(CTDesorber& desorber) override {
+        if (desorber.GetStateFlags() != 0) {
+            rows_.AddName(desorber);
+        }
+    }
+    void Visit(CDesorberPB& desorber) override {
+        if (!desorber.IsReady()) {
+            rows_.Add(kNotReadyLangDesorber, desorber);
+        }
+    }
+    void Visit(CManualExtDev& manual) override {
+        if (const CRegulator* regulator = manual.GetRegulator(0); regulator != nullptr && !manual.IsRegulatorReady()) {
+            rows_.AddRegulatorGas(*regulator, manual);
+        }
+        if ((manual.GetExtPort() == 1 && chromatograph_.GetExtReadyInput(0) == 0) ||
+            (manual.GetExtPort() == 2 && chromatograph_.GetExtReadyInput(1) == 0)) {
+            rows_.AddName(manual);
+        }
+    }
+
+private:
+    const NotReadyRows& rows_;
+    CChromatograph& chromatograph_;
+};
 
 }  // namespace
 
@@ -331,9 +325,10 @@ void MenuNotReadyCollect(CMenu2* node, CChromatograph& chromatograph, CPanel& pa
         }
     }
     for (uint16_t i = 0; i < chromatograph.GetExtDevsCount(); ++i) {
-        const CExtDev* device = chromatograph.GetExtDev(i);
+        CExtDev* device = chromatograph.GetExtDev(i);
         if (device != nullptr && rows.InUse(*device)) {
-            NotReadyExtDev(rows, *device, chromatograph);
+            NotReadyExtDevRows extDevRows(rows, chromatograph);
+            device->Accept(extDevRows);
         }
     }
 }

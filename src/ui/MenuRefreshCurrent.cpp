@@ -22,6 +22,7 @@
 #include "model/Clapan.h"
 #include "model/Door.h"
 #include "model/Element.h"
+#include "model/ElementVisitor.h"
 #include "model/GasIndicator.h"
 #include "model/Injector.h"
 #include "model/Tap.h"
@@ -171,94 +172,113 @@ void AddLink(MenuTree& tree, CMenu2* node, const CElement& element) {
 // Which accessory kinds a list shows with view rows.
 enum class ExtViewSet : uint8_t { Direct, Lists };
 
-void AddExtDevViewRows(CMenu2* node, CExtDev& device, ExtViewSet set) {
-    switch (device.GetSubType()) {
-        case EXT_DEV_AS:
-            if (auto* als = dynamic_cast<CALS*>(&device)) MenuALSViewCollect(node, *als);
-            break;
-        case EXT_DEV_HSS:
-            if (auto* avs = dynamic_cast<CAVS*>(&device)) MenuAVSViewCollect(node, *avs);
-            break;
-        case EXT_DEV_GAS:
-            if (auto* ags = dynamic_cast<CAGS*>(&device)) MenuAGSViewCollect(node, *ags);
-            break;
-        case EXT_DEV_CND:
-            if (auto* conditioner = dynamic_cast<CConditioner*>(&device)) MenuConditionerViewCollect(node, *conditioner);
-            break;
-        case EXT_DEV_ED:
-            if (set == ExtViewSet::Lists) {
-                if (auto* manual = dynamic_cast<CManualExtDev*>(&device)) MenuManualExtDevViewCollect(node, *manual);
-            }
-            break;
-        default: break;  // kinds without view rows of their own keep the bare entry
+// An accessory's view rows; the kinds without rows of their own keep the bare entry.
+class ExtDevViewRows final : public CElementVisitor {
+public:
+    ExtDevViewRows(CMenu2* node, ExtViewSet set) : node_(node), set_(set) {}
+
+    // The sampler that serves every channel shows no rows of its own.
+    void Visit(CALS& als) override {
+        if (als.GetSubType() == EXT_DEV_AS) MenuALSViewCollect(node_, als);
     }
+    void Visit(CAVS& avs) override { MenuAVSViewCollect(node_, avs); }
+    void Visit(CAGS& ags) override { MenuAGSViewCollect(node_, ags); }
+    void Visit(CConditioner& conditioner) override { MenuConditionerViewCollect(node_, conditioner); }
+    void Visit(CManualExtDev& manual) override {
+        if (set_ == ExtViewSet::Lists) MenuManualExtDevViewCollect(node_, manual);
+    }
+
+private:
+    CMenu2* node_;
+    ExtViewSet set_;
+};
+
+void AddExtDevViewRows(CMenu2* node, CElement& device, ExtViewSet set) {
+    ExtDevViewRows rows(node, set);
+    device.Accept(rows);
 }
+
+// An element's view rows; accessories get theirs from their own entry.
+class ViewRows final : public CElementVisitor {
+public:
+    explicit ViewRows(CMenu2* node) : node_(node) {}
+
+    void Visit(CDetector& detector) override { MenuDetectorViewCollect(node_, detector); }
+    void Visit(CVaporizer& vaporizer) override { MenuVaporizerViewCollect(node_, vaporizer); }
+    void Visit(CTap& tap) override { MenuTapViewCollect(node_, tap); }
+    void Visit(CClapan& clapan) override { MenuClapanViewCollect(node_, clapan); }
+    void Visit(CSingleTherm& singleTherm) override { MenuSingleThermViewCollect(node_, singleTherm); }
+    void Visit(CInjector& injector) override { MenuInjectorViewCollect(node_, injector); }
+    void Visit(CGasIndicator& indicator) override { MenuGasIndicatorViewCollect(node_, indicator); }
+
+private:
+    CMenu2* node_;
+};
 
 void AddViewRows(CMenu2* node, CElement& element) {
-    switch (element.GetType()) {
-        case TYPE_DET: MenuDetectorViewCollect(node, dynamic_cast<CDetector&>(element)); break;
-        case TYPE_VAP: MenuVaporizerViewCollect(node, dynamic_cast<CVaporizer&>(element)); break;
-        case TYPE_TAP: MenuTapViewCollect(node, dynamic_cast<CTap&>(element)); break;
-        case TYPE_CLAPAN: MenuClapanViewCollect(node, dynamic_cast<CClapan&>(element)); break;
-        case TYPE_ST: MenuSingleThermViewCollect(node, dynamic_cast<CSingleTherm&>(element)); break;
-        case TYPE_INJ: MenuInjectorViewCollect(node, dynamic_cast<CInjector&>(element)); break;
-        case TYPE_GI: MenuGasIndicatorViewCollect(node, dynamic_cast<CGasIndicator&>(element)); break;
-        default: break;
-    }
+    ViewRows rows(node);
+    element.Accept(rows);
 }
+
+class SettingsRows final : public CElementVisitor {
+public:
+    SettingsRows(CMenu2* node, CPanel& panel) : node_(node), panel_(panel) {}
+
+    void Visit(CTap& tap) override { MenuTapSettingsCollect(node_, kClassElement, tap, panel_); }
+    void Visit(CClapan& clapan) override { MenuClapanSettingsCollect(node_, kClassElement, clapan, panel_); }
+    void Visit(CSingleTherm& singleTherm) override {
+        MenuSingleThermSettingsCollect(node_, kClassElement, singleTherm, panel_);
+    }
+    void Visit(CVaporizer& vaporizer) override {
+        MenuVaporizerSettingsCollect(node_, kClassElement, vaporizer, panel_);
+    }
+    void Visit(CInjector& injector) override { MenuInjectorSettingsCollect(node_, kClassElement, injector, panel_); }
+    void Visit(CDetector& detector) override { MenuDetectorSettingsCollect(node_, kClassElement, detector, panel_); }
+    void Visit(CGasIndicator& indicator) override {
+        MenuGasIndicatorSettingsCollect(node_, kClassElement, indicator, panel_);
+    }
+    void Visit(CExtDev& device) override { MenuExtDevSettingsCollect(node_, kClassElement, device, panel_); }
+
+private:
+    CMenu2* node_;
+    CPanel& panel_;
+};
 
 void AddSettingsRows(CMenu2* node, CElement& element, CPanel& panel) {
-    switch (element.GetType()) {
-        case TYPE_TAP: MenuTapSettingsCollect(node, kClassElement, dynamic_cast<CTap&>(element), panel); break;
-        case TYPE_CLAPAN: MenuClapanSettingsCollect(node, kClassElement, dynamic_cast<CClapan&>(element), panel); break;
-        case TYPE_ST:
-            MenuSingleThermSettingsCollect(node, kClassElement, dynamic_cast<CSingleTherm&>(element), panel);
-            break;
-        case TYPE_VAP:
-            MenuVaporizerSettingsCollect(node, kClassElement, dynamic_cast<CVaporizer&>(element), panel);
-            break;
-        case TYPE_INJ: MenuInjectorSettingsCollect(node, kClassElement, dynamic_cast<CInjector&>(element), panel); break;
-        case TYPE_DET: MenuDetectorSettingsCollect(node, kClassElement, dynamic_cast<CDetector&>(element), panel); break;
-        case TYPE_GI:
-            MenuGasIndicatorSettingsCollect(node, kClassElement, dynamic_cast<CGasIndicator&>(element), panel);
-            break;
-        case TYPE_ED: MenuExtDevSettingsCollect(node, kClassElement, dynamic_cast<CExtDev&>(element), panel); break;
-        default: break;
-    }
+    SettingsRows rows(node, panel);
+    element.Accept(rows);
 }
 
-void AddMethodRows(CMenu2* node, uint8_t slot, CElement& element, CPanel& panel) {
-    switch (element.GetType()) {
-        case TYPE_TAP: MenuTapMethodCollect(node, slot, dynamic_cast<CTap&>(element), panel); break;
-        case TYPE_DET: MenuDetectorMethodCollect(node, slot, dynamic_cast<CDetector&>(element), panel); break;
-        case TYPE_ST: MenuSingleThermMethodCollect(node, slot, dynamic_cast<CSingleTherm&>(element), panel); break;
-        case TYPE_VAP: MenuVaporizerMethodCollect(node, slot, dynamic_cast<CVaporizer&>(element), panel); break;
-        case TYPE_INJ: MenuInjectorMethodCollect(node, slot, dynamic_cast<CInjector&>(element), panel); break;
-        case TYPE_CLAPAN: MenuClapanMethodCollect(node, slot, dynamic_cast<CClapan&>(element), panel); break;
-        case TYPE_GI: MenuGasIndicatorMethodCollect(node, slot, dynamic_cast<CGasIndicator&>(element), panel); break;
-        case TYPE_ED: {
-            CExtDev& device = dynamic_cast<CExtDev&>(element);
-            switch (device.GetSubType()) {
-                case EXT_DEV_AS:
-                    if (auto* als = dynamic_cast<CALS*>(&device)) MenuALSMethodCollect(node, slot, *als, panel);
-                    break;
-                case EXT_DEV_HSS:
-                    if (auto* avs = dynamic_cast<CAVS*>(&device)) MenuAVSMethodCollect(node, slot, *avs, panel);
-                    break;
-                case EXT_DEV_GAS:
-                    if (auto* ags = dynamic_cast<CAGS*>(&device)) MenuAGSMethodCollect(node, slot, *ags, panel);
-                    break;
-                case EXT_DEV_ED:
-                    if (auto* manual = dynamic_cast<CManualExtDev*>(&device)) {
-                        MenuManualExtDevMethodCollect(node, slot, *manual, panel);
-                    }
-                    break;
-                default: break;
-            }
-            break;
-        }
-        default: break;
+class MethodRows final : public CElementVisitor {
+public:
+    MethodRows(CMenu2* node, uint8_t slot, CPanel& panel) : node_(node), slot_(slot), panel_(panel) {}
+
+    void Visit(CTap& tap) override { MenuTapMethodCollect(node_, slot_, tap, panel_); }
+    void Visit(CDetector& detector) override { MenuDetectorMethodCollect(node_, slot_, detector, panel_); }
+    void Visit(CSingleTherm& singleTherm) override {
+        MenuSingleThermMethodCollect(node_, slot_, singleTherm, panel_);
     }
+    void Visit(CVaporizer& vaporizer) override { MenuVaporizerMethodCollect(node_, slot_, vaporizer, panel_); }
+    void Visit(CInjector& injector) override { MenuInjectorMethodCollect(node_, slot_, injector, panel_); }
+    void Visit(CClapan& clapan) override { MenuClapanMethodCollect(node_, slot_, clapan, panel_); }
+    void Visit(CGasIndicator& indicator) override { MenuGasIndicatorMethodCollect(node_, slot_, indicator, panel_); }
+    // The sampler that serves every channel shows no method rows of its own.
+    void Visit(CALS& als) override {
+        if (als.GetSubType() == EXT_DEV_AS) MenuALSMethodCollect(node_, slot_, als, panel_);
+    }
+    void Visit(CAVS& avs) override { MenuAVSMethodCollect(node_, slot_, avs, panel_); }
+    void Visit(CAGS& ags) override { MenuAGSMethodCollect(node_, slot_, ags, panel_); }
+    void Visit(CManualExtDev& manual) override { MenuManualExtDevMethodCollect(node_, slot_, manual, panel_); }
+
+private:
+    CMenu2* node_;
+    uint8_t slot_;
+    CPanel& panel_;
+};
+
+void AddMethodRows(CMenu2* node, uint8_t slot, CElement& element, CPanel& panel) {
+    MethodRows rows(node, slot, panel);
+    element.Accept(rows);
 }
 
 // ---- section lists ----
@@ -299,7 +319,7 @@ void AddElementEntry(MenuTree& tree, CMenu2* node, CElement& element, const std:
     AddCommand(entry, kLangMenuBack, kCmdBack);
 }
 
-void AddExtDevEntry(MenuTree& tree, CMenu2* node, CChromatograph& chrom, CExtDev& device, ExtViewSet set,
+void AddExtDevEntry(MenuTree& tree, CMenu2* node, CChromatograph& chrom, CElement& device, ExtViewSet set,
                     int32_t command) {
     CMenu2* entry = MakeSubmenuBound(node, device.GetName(), kClassElement, Uid(device));
     AddExtDevViewRows(entry, device, set);
@@ -320,7 +340,7 @@ void PeripheralList(MenuTree& tree, CMenu2* node, CChromatograph& chrom, ListFor
         }
         const ExtViewSet set = form == ListForm::Direct ? ExtViewSet::Direct : ExtViewSet::Lists;
         for (CElement* device : ElementsOfKind(chrom, TYPE_ED)) {
-            AddExtDevEntry(tree, node, chrom, dynamic_cast<CExtDev&>(*device), set, kCmdApply);
+            AddExtDevEntry(tree, node, chrom, *device, set, kCmdApply);
         }
         return;
     }
@@ -341,7 +361,7 @@ void PeripheralList(MenuTree& tree, CMenu2* node, CChromatograph& chrom, ListFor
         }
     }
     for (CElement* device : ChannelElementsOfKind(*channel, TYPE_ED)) {
-        AddExtDevEntry(tree, node, chrom, dynamic_cast<CExtDev&>(*device), ExtViewSet::Lists, kCmdBack);
+        AddExtDevEntry(tree, node, chrom, *device, ExtViewSet::Lists, kCmdBack);
     }
 }
 
@@ -473,9 +493,13 @@ void VersionView(CMenu2* node, CChromatograph& chrom, CPanel& panel) {
         }
         MakeMenuItem(MakeSubmenu(node, title), BoardVersion(board, detector));
     }
-    for (CElement* element : ElementsOfKind(chrom, TYPE_ED)) {
-        const std::string version = dynamic_cast<CExtDev&>(*element).GetVersion();
-        MakeMenuItem(MakeSubmenu(node, element->GetName()), version.empty() ? Text(kLangNoVersion) : version);
+    for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
+        const CExtDev* device = chrom.GetExtDev(i);
+        if (device == nullptr) {
+            continue;
+        }
+        const std::string version = device->GetVersion();
+        MakeMenuItem(MakeSubmenu(node, device->GetName()), version.empty() ? Text(kLangNoVersion) : version);
     }
 }
 

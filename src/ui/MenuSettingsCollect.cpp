@@ -435,10 +435,10 @@ void MenuGasIndicatorSettingsCollect(CMenu2* node, int32_t addrClass, CGasIndica
 
 void MenuExtDevSettingsCollect(CMenu2* node, int32_t addrClass, CExtDev& device, CPanel& panel) {
     using namespace menu_settings_collect;
-    // Only a manual device has regulators of its own.
-    const auto* owner = dynamic_cast<const CRegulatorOwner*>(&device);
+    // Every accessory owns a regulator list; only a manual device fills it.
+    const CRegulatorOwner& owner = device;
     CollectSettings(node, addrClass, panel,
-                    MakeCtx(device, panel, device.GetThermostat(), owner, owner != nullptr ? owner->GetUseOldGasBoard() : 0),
+                    MakeCtx(device, panel, device.GetThermostat(), &owner, owner.GetUseOldGasBoard()),
                     kExtDevSettingsRows);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "model/Chromatograph.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
+#include "regulation/Dtp.h"
+#include "regulation/Pid.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
 #include "ui/Menu2.h"
@@ -21,7 +24,7 @@ namespace menu_not_ready_test {
 
 std::string NotReadyTestLanguage() {
     std::string content = "[STRINGS]\n";
-    for (int id : {4, 68, 69, 70, 71, 235, 269, 354, 391, 488, 554}) {
+    for (int id : {4, 68, 69, 70, 71, 235, 269, 354, 391, 427, 475, 481, 488, 554}) {
         content.append(std::to_string(id)).append("=T").append(std::to_string(id)).append("\n");
     }
     content.append("7590=F0\n7591=F1\n[STRING_LISTS]\n358=7590;7591;\n");
@@ -123,6 +126,47 @@ TEST_F(MenuNotReadyCollectTest, DetectorGasRowsFollowTheSubtypeTable) {
         CDetector& detector = Detector(c.subtype, "TCD", c.notReady);
         EXPECT_EQ(Titles(), c.rows);
         chrom.RemoveDetector(&detector);
+    }
+}
+
+// The rows a detector's own kind answers for: its lamp's start on a low supply, its photomultiplier supply, its
+// flame, its filament. A bare detector of the same subtype has none of them.
+TEST_F(MenuNotReadyCollectTest, KindRowsComeFromTheDetectorsOwnKind) {
+    panel.Connections().SetConnected(1);
+    SwitchOn();
+    const auto pid = [](uint16_t subtype) -> CDetector* { return model_rig::Make<CPID>(TYPE_DET, subtype); };
+    const auto pidLampOn = [](uint16_t subtype) -> CDetector* {
+        auto* detector = model_rig::Make<CPID>(TYPE_DET, subtype);
+        detector->SetStartPosition(1);
+        return detector;
+    };
+    const auto tcd = [](uint16_t subtype) -> CDetector* {
+        auto* detector = model_rig::Make<CDTP>(TYPE_DET, subtype);
+        detector->SetSpiral(1);
+        return detector;
+    };
+    const struct {
+        uint16_t subtype;
+        CDetector* (*make)(uint16_t);
+        uint8_t flameControl;
+        const char* row;
+    } cases[] = {
+        {DET_PID, +pidLampOn, 1, "T235 T391 D"},  // no supply voltage reported here
+        {DET_FPD, +pid, 0, "T481 D"},             // the photomultiplier supply is off
+        {DET_FID, +pid, 1, "T427 D"},             // neither lit nor being lit
+        {DET_TCD, +tcd, 0, "T475 D"},             // the filament is set but its state is not reported on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        for (const bool ownKind : {true, false}) {
+            CDetector* detector = ownKind ? c.make(c.subtype) : model_rig::Make<CDetector>(TYPE_DET, c.subtype);
+            detector->SetPanelName("D");
+            detector->SetFlameControl(c.flameControl);
+            chrom.AddDetector(detector);
+            const std::vector<std::string> titles = Titles();
+            EXPECT_EQ(std::count(titles.begin(), titles.end(), c.row), ownKind ? 1 : 0) << "own kind " << ownKind;
+            chrom.RemoveDetector(detector);
+        }
     }
 }
 
