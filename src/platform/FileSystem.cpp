@@ -104,14 +104,24 @@ bool FileSystem::MakeDirectories(std::string_view unitPath) const {
     return true;
 }
 
-bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content, mode_t mode) const {
+// The host path of a file the card may write now; none, with errno set, for a path outside it or a card that
+// refuses writes.
+std::optional<std::string> FileSystem::WritablePath(std::string_view unitPath) const {
     std::optional<std::string> path = Resolve(unitPath);
     if (!path) {
         errno = EINVAL;
-        return false;
+        return std::nullopt;
     }
     if (const int refusal = WriteRefusal(); refusal != 0) {
         errno = refusal;
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content, mode_t mode) const {
+    std::optional<std::string> path = WritablePath(unitPath);
+    if (!path) {
         return false;
     }
     const std::string temporary = TemporaryPathOf(*path);
@@ -205,13 +215,8 @@ bool FileSystem::ReadPart(std::string_view unitPath, uint64_t offset, size_t max
 }
 
 bool FileSystem::RemoveFile(std::string_view unitPath) const {
-    const std::optional<std::string> path = Resolve(unitPath);
+    const std::optional<std::string> path = WritablePath(unitPath);
     if (!path) {
-        errno = EINVAL;
-        return false;
-    }
-    if (const int refusal = WriteRefusal(); refusal != 0) {
-        errno = refusal;
         return false;
     }
     // A file, or an empty folder standing where a file belongs (a method list shows it like a file).

@@ -77,6 +77,9 @@ protected:
     // before each sync (of a file or of a replaced file's directory): the simulated card's latency.
     virtual void BeforeWrite() const {}
     virtual void BeforeSync() const {}
+
+private:
+    std::optional<std::string> WritablePath(std::string_view unitPath) const;
 };
 
 // Every path as it is: the instrument's own file system.

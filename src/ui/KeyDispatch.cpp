@@ -138,20 +138,6 @@ void StepChoice(KeyEditState& keys, bool editing, CMenu2& child) {
     keys.editBuffer[0] = static_cast<char>((current + 1) % count);
 }
 
-// Whether `node` is `ancestor` or lies below it. `ancestor` is only compared: it may be gone.
-bool IsUnder(const CMenu2* node, const CMenu2* ancestor) {
-    constexpr int kMaxDepth = 256;
-    for (int depth = 0; node != nullptr && depth < kMaxDepth; ++depth) {
-        if (node == ancestor) {
-            return true;
-        }
-        if (node->GetParent() == node) {
-            break;
-        }
-        node = node->GetParent();
-    }
-    return false;
-}
 
 }  // namespace
 

@@ -8,19 +8,6 @@ namespace {
 // A bound on every walk up a parent chain: no chain is deeper.
 constexpr int kMaxDepth = 256;
 
-// Whether `node` is `ancestor` or lies below it.
-bool IsUnder(const CMenu2* node, const CMenu2* ancestor) {
-    for (int depth = 0; node != nullptr && depth < kMaxDepth; ++depth) {
-        if (node == ancestor) {
-            return true;
-        }
-        if (node->GetParent() == node) {
-            break;
-        }
-        node = node->GetParent();
-    }
-    return false;
-}
 
 // The top nodes, which a rebuild of their parent replaces.
 CMenu2* MenuTree::*const kTopNodes[] = {
@@ -34,6 +21,20 @@ CMenu2* MenuTree::*const kTopNodes[] = {
 };
 
 }  // namespace
+
+// Whether `node` is `ancestor` or lies below it. `ancestor` is only compared: it may be gone.
+bool IsUnder(const CMenu2* node, const CMenu2* ancestor) {
+    for (int depth = 0; node != nullptr && depth < kMaxDepth; ++depth) {
+        if (node == ancestor) {
+            return true;
+        }
+        if (node->GetParent() == node) {
+            break;
+        }
+        node = node->GetParent();
+    }
+    return false;
+}
 
 MenuTree::MenuTree() {
     root.SetParent(&root);

@@ -18,6 +18,9 @@ enum MenuChange : uint8_t {
     MENU_CHANGE_CHANNELS = 1,
 };
 
+// Whether `node` is `ancestor` or lies below it. `ancestor` is only compared: it may be gone.
+bool IsUnder(const CMenu2* node, const CMenu2* ancestor);
+
 // The front panel's menu: the tree under its root, the node on display, the nodes the keys and screens jump
 // to, the tables of the nodes that rebuilt subtrees make, the list screens open over the tree, the redraw's
 // counters and what the display shows. The keyboard owns the one object; the ui reaches it through the
