@@ -14,11 +14,10 @@ unit_options=(--link-ports "$tcp:$udp:$answer" "${warm_options[@]}")
 mkfifo "$scratch/operator"
 exec 3<>"$scratch/operator"
 : >"$out"
+lay_warm_card
 (cd "$scratch/work" && HOME=$scratch/home TMPDIR=$scratch/tmp exec "$program" --data-dir "$data" \
     "${unit_options[@]}") <&3 >"$out" 2>&1 &
 pid=$!
-wait_for_line "Factory state laid down"
-warm_method
 wait_for_line "ListenThreadProc: HELLO pid = "
 # The limit only ends a hung run: the warm zones are ready within a minute or two even under a sanitizer.
 "$client" --port "$tcp" --timeout 400 >"$scratch/client" 2>&1 || fail "the client failed: $(cat "$scratch/client")"

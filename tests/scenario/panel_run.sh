@@ -57,9 +57,8 @@ press_start() {
     tmux -L "$socket" send-keys F5
 }
 
+lay_warm_card
 start_panel
-wait_for_log "Factory state laid down"
-warm_method
 wait_for_log "CKeyBoard: KeyBoardProc created)))"
 wait_for_log "ListenThreadProc: HELLO pid = "
 PYTHONDONTWRITEBYTECODE=1 python3 "$watcher" "$tcp" $((heat_limit + 120)) > "$stages" 2>&1 &

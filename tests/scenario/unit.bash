@@ -67,8 +67,8 @@ stop_unit() {
 warm_options=(--instrument default --ambient 0x200:148)
 # Rewrites the method the unit laid on the new card (the factory one, the card's only method and so the first
 # of its list) as "Warm" for that room: every block at 152 degrees, the column (heater 13) from 160 held 0.2 min
-# at 60 degrees a minute to 165, held 0.2 min, which makes a 30 s analysis. The unit reads a method's file when
-# it loads the method; the file is replaced whole.
+# at 60 degrees a minute to 165, held 0.2 min, which makes a 30 s analysis. The file is replaced whole, before
+# the unit that loads it starts (lay_warm_card).
 warm_method() {
     local file=$data/mnt/mmc/Methods/1
     awk '
@@ -83,4 +83,22 @@ warm_method() {
         }
         { print }' "$file" >"$scratch/method" && mv "$scratch/method" "$file" || fail "no warm method laid:"
     grep -qx "IsoTherm3=165" "$file" || fail "the factory method has no column ramp to rewrite:"
+}
+# Lays the factory state on the new card with a first run of the unit, ended as soon as it is laid, then the
+# warm method over the factory one: a unit keeps its methods (names and texts) from its start-up, as the
+# instrument does, whose card nothing else writes, so the method is rewritten before the unit under test starts.
+lay_warm_card() {
+    local first_ports first
+    first_ports=$(free_link_ports | tr ' ' ':')
+    : >"$scratch/first"
+    (cd "$scratch/work" && HOME=$scratch/home TMPDIR=$scratch/tmp exec "$program" --data-dir "$data" \
+        --link-ports "$first_ports" "${warm_options[@]}") </dev/null >"$scratch/first" 2>&1 &
+    first=$!
+    grep -qF -m1 "Factory state laid down" < <(timeout "$limit" tail -s 0.01 -n +1 -f --pid="$first" "$scratch/first") ||
+        { kill -9 "$first" 2>/dev/null; cp "$scratch/first" "$out"; fail "the first run laid no factory state:"; }
+    kill -INT "$first"
+    timeout "$stop_limit" tail -s 0.01 -f --pid="$first" /dev/null || kill -9 "$first" 2>/dev/null
+    wait "$first" 2>/dev/null
+    rm -f "$data/console.log"
+    warm_method
 }
