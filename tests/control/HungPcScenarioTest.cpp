@@ -3,6 +3,8 @@
 // served.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include "control/HungPc.h"
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <linux/sockios.h>
@@ -30,22 +32,6 @@ struct HungPcCase {
 // Named by what it is, so the test's listed name is the same at every listing.
 void PrintTo(const HungPcCase& c, std::ostream* out) { *out << c.what; }
 
-// A PC that connects to the unit on loopback and never reads; its receive buffer is small, so what the unit
-// sends soon finds no taker.
-int ConnectHungPc(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // Whether the unit's end of the connection was closed in a way its PC learns of (a reset, or the end of the
 // stream once what was sent is read), waiting at most a few seconds of real time, which only ends a failing test.

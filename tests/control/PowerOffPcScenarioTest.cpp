@@ -3,6 +3,8 @@
 // before, so that it can tell a power-off from a crash. Cool, the unit switches off at once; hot, it cools first.
 // A second PC that takes nothing holds up the end only for a bounded while.
 #include <gtest/gtest.h>
+
+#include "control/HungPc.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,21 +31,6 @@ struct PowerOffCase {
 };
 void PrintTo(const PowerOffCase& c, std::ostream* out) { *out << c.what; }
 
-// A PC that connects on loopback and never reads; its small receive buffer soon leaves the unit's bytes waiting.
-int ConnectHungPc(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 class PowerOffPcScenarioTest : public ::testing::TestWithParam<PowerOffCase> {
 protected:
