@@ -3,12 +3,16 @@
 #   layers   no include reaches up the layers of src/
 #   bench    g++ Release benchmarks, run once briefly; the load program's runs start here and go on beside the
 #            phases after it (they wait on the real clock most of their time), their lines printed at the end
+#   tsan     clang with ThreadSanitizer: the tests of the threads, the clock, the platform and the main
+#            routine; the scenarios labelled scenario_tsan and the load program, briefly, flooded, start here
+#            and go on beside the next phases
 #   asan     clang Debug with AddressSanitizer, UndefinedBehaviorSanitizer, checked standard containers and
 #            fuzzer coverage: every test, each fuzzer's seeds, the scenarios labelled scenario_asan
+#   armhf    g++ Release for the instrument's 32-bit ARM board: every test under qemu-arm, the whole unit's
+#            tests in shards side by side, started here and run beside the fuzzers
 #   fuzz     the fuzzers side by side, one per core, within FUZZ_SECONDS in all (default 120)
-#   tsan     clang with ThreadSanitizer: the tests of the threads, the clock, the platform and the main
-#            routine, and the scenarios labelled scenario_tsan; the load program, briefly, flooded
-#   armhf    g++ Release for the instrument's 32-bit ARM board: every test under qemu-arm
+#   armhf-runs  what is left of the armhf tests
+#   tsan-runs  what is left of the tsan phase's real-clock runs
 #   loads    what is left of the load program's runs
 # Each configuration compiles the unit's sources once, into the libraries all its programs link, in unity batches
 # (UNIT_UNITY_BATCH sources a compile), and builds only the programs its phases run. The clang builds keep line
@@ -40,7 +44,7 @@ phase() {
 }
 phase_end() {
     [ -n "$phase_name" ] || return 0
-    phase_times+=("$(printf '%-8s %5ds' "$phase_name" $((SECONDS - phase_start)))")
+    phase_times+=("$(printf '%-9s %5ds' "$phase_name" $((SECONDS - phase_start)))")
     phase_name=""
 }
 report_times() {
@@ -49,7 +53,7 @@ report_times() {
     phase_end
     echo "== phase times"
     printf '%s\n' "${phase_times[@]}"
-    printf '%-8s %5ds\n' total "$SECONDS"
+    printf '%-9s %5ds\n' total "$SECONDS"
     if [ $rc -eq 0 ] && [ -n "$finished" ]; then
         echo "== all passed"
     else
@@ -102,9 +106,9 @@ wait_loads() {  # group
 # A phase's scenarios: each waits on the real clock, so all run at once, beside the phase's other tests. The
 # test programs list their tests when a ctest first reads them: that is done once before, as two ctests doing it
 # at the same time would write the lists together and run tests twice.
-start_scenarios() {  # build dir, label
+start_scenarios() {  # build dir, label, group
     ctest --test-dir "$1" -N >/dev/null
-    start_load phase "$1/scenarios.txt" ctest --test-dir "$1" --output-on-failure -j 16 --timeout 300 -L "$2"
+    start_load "$3" "$1/scenarios.txt" ctest --test-dir "$1" --output-on-failure -j 16 --timeout 300 -L "$2"
 }
 clang_fast=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 
@@ -124,30 +128,27 @@ start_load loads build/bench/load-plain.txt build/bench/load_unit 15
 start_load loads build/bench/load-flood.txt build/bench/load_unit 15 --flood
 start_load loads build/bench/load-stalled.txt build/bench/load_unit 40 --stalled-serial
 
+phase tsan
+# Built first so its real-clock runs (the scenarios, the load program) go on beside the asan and fuzz phases
+# instead of after them: they wait on the clock most of their time.
+CC=clang CXX=clang++ configure build/tsan "$unity" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" "${clang_fast[@]}" -DUNIT_SANITIZE=thread \
+    -DUNIT_TEST_FOLDERS="$tsan_tests"
+# Its tests, the unit's program for the scenarios, and the load program; not the Linux back end.
+cmake --build build/tsan -j "$jobs" --target unit_tests chromunit load_unit
+# The whole instrument's threads with three PCs, one of them flooding, briefly (start-up included, about 30 s).
+start_load tsan build/tsan/load.txt build/tsan/load_unit 5 --flood
+start_scenarios build/tsan scenario_tsan tsan
+run_tests build/tsan -LE '^scenario_'
+
 phase asan
 # Also the only build of the Linux back end on the PC (the unit's program links it on the board).
 CC=clang CXX=clang++ configure build/test "$unity" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
     "${clang_fast[@]}" -DUNIT_SANITIZE=address -DUNIT_FUZZ=ON
 cmake --build build/test -j "$jobs"
 # Each scenario runs under one sanitizer (its label, set in CMakeLists.txt).
-start_scenarios build/test scenario_asan
+start_scenarios build/test scenario_asan phase
 run_tests build/test -LE '^scenario_'
-wait_loads phase
-
-phase fuzz
-bash scripts/fuzz.sh build/test "$fuzz_budget" "$jobs"
-
-phase tsan
-CC=clang CXX=clang++ configure build/tsan "$unity" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" "${clang_fast[@]}" -DUNIT_SANITIZE=thread \
-    -DUNIT_TEST_FOLDERS="$tsan_tests"
-# Its tests, the unit's program for the scenarios, and the load program; not the Linux back end.
-cmake --build build/tsan -j "$jobs" --target unit_tests chromunit load_unit
-# The whole instrument's threads with three PCs, one of them flooding, briefly (start-up included, about 30 s),
-# beside the tests.
-start_load phase build/tsan/load.txt build/tsan/load_unit 5 --flood
-start_scenarios build/tsan scenario_tsan
-run_tests build/tsan -LE '^scenario_'
 wait_loads phase
 
 phase armhf
@@ -155,7 +156,18 @@ phase armhf
 configure build/armhf "$unity" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake
 cmake --build build/armhf -j "$jobs"
-run_tests build/armhf
+# Its tests wait on the emulator, the whole unit's soak alone for over a minute: they run beside the fuzzers.
+ctest --test-dir build/armhf -N >/dev/null
+start_load armhf build/armhf/tests.txt ctest --test-dir build/armhf --output-on-failure -j "$jobs" --timeout 900
+
+phase fuzz
+bash scripts/fuzz.sh build/test "$fuzz_budget" "$jobs"
+
+phase armhf-runs
+wait_loads armhf
+
+phase tsan-runs
+wait_loads tsan
 
 phase loads
 wait_loads loads
