@@ -544,12 +544,16 @@ TEST(SimPlatformTest, PortsThatCannotBeBoundAreKeptUntilTheyWork) {
     const int link = sockets.BindTcp(2010);
     ASSERT_GE(link, 0);
     EXPECT_EQ(unit.SimulatedSockets().UnboundPorts().size(), 2u);  // bound, not yet listening
+    EXPECT_EQ(unit.SimulatedSockets().ListeningPort(), 0);  // a PC connecting now would be refused
     ASSERT_EQ(sockets.Listen(link), 0);
+    EXPECT_EQ(unit.SimulatedSockets().ListeningPort(), ports[0]);
     const int discovery = sockets.BindUdp(2011);
     ASSERT_GE(discovery, 0);
     EXPECT_EQ(unit.SimulatedSockets().UnboundPorts(), std::vector<std::string>{});
-    sockets.Close(link);
     sockets.Close(discovery);
+    EXPECT_EQ(unit.SimulatedSockets().ListeningPort(), ports[0]);
+    sockets.Close(link);
+    EXPECT_EQ(unit.SimulatedSockets().ListeningPort(), 0);
 }
 
 // The operator's lines are answered: a board taken off the bus or put back is said, and so is one that does

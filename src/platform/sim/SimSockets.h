@@ -36,6 +36,13 @@ public:
         return lines;
     }
 
+    // The host port on which the unit's PC link listens now; 0 while it does not (not yet, or its socket is
+    // being bound afresh): where a PC on the host connects.
+    uint16_t ListeningPort() const {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return listeningPort_;
+    }
+
 protected:
     int DoBind(uint16_t port, bool udp) override {
         const int handle = BsdSockets::DoBind(port, udp);
@@ -46,8 +53,25 @@ protected:
     }
     int DoListen(int handle, int backlog) override {
         const int result = BsdSockets::DoListen(handle, backlog);
-        Note(2010, result == 0, result == 0 ? 0 : errno);
+        const int error = result == 0 ? 0 : errno;
+        if (result == 0) {
+            const uint16_t port = DoLocalPort(handle);
+            std::lock_guard<std::mutex> hold(mutex_);
+            listeningHandle_ = handle;
+            listeningPort_ = port;
+        }
+        Note(2010, result == 0, error);
         return result;
+    }
+    int DoClose(int handle) override {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (handle == listeningHandle_) {
+                listeningHandle_ = -1;
+                listeningPort_ = 0;
+            }
+        }
+        return BsdSockets::DoClose(handle);
     }
 
     uint16_t MapPort(uint16_t port) override {
@@ -97,6 +121,8 @@ private:
     uint16_t answer_;
     mutable std::mutex mutex_;
     std::map<uint16_t, std::string> unbound_;
+    int listeningHandle_ = -1;
+    uint16_t listeningPort_ = 0;
 };
 
 }  // namespace platform::sim

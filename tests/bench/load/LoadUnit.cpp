@@ -105,6 +105,8 @@ constexpr std::chrono::seconds kStartUpLimit{300};
 constexpr std::chrono::seconds kHeatingLimit{480};
 constexpr std::chrono::seconds kStageFrameLimit{120};
 constexpr std::chrono::seconds kStopLimit{120};
+// How long a PC tries to reach the unit's PC port before the run fails.
+constexpr std::chrono::seconds kConnectLimit{120};
 
 // The simulated room at 148 degrees, just below the 150 that a flame detector's block must reach before its
 // flame may be lit (the unit keeps that block no cooler); each zone's first step a few degrees above it: the
@@ -675,7 +677,19 @@ int main(int argc, char** argv) {
     }
 
     // The PCs connect one after the other, so they take connection numbers 0, 1 and 2 in this order.
-    const uint16_t port = platform.GetSockets().LocalPort(unit.link.GetListenSocket());
+    // A busy host may give the unit's listening socket a port another program's socket holds; the unit then
+    // binds afresh after a while. The PCs connect, as a PC program does, once it listens, and try again until then.
+    const auto connectTcp = [&platform] {
+        const SteadyTime::time_point begin = SteadyTime::now();
+        while (true) {
+            auto client = std::make_unique<pcclient::StreamClient>(
+                pcclient::StreamClient::ConnectTcp(platform.SimulatedSockets().ListeningPort()));
+            if (client->Connected() || SteadyTime::now() - begin >= kConnectLimit) {
+                return client;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
     std::vector<std::unique_ptr<Pc>> pcs;
     auto connect = [&](const std::string& name, std::unique_ptr<pcclient::StreamClient> client, bool floods,
                        bool stalls = false) {
@@ -689,10 +703,8 @@ int main(int argc, char** argv) {
         return identified;
     };
     // The unit takes a second TCP PC only while the serial line is free: the TCP PCs come first.
-    bool connected = connect("tcp1", std::make_unique<pcclient::StreamClient>(pcclient::StreamClient::ConnectTcp(port)),
-                             false);
-    connected = connect("tcp2", std::make_unique<pcclient::StreamClient>(pcclient::StreamClient::ConnectTcp(port)),
-                        flood) && connected;
+    bool connected = connect("tcp1", connectTcp(), false);
+    connected = connect("tcp2", connectTcp(), flood) && connected;
     platform::sim::SimSerialPorts& serial = platform.SimulatedSerialPorts();
     serial.SetDsr(CExtPanel::kPortNames[CExtPanel::kRsPort], true);
     connected = connect("serial",
