@@ -23,11 +23,11 @@
 #include "instrument/PcConnections.h"
 #include "instrument/PowerOffState.h"
 #include "instrument/UnitSettings.h"
-#include "params/ParamAddress.h"
 #include "params/ParamValue.h"
 #include "protocol/NameDictionary.h"
 #include "protocol/ParamDictionary.h"
 #include "services/FileWriter.h"
+#include "services/ParamAddress.h"
 
 class CChannel;
 class CClapan;
