@@ -7,6 +7,7 @@
 #include "bus/FuncRegulator.h"
 #include "bus/PowerModule.h"
 #include "control/CommandFiles.h"
+#include "params/ParamAccess.h"
 #include "services/FileWriter.h"
 #include "services/MessageQueue.h"
 #include "instrument/Panel.h"

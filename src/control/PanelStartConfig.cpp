@@ -8,6 +8,7 @@
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "regulation/Detector.h"
 #include "regulation/Thermostat.h"
 #include "files/LangStringNumbers.h"
@@ -61,7 +62,7 @@ void CPanel::InitalConfig() {
     }
     // Every vaporizer into the first channel (start number 0), out of the others.
     for (uint16_t i = 0; i < chrom->GetVaporizersCount(); ++i) {
-        SetChannelMembership(*chrom, *chrom->GetVaporizer(i), 1);
+        SetChannelMembership(*this, *chrom, *chrom->GetVaporizer(i), 1);
     }
     // Gas modules numbered by the rank of their serial texts.
     if (deviceList != nullptr) {

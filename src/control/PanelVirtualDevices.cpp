@@ -15,6 +15,7 @@
 #include "model/InPort.h"
 #include "model/Injector.h"
 #include "model/Tap.h"
+#include "params/ElementRoutines.h"
 #include "platform/Console.h"
 
 namespace {
@@ -224,7 +225,7 @@ void CPanel::RemoveVirtualDevice(int64_t p) {
                     auto* injector = static_cast<CInjector*>(device);
                     // The in-port stays, but what it heats no longer serves the injector's channel.
                     if (CInPort* inPort = injector->GetInPort(); inPort != nullptr) {
-                        ReleaseInPortVaporizer(0, *inPort, 0);
+                        ReleaseInPortVaporizer(*this, 0, *inPort, 0);
                     }
                     removed = chrom->RemoveInjector(injector);
                     break;
@@ -232,7 +233,7 @@ void CPanel::RemoveVirtualDevice(int64_t p) {
                 case TYPE_INPORT: {
                     auto* inPort = static_cast<CInPort*>(device);
                     if (chrom->GetInjectorByInPort(inPort) == nullptr) {
-                        ReleaseInPortVaporizer(0, *inPort, 1);
+                        ReleaseInPortVaporizer(*this, 0, *inPort, 1);
                         removed = chrom->RemoveInPort(inPort);
                     }
                     break;

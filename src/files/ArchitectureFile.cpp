@@ -17,6 +17,7 @@
 #include "files/IniWriter.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
+#include "params/ParamAccess.h"
 #include "params/ParamValue.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
@@ -26,7 +27,7 @@
 
 std::string ArchsParamText(CPanel& panel, uint32_t number, uint32_t param, uint32_t sub) {
     std::string out;
-    panel.GetParametr(0, number, param, sub, out, kSourceUnit);
+    GetParametr(panel, 0, number, param, sub, out, kSourceUnit);
     return out;
 }
 
@@ -254,10 +255,10 @@ private:
     }
 
     void SetChromParam(uint32_t param, uint32_t sub, const ParamValue& value) {
-        panel_.SetParametr(0, 0, param, sub, value, kSourceUnit);
+        SetParametr(panel_, 0, 0, param, sub, value, kSourceUnit);
     }
     void SetElementParam(uint32_t number, uint32_t param, const ParamValue& value) {
-        panel_.SetParametr(0, number, param, 0, value, kSourceUnit);
+        SetParametr(panel_, 0, number, param, 0, value, kSourceUnit);
     }
 
     void Key(std::string_view key, std::string_view value) {

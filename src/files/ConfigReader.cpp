@@ -22,6 +22,7 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
@@ -47,7 +48,7 @@ std::string TextWithNumber(const char* format, uint16_t id, int shown) {
 
 // Hands one value to its parameter of the element `number`, as text or as the byte of its number.
 void ApplyValue(CPanel& panel, uint32_t number, uint32_t param, uint32_t sub, Form form, std::string_view value) {
-    panel.SetParametr(0, number, param, sub, form == Form::Byte ? ParamValue::Byte(LowByte(value)) : ParamValue::Text(value),
+    SetParametr(panel, 0, number, param, sub, form == Form::Byte ? ParamValue::Byte(LowByte(value)) : ParamValue::Text(value),
                       kSourceUnit);
 }
 

@@ -19,6 +19,7 @@
 #include "model/RegulatorOwner.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
@@ -44,7 +45,7 @@ public:
 
     std::string Param(uint32_t number, uint32_t param, uint32_t sub = 0) {
         std::string text;
-        return panel_.GetParametr(0, number, param, sub, text, kSourceUnit);
+        return GetParametr(panel_, 0, number, param, sub, text, kSourceUnit);
     }
 
     // The rows of `keys` whose writing condition the element meets.

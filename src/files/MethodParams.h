@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "params/ParamAddress.h"
+#include "services/ParamAddress.h"
 
 class CPanel;
 

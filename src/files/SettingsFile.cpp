@@ -18,6 +18,7 @@
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "params/InterfaceTexts.h"
+#include "params/ParamAccess.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 
@@ -102,10 +103,10 @@ void ApplySettingsKey(CPanel& panel, const SettingsKey& k, const std::string& va
     const uint32_t self = chrom != nullptr ? chrom->GetUniqueNumber() : 0;
     switch (k.kind) {
         case SettingsKeyKind::Byte:
-            panel.SetParametr(METHOD_SLOT_WORK, self, k.param, 0, ParamValue::Byte(IniByteValue(value)), kSourceUnit);
+            SetParametr(panel, METHOD_SLOT_WORK, self, k.param, 0, ParamValue::Byte(IniByteValue(value)), kSourceUnit);
             break;
         case SettingsKeyKind::Text:
-            panel.SetParametr(METHOD_SLOT_WORK, self, k.param, 0, ParamValue::Text(value), kSourceUnit);
+            SetParametr(panel, METHOD_SLOT_WORK, self, k.param, 0, ParamValue::Text(value), kSourceUnit);
             break;
         case SettingsKeyKind::AutoLoadMethod:
             ApplyMethodFile(panel.GetMethodIndex(), chrom, value, &CChromatograph::SetAutoLoadMethodName);
@@ -185,7 +186,7 @@ std::string SettingsFileText(CChromatograph& chromatograph, CPanel& panel) {
             }
             continue;
         }
-        panel.GetParametr(METHOD_SLOT_WORK, chromatograph.GetUniqueNumber(), k.param, k.sub, value, kSourceUnit);
+        GetParametr(panel, METHOD_SLOT_WORK, chromatograph.GetUniqueNumber(), k.param, k.sub, value, kSourceUnit);
         ini.Key(k.key, value);
     }
     ini.End();

@@ -1,5 +1,4 @@
-// The instrument object's own members: mapped address classes, start and stop requests, board lookups,
-// event log and reboot.
+// The instrument object's own members: start and stop requests, board lookups, event log and reboot.
 #include "instrument/Panel.h"
 
 #include "base/CheckedIndex.h"
@@ -11,30 +10,15 @@
 
 namespace {
 
-// The address classes that parameter set, choice lists and commands accept, each mapped to itself.
-constexpr int32_t kMappedClasses[] = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 16, 101};
-
 bool IsAmplifierOrAux(uint16_t kind) {
     return kind == kBoardAmplifier || kind == kBoardAmplifier5 || kind == kBoardAmplifier6 || kind == kBoardAux;
 }
 
 }  // namespace
 
-CPanel::CPanel() : methodIndex(std::make_unique<MethodIndex>()) {
-    for (int32_t addrClass : kMappedClasses) {
-        classMap[addrClass] = addrClass;
-    }
-}
+CPanel::CPanel() : methodIndex(std::make_unique<MethodIndex>()) {}
 
 CPanel::~CPanel() = default;
-
-std::optional<uint32_t> CPanel::GetMappedClass(uint32_t addrClass) const {
-    const auto found = classMap.find(static_cast<int32_t>(addrClass));
-    if (found == classMap.end()) {
-        return std::nullopt;
-    }
-    return static_cast<uint32_t>(found->second);
-}
 
 void CPanel::SetStartRequest(uint8_t index, uint8_t request) { WriteAt(startRequests, index, request); }
 uint8_t CPanel::GetStartRequest(uint8_t index) const { return ReadAt(startRequests, index); }

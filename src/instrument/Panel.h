@@ -23,26 +23,19 @@
 #include "instrument/PcConnections.h"
 #include "instrument/PowerOffState.h"
 #include "instrument/UnitSettings.h"
-#include "params/ParamAddress.h"
-#include "params/ParamValue.h"
 #include "protocol/NameDictionary.h"
 #include "protocol/ParamDictionary.h"
 #include "services/FileWriter.h"
+#include "services/ParamAddress.h"
 
 class CChannel;
-class CClapan;
 class CDetector;
 class CFuncRegulator;
 class CGasChannel;
 class CGasModule;
 class CInjector;
 class CInPort;
-class CManualExtDev;
 class CPowerModule;
-class CRegulator;
-class CRegulatorOwner;
-class CTap;
-class CThermOwner;
 class CThermostat;
 class MethodIndex;
 
@@ -141,9 +134,6 @@ public:
     void SetNetwork(platform::NetworkSettings& settings) { network = &settings; }
     platform::NetworkSettings& GetNetwork() const;
 
-    // The class that parameter set, choice lists and commands dispatch for an address class; nothing for a
-    // class they ignore.
-    std::optional<uint32_t> GetMappedClass(uint32_t addrClass) const;
     NameDictionary* GetNameDictionary() { return &nameDictionary; }
     ParamDictionary* GetParamDictionary() { return &paramDictionary; }
 
@@ -377,37 +367,6 @@ public:
     }
     void ClearChanges(uint8_t source) { connections.Changes().Clear(source); }
 
-    // Parameter access: every value the PCs, the front panel and the files see, by address. A setter never
-    // answers: callers learn the outcome from the change notices and by reading back. A getter writes "0"
-    // first, so what does not exist reads "0", and returns `out`.
-    void SetParametr(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, const ParamValue& value,
-                     ParamSource source);
-    std::string& GetParametr(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, std::string& out,
-                             ParamSource source);
-    // The element level, for method slot 0-5; a number that names no element changes and renders nothing.
-    void SetElementParametr(CChromatograph& chromatograph, uint32_t addrClass, uint32_t number, uint32_t param,
-                            uint32_t sub, const ParamValue& value, ParamSource source, uint8_t slot);
-    std::string& GetElementParametr(CChromatograph& chromatograph, uint32_t addrClass, uint32_t number,
-                                    uint32_t param, uint32_t sub, std::string& out, ParamSource source, uint8_t slot);
-    // Choice lists of the front panel's enumerated parameters. `request` 701 answers the number of choices
-    // ("%d"), 702 the text of choice `choice` (0-based) in the display's code page. Whatever has no list, a
-    // missing element or board and a choice beyond the count answer "0". The text is the caller's.
-    static constexpr uint32_t kChoiceReqCount = 701;
-    static constexpr uint32_t kChoiceReqText = 702;
-    std::string GetParamChoice(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t request, uint32_t sub,
-                               uint32_t choice, ParamSource source);
-    std::string GetElementParamChoice(CChromatograph& chromatograph, uint32_t number, uint32_t param,
-                                      uint32_t request, uint32_t sub, uint32_t choice, ParamSource source);
-    // Lists many rows share: the thermostats of a subtype then "none"; the regulators a selector picks
-    // (0-2 that subtype, 3 subtypes 0 or 2, 4 subtypes 1 or 2, 5 all) then "none"; the first `count` gases.
-    std::string ThermostatChoice(uint8_t subType, uint32_t request, uint32_t choice);
-    std::string RegulatorChoice(uint8_t selector, uint32_t request, uint32_t choice);
-    std::string GasTypeChoice(uint8_t count, uint32_t request, uint32_t choice);
-    // Channel membership ("Channel="): 0 no channel, n the channels of start number n - 1.
-    void SetChannelMembership(CChromatograph& chromatograph, CElement& element, uint8_t value);
-    int32_t GetChannelMembership(CChromatograph& chromatograph, CElement& element);
-    void CopyChannelMembership(uint32_t addrClass, CElement& from, CElement& to);
-
     // Configuration signature and PC write permission. Connections are 0-2; sources 1-3.
     uint32_t GetConfigSignature(uint8_t kind) const;
     bool CheckConfigSignature(uint8_t kind, uint32_t value) const;
@@ -487,59 +446,6 @@ public:
     void SyncChannelPrelaunch(CChannel& channel);
     // The injector's column type decides whether its functional-regulator board regulates flow or pressure.
     void ApplyInjectorColumnType(CInjector& injector);
-
-    // Routines the element tables share (src/params/PanelElementRoutines.cpp). A reference to a thermostat or
-    // regulator is a heater or board number for a PC and a number within its kind for the panel and files.
-    void ReleaseInPortVaporizer(uint32_t addrClass, CInPort& inPort, uint8_t unlink);
-    void ReleaseInPortTap(uint32_t addrClass, CInPort& inPort, uint8_t unlink);
-    void ReleaseExtDevTap(uint32_t addrClass, CManualExtDev& device, uint8_t unlink);
-    void ReleaseExtDevValve(uint32_t addrClass, CManualExtDev& device);
-    void LinkThermostat(CThermOwner& owner, uint8_t typeSelector, uint8_t number, uint8_t physical,
-                        ParamSource source);
-    std::string& GetThermostatRef(const CThermOwner& owner, uint8_t typeSelector, std::string& out,
-                                  ParamSource source);
-    // An index above the kind's count leaves `out` as it was; the count itself reads "0".
-    std::string& GetThermHeaterNumberByIndex(uint8_t typeSelector, uint8_t index, std::string& out);
-    void SetRegulatorRef(CRegulatorOwner& owner, uint8_t slot, uint8_t typeSelector, const ParamValue& value,
-                         ParamSource source, uint8_t keep);
-    void LinkRegulator(CRegulatorOwner& owner, CRegulator* regulator, uint8_t slot, uint8_t keep);
-    std::string& GetRegulatorRef(const CRegulatorOwner& owner, uint8_t slot, uint8_t typeSelector, std::string& out,
-                                 ParamSource source);
-    std::string& GetRegPhysNumberByIndex(uint8_t typeSelector, uint8_t index, std::string& out);
-    void SetTapStartPosition(CTap& tap, const ParamValue& value);
-    void SetTapSwitching(CTap& tap, uint32_t sub, const ParamValue& value, ParamSource source, uint8_t slot);
-    void SetTapPrelaunch(CTap& tap, const ParamValue& value, uint8_t slot);
-    void SetTapNotRetToStartPos(CTap& tap, const ParamValue& value);
-    std::string& GetTapPositionText(std::string& out, const CTap& tap, ParamSource source);
-    std::string& GetClapanPositionText(std::string& out, const CClapan& clapan, ParamSource source);
-    // The highest maximum temperature for what the thermostat heats, in degrees.
-    float GetThermMaxTempLimit(CChromatograph& chromatograph, CThermostat& thermostat);
-    // The heater controller's gain row of the thermostat; -1 for none.
-    static int8_t GetThermCoefIndex(const CThermostat& thermostat);
-    void SetHeaterKoefDefaults(const CThermostat& thermostat);
-    void SetIsoThermField(CThermostat& thermostat, uint32_t sub, const ParamValue& value, ParamSource source,
-                          uint8_t slot, uint8_t column);
-    void ApplyInPortType(CInPort& inPort, uint32_t addrClass, uint32_t sub, ParamSource source);
-    // Before a detector changes kind: the detectors of its old kind numbered above it move down by one.
-    static void CloseDetectorNumberGap(CChromatograph& chromatograph, const CDetector& detector);
-    static uint8_t GetNextDetectorNumber(CChromatograph& chromatograph, uint8_t subType);
-
-    // Programme times kept consistent with a channel's analysis time, for one method slot
-    // (src/params/PanelProgramTimes.cpp). Times in seconds or hundredths as named.
-    void SetAnalysisTime(CChannel& channel, uint32_t hundredths, uint8_t slot);
-    void FitProgramsToAnalysisTime(CChromatograph& chromatograph, CChannel& channel, uint8_t slot);
-    void TrimThermProgramToTime(uint32_t seconds, uint32_t thermostatNumber, CThermostat& thermostat, uint8_t slot);
-    void TrimGasProgramToTime(uint32_t seconds, uint8_t noticeClass, CGasChannel& gas, uint8_t kind, uint8_t slot,
-                              uint16_t injectorSubType);
-    void StretchColumnProgramToTime(uint32_t hundredths, CThermostat& thermostat, uint8_t slot);
-    void SyncAnalysisTimeToColumn(CChannel& channel, uint8_t slot);
-    void FitInPortGasProgram(CInPort& inPort, CGasChannel& gas, uint8_t slot);
-    void RecalcInjectorPrograms(CChromatograph& chromatograph, uint8_t slot);
-    void CheckInjectorGasPrograms(CChromatograph& chromatograph, const CGasChannel& gas, uint8_t slot, uint32_t sub);
-    // Direction 1: the split flow from the division; 0: the division from the split flow.
-    void RecalcInjectorGasProgram(CChromatograph& chromatograph, uint32_t injectorNumber, uint8_t direction,
-                                  uint8_t slot);
-    void UpdateInjectorDeadTime(CInjector& injector, uint8_t slot);
 
     // Commands from the PCs (source 1-3) and the front panel (source 0), addressed like parameters: the
     // parameter number is the command, the sub-index its argument. Echoed to every PC before it runs.
@@ -685,7 +591,6 @@ private:
     // An element taken out of the model waits on the remove list when the unit has one.
     void Retire(std::unique_ptr<CElement> element);
 
-    std::map<int32_t, int32_t> classMap;
     NameDictionary nameDictionary;
     ParamDictionary paramDictionary;
     PcConnections connections;

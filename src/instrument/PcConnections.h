@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/Element.h"
-#include "params/ChangeQueues.h"
+#include "services/ChangeQueues.h"
 
 // What the instrument keeps for the PCs it serves: the change queues, each connection's write permission
 // and method-load bracket, the method-load mode that decides how a configuration signature is taken, the

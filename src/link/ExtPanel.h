@@ -20,7 +20,7 @@
 #include "link/CompOutput.h"
 #include "protocol/CompTextRecord.h"
 #include "link/PeripheralFrame.h"
-#include "params/ParamAddress.h"
+#include "services/ParamAddress.h"
 #include "platform/SerialPorts.h"
 #include "platform/Stop.h"
 #include "platform/Threads.h"

@@ -7,6 +7,7 @@
 #include "model/Channel.h"
 #include "params/ElementParams.h"
 #include "files/LangStringNumbers.h"
+#include "params/ProgramTimes.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void SetAnalysisTime(CChannel& c, const Request& r, const ParamValue& v) {
     if (!count) {
         return;
     }
-    r.panel.SetAnalysisTime(c, *count, r.slot);
+    ::SetAnalysisTime(r.panel, c, *count, r.slot);
     if (c.GetDisplayStage() == STAGE_ANALYSIS) {
         c.GetMethod(METHOD_SLOT_WORK).GetAnalysisTime().Set(Slot(c, r).GetAnalysisTime().Get());
     }

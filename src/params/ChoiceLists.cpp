@@ -1,6 +1,8 @@
 // Choice lists of the front panel: for an enumerated parameter, how many choices it has and the text of each.
 // The menu writes the chosen number back as the parameter's value. Lists are tables: one row per parameter,
 // grouped by element kind, and one chain of groups per element type, searched in order.
+#include "params/ChoiceLists.h"
+
 #include <cstdio>
 #include <span>
 
@@ -16,6 +18,7 @@
 #include "model/MultiPosValve.h"
 #include "model/Tap.h"
 #include "model/ThermOwner.h"
+#include "params/ParamAccess.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
@@ -63,8 +66,8 @@ struct ChoiceAsk {
     uint32_t request;
     uint32_t sub;
     uint32_t choice;
-    bool Counting() const { return request == CPanel::kChoiceReqCount; }
-    bool Texting() const { return request == CPanel::kChoiceReqText; }
+    bool Counting() const { return request == kChoiceReqCount; }
+    bool Texting() const { return request == kChoiceReqText; }
 };
 
 // A fixed list: its count, or the text of a choice below it; anything else "0".
@@ -204,15 +207,15 @@ std::string ThermostatsOfSubtype(const ChoiceAsk& ask, uint8_t subType) {
 
 template <uint8_t SubType>
 std::string ThermostatList(const ChoiceAsk& ask) {
-    return ask.panel.ThermostatChoice(SubType, ask.request, ask.choice);
+    return ThermostatChoice(ask.panel, SubType, ask.request, ask.choice);
 }
 template <uint8_t Selector>
 std::string RegulatorList(const ChoiceAsk& ask) {
-    return ask.panel.RegulatorChoice(Selector, ask.request, ask.choice);
+    return RegulatorChoice(ask.panel, Selector, ask.request, ask.choice);
 }
 template <uint8_t Count>
 std::string GasTypeList(const ChoiceAsk& ask) {
-    return ask.panel.GasTypeChoice(Count, ask.request, ask.choice);
+    return GasTypeChoice(Count, ask.request, ask.choice);
 }
 
 // Chromatograph.
@@ -269,9 +272,9 @@ constexpr ChoiceText kGasesOfSubtype9[] = {L(348), L(352)};
 
 std::string DetectorGasChoice(const ChoiceAsk& ask) {
     switch (ask.element->GetSubType()) {
-        case 0: case 1: case 3: return ask.panel.GasTypeChoice(3, ask.request, ask.choice);
+        case 0: case 1: case 3: return GasTypeChoice(3, ask.request, ask.choice);
         case 2: case 4: return AnswerFixed(ask, kGasesOfConductivity);
-        case 5: return ask.panel.GasTypeChoice(5, ask.request, ask.choice);
+        case 5: return GasTypeChoice(5, ask.request, ask.choice);
         case 9: return AnswerFixed(ask, kGasesOfSubtype9);
         default: return AnswerFixed(ask, kNoOrSensor);
     }
@@ -556,8 +559,9 @@ constexpr uint32_t kParamChannel = 122;
 
 }  // namespace
 
-std::string CPanel::GetParamChoice(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t request,
-                                   uint32_t sub, uint32_t choice, ParamSource source) {
+std::string GetParamChoice(CPanel& panel, uint32_t addrClass, uint32_t number, uint32_t param, uint32_t request,
+                           uint32_t sub, uint32_t choice, ParamSource source) {
+    CChromatograph* const chrom = panel.GetChrom();
     const std::optional<uint32_t> mapped = GetMappedClass(addrClass);
     if (!mapped) {
         return "0";
@@ -566,7 +570,7 @@ std::string CPanel::GetParamChoice(uint32_t addrClass, uint32_t number, uint32_t
         case METHOD_SLOT_WORK:
         case METHOD_SLOT_NEW:
         case METHOD_SLOT_CURR:
-            return chrom != nullptr ? GetElementParamChoice(*chrom, number, param, request, sub, choice, source)
+            return chrom != nullptr ? GetElementParamChoice(panel, *chrom, number, param, request, sub, choice, source)
                                     : "0";
         default:
             break;
@@ -574,7 +578,7 @@ std::string CPanel::GetParamChoice(uint32_t addrClass, uint32_t number, uint32_t
     if (chrom == nullptr) {
         return "0";
     }
-    const ChoiceAsk ask{*this, *chrom, nullptr, number, request, sub, choice};
+    const ChoiceAsk ask{panel, *chrom, nullptr, number, request, sub, choice};
     for (const DeviceChoiceRow& entry : kDeviceChoiceRows) {
         if (entry.addrClass == *mapped && entry.row.param == param) {
             return AnswerRow(entry.row, ask);
@@ -583,13 +587,13 @@ std::string CPanel::GetParamChoice(uint32_t addrClass, uint32_t number, uint32_t
     return "0";
 }
 
-std::string CPanel::GetElementParamChoice(CChromatograph& chromatograph, uint32_t number, uint32_t param,
-                                          uint32_t request, uint32_t sub, uint32_t choice, ParamSource) {
+std::string GetElementParamChoice(CPanel& panel, CChromatograph& chromatograph, uint32_t number, uint32_t param,
+                                  uint32_t request, uint32_t sub, uint32_t choice, ParamSource) {
     CElement* element = chromatograph.GetElement(number);
     if (element == nullptr) {
         return "0";
     }
-    const ChoiceAsk ask{*this, chromatograph, element, number, request, sub, choice};
+    const ChoiceAsk ask{panel, chromatograph, element, number, request, sub, choice};
     if (param == kParamChannel) {
         return ChannelChoice(ask);
     }
@@ -612,12 +616,13 @@ std::string CPanel::GetElementParamChoice(CChromatograph& chromatograph, uint32_
     return "0";
 }
 
-std::string CPanel::ThermostatChoice(uint8_t subType, uint32_t request, uint32_t choice) {
+std::string ThermostatChoice(CPanel& panel, uint8_t subType, uint32_t request, uint32_t choice) {
+    CChromatograph* const chrom = panel.GetChrom();
     if (chrom == nullptr) {
         return "0";
     }
     const uint32_t count = chrom->GetThermostatsCountByType(subType);
-    const ChoiceAsk ask{*this, *chrom, nullptr, 0, request, 0, choice};
+    const ChoiceAsk ask{panel, *chrom, nullptr, 0, request, 0, choice};
     return AnswerCounted(ask, count + 1, [&](uint32_t i) {
         if (i == count) {
             return RenderChoice(L(kLangNoChoice));
@@ -626,12 +631,13 @@ std::string CPanel::ThermostatChoice(uint8_t subType, uint32_t request, uint32_t
     });
 }
 
-std::string CPanel::RegulatorChoice(uint8_t selector, uint32_t request, uint32_t choice) {
+std::string RegulatorChoice(CPanel& panel, uint8_t selector, uint32_t request, uint32_t choice) {
+    CChromatograph* const chrom = panel.GetChrom();
     if (chrom == nullptr) {
         return "0";
     }
     const uint32_t count = chrom->GetRegCountByTypes(selector);
-    const ChoiceAsk ask{*this, *chrom, nullptr, 0, request, 0, choice};
+    const ChoiceAsk ask{panel, *chrom, nullptr, 0, request, 0, choice};
     return AnswerCounted(ask, count + 1, [&](uint32_t i) {
         if (i == count) {
             return RenderChoice(L(kLangNoChoice));
@@ -640,7 +646,7 @@ std::string CPanel::RegulatorChoice(uint8_t selector, uint32_t request, uint32_t
     });
 }
 
-std::string CPanel::GasTypeChoice(uint8_t count, uint32_t request, uint32_t choice) {
+std::string GasTypeChoice(uint8_t count, uint32_t request, uint32_t choice) {
     static constexpr ChoiceText kGases[] = {L(349), L(351), L(350), L(348), L(352), L(462)};
     const std::span<const ChoiceText> offered(kGases, std::min<size_t>(count, std::size(kGases)));
     if (request == kChoiceReqCount) {

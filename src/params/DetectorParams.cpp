@@ -14,6 +14,7 @@
 #include "model/ClockThread.h"
 #include "params/DetectorRows.h"
 #include "params/ElementParams.h"
+#include "params/ElementRoutines.h"
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/GasChannel.h"
@@ -73,26 +74,26 @@ void NameAfterNumber(CDetector& d, const Request& r, uint16_t langString) {
 }
 
 // Thermostat and regulator links.
-void SetThermostat(CDetector& d, const Request& r, const ParamValue& v) { r.panel.LinkThermostat(d, kThermSelectDetector, v.GetByte(), 0, r.source); }
-void GetThermostat(CDetector& d, const Request& r, std::string& out) { r.panel.GetThermostatRef(d, kThermSelectDetector, out, r.source); }
+void SetThermostat(CDetector& d, const Request& r, const ParamValue& v) { LinkThermostat(r.panel, d, kThermSelectDetector, v.GetByte(), 0, r.source); }
+void GetThermostat(CDetector& d, const Request& r, std::string& out) { GetThermostatRef(r.panel, d, kThermSelectDetector, out, r.source); }
 void SetThermostatNumber(CDetector& d, const Request& r, const ParamValue& v) {
-    r.panel.LinkThermostat(d, kThermSelectDetector, static_cast<uint8_t>(v.GetInt()), 1, r.source);
+    LinkThermostat(r.panel, d, kThermSelectDetector, static_cast<uint8_t>(v.GetInt()), 1, r.source);
 }
 void GetThermostatNumber(CDetector& d, const Request&, std::string& out) {
     FormatParam(out, "%d", d.HasThermostat() ? d.GetThermostat()->GetHeaterNumber() : 0);
 }
 void GetThermostatByIndex(CDetector&, const Request& r, std::string& out) {
-    r.panel.GetThermHeaterNumberByIndex(kThermSelectDetector, IndexOf(r.sub), out);
+    GetThermHeaterNumberByIndex(r.panel, kThermSelectDetector, IndexOf(r.sub), out);
 }
 
 template <uint8_t Slot>
-void SetRegulatorSlot(CDetector& d, const Request& r, const ParamValue& v) { r.panel.SetRegulatorRef(d, Slot, kRegSelectFirstToThird, v, r.source, 1); }
+void SetRegulatorSlot(CDetector& d, const Request& r, const ParamValue& v) { SetRegulatorRef(r.panel, d, Slot, kRegSelectFirstToThird, v, r.source, 1); }
 template <uint8_t Slot>
-void GetRegulatorSlot(CDetector& d, const Request& r, std::string& out) { r.panel.GetRegulatorRef(d, Slot, kRegSelectFirstToThird, out, r.source); }
-void SetRegulator(CDetector& d, const Request& r, const ParamValue& v) { r.panel.SetRegulatorRef(d, 0, kRegSelectDetector, v, r.source, 0); }
-void GetRegulator(CDetector& d, const Request& r, std::string& out) { r.panel.GetRegulatorRef(d, 0, kRegSelectDetector, out, r.source); }
+void GetRegulatorSlot(CDetector& d, const Request& r, std::string& out) { GetRegulatorRef(r.panel, d, Slot, kRegSelectFirstToThird, out, r.source); }
+void SetRegulator(CDetector& d, const Request& r, const ParamValue& v) { SetRegulatorRef(r.panel, d, 0, kRegSelectDetector, v, r.source, 0); }
+void GetRegulator(CDetector& d, const Request& r, std::string& out) { GetRegulatorRef(r.panel, d, 0, kRegSelectDetector, out, r.source); }
 template <uint8_t Selector>
-void GetRegulatorByIndex(CDetector&, const Request& r, std::string& out) { r.panel.GetRegPhysNumberByIndex(Selector, IndexOf(r.sub), out); }
+void GetRegulatorByIndex(CDetector&, const Request& r, std::string& out) { GetRegPhysNumberByIndex(r.panel, Selector, IndexOf(r.sub), out); }
 
 // A regulator named by board and channel joins slot k only when it belongs to the detector's gas board
 // generation; a number that names none empties the slot.
@@ -190,8 +191,8 @@ void SetPidType(CDetector& d, const Request& r, const ParamValue& v) {
     if (!IsIonisationKind(d.GetSubType()) || !IsIonisationKind(kind) || kind == d.GetSubType()) {
         return;
     }
-    CPanel::CloseDetectorNumberGap(r.chromatograph, d);
-    d.SetDetectorNumber(CPanel::GetNextDetectorNumber(r.chromatograph, kind));
+    CloseDetectorNumberGap(r.chromatograph, d);
+    d.SetDetectorNumber(GetNextDetectorNumber(r.chromatograph, kind));
     d.SetSubType(kind);
     NameAfterNumber(d, r, DetectorLangString(kind));
 }

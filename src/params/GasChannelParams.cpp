@@ -10,6 +10,7 @@
 #include "model/Injector.h"
 #include "params/ElementParams.h"
 #include "params/GasProgramFields.h"
+#include "params/ProgramTimes.h"
 #include "regulation/GasCalc.h"
 #include "regulation/GasChannel.h"
 
@@ -197,13 +198,13 @@ void SetIsoBar(CGasChannel& g, const Request& r, const ParamValue& v) {
     const CInPort* inPort = injector != nullptr ? injector->GetInPort() : nullptr;
     if (inPort != nullptr && r.sub == 0) {
         if (user.gasIndex == INJ_GAS_THIRD && inPort->GetPressureSplit() != 0) {
-            r.panel.RecalcInjectorGasProgram(r.chromatograph, GcUid(*injector), 1, r.slot);
+            RecalcInjectorGasProgram(r.panel, r.chromatograph, GcUid(*injector), 1, r.slot);
         }
         if (user.gasIndex == INJ_GAS_SECOND && r.chromatograph.GetChannelByElement(GcUid(*injector)) != nullptr) {
             if (inPort->GetSplitMode(r.slot) == CInPort::kSplitModeValve) {
                 point->SetValue(0.0f);
             }
-            r.panel.RecalcInjectorGasProgram(r.chromatograph, GcUid(*injector), inPort->GetPressureSplit() != 0 ? 1 : 0,
+            RecalcInjectorGasProgram(r.panel, r.chromatograph, GcUid(*injector), inPort->GetPressureSplit() != 0 ? 1 : 0,
                                              r.slot);
         }
     }
@@ -250,7 +251,7 @@ void SetQuantityStep(CGasChannel& g, const Request& r, const ParamValue& v) {
     }
     const bool psi = quantity == GAS_QUANTITY_PRESSURE && GcPsi(r, g);
     gasfields::WriteStepField(*point, r.sub % gasfields::kFieldsPerStep, v, GcSetScale(psi));
-    r.panel.CheckInjectorGasPrograms(r.chromatograph, g, r.slot, r.sub);
+    CheckInjectorGasPrograms(r.panel, r.chromatograph, g, r.slot, r.sub);
 }
 
 void GetQuantityStep(CGasChannel& g, const Request& r, std::string& out) {

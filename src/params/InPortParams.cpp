@@ -11,7 +11,10 @@
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
 #include "params/ElementParams.h"
+#include "params/ElementRoutines.h"
 #include "params/InletParams.h"
+#include "params/ParamAccess.h"
+#include "params/ProgramTimes.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
@@ -83,7 +86,7 @@ CInjector* PortInjector(CInPort& p, const Request& r) { return r.chromatograph.G
 // The injector's split and carrier values follow a change of what the in-port feeds.
 void PortRecalc(CInPort& p, const Request& r, uint8_t direction) {
     if (CInjector* injector = PortInjector(p, r)) {
-        r.panel.RecalcInjectorGasProgram(r.chromatograph, PortUid(*injector), direction, r.slot);
+        RecalcInjectorGasProgram(r.panel, r.chromatograph, PortUid(*injector), direction, r.slot);
     }
 }
 
@@ -97,9 +100,9 @@ std::optional<float> PortReal(const ParamValue& v) {
 // The type decides what feeds the in-port; a vaporizer it keeps heats as the new type needs.
 void SetInPortType(CInPort& p, const Request& r, const ParamValue& v) {
     p.SetInPortType(PortMapped(v, kPortMaxType, kPortTypeOutOfRange));
-    r.panel.ApplyInPortType(p, r.addrClass, r.sub, r.source);
+    ApplyInPortType(r.panel, p, r.addrClass, r.sub, r.source);
     if (!p.IsVaporizerType()) {
-        r.panel.ReleaseInPortVaporizer(r.addrClass, p, 1);
+        ReleaseInPortVaporizer(r.panel, r.addrClass, p, 1);
     }
     CVaporizer* vaporizer = p.GetVaporizer();
     if (vaporizer == nullptr || !vaporizer->HasThermostat()) {
@@ -107,7 +110,7 @@ void SetInPortType(CInPort& p, const Request& r, const ParamValue& v) {
     }
     CThermostat& thermostat = *vaporizer->GetThermostat();
     thermostat.SetHeatingType(p.GetInPortType() == kPortTypeHeatedBlock ? 1 : 0);
-    r.panel.SetHeaterKoefDefaults(thermostat);
+    SetHeaterKoefDefaults(r.panel, thermostat);
     PortNotify(r, r.addrClass, PortUid(thermostat), kPortParamHeatingType, r.sub);
 }
 void GetInPortType(CInPort& p, const Request&, std::string& out) { FormatParam(out, "%d", p.GetInPortType()); }
@@ -283,7 +286,7 @@ void SetGasSaver(CInPort& p, const Request& r, const ParamValue& v) {
     }
     const uint8_t saver = p.GetGasSaver(r.slot);
     if (saver != 0 && carrier->GetProgramPointCount(r.slot) == 1) {
-        r.panel.FitInPortGasProgram(p, *carrier, r.slot);
+        FitInPortGasProgram(r.panel, p, *carrier, r.slot);
         carrier->SetProgramPointCount(r.slot, 2);
         if (IsoBar* last = carrier->FindProgramPoint(r.slot, 1)) {
             last->SetValue(kPortSaverFlow);
@@ -327,16 +330,16 @@ void GetSolventType(CInPort& p, const Request& r, std::string& out) {
 
 template <uint8_t Slot, uint8_t Selector>
 void SetRegulatorRef(CInPort& p, const Request& r, const ParamValue& v) {
-    r.panel.SetRegulatorRef(p, Slot, Selector, v, r.source, 0);
+    ::SetRegulatorRef(r.panel, p, Slot, Selector, v, r.source, 0);
 }
 template <uint8_t Slot, uint8_t Selector>
 void GetRegulatorRef(CInPort& p, const Request& r, std::string& out) {
-    r.panel.GetRegulatorRef(p, Slot, Selector, out, r.source);
+    ::GetRegulatorRef(r.panel, p, Slot, Selector, out, r.source);
 }
 
 template <uint8_t Selector>
 void GetRegulatorChoice(CInPort&, const Request& r, std::string& out) {
-    r.panel.GetRegPhysNumberByIndex(Selector, PortListIndex(r), out);
+    GetRegPhysNumberByIndex(r.panel, Selector, PortListIndex(r), out);
 }
 
 // The third slot takes any regulator, of either gas board generation.
@@ -378,14 +381,14 @@ void SetVaporizer(CInPort& p, const Request& r, const ParamValue& v) {
     CVaporizer* vaporizer =
         p.IsVaporizerType() && number != 0 ? r.chromatograph.GetVaporizerByCompNumber(number) : nullptr;
     if (vaporizer == nullptr) {
-        r.panel.ReleaseInPortVaporizer(r.addrClass, p, 1);
+        ReleaseInPortVaporizer(r.panel, r.addrClass, p, 1);
         return;
     }
-    r.panel.ReleaseInPortTap(r.addrClass, p, 1);
+    ReleaseInPortTap(r.panel, r.addrClass, p, 1);
     r.chromatograph.UnlinkVaporizer(vaporizer);
     p.SetVaporizer(vaporizer);
     if (CInjector* injector = PortInjector(p, r)) {
-        r.panel.CopyChannelMembership(r.addrClass, *injector, *vaporizer);
+        CopyChannelMembership(r.panel, r.addrClass, *injector, *vaporizer);
     }
 }
 void GetVaporizer(CInPort& p, const Request&, std::string& out) {
@@ -407,16 +410,16 @@ void SetTap(CInPort& p, const Request& r, const ParamValue& v) {
     const uint8_t number = v.GetByte();
     CTap* tap = p.IsTapType() && number != 0 ? r.chromatograph.GetTapByCompNumber(number) : nullptr;
     if (tap == nullptr) {
-        r.panel.ReleaseInPortTap(r.addrClass, p, 1);
+        ReleaseInPortTap(r.panel, r.addrClass, p, 1);
         return;
     }
-    r.panel.ReleaseInPortVaporizer(r.addrClass, p, 1);
+    ReleaseInPortVaporizer(r.panel, r.addrClass, p, 1);
     tap->SetEnabled(0);
     tap->ClearFirstTwoRegulators();
     r.chromatograph.UnlinkTap(tap);
     p.SetTap(tap);
     if (CInjector* injector = PortInjector(p, r)) {
-        r.panel.CopyChannelMembership(r.addrClass, *injector, *tap);
+        CopyChannelMembership(r.panel, r.addrClass, *injector, *tap);
     }
     PortNotify(r, 0, PortUid(*tap), kPortParamElementDescription);
 }
@@ -473,21 +476,21 @@ void GetValveChoice(CInPort&, const Request& r, std::string& out) {
 
 void SetTapThermostat(CInPort& p, const Request& r, const ParamValue& v) {
     if (CTap* tap = p.GetTap()) {
-        r.panel.LinkThermostat(*tap, kPortTapThermSelector, v.GetByte(), 0, r.source);
+        LinkThermostat(r.panel, *tap, kPortTapThermSelector, v.GetByte(), 0, r.source);
     }
 }
 void GetTapThermostat(CInPort& p, const Request& r, std::string& out) {
     if (const CTap* tap = p.GetTap()) {
-        r.panel.GetThermostatRef(*tap, kPortTapThermSelector, out, r.source);
+        GetThermostatRef(r.panel, *tap, kPortTapThermSelector, out, r.source);
     }
 }
 void GetTapThermostatChoice(CInPort&, const Request& r, std::string& out) {
-    r.panel.GetThermHeaterNumberByIndex(kPortTapThermSelector, PortListIndex(r), out);
+    GetThermHeaterNumberByIndex(r.panel, kPortTapThermSelector, PortListIndex(r), out);
 }
 
 void SetTapSwitch(CInPort& p, const Request& r, const ParamValue& v) {
     if (CTap* tap = p.GetTap()) {
-        r.panel.SetTapSwitching(*tap, r.sub, v, r.source, r.slot);
+        SetTapSwitching(*tap, r.sub, v, r.source, r.slot);
     }
 }
 // Sub-index = step x 2 + field: field 0 the step's switch, field 1 its time in minutes.
@@ -513,7 +516,7 @@ void GetTapSwitchingsCount(CInPort& p, const Request& r, std::string& out) {
 
 void SetTapStartPosition(CInPort& p, const Request& r, const ParamValue& v) {
     if (CTap* tap = p.GetTap()) {
-        r.panel.SetTapStartPosition(*tap, v);
+        ::SetTapStartPosition(r.panel, *tap, v);
     }
 }
 void GetTapStartPosition(CInPort& p, const Request&, std::string& out) {
@@ -524,13 +527,13 @@ void GetTapStartPosition(CInPort& p, const Request&, std::string& out) {
 
 void GetTapCurrentPosition(CInPort& p, const Request& r, std::string& out) {
     if (const CTap* tap = p.GetTap()) {
-        r.panel.GetTapPositionText(out, *tap, r.source);
+        GetTapPositionText(out, *tap, r.source);
     }
 }
 
 void SetTapPrelaunch(CInPort& p, const Request& r, const ParamValue& v) {
     if (CTap* tap = p.GetTap()) {
-        r.panel.SetTapPrelaunch(*tap, v, r.slot);
+        ::SetTapPrelaunch(*tap, v, r.slot);
     }
 }
 void GetTapPrelaunch(CInPort& p, const Request& r, std::string& out) {
@@ -539,9 +542,9 @@ void GetTapPrelaunch(CInPort& p, const Request& r, std::string& out) {
     }
 }
 
-void SetTapNotRetToStartPos(CInPort& p, const Request& r, const ParamValue& v) {
+void SetTapNotRetToStartPos(CInPort& p, const Request&, const ParamValue& v) {
     if (CTap* tap = p.GetTap()) {
-        r.panel.SetTapNotRetToStartPos(*tap, v);
+        ::SetTapNotRetToStartPos(*tap, v);
     }
 }
 void GetTapNotRetToStartPos(CInPort& p, const Request&, std::string& out) {

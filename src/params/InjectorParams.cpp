@@ -13,7 +13,10 @@
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
 #include "params/ElementParams.h"
+#include "params/ElementRoutines.h"
 #include "params/InletParams.h"
+#include "params/ParamAccess.h"
+#include "params/ProgramTimes.h"
 #include "regulation/Detector.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
@@ -125,7 +128,7 @@ void SetDivision(CInjector& j, const Request& r, const ParamValue& v) {
         return;
     }
     j.SetDivision(r.slot, valveOnly ? 0.0f : static_cast<float>(*real));
-    r.panel.RecalcInjectorGasProgram(r.chromatograph, InjUid(j), 1, r.slot);
+    RecalcInjectorGasProgram(r.panel, r.chromatograph, InjUid(j), 1, r.slot);
 }
 void GetDivision(CInjector& j, const Request& r, std::string& out) {
     FormatParam(out, CPanel::IsCompClass(r.source) ? "%1.4f" : "%1.1f", static_cast<double>(j.GetDivision(r.slot)));
@@ -150,7 +153,7 @@ void SetColumnType(CInjector& j, const Request& r, const ParamValue& v) {
             inPort->SetInPortType(1);
         }
         if (!inPort->IsVaporizerType()) {
-            r.panel.ReleaseInPortVaporizer(r.addrClass, *inPort, 1);
+            ReleaseInPortVaporizer(r.panel, r.addrClass, *inPort, 1);
         }
         InjNotify(r, InjUid(*inPort), kInjParamInPortType, r.sub);
         InjNotify(r, InjUid(*inPort), kInjParamColumnType, r.sub);
@@ -256,20 +259,20 @@ void SetInPort(CInjector& j, const Request& r, const ParamValue& v) {
         return;
     }
     if (CInPort* present = j.GetInPort(); present != nullptr && !FeedsAnotherInjector(chrom, *present, j)) {
-        r.panel.ReleaseInPortVaporizer(r.addrClass, *present, 0);
+        ReleaseInPortVaporizer(r.panel, r.addrClass, *present, 0);
     }
     j.SetInPort(target);
     if (CVaporizer* vaporizer = target->GetVaporizer()) {
-        r.panel.CopyChannelMembership(r.addrClass, j, *vaporizer);
+        CopyChannelMembership(r.panel, r.addrClass, j, *vaporizer);
     }
     if (CTap* tap = target->GetTap()) {
-        r.panel.CopyChannelMembership(r.addrClass, j, *tap);
+        CopyChannelMembership(r.panel, r.addrClass, j, *tap);
     }
-    const auto membership = static_cast<uint8_t>(r.panel.GetChannelMembership(chrom, j));
+    const auto membership = static_cast<uint8_t>(GetChannelMembership(chrom, j));
     for (uint16_t i = 0; i < chrom.GetInjectorsCount(); ++i) {
         CInjector* other = chrom.GetInjector(i);
         if (other != nullptr && other->GetInPort() == target && InjUid(*other) != InjUid(j)) {
-            r.panel.SetChannelMembership(chrom, *other, membership);
+            SetChannelMembership(r.panel, chrom, *other, membership);
             InjNotify(r, InjUid(*other), kInjParamChannel, 0);
         }
     }
@@ -289,19 +292,19 @@ void GetPressureSplit(CInjector& j, const Request&, std::string& out) {
 template <uint8_t Slot, uint8_t Selector>
 void SetRegulatorRef(CInjector& j, const Request& r, const ParamValue& v) {
     if (CInPort* inPort = j.GetInPort()) {
-        r.panel.SetRegulatorRef(*inPort, Slot, Selector, v, r.source, 0);
+        ::SetRegulatorRef(r.panel, *inPort, Slot, Selector, v, r.source, 0);
     }
 }
 template <uint8_t Slot, uint8_t Selector>
 void GetRegulatorRef(CInjector& j, const Request& r, std::string& out) {
     if (const CInPort* inPort = j.GetInPort()) {
-        r.panel.GetRegulatorRef(*inPort, Slot, Selector, out, r.source);
+        ::GetRegulatorRef(r.panel, *inPort, Slot, Selector, out, r.source);
     }
 }
 
 template <uint8_t Selector>
 void GetRegulatorChoice(CInjector&, const Request& r, std::string& out) {
-    r.panel.GetRegPhysNumberByIndex(Selector, InjListIndex(r), out);
+    GetRegPhysNumberByIndex(r.panel, Selector, InjListIndex(r), out);
 }
 
 // A regulator named by board and channel joins the in-port's slot only when it is of the gas board generation
@@ -367,7 +370,7 @@ void SetSplitProgramPass(CInjector& j, const Request& r, const ParamValue& v) {
     }
     SetGasChannelParam(PassedRequest(r, *j.GetGasChannel(INJ_GAS_SECOND)), v);
     if (r.sub == 0 && j.GetColumnType() == CInjector::kSubTypeCapillary) {
-        r.panel.RecalcInjectorGasProgram(r.chromatograph, InjUid(j), 0, r.slot);
+        RecalcInjectorGasProgram(r.panel, r.chromatograph, InjUid(j), 0, r.slot);
     }
 }
 
@@ -378,9 +381,9 @@ void SetCarrierProgramPass(CInjector& j, const Request& r, const ParamValue& v) 
     }
     SetGasChannelParam(PassedRequest(r, *j.GetGasChannel(INJ_GAS_CARRIER)), v);
     if (r.sub == 0 && j.GetColumnType() == CInjector::kSubTypeCapillary) {
-        r.panel.RecalcInjectorGasProgram(r.chromatograph, InjUid(j), 1, r.slot);
+        RecalcInjectorGasProgram(r.panel, r.chromatograph, InjUid(j), 1, r.slot);
     }
-    r.panel.UpdateInjectorDeadTime(j, r.slot);
+    UpdateInjectorDeadTime(r.panel, j, r.slot);
 }
 void GetCarrierProgramPass(CInjector& j, const Request& r, std::string& out) {
     if (j.HasInPortRegulator(0)) {
@@ -477,7 +480,7 @@ void RunInjectorCarrierFollowUp(CPanel& panel, CChromatograph& chromatograph, CI
         return;
     }
     for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
-        panel.RecalcInjectorGasProgram(chromatograph, injector.GetUniqueNumber(), 1, slot);
+        RecalcInjectorGasProgram(panel, chromatograph, injector.GetUniqueNumber(), 1, slot);
         if (injector.HasGasChannel(INJ_GAS_CARRIER)) {
             // Each PC hears only of its own copy: the slot names the one connection.
             const uint32_t carrier = injector.GetGasChannel(INJ_GAS_CARRIER)->GetUniqueNumber();
@@ -485,7 +488,7 @@ void RunInjectorCarrierFollowUp(CPanel& panel, CChromatograph& chromatograph, CI
                                 injector_rows::kInjOnlyOne, slot);
         }
         if (deadTime) {
-            panel.UpdateInjectorDeadTime(injector, callSlot);
+            UpdateInjectorDeadTime(panel, injector, callSlot);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "model/ClockThread.h"
 #include "model/Clapan.h"
 #include "model/Tap.h"
+#include "params/ElementRoutines.h"
 #include "params/ExtDevRows.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
@@ -39,17 +40,17 @@ void GetEdSeconds(CExtDev& d, const Request& r, std::string& out) {
 
 void SetEdThermostat(CExtDev& d, const Request& r, const ParamValue& v) {
     if (CTap* tap = EdOf(d).GetTap()) {
-        r.panel.LinkThermostat(*tap, kEdThermostatSelector, v.GetByte(), 0, r.source);
+        LinkThermostat(r.panel, *tap, kEdThermostatSelector, v.GetByte(), 0, r.source);
     }
 }
 void GetEdThermostat(CExtDev& d, const Request& r, std::string& out) {
     if (const CTap* tap = EdOf(d).GetTap()) {
-        r.panel.GetThermostatRef(*tap, kEdThermostatSelector, out, r.source);
+        GetThermostatRef(r.panel, *tap, kEdThermostatSelector, out, r.source);
     }
 }
 void GetEdThermostatByIndex(CExtDev&, const Request& r, std::string& out) {
     if (r.sub <= UINT8_MAX) {  // a larger index would wrap onto a thermostat that exists
-        r.panel.GetThermHeaterNumberByIndex(kEdThermostatSelector, static_cast<uint8_t>(r.sub), out);
+        GetThermHeaterNumberByIndex(r.panel, kEdThermostatSelector, static_cast<uint8_t>(r.sub), out);
     }
 }
 
@@ -60,14 +61,14 @@ void SetEdGasType(CExtDev& d, const Request& r, const ParamValue& v) {
 void GetEdGasType(CExtDev& d, const Request&, std::string& out) { FormatParam(out, "%d", EdOf(d).GetGasType()); }
 
 void SetEdRegulator(CExtDev& d, const Request& r, const ParamValue& v) {
-    r.panel.SetRegulatorRef(EdOf(d), kEdRegulatorSlot, kEdRegulatorSelector, v, r.source, 0);
+    SetRegulatorRef(r.panel, EdOf(d), kEdRegulatorSlot, kEdRegulatorSelector, v, r.source, 0);
 }
 void GetEdRegulator(CExtDev& d, const Request& r, std::string& out) {
-    r.panel.GetRegulatorRef(EdOf(d), kEdRegulatorSlot, kEdRegulatorSelector, out, r.source);
+    GetRegulatorRef(r.panel, EdOf(d), kEdRegulatorSlot, kEdRegulatorSelector, out, r.source);
 }
 void GetEdRegulatorByIndex(CExtDev&, const Request& r, std::string& out) {
     if (r.sub <= UINT8_MAX) {
-        r.panel.GetRegPhysNumberByIndex(kEdRegulatorSelector, static_cast<uint8_t>(r.sub), out);
+        GetRegPhysNumberByIndex(r.panel, kEdRegulatorSelector, static_cast<uint8_t>(r.sub), out);
     }
 }
 
@@ -92,7 +93,7 @@ void GetEdRegulatorNumber(CExtDev& d, const Request&, std::string& out) {
 
 void SetEdStartPosition(CExtDev& d, const Request& r, const ParamValue& v) {
     if (CTap* tap = EdOf(d).GetTap()) {
-        r.panel.SetTapStartPosition(*tap, v);
+        SetTapStartPosition(r.panel, *tap, v);
     }
 }
 void GetEdStartPosition(CExtDev& d, const Request&, std::string& out) {
@@ -102,7 +103,7 @@ void GetEdStartPosition(CExtDev& d, const Request&, std::string& out) {
 }
 void GetEdTapPosition(CExtDev& d, const Request& r, std::string& out) {
     if (const CTap* tap = EdOf(d).GetTap()) {
-        r.panel.GetTapPositionText(out, *tap, r.source);
+        GetTapPositionText(out, *tap, r.source);
     }
 }
 
@@ -112,7 +113,7 @@ void SetEdTap(CExtDev& d, const Request& r, const ParamValue& v) {
     CManualExtDev& device = EdOf(d);
     const uint8_t number = v.GetByte();
     CTap* tap = number != 0 ? r.chromatograph.GetTapByCompNumber(number) : nullptr;
-    r.panel.ReleaseExtDevTap(r.addrClass, device, 1);
+    ReleaseExtDevTap(r.panel, r.addrClass, device, 1);
     if (tap == nullptr) {
         return;
     }
@@ -144,7 +145,7 @@ void SetEdValve(CExtDev& d, const Request& r, const ParamValue& v) {
     CManualExtDev& device = EdOf(d);
     const uint8_t number = v.GetByte();
     CClapan* valve = number != 0 ? r.chromatograph.GetClapanByPhysNumber(static_cast<uint8_t>(number - 1)) : nullptr;
-    r.panel.ReleaseExtDevValve(r.addrClass, device);
+    ReleaseExtDevValve(r.panel, r.addrClass, device);
     if (valve == nullptr) {
         return;
     }
@@ -182,7 +183,7 @@ void GetEdValveStartPosition(CExtDev& d, const Request&, std::string& out) {
 }
 void GetEdValvePosition(CExtDev& d, const Request& r, std::string& out) {
     if (const CClapan* valve = EdOf(d).GetValve()) {
-        r.panel.GetClapanPositionText(out, *valve, r.source);
+        GetClapanPositionText(out, *valve, r.source);
     }
 }
 

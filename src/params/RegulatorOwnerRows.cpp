@@ -5,6 +5,7 @@
 #include "model/Chromatograph.h"
 #include "model/RegulatorOwner.h"
 #include "model/Switcher.h"
+#include "params/ElementRoutines.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
 
@@ -26,7 +27,7 @@ std::string& GetRegulatorPhysNumber(const CRegulatorOwner& owner, uint8_t slot, 
 
 std::string& GetGasBoardRegulatorByIndex(const ElementParamRequest& request, std::string& out) {
     if (request.sub <= UINT8_MAX) {
-        request.panel.GetRegPhysNumberByIndex(REG_SELECT_GM, static_cast<uint8_t>(request.sub), out);
+        GetRegPhysNumberByIndex(request.panel, REG_SELECT_GM, static_cast<uint8_t>(request.sub), out);
     }
     return out;
 }

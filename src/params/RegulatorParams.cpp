@@ -6,6 +6,7 @@
 #include "model/Injector.h"
 #include "params/ElementParams.h"
 #include "params/GasProgramFields.h"
+#include "params/ProgramTimes.h"
 #include "regulation/Regulator.h"
 
 namespace {
@@ -69,14 +70,14 @@ void RecalcFedInjectors(CRegulator& reg, const Request& r) {
         const bool feedsSplit = injector->GetInPortRegulator(1) == &reg;
         if (r.param == kRegParamIsoBar) {
             if (feedsCarrier) {
-                r.panel.RecalcInjectorGasProgram(r.chromatograph, RegUid(*injector),
+                RecalcInjectorGasProgram(r.panel, r.chromatograph, RegUid(*injector),
                                                  r.source == kSourceMethodFile ? 0 : 1, r.slot);
             }
             if (feedsSplit) {
-                r.panel.RecalcInjectorGasProgram(r.chromatograph, RegUid(*injector), 0, r.slot);
+                RecalcInjectorGasProgram(r.panel, r.chromatograph, RegUid(*injector), 0, r.slot);
             }
         } else if (r.param == kRegParamIsoBarSecond && feedsCarrier) {
-            r.panel.RecalcInjectorGasProgram(r.chromatograph, RegUid(*injector), 1, r.slot);
+            RecalcInjectorGasProgram(r.panel, r.chromatograph, RegUid(*injector), 1, r.slot);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "accessories/ALS.h"
 #include "accessories/AVS.h"
 #include "instrument/Panel.h"
+#include "params/ElementRoutines.h"
 #include "params/ExtDevRows.h"
 #include "regulation/Thermostat.h"
 
@@ -44,14 +45,14 @@ void GetAlsSeconds(CExtDev& d, const Request& r, std::string& out) {
 }
 
 void SetAlsThermostat(CExtDev& d, const Request& r, const ParamValue& v) {
-    r.panel.LinkThermostat(d, kAlsThermostatSelector, v.GetByte(), 0, r.source);
+    LinkThermostat(r.panel, d, kAlsThermostatSelector, v.GetByte(), 0, r.source);
 }
 void GetAlsThermostat(CExtDev& d, const Request& r, std::string& out) {
-    r.panel.GetThermostatRef(d, kAlsThermostatSelector, out, r.source);
+    GetThermostatRef(r.panel, d, kAlsThermostatSelector, out, r.source);
 }
 
 void SetAlsThermostatNumber(CExtDev& d, const Request& r, const ParamValue& v) {
-    r.panel.LinkThermostat(d, kAlsThermostatSelector, static_cast<uint8_t>(ExtIntegerForm(v)), 1, r.source);
+    LinkThermostat(r.panel, d, kAlsThermostatSelector, static_cast<uint8_t>(ExtIntegerForm(v)), 1, r.source);
 }
 void GetAlsThermostatNumber(CExtDev& d, const Request&, std::string& out) {
     if (const CThermostat* thermostat = d.GetThermostat()) {
@@ -61,7 +62,7 @@ void GetAlsThermostatNumber(CExtDev& d, const Request&, std::string& out) {
 
 void GetAlsThermostatByIndex(CExtDev&, const Request& r, std::string& out) {
     if (r.sub <= UINT8_MAX) {  // a larger index would wrap onto a thermostat that exists
-        r.panel.GetThermHeaterNumberByIndex(kAlsThermostatSelector, static_cast<uint8_t>(r.sub), out);
+        GetThermHeaterNumberByIndex(r.panel, kAlsThermostatSelector, static_cast<uint8_t>(r.sub), out);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "model/Chromatograph.h"
 #include "model/GasIndicator.h"
 #include "params/ElementParams.h"
+#include "params/ElementRoutines.h"
 #include "params/RegulatorOwnerRows.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
@@ -35,10 +36,10 @@ struct SharedRow {
 };
 
 void SetOwnerRegulator(const OwnerView& o, const Request& r, const ParamValue& v) {
-    r.panel.SetRegulatorRef(o.owner, 0, REG_SELECT_GM, v, r.source, 0);
+    SetRegulatorRef(r.panel, o.owner, 0, REG_SELECT_GM, v, r.source, 0);
 }
 void GetOwnerRegulator(const OwnerView& o, const Request& r, std::string& out) {
-    r.panel.GetRegulatorRef(o.owner, 0, REG_SELECT_GM, out, r.source);
+    GetRegulatorRef(r.panel, o.owner, 0, REG_SELECT_GM, out, r.source);
 }
 void GetOwnerRegulatorByIndex(const OwnerView&, const Request& r, std::string& out) { GetGasBoardRegulatorByIndex(r, out); }
 
@@ -197,12 +198,12 @@ uint8_t LinkedThermSubType(const CSingleTherm& s) {
 
 // Without a thermostat the panel's list shows "none" after the column thermostats: their count stands for it.
 void GetSingleThermostat(CSingleTherm& s, const Request& r, std::string& out) {
-    r.panel.GetThermostatRef(s, 0, out, r.source);
+    GetThermostatRef(r.panel, s, 0, out, r.source);
 }
 
 void GetSingleThermostatByIndex(CSingleTherm& s, const Request& r, std::string& out) {
     if (r.sub <= UINT8_MAX) {
-        r.panel.GetThermHeaterNumberByIndex(LinkedThermSubType(s), static_cast<uint8_t>(r.sub), out);
+        GetThermHeaterNumberByIndex(r.panel, LinkedThermSubType(s), static_cast<uint8_t>(r.sub), out);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "model/MultiPosValve.h"
 #include "model/Tap.h"
 #include "params/ElementParams.h"
+#include "params/ElementRoutines.h"
 #include "params/RegulatorOwnerRows.h"
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
@@ -41,14 +42,14 @@ void Blank(std::string& out) { out.assign(1, ' '); }
 // Thermostat ---------------------------------------------------------------------------------------------------
 
 void SetTapThermostat(CTap& t, const Request& r, const ParamValue& v) {
-    r.panel.LinkThermostat(t, kTapThermSelector, v.GetByte(), 0, r.source);
+    LinkThermostat(r.panel, t, kTapThermSelector, v.GetByte(), 0, r.source);
 }
 void GetTapThermostat(CTap& t, const Request& r, std::string& out) {
-    r.panel.GetThermostatRef(t, kTapThermSelector, out, r.source);
+    GetThermostatRef(r.panel, t, kTapThermSelector, out, r.source);
 }
 
 void SetTapThermostatNumber(CTap& t, const Request& r, const ParamValue& v) {
-    r.panel.LinkThermostat(t, kTapThermSelector, static_cast<uint8_t>(v.GetInt()), 1, r.source);
+    LinkThermostat(r.panel, t, kTapThermSelector, static_cast<uint8_t>(v.GetInt()), 1, r.source);
 }
 void GetTapThermostatNumber(CTap& t, const Request&, std::string& out) {
     if (const CThermostat* thermostat = t.GetThermostat()) {
@@ -58,7 +59,7 @@ void GetTapThermostatNumber(CTap& t, const Request&, std::string& out) {
 
 void GetTapThermostatByIndex(CTap&, const Request& r, std::string& out) {
     if (r.sub <= UINT8_MAX) {
-        r.panel.GetThermHeaterNumberByIndex(kTapThermSelector, static_cast<uint8_t>(r.sub), out);
+        GetThermHeaterNumberByIndex(r.panel, kTapThermSelector, static_cast<uint8_t>(r.sub), out);
     }
 }
 
@@ -66,11 +67,11 @@ void GetTapThermostatByIndex(CTap&, const Request& r, std::string& out) {
 
 template <uint8_t Slot>
 void SetTapRegulator(CTap& t, const Request& r, const ParamValue& v) {
-    r.panel.SetRegulatorRef(t, Slot, REG_SELECT_GM, v, r.source, 0);
+    SetRegulatorRef(r.panel, t, Slot, REG_SELECT_GM, v, r.source, 0);
 }
 template <uint8_t Slot>
 void GetTapRegulator(CTap& t, const Request& r, std::string& out) {
-    r.panel.GetRegulatorRef(t, Slot, REG_SELECT_GM, out, r.source);
+    GetRegulatorRef(r.panel, t, Slot, REG_SELECT_GM, out, r.source);
 }
 void GetTapRegulatorByIndex(CTap&, const Request& r, std::string& out) { GetGasBoardRegulatorByIndex(r, out); }
 
@@ -119,7 +120,7 @@ void GetTapMode(CTap& t, const Request& r, std::string& out) { GetOwnerRegulator
 
 // Switching ----------------------------------------------------------------------------------------------------
 
-void SetTapStartPosition(CTap& t, const Request& r, const ParamValue& v) { r.panel.SetTapStartPosition(t, v); }
+void SetTapStartPosition(CTap& t, const Request& r, const ParamValue& v) { ::SetTapStartPosition(r.panel, t, v); }
 void GetTapStartPosition(CTap& t, const Request&, std::string& out) { FormatParam(out, "%d", t.GetStartPosition()); }
 
 void SetTapSwitchingsCount(CTap& t, const Request& r, const ParamValue& v) {
@@ -130,19 +131,19 @@ void GetTapSwitchingsCount(CTap& t, const Request& r, std::string& out) {
 }
 
 void SetTapSwitching(CTap& t, const Request& r, const ParamValue& v) {
-    r.panel.SetTapSwitching(t, r.sub, v, r.source, r.slot);
+    ::SetTapSwitching(t, r.sub, v, r.source, r.slot);
 }
 void GetTapSwitching(CTap& t, const Request& r, std::string& out) {
     GetSwitchingField(t, r.slot, r.sub, t.GetVirtualType() == TAP_MPV_SERIAL, out);
 }
 
-void SetTapPrelaunch(CTap& t, const Request& r, const ParamValue& v) { r.panel.SetTapPrelaunch(t, v, r.slot); }
+void SetTapPrelaunch(CTap& t, const Request& r, const ParamValue& v) { ::SetTapPrelaunch(t, v, r.slot); }
 void GetTapPrelaunch(CTap& t, const Request& r, std::string& out) { FormatParam(out, "%d", t.GetPrelaunch(r.slot)); }
 
-void SetTapNotRetToStartPos(CTap& t, const Request& r, const ParamValue& v) { r.panel.SetTapNotRetToStartPos(t, v); }
+void SetTapNotRetToStartPos(CTap& t, const Request&, const ParamValue& v) { ::SetTapNotRetToStartPos(t, v); }
 void GetTapNotRetToStartPos(CTap& t, const Request&, std::string& out) { FormatParam(out, "%d", t.GetNotRetToStartPos()); }
 
-void GetTapPosition(CTap& t, const Request& r, std::string& out) { r.panel.GetTapPositionText(out, t, r.source); }
+void GetTapPosition(CTap& t, const Request& r, std::string& out) { GetTapPositionText(out, t, r.source); }
 void GetTapCounter(CTap& t, const Request&, std::string& out) { FormatParam(out, "%u", t.GetCounter()); }
 void GetTapPhysicalNumber(CTap& t, const Request&, std::string& out) { FormatParam(out, "%u", t.GetPhysicalNumber()); }
 void GetTapType(CTap& t, const Request&, std::string& out) { FormatParam(out, "%d", t.GetTapType()); }
@@ -157,7 +158,7 @@ void SetTapValveName(CTap& t, const Request& r, const ParamValue& v) {
     }
     valve->SetValveName(v.GetText());
     if (CThermostat* thermostat = t.GetThermostat()) {
-        const float limit = r.panel.GetThermMaxTempLimit(r.chromatograph, *thermostat);
+        const float limit = GetThermMaxTempLimit(r.panel, r.chromatograph, *thermostat);
         if (thermostat->GetMaxTemp() > limit) {
             thermostat->SetMaxTemp(limit);
         }

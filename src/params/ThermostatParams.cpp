@@ -13,6 +13,7 @@
 #include "model/InPort.h"
 #include "model/Vaporizer.h"
 #include "params/ElementParams.h"
+#include "params/ElementRoutines.h"
 #include "params/ThermostatRules.h"
 #include "regulation/Detector.h"
 #include "regulation/SingleTherm.h"
@@ -99,7 +100,7 @@ void SetCappedMinutes(TimeValue& time, const ParamValue& v, uint32_t cap) {
 void SetPrelaunch(CThermostat& t, const Request& r, const ParamValue& v) { t.SetPrelaunch(r.slot, ThermSwitch(v, 0)); }
 
 void SetMaxTemp(CThermostat& t, const Request& r, const ParamValue& v) {
-    WithReal(v, [&](float x) { t.SetMaxTemp(std::min(x, r.panel.GetThermMaxTempLimit(r.chromatograph, t))); });
+    WithReal(v, [&](float x) { t.SetMaxTemp(std::min(x, GetThermMaxTempLimit(r.panel, r.chromatograph, t))); });
 }
 
 // More than one channel cannot share the column oven's programme steps: it keeps one step.
@@ -121,7 +122,7 @@ void SetHeatingType(CThermostat& t, const Request& r, const ParamValue& v) {
     const uint8_t limit = t.GetSubType() == CThermostat::kSubTypeWideTolerance ? 5 : 2;
     t.SetHeatingType(v.GetByte() < limit ? v.GetByte() : 1);
     if (t.GetSubType() == CThermostat::kSubTypeVaporizer) {
-        r.panel.SetHeaterKoefDefaults(t);
+        SetHeaterKoefDefaults(r.panel, t);
         auto* vaporizer = dynamic_cast<CVaporizer*>(r.chromatograph.GetElementByThermostat(ThermUid(t)));
         CInPort* inPort = vaporizer != nullptr ? r.chromatograph.GetInPortByVaporizer(vaporizer) : nullptr;
         if (inPort != nullptr) {
@@ -130,7 +131,7 @@ void SetHeatingType(CThermostat& t, const Request& r, const ParamValue& v) {
             } else if (inPort->GetInPortType() == kThermInPortHeated) {
                 inPort->SetInPortType(kThermInPortPlain);
             }
-            r.panel.ApplyInPortType(*inPort, ThermNoticeClass(r), r.sub, r.source);
+            ApplyInPortType(r.panel, *inPort, ThermNoticeClass(r), r.sub, r.source);
             ThermNotify(r, ThermUid(*inPort), kThermParamInPortType, r.sub);
         }
     } else if (t.GetSubType() == CThermostat::kSubTypeWideTolerance) {
@@ -142,7 +143,7 @@ void SetHeatingType(CThermostat& t, const Request& r, const ParamValue& v) {
 // The gains live in the power module's controller; without one, or without a row, there is nothing to set.
 template <uint8_t Table>
 void SetKoef(CThermostat& t, const Request& r, const ParamValue& v) {
-    const int8_t row = CPanel::GetThermCoefIndex(t);
+    const int8_t row = GetThermCoefIndex(t);
     if (CPowerModule* power = FindPowerModule(r.panel.GetDeviceList()); power != nullptr && row >= 0) {
         power->GetTempControl().SetKoef(Table, static_cast<uint8_t>(row), model::SaturateToInt16(v.GetInt()));
     }
@@ -248,7 +249,7 @@ void GetDCount(CThermostat& t, const Request&, std::string& out) { FormatParam(o
 
 template <uint8_t Table>
 void GetKoef(CThermostat& t, const Request& r, std::string& out) {
-    const int8_t row = CPanel::GetThermCoefIndex(t);
+    const int8_t row = GetThermCoefIndex(t);
     if (CPowerModule* power = FindPowerModule(r.panel.GetDeviceList()); power != nullptr && row >= 0) {
         FormatParam(out, "%d", power->GetTempControl().GetKoef(Table, static_cast<uint8_t>(row)));
     }
@@ -389,9 +390,9 @@ void GetVaporizerParam(const ElementParamRequest& request, std::string& out) {
         return;
     }
     if (request.param == kVapParamThermostat) {
-        request.panel.GetThermostatRef(*vaporizer, kThermVaporizerSelector, out, request.source);
+        GetThermostatRef(request.panel, *vaporizer, kThermVaporizerSelector, out, request.source);
     } else if (request.param == kVapParamThermostatList) {
-        request.panel.GetThermHeaterNumberByIndex(kThermVaporizerSelector,
+        GetThermHeaterNumberByIndex(request.panel, kThermVaporizerSelector,
                                                   static_cast<uint8_t>(std::min<uint32_t>(request.sub, UINT8_MAX)),
                                                   out);
     } else if (IsVaporizerThermostatRow(request.param, false)) {

@@ -10,6 +10,8 @@
 #include "model/ClockThread.h"
 #include "model/InPort.h"
 #include "model/Vaporizer.h"
+#include "params/ElementRoutines.h"
+#include "params/ProgramTimes.h"
 #include "regulation/Detector.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
@@ -73,21 +75,21 @@ void LimitColumnRamp(CThermostat& thermostat, uint8_t slot, uint32_t n) {
 void FollowColumn(CThermostat& thermostat, CElement& column, const ElementParamRequest& r, const ParamValue& v) {
     CChromatograph& chromatograph = r.chromatograph;
     if (r.sub == 0) {
-        r.panel.RecalcInjectorPrograms(chromatograph, r.slot);
+        RecalcInjectorPrograms(r.panel, chromatograph, r.slot);
     } else if (r.sub % 3 == 0) {
         LimitColumnRamp(thermostat, r.slot, r.sub / 3);
     }
     for (uint16_t i = 0; i < chromatograph.GetChannelsCount(); ++i) {
         CChannel& channel = chromatograph.GetChannel(i);
         if (channel.HasElement(&column)) {
-            r.panel.SyncAnalysisTimeToColumn(channel, r.slot);
+            SyncAnalysisTimeToColumn(r.panel, channel, r.slot);
         }
     }
     for (uint16_t i = 0; i < chromatograph.GetInPortsCount(); ++i) {
         const CInPort* inPort = chromatograph.GetInPort(i);
         CVaporizer* vaporizer = inPort->GetVaporizer();
         if (inPort->GetOnColumn() == 1 && vaporizer != nullptr && vaporizer->HasThermostat()) {
-            r.panel.SetIsoThermField(*vaporizer->GetThermostat(), r.sub, v, r.source, r.slot, 0);
+            SetIsoThermField(r.panel, *vaporizer->GetThermostat(), r.sub, v, r.source, r.slot, 0);
         }
     }
 }
@@ -99,7 +101,7 @@ void FollowAnalysisTime(CThermostat& thermostat, CVaporizer& vaporizer, const El
         CChannel& channel = chromatograph.GetChannel(i);
         ChannelMethod& method = channel.GetMethod(r.slot);
         if (channel.HasElement(&vaporizer) && method.GetBlowing() == 0) {
-            r.panel.TrimThermProgramToTime(method.GetAnalysisTime().GetValueInSecondsOnly(), RulesUid(thermostat),
+            TrimThermProgramToTime(r.panel, method.GetAnalysisTime().GetValueInSecondsOnly(), RulesUid(thermostat),
                                            thermostat, r.slot);
         }
     }
@@ -178,7 +180,7 @@ public:
 
 private:
     void Write(bool column) {
-        r.panel.SetIsoThermField(thermostat, r.sub, value, r.source, r.slot, column ? 1 : 0);
+        SetIsoThermField(r.panel, thermostat, r.sub, value, r.source, r.slot, column ? 1 : 0);
         written = true;
     }
 

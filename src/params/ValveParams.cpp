@@ -8,6 +8,7 @@
 #include "model/Door.h"
 #include "model/InPort.h"
 #include "params/ElementParams.h"
+#include "params/ElementRoutines.h"
 #include "params/RegulatorOwnerRows.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
@@ -102,15 +103,15 @@ void GetValvePrelaunch(CClapan& v, const Request& r, std::string& out) { FormatP
 void SetValveNotRetToStartPos(CClapan& v, const Request&, const ParamValue& value) { v.SetNotRetToStartPos(SwitchOf(value)); }
 void GetValveNotRetToStartPos(CClapan& v, const Request&, std::string& out) { FormatParam(out, "%d", v.GetNotRetToStartPos()); }
 
-void GetValvePosition(CClapan& v, const Request& r, std::string& out) { r.panel.GetClapanPositionText(out, v, r.source); }
+void GetValvePosition(CClapan& v, const Request& r, std::string& out) { GetClapanPositionText(out, v, r.source); }
 void GetValveCounter(CClapan& v, const Request&, std::string& out) { FormatParam(out, "%u", v.GetCounter()); }
 void GetValvePhysicalNumber(CClapan& v, const Request&, std::string& out) { FormatParam(out, "%u", v.GetPhysicalNumber()); }
 
 void SetValveRegulator(CClapan& v, const Request& r, const ParamValue& value) {
-    r.panel.SetRegulatorRef(v, 0, REG_SELECT_GM, value, r.source, 0);
+    SetRegulatorRef(r.panel, v, 0, REG_SELECT_GM, value, r.source, 0);
 }
 void GetValveRegulator(CClapan& v, const Request& r, std::string& out) {
-    r.panel.GetRegulatorRef(v, 0, REG_SELECT_GM, out, r.source);
+    GetRegulatorRef(r.panel, v, 0, REG_SELECT_GM, out, r.source);
 }
 void GetValveRegulatorByIndex(CClapan&, const Request& r, std::string& out) { GetGasBoardRegulatorByIndex(r, out); }
 

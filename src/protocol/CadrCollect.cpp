@@ -8,6 +8,7 @@
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
+#include "params/ParamAccess.h"
 #include "platform/Console.h"
 #include "protocol/KeyStrings.h"
 
@@ -132,7 +133,7 @@ bool AddParamEntry(CPanel& panel, TextCadrTable& table, std::string_view devName
     }
     std::string value;
     for (uint32_t sub = 0; sub < count; ++sub) {
-        AddTextCadrValue(*cadr, panel.GetParametr(addrClass, addrNumber, paramId, sub, value, connection));
+        AddTextCadrValue(*cadr, GetParametr(panel, addrClass, addrNumber, paramId, sub, value, connection));
     }
     return IncTextCadrCount(table);
 }
@@ -203,6 +204,6 @@ bool AddStarParamEntry(CPanel& panel, TextCadrTable& table, std::string_view dev
     cadr->ParamName = paramName;
     cadr->ParamName += '*';
     std::string value;
-    AddTextCadrValue(*cadr, panel.GetParametr(addrClass, addrNumber, paramId, 0, value, connection));
+    AddTextCadrValue(*cadr, GetParametr(panel, addrClass, addrNumber, paramId, 0, value, connection));
     return IncTextCadrCount(table);
 }

@@ -46,7 +46,7 @@ bool AddTypedEntry(TextCadrTable& table, std::string_view devName, std::string_v
                    std::string_view typeLetter, std::string_view value);
 
 // One parameter: its registered name (behind `prefix`), its letter and `count` values (at most 120), value i
-// read through CPanel::GetParametr with sub-index i for `connection`. Count 0 sends the entry without values.
+// read through GetParametr with sub-index i for `connection`. Count 0 sends the entry without values.
 // False when the table is full.
 bool AddParamEntry(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber,
                    uint32_t addrClass, uint32_t addrNumber, uint32_t paramId, uint16_t connection, uint32_t count,

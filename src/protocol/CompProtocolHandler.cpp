@@ -8,6 +8,7 @@
 #include "base/TextUtils.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
+#include "params/ParamAccess.h"
 #include "params/ParamValue.h"
 #include "platform/Console.h"
 #include "protocol/CadrCollect.h"
@@ -133,7 +134,7 @@ void CompProtocolHandler::operator()(const CompTextRecord& record, uint16_t conn
                 const ParamValue value = valueType == PARAM_TYPE_BYTE
                                              ? ParamValue::Byte(static_cast<uint8_t>(LeadingNumber(text)))
                                              : ParamValue::Text(text);
-                panel.SetParametr(addrClass, target->number, paramId, sub, value, connection);
+                SetParametr(panel, addrClass, target->number, paramId, sub, value, connection);
             }
             break;
         }

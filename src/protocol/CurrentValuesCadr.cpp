@@ -15,6 +15,7 @@
 #include "model/Door.h"
 #include "model/InPort.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/StreamFanOut.h"
 #include "protocol/TextCadr.h"
@@ -41,7 +42,7 @@ constexpr uint8_t kHeaterTrace = 0;
 
 std::string ReadCurrentParam(CPanel& panel, uint32_t unique, uint32_t paramId, uint16_t number) {
     std::string value;
-    panel.GetParametr(METHOD_SLOT_WORK, unique, paramId, 0, value, number);
+    GetParametr(panel, METHOD_SLOT_WORK, unique, paramId, 0, value, number);
     return value;
 }
 

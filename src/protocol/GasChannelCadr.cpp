@@ -11,6 +11,7 @@
 #include "model/Chromatograph.h"
 #include "model/InPort.h"
 #include "model/Injector.h"
+#include "params/ParamAccess.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/KeyStrings.h"
 #include "protocol/SignalCadr.h"
@@ -43,7 +44,7 @@ const std::string kGasView = "G";
 
 std::string ReadGasParam(CPanel& panel, CGasChannel& gasChannel, uint32_t paramId, uint16_t number) {
     std::string value;
-    panel.GetParametr(METHOD_SLOT_WORK, gasChannel.GetUniqueNumber(), paramId, 0, value, number);
+    GetParametr(panel, METHOD_SLOT_WORK, gasChannel.GetUniqueNumber(), paramId, 0, value, number);
     return value;
 }
 

@@ -8,6 +8,7 @@
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
+#include "params/ParamAccess.h"
 #include "platform/Console.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/ElementCadrsDispatch.h"
@@ -94,7 +95,7 @@ const ValueCountRow* FindValueCountRow(uint32_t param) {
 
 std::string ReadValue(CPanel& panel, const ParamAddress& record, uint32_t param, uint32_t sub, uint16_t connection) {
     std::string value;
-    panel.GetParametr(record.Class, record.Number, param, sub, value, connection);
+    GetParametr(panel, record.Class, record.Number, param, sub, value, connection);
     return value;
 }
 
@@ -151,7 +152,7 @@ uint16_t CollectBoardChange(CPanel& panel, TextCadrTable& table, const ParamAddr
                          KeyStrings::kParamTypeLetters[PARAM_TYPE_STEPS]);
             std::string value;
             for (uint32_t k = 0; k < kThermsTypeNumCount; ++k) {
-                AddTextCadrValue(cadr, panel.GetParametr(TYPE_PM, record.Number, kParamThermsTypeNum, k, value,
+                AddTextCadrValue(cadr, GetParametr(panel, TYPE_PM, record.Number, kParamThermsTypeNum, k, value,
                                                          connection));
             }
             IncTextCadrCount(table);
@@ -277,7 +278,7 @@ uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const Para
             const ParamDictionary& params = *panel.GetParamDictionary();
             AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(params, record.Param), 1,
                           GetParamTypeLetter(params, record.Param),
-                          panel.GetParametr(TYPE_NULL, 0, record.Param, record.Sub, value, connection));
+                          GetParametr(panel, TYPE_NULL, 0, record.Param, record.Sub, value, connection));
             return static_cast<uint16_t>(count + 1);
         }
     }
@@ -378,6 +379,6 @@ void AddModifiedParamValues(CPanel& panel, TextCadr& cadr, const ParamAddress& r
                             uint16_t connection) {
     std::string value;
     for (uint32_t k = 0; k < n && cadr.ValuesCount < kTextCadrValueCapacity; ++k) {
-        AddTextCadrValue(cadr, panel.GetParametr(record.Class, record.Number, record.Param, k, value, connection));
+        AddTextCadrValue(cadr, GetParametr(panel, record.Class, record.Number, record.Param, k, value, connection));
     }
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "params/ParamAddress.h"
+#include "services/ParamAddress.h"
 
 class CElement;
 class CPanel;

@@ -10,6 +10,7 @@
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
 #include "model/Tap.h"
+#include "params/ParamAccess.h"
 #include "params/ParamValue.h"
 #include "platform/Console.h"
 #include "files/ArchitectureFile.h"
@@ -459,10 +460,10 @@ void CKeyBoard::KeyEnter() {
         if (child->GetKind() == MENU_KIND_CHOICE) {
             const auto index = static_cast<uint8_t>(keys.editBuffer[0]);
             child->SetCaseValue(index);
-            i_panel->SetParametr(addrClass, number, param, sub, ParamValue::Byte(index), kSourceUnit);
+            SetParametr(*i_panel, addrClass, number, param, sub, ParamValue::Byte(index), kSourceUnit);
         } else if (!text.empty()) {
             child->SetValueText(text);
-            i_panel->SetParametr(addrClass, number, param, sub, ParamValue::Text(text), kSourceUnit);
+            SetParametr(*i_panel, addrClass, number, param, sub, ParamValue::Text(text), kSourceUnit);
         }
         const uint8_t kind = child->GetKind();
         if (kind != MENU_KIND_CHOICE && kind != 2 && kind != 3 && kind != MENU_KIND_DATE &&

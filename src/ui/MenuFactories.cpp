@@ -11,6 +11,7 @@
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Element.h"
+#include "params/ChoiceLists.h"
 #include "protocol/KeyStrings.h"
 #include "ui/Menu2.h"
 #include "ui/MenuLangStrings.h"
@@ -268,14 +269,14 @@ void FillChoices(CMenu2& node, CPanel& panel) {
         return;
     }
     const auto ask = [&](uint32_t request, uint32_t index) {
-        return panel.GetParamChoice(static_cast<uint32_t>(node.GetClass()), static_cast<uint32_t>(node.GetNumber()),
+        return GetParamChoice(panel, static_cast<uint32_t>(node.GetClass()), static_cast<uint32_t>(node.GetNumber()),
                                     static_cast<uint32_t>(node.GetParam()), request, static_cast<uint32_t>(node.GetSub()),
                                     index, kSourceUnit);
     };
     // A count from outside the node's 8-bit range would ask in vain (or for ever); the node keeps at most 255.
-    const int count = std::clamp(LeadingNumber(ask(CPanel::kChoiceReqCount, 0)), 0, static_cast<int>(CMenu2::kMaxEntries));
+    const int count = std::clamp(LeadingNumber(ask(kChoiceReqCount, 0)), 0, static_cast<int>(CMenu2::kMaxEntries));
     for (int i = 0; i < count; ++i) {
-        node.AddCase(ask(CPanel::kChoiceReqText, static_cast<uint32_t>(i)));
+        node.AddCase(ask(kChoiceReqText, static_cast<uint32_t>(i)));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "model/Element.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
@@ -30,7 +31,7 @@ std::string RedrawText(uint16_t id) { return GetLangString(id, 0); }
 
 std::string RedrawValue(CPanel& panel, int32_t addrClass, int32_t number, int32_t param, int32_t sub) {
     std::string value;
-    panel.GetParametr(static_cast<uint32_t>(addrClass), static_cast<uint32_t>(number), static_cast<uint32_t>(param),
+    GetParametr(panel, static_cast<uint32_t>(addrClass), static_cast<uint32_t>(number), static_cast<uint32_t>(param),
                       static_cast<uint32_t>(sub), value, kRedrawSource);
     return value;
 }

@@ -13,7 +13,7 @@
 #include "link/ExtPanel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
-#include "params/ChangeQueues.h"
+#include "services/ChangeQueues.h"
 #include "platform/Console.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"

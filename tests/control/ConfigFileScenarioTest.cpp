@@ -13,6 +13,7 @@
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
 #include "model/Tap.h"
+#include "params/ParamAccess.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
@@ -77,12 +78,12 @@ protected:
             return "(no element)";
         }
         std::string out;
-        return Panel(unit).GetParametr(0, element->GetUniqueNumber(), v.param, v.sub, out, kFirstPc);
+        return GetParametr(Panel(unit), 0, element->GetUniqueNumber(), v.param, v.sub, out, kFirstPc);
     }
     static void Set(simunit::SimUnitRig& unit, const ConfigValue& v, const char* text) {
         const ParamValue value =
             v.byte ? ParamValue::Byte(static_cast<uint8_t>(std::stoi(text))) : ParamValue::Text(text);
-        Panel(unit).SetParametr(0, v.element(Chrom(unit))->GetUniqueNumber(), v.param, v.sub, value, kFirstPc);
+        SetParametr(Panel(unit), 0, v.element(Chrom(unit))->GetUniqueNumber(), v.param, v.sub, value, kFirstPc);
     }
     static void StartUp(simunit::SimUnitRig& unit) {
         ASSERT_TRUE(unit.Start());

@@ -10,6 +10,7 @@
 #include "files/MethodFiles.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
+#include "params/ParamAccess.h"
 
 namespace {
 
@@ -82,11 +83,11 @@ protected:
     void SetFromPc(const MethodValue& v, const char* text, uint32_t addrClass) {
         const ParamValue value =
             v.byte ? ParamValue::Byte(static_cast<uint8_t>(std::stoi(text))) : ParamValue::Text(text);
-        Panel().SetParametr(addrClass, v.element(Chrom())->GetUniqueNumber(), v.param, v.sub, value, kFirstPc);
+        SetParametr(Panel(), addrClass, v.element(Chrom())->GetUniqueNumber(), v.param, v.sub, value, kFirstPc);
     }
     std::string Read(const MethodValue& v, uint32_t addrClass) {
         std::string out;
-        return Panel().GetParametr(addrClass, v.element(Chrom())->GetUniqueNumber(), v.param, v.sub, out, kFirstPc);
+        return GetParametr(Panel(), addrClass, v.element(Chrom())->GetUniqueNumber(), v.param, v.sub, out, kFirstPc);
     }
     static uint32_t ClassOf(const MethodValue& v, uint32_t pcSlot) { return v.work ? uint32_t{METHOD_SLOT_WORK} : pcSlot; }
     // Every value changed, in both the working values and the PC's copy.
@@ -103,7 +104,7 @@ protected:
     }
     std::string Instrument(uint32_t param, uint32_t sub) {
         std::string out;
-        return Panel().GetParametr(kInstrumentClass, 0, param, sub, out, kFirstPc);
+        return GetParametr(Panel(), kInstrumentClass, 0, param, sub, out, kFirstPc);
     }
     // The scenario method's position in the PC's method list; kMaxMethodFiles when it is not listed.
     uint32_t ListedPosition() {
@@ -115,7 +116,7 @@ protected:
     }
     std::string ChromRow(uint32_t param) {
         std::string out;
-        return Panel().GetParametr(METHOD_SLOT_WORK, Chrom().GetUniqueNumber(), param, 0, out, kFirstPc);
+        return GetParametr(Panel(), METHOD_SLOT_WORK, Chrom().GetUniqueNumber(), param, 0, out, kFirstPc);
     }
 
     simunit::SimUnitRig unit;
@@ -129,7 +130,7 @@ TEST_F(MethodScenario, APcsMethodIsSavedAndLoadedBackByItsPosition) {
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
-        Panel().SetParametr(METHOD_SLOT_COMP1, Chrom().GetUniqueNumber(), kMethodName, 0,
+        SetParametr(Panel(), METHOD_SLOT_COMP1, Chrom().GetUniqueNumber(), kMethodName, 0,
                             ParamValue::Text(kScenarioMethod), kFirstPc);
         for (const MethodValue& v : ScenarioValues()) {
             SetFromPc(v, v.saved, ClassOf(v, METHOD_SLOT_COMP1));
@@ -170,7 +171,7 @@ TEST_F(MethodScenario, APcsMethodIsSavedAndLoadedBackByItsPosition) {
         ExpectSaved(METHOD_SLOT_COMP1);
 
         // Chosen as the auto-load method by its number, it reads back that number and its file.
-        Panel().SetParametr(METHOD_SLOT_WORK, Chrom().GetUniqueNumber(), kAutoLoadNumber, 0,
+        SetParametr(Panel(), METHOD_SLOT_WORK, Chrom().GetUniqueNumber(), kAutoLoadNumber, 0,
                             ParamValue::Byte(static_cast<uint8_t>(index + 1)), kFirstPc);
         EXPECT_EQ(Chrom().GetAutoLoadMethodName(), kScenarioMethod);
         EXPECT_EQ(ChromRow(kAutoLoadNumber), std::to_string(index + 1));
@@ -193,7 +194,7 @@ TEST_F(MethodScenario, APcsMethodSavedAgainLoadsAsSavedBeforeItIsOnTheCard) {
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
-        Panel().SetParametr(METHOD_SLOT_COMP1, Chrom().GetUniqueNumber(), kMethodName, 0,
+        SetParametr(Panel(), METHOD_SLOT_COMP1, Chrom().GetUniqueNumber(), kMethodName, 0,
                             ParamValue::Text(kScenarioMethod), kFirstPc);
         ChangeAll();
         Panel().SetCommandResult(0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/PanelRig.h"
+#include "params/ParamAccess.h"
 #include "platform/Clock.h"
 #include "platform/sim/SimThreads.h"
 #include "services/FileWriter.h"
@@ -370,16 +371,16 @@ TEST_F(PanelCommandsTest, MethodsBeyondTheTwoHundredAndFiftyFifthAreListedAndAdd
     }
     panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
     std::string name;
-    panel.GetParametr(TYPE_NULL, 0, 32, 299, name, 1);  // "LM#"
+    GetParametr(panel, TYPE_NULL, 0, 32, 299, name, 1);  // "LM#"
     EXPECT_EQ(name, "M300");
-    panel.GetParametr(TYPE_NULL, 0, 32, 0, name, 1);
+    GetParametr(panel, TYPE_NULL, 0, 32, 0, name, 1);
     EXPECT_EQ(name, "M1");
 
     panel.RunCommand(TYPE_NULL, 0, 18, 256, 1);  // delete method 256
     EXPECT_EQ(panel.GetCommandResult(), 1);
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/mmc/Methods/257"));
     EXPECT_TRUE(std::filesystem::exists(root / "mnt/mmc/Methods/1"));
-    panel.GetParametr(TYPE_NULL, 0, 32, 256, name, 1);
+    GetParametr(panel, TYPE_NULL, 0, 32, 256, name, 1);
     EXPECT_EQ(name, "M258");
 }
 

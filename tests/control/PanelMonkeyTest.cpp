@@ -19,6 +19,7 @@
 #include "control/SimUnitRig.h"
 #include "control/TestMethod.h"
 #include "model/Chromatograph.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/SimPlatform.h"
 #include "ui/KeyBoard.h"
 #include "ui/KeyDispatch.h"
@@ -273,20 +274,20 @@ public:
         switch (row) {
             case Row::ChanCount:
                 // Now and then the count it has already: an upload repeats it.
-                panel.SetParametr(0, chrom.GetUniqueNumber(), kParamChanCount, 0,
+                SetParametr(panel, 0, chrom.GetUniqueNumber(), kParamChanCount, 0,
                                   Number(1, kMostChannels), kFromPc);
                 break;
             case Row::Channel:
                 if (CElement* element = AnyElement(chrom)) {
-                    panel.SetParametr(0, element->GetUniqueNumber(), kParamChannel, 0,
+                    SetParametr(panel, 0, element->GetUniqueNumber(), kParamChannel, 0,
                                       Number(0, chrom.GetChannelsCount()), kFromPc);
                 }
                 break;
             case Row::Add:
-                panel.SetParametr(kInstrumentClass, 0, kParamAddDevice, 0, Number(0, kVirtualKinds - 1), kFromPc);
+                SetParametr(panel, kInstrumentClass, 0, kParamAddDevice, 0, Number(0, kVirtualKinds - 1), kFromPc);
                 break;
             case Row::Remove:
-                panel.SetParametr(kInstrumentClass, 0, kParamRemoveDevice, 0, ParamValue::Text("0"), kFromPc);
+                SetParametr(panel, kInstrumentClass, 0, kParamRemoveDevice, 0, ParamValue::Text("0"), kFromPc);
                 break;
         }
         // No PC reads the change notices here: room for what follows.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bus/GasModule.h"
+#include "params/ParamAccess.h"
 #include "services/MessageQueue.h"
 #include "control/NetworkSetup.h"
 #include "instrument/Panel.h"
@@ -217,7 +218,7 @@ TEST_F(PanelStartConfigTest, VaporizersJoinTheFirstChannelOnly) {
     for (CVaporizer* vaporizer : vaporizers) {
         chrom.AddVaporizer(vaporizer);
     }
-    panel.SetChannelMembership(chrom, *vaporizers[1], 2);  // the second channel's, before the start-up
+    SetChannelMembership(panel, chrom, *vaporizers[1], 2);  // the second channel's, before the start-up
     panel.InitalConfig();
     for (CVaporizer* vaporizer : vaporizers) {
         for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {

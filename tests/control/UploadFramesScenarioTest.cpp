@@ -10,6 +10,7 @@
 
 #include "SimUnitRig.h"
 #include "link/ExtPanel.h"
+#include "params/ParamAccess.h"
 #include "pcclient/PcClient.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/ElementCadrsDispatch.h"
@@ -260,7 +261,7 @@ TEST_F(UploadFramesScenarioTest, ATapsNewThermostatBringsItsFramesAndTheLinkedOn
         detectorUid = detector.GetUniqueNumber();
         ASSERT_EQ(detector.GetType(), TYPE_TAP);
         ASSERT_EQ(chrom.GetElementByUniqueNumber(detectorUid), &detector);
-        rig.Unit().panel.GetParametr(METHOD_SLOT_WORK, detectorUid, 123, 0, thermostat,
+        GetParametr(rig.Unit().panel, METHOD_SLOT_WORK, detectorUid, 123, 0, thermostat,
                                      rig.Unit().link.GetPortCompSlot(kFirstTcpPort));
     }
     const std::vector<Key> detectorFrames = Expected([&](CPanel& p, TextCadrTable& t, uint16_t c) {

@@ -9,6 +9,7 @@
 #include "control/SimUnitRig.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
+#include "params/ParamAccess.h"
 
 namespace virtual_devices_scenario_test {
 
@@ -44,7 +45,7 @@ CManualExtDev* ManualDevice(CChromatograph& chrom) {
 
 std::string ListName(CPanel& panel, uint32_t position) {
     std::string out;
-    return panel.GetParametr(kInstrumentClass, 0, kRDName, position, out, kFirstPc);
+    return GetParametr(panel, kInstrumentClass, 0, kRDName, position, out, kFirstPc);
 }
 
 TEST(VirtualDevicesScenario, AddedDevicesComeBackAfterARestartAndARemovedTapLeavesNoLink) {
@@ -56,8 +57,8 @@ TEST(VirtualDevicesScenario, AddedDevicesComeBackAfterARestartAndARemovedTapLeav
         const auto model = first.TakeModel();
         ASSERT_TRUE(model.owns_lock());
         CPanel& panel = first.Unit().panel;
-        panel.SetParametr(kInstrumentClass, 0, kAD, 0, ParamValue::Text("0"), kFirstPc);
-        panel.SetParametr(kInstrumentClass, 0, kAD, 0, ParamValue::Text("1"), kFirstPc);
+        SetParametr(panel, kInstrumentClass, 0, kAD, 0, ParamValue::Text("0"), kFirstPc);
+        SetParametr(panel, kInstrumentClass, 0, kAD, 0, ParamValue::Text("1"), kFirstPc);
         CTap* tap = VirtualTap(first.Unit().chrom);
         CManualExtDev* device = ManualDevice(first.Unit().chrom);
         ASSERT_NE(tap, nullptr);
@@ -96,7 +97,7 @@ TEST(VirtualDevicesScenario, AddedDevicesComeBackAfterARestartAndARemovedTapLeav
         ASSERT_EQ(ListName(panel, 0), "MV" + std::to_string(tap->GetCompNumber()));
         message = (uint32_t{tap->GetCompNumber()} << 16) + TAP_VIRTUAL;
         panel.ClearChanges(kFirstPc);  // no PC reads this queue: room for what follows
-        panel.SetParametr(kInstrumentClass, 0, kRD, 0, ParamValue::Text("0"), kFirstPc);
+        SetParametr(panel, kInstrumentClass, 0, kRD, 0, ParamValue::Text("0"), kFirstPc);
         EXPECT_EQ(VirtualTap(chrom), nullptr);
         EXPECT_EQ(device->GetTap(), nullptr);
         EXPECT_EQ(panel.GetVirtualDevCount(), count - 1);

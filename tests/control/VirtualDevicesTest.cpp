@@ -12,6 +12,8 @@
 #include "files/StartupFiles.h"
 #include "model/GasIndicator.h"
 #include "model/Vaporizer.h"
+#include "params/ChoiceLists.h"
+#include "params/ParamAccess.h"
 #include "protocol/DevTextNames.h"
 #include "regulation/Regulator.h"
 #include "services/RemoveList.h"
@@ -38,13 +40,13 @@ protected:
         panel.SetFileSystem(*files);
     }
 
-    void AddFromPc(const std::string& text) { panel.SetParametr(TYPE_NULL, 0, kAD, 0, ParamValue::Text(text), kPc); }
+    void AddFromPc(const std::string& text) { SetParametr(panel, TYPE_NULL, 0, kAD, 0, ParamValue::Text(text), kPc); }
     void RemoveFromPc(const std::string& text) {
-        panel.SetParametr(TYPE_NULL, 0, kRD, 0, ParamValue::Text(text), kPc);
+        SetParametr(panel, TYPE_NULL, 0, kRD, 0, ParamValue::Text(text), kPc);
     }
     std::string DevName(uint32_t position) {
         std::string out = "stale";
-        return panel.GetParametr(TYPE_NULL, 0, kRDName, position, out, kPc);
+        return GetParametr(panel, TYPE_NULL, 0, kRDName, position, out, kPc);
     }
     uint32_t VirtualTaps() {
         uint32_t n = 0;
@@ -89,7 +91,7 @@ TEST_F(VirtualDevicesTest, PcAddsVirtualTapsUpToSix) {
 }
 
 TEST_F(VirtualDevicesTest, PanelByteOneMakesWhatThePcsZeroMakes) {
-    panel.SetParametr(TYPE_NULL, 0, kAD, 0, ParamValue::Byte(1), panel_rig::kFromPanel);
+    SetParametr(panel, TYPE_NULL, 0, kAD, 0, ParamValue::Byte(1), panel_rig::kFromPanel);
     ASSERT_EQ(VirtualTaps(), 1u);
     EXPECT_EQ(chrom.GetTap(0)->GetName(), "VTap-1");
 }
@@ -187,10 +189,10 @@ TEST_F(VirtualDevicesTest, ListNamesAreShortNameAndNumber) {
     EXPECT_EQ(DevName(256), "0");  // not position 0 cut to a byte
     EXPECT_EQ(DevName(100000), "0");
     // The panel's list shows the same names after "none", and "--" where no device stands.
-    EXPECT_EQ(panel.GetParamChoice(TYPE_NULL, 0, kRD, CPanel::kChoiceReqCount, 0, 0, 0), "3");
-    EXPECT_EQ(panel.GetParamChoice(TYPE_NULL, 0, kRD, CPanel::kChoiceReqText, 0, 1, 0), DevName(0));
-    EXPECT_EQ(panel.GetParamChoice(TYPE_NULL, 0, kRD, CPanel::kChoiceReqText, 0, 3, 0), "--");
-    EXPECT_EQ(panel.GetParamChoice(TYPE_NULL, 0, kRD, CPanel::kChoiceReqText, 0, 257, 0), "--");
+    EXPECT_EQ(GetParamChoice(panel, TYPE_NULL, 0, kRD, kChoiceReqCount, 0, 0, 0), "3");
+    EXPECT_EQ(GetParamChoice(panel, TYPE_NULL, 0, kRD, kChoiceReqText, 0, 1, 0), DevName(0));
+    EXPECT_EQ(GetParamChoice(panel, TYPE_NULL, 0, kRD, kChoiceReqText, 0, 3, 0), "--");
+    EXPECT_EQ(GetParamChoice(panel, TYPE_NULL, 0, kRD, kChoiceReqText, 0, 257, 0), "--");
 }
 
 TEST_F(VirtualDevicesTest, RemovedTapLeavesNoLinkBehind) {
@@ -260,7 +262,7 @@ TEST_F(VirtualDevicesTest, ConfirmedConfigurationReadsBackWhole) {
     auto* regulator = panel_rig::Make<CRegulator>(TYPE_REG);
     chrom.AddRegulator(regulator);
     panel.AddLostElement("T", 9, 0);
-    panel.SetParametr(TYPE_NULL, 0, kCCC, 0, ParamValue::Text(""), kPc);
+    SetParametr(panel, TYPE_NULL, 0, kCCC, 0, ParamValue::Text(""), kPc);
     EXPECT_EQ(panel.GetLostElementsCount(), 0);
     ASSERT_FALSE(FileText(kExistFile).empty());
 

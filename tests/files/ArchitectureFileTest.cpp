@@ -12,6 +12,7 @@
 #include "files/ArchitectureFile.h"
 #include "files/IniText.h"
 #include "files/StartupFiles.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/SimMounts.h"
 #include "regulation/Detector.h"
 #include "regulation/DetectorSubtype.h"
@@ -64,10 +65,10 @@ protected:
     }
     std::string Param(CElement& element, uint32_t param) {
         std::string out;
-        return panel.GetParametr(0, element.GetUniqueNumber(), param, 0, out, 0);
+        return GetParametr(panel, 0, element.GetUniqueNumber(), param, 0, out, 0);
     }
     void SetParam(CElement& element, uint32_t param, const std::string& value) {
-        panel.SetParametr(0, element.GetUniqueNumber(), param, 0, ParamValue::Text(value), 0);
+        SetParametr(panel, 0, element.GetUniqueNumber(), param, 0, ParamValue::Text(value), 0);
     }
     void Write(const char* path, const std::string& text) { ASSERT_TRUE(files->ReplaceFile(path, text)); }
     std::string Read(const char* path) {

@@ -26,6 +26,7 @@
 #include "model/ModelRig.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
@@ -50,13 +51,13 @@ public:
     }
     std::string Get(const CElement& element, uint32_t param, uint32_t sub = 0) {
         std::string out;
-        return panel.GetParametr(0, element.GetUniqueNumber(), param, sub, out, kSourceUnit);
+        return GetParametr(panel, 0, element.GetUniqueNumber(), param, sub, out, kSourceUnit);
     }
     void SetText(const CElement& element, uint32_t param, const std::string& text, uint32_t sub = 0) {
-        panel.SetParametr(0, element.GetUniqueNumber(), param, sub, ParamValue::Text(text), kSourceUnit);
+        SetParametr(panel, 0, element.GetUniqueNumber(), param, sub, ParamValue::Text(text), kSourceUnit);
     }
     void SetByte(const CElement& element, uint32_t param, uint8_t value) {
-        panel.SetParametr(0, element.GetUniqueNumber(), param, 0, ParamValue::Byte(value), kSourceUnit);
+        SetParametr(panel, 0, element.GetUniqueNumber(), param, 0, ParamValue::Byte(value), kSourceUnit);
     }
     CThermostat* AddThermostat(uint8_t board, uint8_t heater, uint32_t boardUnique = 0) {
         auto* thermostat = Make<CThermostat>(TYPE_THERM);

@@ -16,6 +16,7 @@
 #include "instrument/Panel.h"
 #include "files/FakeMethodParams.h"
 #include "files/MethodParams.h"
+#include "params/ParamAccess.h"
 #include "params/ParamValue.h"
 #include "accessories/ExtDev.h"
 #include "files/MethodFormat.h"
@@ -464,8 +465,8 @@ TEST_F(MethodLoadTest, CommandSavesTheWorkingValuesAndTheFileBringsThemBack) {
     CChannel& channel = chrom.GetChannel(0);
     const uint32_t number = channel.GetUniqueNumber();
     std::string read;
-    panel.SetParametr(METHOD_SLOT_WORK, number, 203, 0, ParamValue::Text("12.5"), kSourceUnit);
-    ASSERT_EQ(panel.GetParametr(METHOD_SLOT_WORK, number, 203, 0, read, kSourceUnit), "12.5");
+    SetParametr(panel, METHOD_SLOT_WORK, number, 203, 0, ParamValue::Text("12.5"), kSourceUnit);
+    ASSERT_EQ(GetParametr(panel, METHOD_SLOT_WORK, number, 203, 0, read, kSourceUnit), "12.5");
 
     constexpr uint32_t kInstrumentClass = 10;
     constexpr uint32_t kSaveMethod = 38;
@@ -474,10 +475,10 @@ TEST_F(MethodLoadTest, CommandSavesTheWorkingValuesAndTheFileBringsThemBack) {
     ASSERT_FALSE(file.empty());
     EXPECT_NE(Read(file).find("AnalysisTime=12.5"), std::string::npos) << Read(file);
 
-    panel.SetParametr(METHOD_SLOT_WORK, number, 203, 0, ParamValue::Text("3"), kSourceUnit);
+    SetParametr(panel, METHOD_SLOT_WORK, number, 203, 0, ParamValue::Text("3"), kSourceUnit);
     PanelMethodParams params(panel);
     ReadMethod(*files, file, chrom, panel, params);
-    EXPECT_EQ(panel.GetParametr(METHOD_SLOT_WORK, number, 203, 0, read, kSourceUnit), "12.5");
+    EXPECT_EQ(GetParametr(panel, METHOD_SLOT_WORK, number, 203, 0, read, kSourceUnit), "12.5");
 }
 
 // Saves still queued on the card's worker count as on the card when the next save chooses its file: a second

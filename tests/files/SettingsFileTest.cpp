@@ -19,6 +19,7 @@
 #include "files/StartupFiles.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
+#include "params/ParamAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
@@ -74,7 +75,7 @@ protected:
     }
     std::string Get(uint32_t param, uint32_t sub = 0) {
         std::string out;
-        return panel.GetParametr(METHOD_SLOT_WORK, kSettingsChrom, param, sub, out, 0);
+        return GetParametr(panel, METHOD_SLOT_WORK, kSettingsChrom, param, sub, out, 0);
     }
 
     platform::sim::CaptureConsole console;

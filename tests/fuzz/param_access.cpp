@@ -39,6 +39,7 @@
 #include "model/MultiPosValve.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "platform/BusDevice.h"
 #include "platform/Mutex.h"
 #include "platform/sim/ManualClock.h"
@@ -417,10 +418,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ParamValue value = (data[6] & 1) != 0 ? ParamValue::Byte(text.empty() ? 0 : static_cast<uint8_t>(text[0]))
                                                 : ParamValue::Text(text);
 
-    panel.SetParametr(addrClass, number, param, sub, value, source);
+    SetParametr(panel, addrClass, number, param, sub, value, source);
     std::string out;
     for (uint32_t readClass = 0; readClass <= 6; ++readClass) {
-        panel.GetParametr(readClass, number, param, sub, out, source);
+        GetParametr(panel, readClass, number, param, sub, out, source);
         FUZZ_CHECK(out.size() < 256);
         FUZZ_CHECK(std::memchr(out.data(), 0, out.size()) == nullptr);
     }

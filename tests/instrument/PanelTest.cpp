@@ -10,6 +10,7 @@
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "control/PanelBoardRig.h"
+#include "params/ParamAccess.h"
 #include "platform/BusDevice.h"
 #include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
@@ -32,10 +33,10 @@ protected:
 TEST(PanelTest, NewPanelHoldsItsDefaults) {
     CPanel panel;
     for (uint32_t c : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 101u}) {
-        EXPECT_EQ(panel.GetMappedClass(c), c) << c;
+        EXPECT_EQ(GetMappedClass(c), c) << c;
     }
     for (uint32_t c : {7u, 9u, 17u, 18u, 100u, 10001u, 0xFFFFFFFFu}) {
-        EXPECT_FALSE(panel.GetMappedClass(c).has_value()) << c;
+        EXPECT_FALSE(GetMappedClass(c).has_value()) << c;
     }
     EXPECT_EQ(panel.GetCurrMethodName(), "newMtd.ini");
     EXPECT_EQ(panel.GetNewMethodName(), "123");

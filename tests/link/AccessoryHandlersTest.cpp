@@ -20,6 +20,7 @@
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
+#include "params/ParamAccess.h"
 #include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
@@ -358,8 +359,8 @@ TEST_F(AccessoryHandlersTest, BonReadingsBelowZeroKeepTheirSign) {
     // What the panel and a PC read: "TPL" and "PT".
     for (const ParamSource source : {ParamSource{0}, ParamSource{1}}) {
         std::string out;
-        EXPECT_EQ(panel.GetParametr(0, bon.GetUniqueNumber(), 1226, 0, out, source), "-5.0");
-        EXPECT_EQ(panel.GetParametr(0, bon.GetUniqueNumber(), 1101, 0, out, source), "-100.0");
+        EXPECT_EQ(GetParametr(panel, 0, bon.GetUniqueNumber(), 1226, 0, out, source), "-5.0");
+        EXPECT_EQ(GetParametr(panel, 0, bon.GetUniqueNumber(), 1101, 0, out, source), "-100.0");
     }
 }
 

@@ -12,7 +12,7 @@
 #include "accessories/ExtDev.h"
 #include "model/ModelRig.h"
 #include "pcclient/PcClient.h"
-#include "params/ParamAddress.h"
+#include "services/ParamAddress.h"
 #include "protocol/SignalCadr.h"
 #include "regulation/Detector.h"
 #include "regulation/DetectorSubtype.h"

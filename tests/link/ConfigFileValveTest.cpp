@@ -18,6 +18,7 @@
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "model/MultiPosValve.h"
+#include "params/ParamAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
@@ -61,7 +62,7 @@ protected:
     }
     std::string NotRetToStartPos(const CElement& valve) {
         std::string out;
-        return panel.GetParametr(0, valve.GetUniqueNumber(), 194, 0, out, kSourceUnit);
+        return GetParametr(panel, 0, valve.GetUniqueNumber(), 194, 0, out, kSourceUnit);
     }
 
     platform::sim::CaptureConsole console;

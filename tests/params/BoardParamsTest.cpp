@@ -16,6 +16,7 @@
 #include "control/PanelRig.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Thermostat.h"
 
@@ -54,11 +55,11 @@ protected:
 
     void Set(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, const ParamValue& value,
              ParamSource source = kPc1) {
-        panel.SetParametr(addrClass, number, param, sub, value, source);
+        SetParametr(panel, addrClass, number, param, sub, value, source);
     }
     std::string Get(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub = 0) {
         std::string out = "stale";
-        return panel.GetParametr(addrClass, number, param, sub, out, kPc1);
+        return GetParametr(panel, addrClass, number, param, sub, out, kPc1);
     }
     std::vector<ParamAddress> Drain() { return panel_rig::Drain(panel); }
 
@@ -308,7 +309,7 @@ TEST_P(BoardProgrammingTest, RowProgramsTheNamedBoardOrIsRefusedAsTheRoutineRefu
     panel.SetCommandResult(9);
     {
         std::lock_guard<platform::Mutex> hold(mainMutex);
-        panel.SetParametr(c.addrClass, c.number, c.param, c.sub, ParamValue::Byte(0), kPc1);
+        SetParametr(panel, c.addrClass, c.number, c.param, c.sub, ParamValue::Byte(0), kPc1);
     }
     EXPECT_EQ(sim.LoaderBlocks(), c.blocks);
     EXPECT_EQ(panel.GetCommandResult(), c.result);

@@ -14,6 +14,8 @@
 #include "model/Injector.h"
 #include "model/ModelRig.h"
 #include "model/Tap.h"
+#include "params/ChoiceLists.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
@@ -24,8 +26,8 @@ namespace choice_lists_test {
 
 using model_rig::Make;
 
-constexpr uint32_t kCount = CPanel::kChoiceReqCount;
-constexpr uint32_t kText = CPanel::kChoiceReqText;
+constexpr uint32_t kCount = kChoiceReqCount;
+constexpr uint32_t kText = kChoiceReqText;
 
 // Texts the lists take from the language table; Cyrillic where the display conversion must show.
 constexpr const char* kLanguage =
@@ -51,10 +53,10 @@ protected:
     }
 
     std::string Count(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub = 0) {
-        return panel.GetParamChoice(addrClass, number, param, kCount, sub, 0, 0);
+        return GetParamChoice(panel, addrClass, number, param, kCount, sub, 0, 0);
     }
     std::string Text(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t choice, uint32_t sub = 0) {
-        return panel.GetParamChoice(addrClass, number, param, kText, sub, choice, 0);
+        return GetParamChoice(panel, addrClass, number, param, kText, sub, choice, 0);
     }
     CDetector& AddDetector(uint32_t unique, uint16_t subType) {
         auto* detector = Make<CDetector>(TYPE_DET, subType);
@@ -255,12 +257,12 @@ TEST_F(ChoiceListsTest, EveryRegulatorChoiceLinksTheRegulatorItNames) {
                 EXPECT_NE(text, "0") << where << " choice " << i;
                 EXPECT_TRUE(named.insert(text).second) << where << " names " << text << " twice";
             }
-            panel.SetParametr(0, c.number, c.param, 0, ParamValue::Byte(static_cast<uint8_t>(i)), 0);
+            SetParametr(panel, 0, c.number, c.param, 0, ParamValue::Byte(static_cast<uint8_t>(i)), 0);
             std::string out;
-            EXPECT_EQ(panel.GetParametr(0, c.number, c.param, 0, out, 0), std::to_string(i)) << where;
+            EXPECT_EQ(GetParametr(panel, 0, c.number, c.param, 0, out, 0), std::to_string(i)) << where;
             const std::string pcName = none ? "0" : text;
-            EXPECT_EQ(panel.GetParametr(0, c.number, c.param, 0, out, 1), pcName) << where << " choice " << i;
-            EXPECT_EQ(panel.GetParametr(0, c.number, c.listParam, static_cast<uint32_t>(i), out, 1), pcName)
+            EXPECT_EQ(GetParametr(panel, 0, c.number, c.param, 0, out, 1), pcName) << where << " choice " << i;
+            EXPECT_EQ(GetParametr(panel, 0, c.number, c.listParam, static_cast<uint32_t>(i), out, 1), pcName)
                 << where << " choice " << i;
         }
     }

@@ -15,6 +15,7 @@
 #include "control/PanelRig.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
+#include "params/ParamAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
@@ -66,7 +67,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(root); }
 
     void Set(uint32_t param, uint32_t sub, const ParamValue& value, uint16_t source = kPc) {
-        panel.SetParametr(METHOD_SLOT_WORK, kChromNumber, param, sub, value, source);
+        SetParametr(panel, METHOD_SLOT_WORK, kChromNumber, param, sub, value, source);
     }
     void SetText(uint32_t param, const std::string& text, uint16_t source = kPc) {
         Set(param, 0, ParamValue::Text(text), source);
@@ -76,7 +77,7 @@ protected:
     }
     std::string Get(uint32_t param, uint32_t sub = 0) {
         std::string out = "stale";
-        return panel.GetParametr(METHOD_SLOT_WORK, kChromNumber, param, sub, out, kPc);
+        return GetParametr(panel, METHOD_SLOT_WORK, kChromNumber, param, sub, out, kPc);
     }
     bool Exists(const std::string& unitPath) const { return std::filesystem::exists(root + unitPath); }
     std::string Read(const std::string& unitPath) const {

@@ -6,6 +6,7 @@
 
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimNetwork.h"
 
@@ -22,7 +23,7 @@ protected:
     }
     std::string Get(uint32_t param, uint32_t sub) {
         std::string out = "stale";
-        return panel.GetParametr(METHOD_SLOT_WORK, chrom.GetUniqueNumber(), param, sub, out, 1);
+        return GetParametr(panel, METHOD_SLOT_WORK, chrom.GetUniqueNumber(), param, sub, out, 1);
     }
 
     platform::sim::CaptureConsole console;
@@ -42,7 +43,7 @@ TEST_F(ChromatographNetworkParamsTest, InterfaceAddressesAndTheGateway) {
     }
     // Reading sets nothing; a PC's new address is applied to the interface itself.
     EXPECT_EQ(network.GetInterface("eth0").address, 0xC0A83763u);
-    panel.SetParametr(METHOD_SLOT_WORK, chrom.GetUniqueNumber(), kIPAddr, 0, ParamValue::Text("10.0.0.1"), 1);
+    SetParametr(panel, METHOD_SLOT_WORK, chrom.GetUniqueNumber(), kIPAddr, 0, ParamValue::Text("10.0.0.1"), 1);
     EXPECT_EQ(Get(kIPAddr, 0), "10.0.0.1");
 }
 

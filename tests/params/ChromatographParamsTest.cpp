@@ -12,6 +12,7 @@
 #include "instrument/Panel.h"
 #include "control/PanelRig.h"
 #include "model/Chromatograph.h"
+#include "params/ParamAccess.h"
 #include "platform/BusDevice.h"
 #include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
@@ -46,11 +47,11 @@ protected:
 
     uint32_t Number() const { return chrom.GetUniqueNumber(); }
     void Set(uint32_t param, const ParamValue& value, uint32_t sub = 0, uint32_t addrClass = METHOD_SLOT_WORK) {
-        panel.SetParametr(addrClass, Number(), param, sub, value, kSourceUnit);
+        SetParametr(panel, addrClass, Number(), param, sub, value, kSourceUnit);
     }
     std::string Get(uint32_t param, uint32_t sub = 0, uint32_t addrClass = METHOD_SLOT_WORK) {
         std::string out = "stale";
-        return panel.GetParametr(addrClass, Number(), param, sub, out, kSourceUnit);
+        return GetParametr(panel, addrClass, Number(), param, sub, out, kSourceUnit);
     }
     template <typename Board>
     Board& AddGasBoard(uint16_t kind, uint32_t equal, float rawPressure) {

@@ -11,6 +11,7 @@
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
+#include "params/ParamAccess.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     }
     void Set(CExtDev* device, uint32_t param, const ParamValue& value, uint32_t addrClass = 0,
              uint8_t slot = METHOD_SLOT_WORK, uint32_t sub = 0) {
-        panel.SetElementParametr(chrom, addrClass, device->GetUniqueNumber(), param, sub, value,
+        SetElementParametr(panel, chrom, addrClass, device->GetUniqueNumber(), param, sub, value,
                                  static_cast<ParamSource>(addrClass), slot);
     }
     void Set(CExtDev* device, uint32_t param, const char* text, uint32_t addrClass = 0,
@@ -37,7 +38,7 @@ protected:
     }
     std::string Get(CExtDev* device, uint32_t param, uint8_t slot = METHOD_SLOT_WORK) {
         std::string out;
-        return panel.GetElementParametr(chrom, 0, device->GetUniqueNumber(), param, 0, out, 0, slot);
+        return GetElementParametr(panel, chrom, 0, device->GetUniqueNumber(), param, 0, out, 0, slot);
     }
     // The queued notices of the connection for the two level rows, in their order.
     std::vector<ParamAddress> LevelChanges(uint8_t source) {

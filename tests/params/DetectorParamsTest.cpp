@@ -11,6 +11,7 @@
 #include "control/PanelRig.h"
 #include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
+#include "params/ParamAccess.h"
 #include "regulation/Detector.h"
 #include "regulation/Dtp.h"
 #include "regulation/GasChannel.h"
@@ -58,11 +59,11 @@ protected:
     static uint32_t Uid(const CDetector& d) { return static_cast<const CElement&>(d).GetUniqueNumber(); }
 
     void Set(CDetector& d, uint32_t param, const ParamValue& value, ParamSource source = kFile, uint32_t sub = 0) {
-        panel.SetElementParametr(chrom, METHOD_SLOT_WORK, Uid(d), param, sub, value, source, METHOD_SLOT_WORK);
+        SetElementParametr(panel, chrom, METHOD_SLOT_WORK, Uid(d), param, sub, value, source, METHOD_SLOT_WORK);
     }
     std::string Get(CDetector& d, uint32_t param, ParamSource source = kFile, uint32_t sub = 0) {
         std::string out(1, '0');
-        return panel.GetElementParametr(chrom, METHOD_SLOT_WORK, Uid(d), param, sub, out, source, METHOD_SLOT_WORK);
+        return GetElementParametr(panel, chrom, METHOD_SLOT_WORK, Uid(d), param, sub, out, source, METHOD_SLOT_WORK);
     }
     CRegulator& AddRegulator(uint8_t board, uint8_t onBoard, bool functional) {
         auto* regulator = model_rig::Make<CRegulator>(TYPE_REG, 0);
@@ -323,7 +324,7 @@ protected:
     }
     void Set(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub) {
         std::lock_guard<platform::Mutex> hold(mainMutex);
-        panel.SetParametr(addrClass, number, param, sub, ParamValue::Byte(0), kPc);
+        SetParametr(panel, addrClass, number, param, sub, ParamValue::Byte(0), kPc);
     }
 
     uint32_t detectorUid = 0;

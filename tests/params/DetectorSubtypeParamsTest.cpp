@@ -8,6 +8,7 @@
 #include "control/PanelRig.h"
 #include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
+#include "params/ParamAccess.h"
 #include "regulation/Detector.h"
 #include "regulation/Dtp.h"
 #include "regulation/Ezd.h"
@@ -55,12 +56,12 @@ protected:
 
     void Set(CDetector& d, uint32_t param, const ParamValue& value, ParamSource source = kUnitSource,
              uint32_t sub = 0, uint8_t slot = METHOD_SLOT_WORK) {
-        panel.SetElementParametr(chrom, slot, Uid(d), param, sub, value, source, slot);
+        SetElementParametr(panel, chrom, slot, Uid(d), param, sub, value, source, slot);
     }
     std::string Get(CDetector& d, uint32_t param, ParamSource source = kUnitSource, uint32_t sub = 0,
                     uint8_t slot = METHOD_SLOT_WORK) {
         std::string out(1, '0');
-        return panel.GetElementParametr(chrom, slot, Uid(d), param, sub, out, source, slot);
+        return GetElementParametr(panel, chrom, slot, Uid(d), param, sub, out, source, slot);
     }
 };
 

@@ -22,6 +22,7 @@
 #include "model/MultiPosValve.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ElementRoutines.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
@@ -94,19 +95,19 @@ TEST_F(ElementRoutinesTest, RegulatorReferenceFromAPcNamesBoardAndChannel) {
     auto* inPort = Make<CInPort>(TYPE_INPORT);
     chrom.AddInPort(inPort);
 
-    panel.SetRegulatorRef(*inPort, 0, kSelectInjector, ParamValue::Byte(8), kFromPc, 0);
+    SetRegulatorRef(panel, *inPort, 0, kSelectInjector, ParamValue::Byte(8), kFromPc, 0);
     EXPECT_EQ(inPort->GetRegulator(0), atBoard1);
     std::string out;
-    EXPECT_EQ(panel.GetRegulatorRef(*inPort, 0, kSelectInjector, out, kFromPc), "8");
+    EXPECT_EQ(GetRegulatorRef(panel, *inPort, 0, kSelectInjector, out, kFromPc), "8");
     EXPECT_TRUE(panel.HasQueuedChange(1, {TYPE_NULL, 0, 40, 0}));
     EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
 
     // No board 6: the slot keeps what it had.
-    panel.SetRegulatorRef(*inPort, 0, kSelectInjector, ParamValue::Byte(37), kFromPc, 0);
+    SetRegulatorRef(panel, *inPort, 0, kSelectInjector, ParamValue::Byte(37), kFromPc, 0);
     EXPECT_EQ(inPort->GetRegulator(0), atBoard1);
-    panel.SetRegulatorRef(*inPort, 0, kSelectInjector, ParamValue::Byte(0), kFromPc, 0);
+    SetRegulatorRef(panel, *inPort, 0, kSelectInjector, ParamValue::Byte(0), kFromPc, 0);
     EXPECT_EQ(inPort->GetRegulator(0), nullptr);
-    EXPECT_EQ(panel.GetRegulatorRef(*inPort, 0, kSelectInjector, out, kFromPc), "0");
+    EXPECT_EQ(GetRegulatorRef(panel, *inPort, 0, kSelectInjector, out, kFromPc), "0");
 }
 
 TEST_F(ElementRoutinesTest, RegulatorReferenceFromAFileCountsWithinTheSelector) {
@@ -116,15 +117,15 @@ TEST_F(ElementRoutinesTest, RegulatorReferenceFromAFileCountsWithinTheSelector) 
     auto* inPort = Make<CInPort>(TYPE_INPORT);
     chrom.AddInPort(inPort);
 
-    panel.SetRegulatorRef(*inPort, 1, kSelectInjector, ParamValue::Byte(1), kFromFile, 0);
+    SetRegulatorRef(panel, *inPort, 1, kSelectInjector, ParamValue::Byte(1), kFromFile, 0);
     EXPECT_EQ(inPort->GetRegulator(1), second);
     std::string out;
-    EXPECT_EQ(panel.GetRegulatorRef(*inPort, 1, kSelectInjector, out, kFromFile), "1");
+    EXPECT_EQ(GetRegulatorRef(panel, *inPort, 1, kSelectInjector, out, kFromFile), "1");
 
-    panel.SetRegulatorRef(*inPort, 1, kSelectInjector, ParamValue::Byte(3), kFromFile, 0);
+    SetRegulatorRef(panel, *inPort, 1, kSelectInjector, ParamValue::Byte(3), kFromFile, 0);
     EXPECT_EQ(inPort->GetRegulator(1), nullptr);
     // None reads as the count of the selector.
-    EXPECT_EQ(panel.GetRegulatorRef(*inPort, 1, kSelectInjector, out, kFromFile), "2");
+    EXPECT_EQ(GetRegulatorRef(panel, *inPort, 1, kSelectInjector, out, kFromFile), "2");
 
     // By index: board x 6 + channel + 1; the count itself reads "0"; beyond it the text stays.
     struct Case {
@@ -133,7 +134,7 @@ TEST_F(ElementRoutinesTest, RegulatorReferenceFromAFileCountsWithinTheSelector) 
     };
     for (const Case& c : {Case{1, "2"}, Case{2, "0"}, Case{3, "stale"}}) {
         out = "stale";
-        EXPECT_EQ(panel.GetRegPhysNumberByIndex(kSelectInjector, c.index, out), c.text) << int(c.index);
+        EXPECT_EQ(GetRegPhysNumberByIndex(panel, kSelectInjector, c.index, out), c.text) << int(c.index);
     }
 }
 
@@ -147,12 +148,12 @@ TEST_F(ElementRoutinesTest, ASelectorOfTwoKindsNumbersItsOwnKindFirstThenTheGasM
     chrom.AddInPort(inPort);
     std::string out;
 
-    panel.SetRegulatorRef(*inPort, 1, REG_SELECT_DET_OR_GM, ParamValue::Byte(1), kFromFile, 0);
+    SetRegulatorRef(panel, *inPort, 1, REG_SELECT_DET_OR_GM, ParamValue::Byte(1), kFromFile, 0);
     EXPECT_EQ(inPort->GetRegulator(1), gasModule);
-    EXPECT_EQ(panel.GetRegulatorRef(*inPort, 1, REG_SELECT_DET_OR_GM, out, kFromFile), "1");
-    panel.SetRegulatorRef(*inPort, 1, REG_SELECT_DET_OR_GM, ParamValue::Byte(0), kFromFile, 0);
+    EXPECT_EQ(GetRegulatorRef(panel, *inPort, 1, REG_SELECT_DET_OR_GM, out, kFromFile), "1");
+    SetRegulatorRef(panel, *inPort, 1, REG_SELECT_DET_OR_GM, ParamValue::Byte(0), kFromFile, 0);
     EXPECT_EQ(inPort->GetRegulator(1), detector);
-    EXPECT_EQ(panel.GetRegulatorRef(*inPort, 1, REG_SELECT_DET_OR_GM, out, kFromFile), "0");
+    EXPECT_EQ(GetRegulatorRef(panel, *inPort, 1, REG_SELECT_DET_OR_GM, out, kFromFile), "0");
     // The gas module's regulator alone: number 0 of the gas module's selector.
     EXPECT_EQ(chrom.GetRegByTypes(REG_SELECT_GM, 0), gasModule);
 
@@ -162,7 +163,7 @@ TEST_F(ElementRoutinesTest, ASelectorOfTwoKindsNumbersItsOwnKindFirstThenTheGasM
     };
     for (const Case& c : {Case{0, "2"}, Case{1, "1"}, Case{2, "0"}}) {
         out = "stale";
-        EXPECT_EQ(panel.GetRegPhysNumberByIndex(REG_SELECT_DET_OR_GM, c.index, out), c.text) << int(c.index);
+        EXPECT_EQ(GetRegPhysNumberByIndex(panel, REG_SELECT_DET_OR_GM, c.index, out), c.text) << int(c.index);
     }
     EXPECT_FALSE(console.Contains("RegByTypes nothing"));
 }
@@ -177,20 +178,20 @@ TEST_F(ElementRoutinesTest, MultiChannelRegulatorInSlotZeroTakesOverAllButTheInd
     inPort->SetRegulator(1, first);
     inPort->SetRegulator(2, second);
 
-    panel.LinkRegulator(*inPort, twoChannels, 0, 0);
+    LinkRegulator(panel, *inPort, twoChannels, 0, 0);
     EXPECT_EQ(inPort->GetRegulator(0), twoChannels);
     EXPECT_EQ(inPort->GetRegulator(1), nullptr);
     EXPECT_EQ(inPort->GetRegulator(2), second);
 
     // The other way round: a regulator of its own in slot 1 ends the shared one.
-    panel.LinkRegulator(*inPort, first, 1, 0);
+    LinkRegulator(panel, *inPort, first, 1, 0);
     EXPECT_EQ(inPort->GetRegulator(0), nullptr);
     EXPECT_EQ(inPort->GetRegulator(1), first);
 
     // A regulator moves: the element that had it loses it.
     auto* other = Make<CInPort>(TYPE_INPORT);
     chrom.AddInPort(other);
-    panel.LinkRegulator(*other, first, 0, 0);
+    LinkRegulator(panel, *other, first, 0, 0);
     EXPECT_EQ(inPort->GetRegulator(1), nullptr);
     EXPECT_EQ(other->GetRegulator(0), first);
 }
@@ -200,12 +201,12 @@ TEST_F(ElementRoutinesTest, LinkingAThermostatToABoardTapWithoutPowerModuleLower
     auto* tap = Make<CTap>(TYPE_TAP);
     chrom.AddTap(tap);
 
-    panel.LinkThermostat(*tap, 3, 4, 1, kFromFile);
+    LinkThermostat(panel, *tap, 3, 4, 1, kFromFile);
     EXPECT_EQ(tap->GetThermostat(), thermostat);
     EXPECT_FLOAT_EQ(thermostat->GetMaxTemp(), 150.0f);
     EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
 
-    panel.LinkThermostat(*tap, 3, 9, 1, kFromFile);
+    LinkThermostat(panel, *tap, 3, 9, 1, kFromFile);
     EXPECT_EQ(tap->GetThermostat(), nullptr);
 }
 
@@ -219,19 +220,19 @@ TEST_F(ElementRoutinesTest, ThermostatReferenceByCaller) {
     chrom.AddVaporizer(vaporizer);
 
     // A PC names the heater map's number of the kind.
-    panel.LinkThermostat(*vaporizer, 2, 5, 0, kFromPc);
+    LinkThermostat(panel, *vaporizer, 2, 5, 0, kFromPc);
     ASSERT_EQ(vaporizer->GetThermostat(), thermostat);
     std::string out;
-    EXPECT_EQ(panel.GetThermostatRef(*vaporizer, 2, out, kFromPc), "5");
-    EXPECT_EQ(panel.GetThermostatRef(*vaporizer, 2, out, kFromFile), "0");
+    EXPECT_EQ(GetThermostatRef(panel, *vaporizer, 2, out, kFromPc), "5");
+    EXPECT_EQ(GetThermostatRef(panel, *vaporizer, 2, out, kFromFile), "0");
     vaporizer->ClearThermostat();
-    EXPECT_EQ(panel.GetThermostatRef(*vaporizer, 2, out, kFromPc), "0");
-    EXPECT_EQ(panel.GetThermostatRef(*vaporizer, 2, out, kFromFile), "1");
+    EXPECT_EQ(GetThermostatRef(panel, *vaporizer, 2, out, kFromPc), "0");
+    EXPECT_EQ(GetThermostatRef(panel, *vaporizer, 2, out, kFromFile), "1");
     out = "stale";
-    EXPECT_EQ(panel.GetThermHeaterNumberByIndex(2, 0, out), "5");
-    EXPECT_EQ(panel.GetThermHeaterNumberByIndex(2, 1, out), "0");
+    EXPECT_EQ(GetThermHeaterNumberByIndex(panel, 2, 0, out), "5");
+    EXPECT_EQ(GetThermHeaterNumberByIndex(panel, 2, 1, out), "0");
     out = "stale";
-    EXPECT_EQ(panel.GetThermHeaterNumberByIndex(2, 2, out), "stale");
+    EXPECT_EQ(GetThermHeaterNumberByIndex(panel, 2, 2, out), "stale");
 }
 
 TEST_F(ElementRoutinesTest, MaximumTemperatureLimitByHeatedElement) {
@@ -314,7 +315,7 @@ TEST_F(ElementRoutinesTest, MaximumTemperatureLimitByHeatedElement) {
         auto* thermostat = Make<CThermostat>(TYPE_THERM);
         model.AddThermostat(thermostat);
         c.make(model, power, *thermostat);
-        EXPECT_FLOAT_EQ(over.GetThermMaxTempLimit(model, *thermostat), c.limit) << c.what;
+        EXPECT_FLOAT_EQ(GetThermMaxTempLimit(over, model, *thermostat), c.limit) << c.what;
     }
 }
 
@@ -329,7 +330,7 @@ TEST_F(ElementRoutinesTest, ControllerRowAndGainDefaults) {
         CThermostat thermostat;
         thermostat.SetSubType(c.subType);
         thermostat.SetEqualNumber(c.number);
-        EXPECT_EQ(CPanel::GetThermCoefIndex(thermostat), c.row) << c.subType << " " << c.number;
+        EXPECT_EQ(GetThermCoefIndex(thermostat), c.row) << c.subType << " " << c.number;
     }
 
     CPowerModule& power = AddPowerModule();
@@ -342,7 +343,7 @@ TEST_F(ElementRoutinesTest, ControllerRowAndGainDefaults) {
     };
     for (const Gains& g : {Gains{0, 25, 30, 40}, Gains{2, 5, 3, 50}}) {
         thermostat.SetHeatingType(g.heatingType);
-        panel.SetHeaterKoefDefaults(thermostat);
+        SetHeaterKoefDefaults(panel, thermostat);
         EXPECT_EQ(power.GetTempControl().GetRowHeatingType(4), g.heatingType);
         EXPECT_EQ(power.GetTempControl().GetKoef(0, 4), g.kpro);
         EXPECT_EQ(power.GetTempControl().GetKoef(1, 4), g.kint);
@@ -352,7 +353,7 @@ TEST_F(ElementRoutinesTest, ControllerRowAndGainDefaults) {
 
 TEST_F(ElementRoutinesTest, ProgrammeTemperatureOverTheMaximumIsKeptAndShown) {
     CThermostat* thermostat = AddThermostat(0, 350.0f);
-    panel.SetIsoThermField(*thermostat, 0, ParamValue::Text("400"), kFromPc, METHOD_SLOT_COMP1, 0);
+    SetIsoThermField(panel, *thermostat, 0, ParamValue::Text("400"), kFromPc, METHOD_SLOT_COMP1, 0);
     EXPECT_FLOAT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_COMP1, 0).GetValue(), 400.0f);
     const std::vector<MessageRecord> messages = PanelMessages();
     ASSERT_EQ(messages.size(), 1u);
@@ -365,7 +366,7 @@ TEST_F(ElementRoutinesTest, ColumnStepBelowTheLowestReachableTemperatureIsRaised
     thermostat->SetMinDestTemp(10.0f);
     chrom.GetAmbientStore().PushTemperature(20.0f);
 
-    panel.SetIsoThermField(*thermostat, 0, ParamValue::Text("5"), kFromPc, METHOD_SLOT_WORK, 1);
+    SetIsoThermField(panel, *thermostat, 0, ParamValue::Text("5"), kFromPc, METHOD_SLOT_WORK, 1);
     EXPECT_FLOAT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_WORK, 0).GetValue(), 30.0f);
     std::vector<MessageRecord> messages = PanelMessages();
     ASSERT_EQ(messages.size(), 1u);
@@ -373,7 +374,7 @@ TEST_F(ElementRoutinesTest, ColumnStepBelowTheLowestReachableTemperatureIsRaised
 
     // Cryogenic cooling reaches lower.
     thermostat->SetCryo(1);
-    panel.SetIsoThermField(*thermostat, 0, ParamValue::Text("5"), kFromPc, METHOD_SLOT_WORK, 1);
+    SetIsoThermField(panel, *thermostat, 0, ParamValue::Text("5"), kFromPc, METHOD_SLOT_WORK, 1);
     EXPECT_FLOAT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_WORK, 0).GetValue(), 5.0f);
     EXPECT_TRUE(PanelMessages().empty());
 }
@@ -381,15 +382,15 @@ TEST_F(ElementRoutinesTest, ColumnStepBelowTheLowestReachableTemperatureIsRaised
 TEST_F(ElementRoutinesTest, StepFieldsGrowTheProgrammeOnlyForPcsAndTheMethodReader) {
     CThermostat* thermostat = AddThermostat(0);
     // Step 2's time from the method reader, step 3's rate from a PC.
-    panel.SetIsoThermField(*thermostat, 2 * 3 + 1, ParamValue::Text("1.5"), kSourceMethodFile, METHOD_SLOT_NEW, 0);
+    SetIsoThermField(panel, *thermostat, 2 * 3 + 1, ParamValue::Text("1.5"), kSourceMethodFile, METHOD_SLOT_NEW, 0);
     EXPECT_EQ(thermostat->GetIsoThermsCount(METHOD_SLOT_NEW), 3);
     EXPECT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_NEW, 2).GetTime().Get(), 9000u);
-    panel.SetIsoThermField(*thermostat, 3 * 3 + 2, ParamValue::Text("7.5"), kFromPc, METHOD_SLOT_NEW, 0);
+    SetIsoThermField(panel, *thermostat, 3 * 3 + 2, ParamValue::Text("7.5"), kFromPc, METHOD_SLOT_NEW, 0);
     EXPECT_EQ(thermostat->GetIsoThermsCount(METHOD_SLOT_NEW), 4);
     EXPECT_FLOAT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_NEW, 3).GetRate(), 7.5f);
 
     // The front panel past the end: nothing anywhere, step 0 included.
-    panel.SetIsoThermField(*thermostat, 5 * 3, ParamValue::Text("99"), kFromFile, METHOD_SLOT_NEW, 0);
+    SetIsoThermField(panel, *thermostat, 5 * 3, ParamValue::Text("99"), kFromFile, METHOD_SLOT_NEW, 0);
     EXPECT_EQ(thermostat->GetIsoThermsCount(METHOD_SLOT_NEW), 4);
     for (uint16_t i = 0; i < 4; ++i) {
         EXPECT_NE(thermostat->GetIsoTherm(METHOD_SLOT_NEW, i).GetValue(), 99.0f) << i;
@@ -400,13 +401,13 @@ TEST_F(ElementRoutinesTest, TapSwitchingFields) {
     auto* tap = Make<CTap>(TYPE_TAP);
     chrom.AddTap(tap);
     // A board tap: two fields a switching, the time second.
-    panel.SetTapSwitching(*tap, 3 * 2 + 1, ParamValue::Text("1.5"), kFromPc, METHOD_SLOT_COMP1);
+    SetTapSwitching(*tap, 3 * 2 + 1, ParamValue::Text("1.5"), kFromPc, METHOD_SLOT_COMP1);
     EXPECT_EQ(tap->GetSwitchingsCount(METHOD_SLOT_COMP1), 4);
     EXPECT_EQ(tap->GetSwitching(METHOD_SLOT_COMP1, 3).GetTime().Get(), 9000u);
-    panel.SetTapSwitching(*tap, 3 * 2, ParamValue::Text("0"), kFromPc, METHOD_SLOT_COMP1);
+    SetTapSwitching(*tap, 3 * 2, ParamValue::Text("0"), kFromPc, METHOD_SLOT_COMP1);
     EXPECT_EQ(tap->GetSwitching(METHOD_SLOT_COMP1, 3).IsEnabled(), 0);
     // The panel writes past the end to nothing.
-    panel.SetTapSwitching(*tap, 6 * 2 + 1, ParamValue::Text("2"), kFromFile, METHOD_SLOT_COMP1);
+    SetTapSwitching(*tap, 6 * 2 + 1, ParamValue::Text("2"), kFromFile, METHOD_SLOT_COMP1);
     EXPECT_EQ(tap->GetSwitchingsCount(METHOD_SLOT_COMP1), 4);
     EXPECT_EQ(tap->GetSwitching(METHOD_SLOT_WORK, 0).GetTime().Get(), 0u);
 
@@ -419,27 +420,27 @@ TEST_F(ElementRoutinesTest, TapSwitchingFields) {
         uint8_t position;
         uint8_t stored;
     };
-    panel.SetTapSwitching(*valve, 1 * 3 + 1, ParamValue::Byte(3), kFromFile, METHOD_SLOT_WORK);
+    SetTapSwitching(*valve, 1 * 3 + 1, ParamValue::Byte(3), kFromFile, METHOD_SLOT_WORK);
     EXPECT_EQ(valve->GetSwitchingsCount(METHOD_SLOT_WORK), 1);
     EXPECT_EQ(valve->GetSwitching(METHOD_SLOT_WORK, 0).GetPosition(), 0);
     for (const Case& c : {Case{3, 3}, Case{4, 0}, Case{9, 0}}) {
-        panel.SetTapSwitching(*valve, 1 * 3 + 1, ParamValue::Text(std::to_string(c.position)), kFromPc,
+        SetTapSwitching(*valve, 1 * 3 + 1, ParamValue::Text(std::to_string(c.position)), kFromPc,
                               METHOD_SLOT_WORK);
         EXPECT_EQ(valve->GetSwitching(METHOD_SLOT_WORK, 1).GetPosition(), c.stored) << int(c.position);
     }
-    panel.SetTapSwitching(*valve, 1 * 3 + 2, ParamValue::Text("2"), kFromPc, METHOD_SLOT_WORK);
+    SetTapSwitching(*valve, 1 * 3 + 2, ParamValue::Text("2"), kFromPc, METHOD_SLOT_WORK);
     EXPECT_EQ(valve->GetSwitching(METHOD_SLOT_WORK, 1).GetTime().Get(), 12000u);
 
-    panel.SetTapStartPosition(*valve, ParamValue::Byte(4));
+    SetTapStartPosition(panel, *valve, ParamValue::Byte(4));
     EXPECT_EQ(valve->GetStartPosition(), 0);
-    panel.SetTapStartPosition(*valve, ParamValue::Byte(3));
+    SetTapStartPosition(panel, *valve, ParamValue::Byte(3));
     EXPECT_EQ(valve->GetStartPosition(), 3);
-    panel.SetTapStartPosition(*tap, ParamValue::Byte(3));
+    SetTapStartPosition(panel, *tap, ParamValue::Byte(3));
     EXPECT_EQ(tap->GetStartPosition(), 1);
 
     // Only taps that carry a prelaunch keep one.
-    panel.SetTapPrelaunch(*tap, ParamValue::Byte(5), METHOD_SLOT_WORK);
-    panel.SetTapPrelaunch(*valve, ParamValue::Byte(1), METHOD_SLOT_WORK);
+    SetTapPrelaunch(*tap, ParamValue::Byte(5), METHOD_SLOT_WORK);
+    SetTapPrelaunch(*valve, ParamValue::Byte(1), METHOD_SLOT_WORK);
     EXPECT_EQ(tap->GetPrelaunch(METHOD_SLOT_WORK), 1);
     EXPECT_EQ(valve->GetPrelaunch(METHOD_SLOT_WORK), 0);
 }
@@ -465,7 +466,7 @@ TEST_F(ElementRoutinesTest, PositionTextsByCaller) {
         tap.SetVirtualType(c.virtualType);
         tap.SetHWPosition(c.position);
         std::string out = "stale";
-        EXPECT_EQ(panel.GetTapPositionText(out, tap, c.source), c.text)
+        EXPECT_EQ(GetTapPositionText(out, tap, c.source), c.text)
             << int(c.virtualType) << " " << int(c.position) << " " << c.source;
     }
 
@@ -473,12 +474,12 @@ TEST_F(ElementRoutinesTest, PositionTextsByCaller) {
     for (const auto& [position, text] : {std::pair{0, "2"}, {1, "1"}, {2, "0"}, {200, "stale"}}) {
         clapan.SetHWPosition(static_cast<uint8_t>(position));
         std::string out = "stale";
-        EXPECT_EQ(panel.GetClapanPositionText(out, clapan, kFromPc), text) << position;
+        EXPECT_EQ(GetClapanPositionText(out, clapan, kFromPc), text) << position;
     }
     for (const auto& [position, string] : {std::pair{0, 123}, {1, 8}, {2, 9}}) {
         clapan.SetHWPosition(static_cast<uint8_t>(position));
         std::string out = "stale";
-        EXPECT_EQ(panel.GetClapanPositionText(out, clapan, kFromFile), Shown(static_cast<uint16_t>(string)))
+        EXPECT_EQ(GetClapanPositionText(out, clapan, kFromFile), Shown(static_cast<uint16_t>(string)))
             << position;
     }
 }
@@ -494,9 +495,9 @@ TEST_F(ElementRoutinesTest, DetectorsOfAKindCloseTheGapOneLeaves) {
     CDetector* fid = CreateDetector(DET_FID).release();
     chrom.AddDetector(fid);
     fid->SetDetectorNumber(4);
-    EXPECT_EQ(CPanel::GetNextDetectorNumber(chrom, DET_PID), 3);
+    EXPECT_EQ(GetNextDetectorNumber(chrom, DET_PID), 3);
 
-    CPanel::CloseDetectorNumberGap(chrom, *pids[0]);
+    CloseDetectorNumberGap(chrom, *pids[0]);
     EXPECT_EQ(pids[1]->GetDetectorNumber(), 0);
     EXPECT_EQ(pids[2]->GetDetectorNumber(), 1);
     EXPECT_EQ(pids[1]->GetName(), GetLangString(57, 0) + "-1");
@@ -504,10 +505,10 @@ TEST_F(ElementRoutinesTest, DetectorsOfAKindCloseTheGapOneLeaves) {
     EXPECT_EQ(fid->GetDetectorNumber(), 4);
 
     // Only a detector numbered 0: the next is 0 too, settled when the kind changes.
-    EXPECT_EQ(CPanel::GetNextDetectorNumber(chrom, DET_NPD), 0);
+    EXPECT_EQ(GetNextDetectorNumber(chrom, DET_NPD), 0);
     pids[2]->SetSubType(DET_NPD);
     pids[2]->SetDetectorNumber(0);
-    EXPECT_EQ(CPanel::GetNextDetectorNumber(chrom, DET_NPD), 0);
+    EXPECT_EQ(GetNextDetectorNumber(chrom, DET_NPD), 0);
 }
 
 TEST_F(ElementRoutinesTest, InPortReleasesItsTapAndVaporizer) {
@@ -522,8 +523,8 @@ TEST_F(ElementRoutinesTest, InPortReleasesItsTapAndVaporizer) {
     inPort->SetTap(tap);
     inPort->SetVaporizer(vaporizer);
 
-    panel.ReleaseInPortTap(METHOD_SLOT_COMP2, *inPort, 1);
-    panel.ReleaseInPortVaporizer(METHOD_SLOT_COMP2, *inPort, 0);
+    ReleaseInPortTap(panel, METHOD_SLOT_COMP2, *inPort, 1);
+    ReleaseInPortVaporizer(panel, METHOD_SLOT_COMP2, *inPort, 0);
     EXPECT_EQ(tap->IsEnabled(), 1);
     EXPECT_FALSE(chrom.GetChannel(0).HasElement(tap));
     EXPECT_FALSE(chrom.GetChannel(0).HasElement(vaporizer));
@@ -541,7 +542,7 @@ TEST_F(ElementRoutinesTest, InPortTypeSetsTheInjectorsColumnType) {
     injector->SetInPort(inPort);
     inPort->SetRegulator(3, AddRegulator(0, 0));
 
-    panel.ApplyInPortType(*inPort, 0, 0, kFromFile);
+    ApplyInPortType(panel, *inPort, 0, 0, kFromFile);
     EXPECT_EQ(injector->GetColumnType(), 1);
     EXPECT_NE(inPort->GetRegulator(3), nullptr);
     EXPECT_TRUE(panel.HasQueuedChange(1, {0, Uid(*injector), 264, 0}));
@@ -550,7 +551,7 @@ TEST_F(ElementRoutinesTest, InPortTypeSetsTheInjectorsColumnType) {
     // A PC's change of type empties the in-port's regulator slots; a packed column controls no leak.
     inPort->SetInPortType(0);
     inPort->SetLeaklessControl(1);
-    panel.ApplyInPortType(*inPort, 0, 0, kFromPc);
+    ApplyInPortType(panel, *inPort, 0, 0, kFromPc);
     EXPECT_EQ(injector->GetColumnType(), 0);
     EXPECT_EQ(inPort->GetLeaklessControl(), 0u);
     EXPECT_EQ(inPort->GetRegulator(3), nullptr);

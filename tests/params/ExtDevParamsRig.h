@@ -11,6 +11,7 @@
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 
 class ExtDevParamsRig : public ::testing::Test {
@@ -35,14 +36,14 @@ protected:
         // A PC writes its own copy as its own source; the unit writes as source 0.
         const bool pc = CPanel::IsCompClass(static_cast<uint16_t>(addrClass));
         const auto source = static_cast<ParamSource>(pc ? addrClass : 0);
-        panel.SetParametr(addrClass, device.GetUniqueNumber(), param, sub, value, source);
+        SetParametr(panel, addrClass, device.GetUniqueNumber(), param, sub, value, source);
     }
     void Set(const CExtDev& device, uint32_t param, const char* text, uint32_t addrClass = 0) {
         Set(device, param, ParamValue::Text(text), addrClass);
     }
     std::string Get(const CExtDev& device, uint32_t param, uint32_t addrClass = 0, uint32_t sub = 0) {
         std::string out = "stale";
-        return panel.GetParametr(addrClass, device.GetUniqueNumber(), param, sub, out, 0);
+        return GetParametr(panel, addrClass, device.GetUniqueNumber(), param, sub, out, 0);
     }
 
     platform::sim::CaptureConsole console;

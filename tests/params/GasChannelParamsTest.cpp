@@ -14,6 +14,7 @@
 #include "model/InPort.h"
 #include "model/Injector.h"
 #include "model/ModelRig.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/GasCalc.h"
 #include "regulation/GasChannel.h"
@@ -88,11 +89,11 @@ protected:
 
     void Set(uint32_t addrClass, const CElement& element, uint32_t param, uint32_t sub, const ParamValue& value,
              uint16_t source) {
-        panel.SetParametr(addrClass, Uid(element), param, sub, value, source);
+        SetParametr(panel, addrClass, Uid(element), param, sub, value, source);
     }
     std::string Get(uint32_t addrClass, const CElement& element, uint32_t param, uint32_t sub, uint16_t source) {
         std::string out;
-        return panel.GetParametr(addrClass, Uid(element), param, sub, out, source);
+        return GetParametr(panel, addrClass, Uid(element), param, sub, out, source);
     }
     std::vector<ParamAddress> Drain(uint8_t source) {
         std::vector<ParamAddress> records;

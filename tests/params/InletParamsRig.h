@@ -13,6 +13,7 @@
 #include "model/InPort.h"
 #include "model/Injector.h"
 #include "model/ModelRig.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
@@ -66,7 +67,7 @@ protected:
     // slots 4 and 5 directly, a PC its own copy.
     void Set(const CElement& element, uint32_t param, const ParamValue& value, ParamSource source = kPanel,
              uint32_t sub = 0, uint32_t addrClass = 0) {
-        panel.SetParametr(addrClass, Uid(element), param, sub, value, source);
+        SetParametr(panel, addrClass, Uid(element), param, sub, value, source);
     }
     void Set(const CElement& element, uint32_t param, const char* text, ParamSource source = kPanel,
              uint32_t sub = 0, uint32_t addrClass = 0) {
@@ -75,7 +76,7 @@ protected:
     std::string Get(const CElement& element, uint32_t param, ParamSource source = kPanel, uint32_t sub = 0,
                     uint32_t addrClass = 0) {
         std::string out;
-        return panel.GetParametr(addrClass, Uid(element), param, sub, out, source);
+        return GetParametr(panel, addrClass, Uid(element), param, sub, out, source);
     }
 
     static void SetProgram(CGasChannel& gas, uint8_t slot, const std::vector<Point>& points) {

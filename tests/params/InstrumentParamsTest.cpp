@@ -8,6 +8,7 @@
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
 
@@ -29,11 +30,11 @@ protected:
     void SetUp() override { panel.SetChrom(&chrom); }
 
     void Set(uint32_t param, const ParamValue& value, ParamSource source = kPc2, uint32_t sub = 0) {
-        panel.SetParametr(TYPE_NULL, 0, param, sub, value, source);
+        SetParametr(panel, TYPE_NULL, 0, param, sub, value, source);
     }
     std::string Get(uint32_t param, uint32_t sub = 0) {
         std::string out = "stale";
-        return panel.GetParametr(TYPE_NULL, 0, param, sub, out, kPc2);
+        return GetParametr(panel, TYPE_NULL, 0, param, sub, out, kPc2);
     }
 
     platform::sim::CaptureConsole console;

@@ -13,6 +13,7 @@
 #include "model/Injector.h"
 #include "model/ModelRig.h"
 #include "model/Tap.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Regulator.h"
 
@@ -50,12 +51,12 @@ protected:
         return regulator;
     }
     void Set(uint32_t param, const ParamValue& value, uint32_t addrClass = 0, uint8_t slot = METHOD_SLOT_WORK) {
-        panel.SetElementParametr(chrom, addrClass, device->GetUniqueNumber(), param, 0, value,
+        SetElementParametr(panel, chrom, addrClass, device->GetUniqueNumber(), param, 0, value,
                                  static_cast<ParamSource>(addrClass), slot);
     }
     std::string Get(uint32_t param, uint32_t sub = 0) {
         std::string out = "buffer";
-        return panel.GetElementParametr(chrom, 0, device->GetUniqueNumber(), param, sub, out, 0, METHOD_SLOT_WORK);
+        return GetElementParametr(panel, chrom, 0, device->GetUniqueNumber(), param, sub, out, 0, METHOD_SLOT_WORK);
     }
     // Notices of the element-description row queued for the first PC, by element.
     std::vector<uint32_t> DescriptionNotices() {
@@ -160,8 +161,8 @@ TEST_F(ManualExtDevParamsTest, RowsWithoutTheirLinkReadTheBuffer) {
     EXPECT_EQ(Get(472), "buffer");
     Set(123, ParamValue::Byte(1));
     std::string out;
-    EXPECT_EQ(panel.GetParametr(0, device->GetUniqueNumber(), 123, 0, out, 0), "0");
-    EXPECT_EQ(panel.GetParametr(0, device->GetUniqueNumber(), 1401, 0, out, 0), "0");  // no event rows
+    EXPECT_EQ(GetParametr(panel, 0, device->GetUniqueNumber(), 123, 0, out, 0), "0");
+    EXPECT_EQ(GetParametr(panel, 0, device->GetUniqueNumber(), 1401, 0, out, 0), "0");  // no event rows
 
     AddRegulator(0, 0);
     CRegulator* regulator = AddRegulator(0, 1);
@@ -237,7 +238,7 @@ TEST_F(ManualExtDevParamsTest, PassesToTheRegulatorAndItsGasChannel) {
     EXPECT_EQ(regulator->GetGasChannel(0).GetProgramPointCount(METHOD_SLOT_COMP1), 4);
     EXPECT_NE(regulator->GetGasChannel(0).GetProgramPointCount(METHOD_SLOT_WORK), 4);
     std::string out;
-    EXPECT_EQ(panel.GetElementParametr(chrom, 1, device->GetUniqueNumber(), 466, 0, out, 1, METHOD_SLOT_COMP1), "4");
+    EXPECT_EQ(GetElementParametr(panel, chrom, 1, device->GetUniqueNumber(), 466, 0, out, 1, METHOD_SLOT_COMP1), "4");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "files/MethodFiles.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
+#include "params/ParamAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
 
@@ -60,15 +61,15 @@ protected:
     }
     uint32_t Chrom() const { return chrom.GetUniqueNumber(); }
     void Set(uint32_t param, const ParamValue& value, uint32_t sub, ParamSource source) {
-        panel.SetParametr(METHOD_SLOT_WORK, Chrom(), param, sub, value, source);
+        SetParametr(panel, METHOD_SLOT_WORK, Chrom(), param, sub, value, source);
     }
     std::string Get(uint32_t param, uint32_t sub = 0, ParamSource source = kFirstPc) {
         std::string out = "stale";
-        return panel.GetParametr(METHOD_SLOT_WORK, Chrom(), param, sub, out, source);
+        return GetParametr(panel, METHOD_SLOT_WORK, Chrom(), param, sub, out, source);
     }
     std::string GetListed(uint32_t param, uint32_t sub) {
         std::string out = "stale";
-        return panel.GetParametr(kInstrumentClass, 0, param, sub, out, kFirstPc);
+        return GetParametr(panel, kInstrumentClass, 0, param, sub, out, kFirstPc);
     }
     static std::string None() { return GetLangString(kLangNone, 0); }
 
@@ -155,7 +156,7 @@ TEST_F(MethodRowsTest, ListsNameTheMethodAtEachPosition) {
     // Without its card the unit lists nothing.
     CPanel cardless;
     std::string out;
-    EXPECT_EQ(cardless.GetParametr(kInstrumentClass, 0, kListedMethod, 0, out, kFirstPc), "0");
+    EXPECT_EQ(GetParametr(cardless, kInstrumentClass, 0, kListedMethod, 0, out, kFirstPc), "0");
 }
 
 // The settings keep the file of a chosen method; "no method" while none is chosen.

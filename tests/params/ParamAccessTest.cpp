@@ -16,6 +16,7 @@
 #include "model/ModelRig.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
@@ -55,7 +56,7 @@ protected:
 
     std::string Get(uint32_t addrClass, uint32_t number, uint32_t param, ParamSource source = 0) {
         std::string out = "stale";
-        return panel.GetParametr(addrClass, number, param, 0, out, source);
+        return GetParametr(panel, addrClass, number, param, 0, out, source);
     }
     // Every record queued for source 1-3, which leave the queue.
     std::vector<ParamAddress> Drain(uint8_t source) {
@@ -108,7 +109,7 @@ protected:
 TEST_F(ParamAccessTest, ClosedGateEchoesTheAddressAndAnswersLoadFalse) {
     panel.SetCompWriteEnabled(1, 0);  // PC connection 1 writes as source 2
     const uint32_t channel = ChannelUid(0);
-    panel.SetParametr(METHOD_SLOT_COMP2, channel, kWaitingTime, 0, ParamValue::Text("5"), 2);
+    SetParametr(panel, METHOD_SLOT_COMP2, channel, kWaitingTime, 0, ParamValue::Text("5"), 2);
 
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_COMP2).GetWaitingTime().Get(), 0u);
     const std::vector<ParamAddress> expected = {{METHOD_SLOT_COMP2, channel, kWaitingTime, 0},
@@ -118,20 +119,20 @@ TEST_F(ParamAccessTest, ClosedGateEchoesTheAddressAndAnswersLoadFalse) {
     }
 
     // Working values are configuration, not a method copy: the gate does not apply.
-    panel.SetParametr(METHOD_SLOT_WORK, channel, kWaitingTime, 0, ParamValue::Text("5"), 2);
+    SetParametr(panel, METHOD_SLOT_WORK, channel, kWaitingTime, 0, ParamValue::Text("5"), 2);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_WORK).GetWaitingTime().Get(), 30000u);
     EXPECT_EQ(Drain(3), (std::vector<ParamAddress>{{METHOD_SLOT_WORK, channel, kWaitingTime, 0}}));
 
     // Another connection's gate is its own.
     ClearQueues();
-    panel.SetParametr(METHOD_SLOT_COMP1, channel, kWaitingTime, 0, ParamValue::Text("2"), 1);
+    SetParametr(panel, METHOD_SLOT_COMP1, channel, kWaitingTime, 0, ParamValue::Text("2"), 1);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_COMP1).GetWaitingTime().Get(), 12000u);
     EXPECT_EQ(Drain(1), (std::vector<ParamAddress>{{METHOD_SLOT_COMP1, channel, kWaitingTime, 0}}));
 }
 
 TEST_F(ParamAccessTest, OpenGateStoresIntoTheConnectionsSlot) {
     const uint32_t channel = ChannelUid(1);
-    panel.SetParametr(METHOD_SLOT_COMP3, channel, kWaitingTime, 0, ParamValue::Text("1"), 3);
+    SetParametr(panel, METHOD_SLOT_COMP3, channel, kWaitingTime, 0, ParamValue::Text("1"), 3);
     EXPECT_EQ(Channel(1).GetMethod(METHOD_SLOT_COMP3).GetWaitingTime().Get(), 6000u);
     EXPECT_EQ(Channel(1).GetMethod(METHOD_SLOT_WORK).GetWaitingTime().Get(), 0u);
     EXPECT_EQ(Get(METHOD_SLOT_COMP3, channel, kWaitingTime), "1");
@@ -140,8 +141,8 @@ TEST_F(ParamAccessTest, OpenGateStoresIntoTheConnectionsSlot) {
 
 TEST_F(ParamAccessTest, FrontPanelSlotsStoreWithoutNotice) {
     const uint32_t channel = ChannelUid(0);
-    panel.SetParametr(METHOD_SLOT_NEW, channel, kWaitingTime, 0, ParamValue::Text("1"), 0);
-    panel.SetParametr(METHOD_SLOT_CURR, channel, kWaitingTime, 0, ParamValue::Text("2"), 0);
+    SetParametr(panel, METHOD_SLOT_NEW, channel, kWaitingTime, 0, ParamValue::Text("1"), 0);
+    SetParametr(panel, METHOD_SLOT_CURR, channel, kWaitingTime, 0, ParamValue::Text("2"), 0);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_NEW).GetWaitingTime().Get(), 6000u);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_CURR).GetWaitingTime().Get(), 12000u);
     for (uint8_t source = 1; source <= 3; ++source) {
@@ -152,7 +153,7 @@ TEST_F(ParamAccessTest, FrontPanelSlotsStoreWithoutNotice) {
 TEST_F(ParamAccessTest, ClassesOutsideTheMapOrServedByNothingChangeNothing) {
     const uint32_t channel = ChannelUid(0);
     for (uint32_t addrClass : {7u, 17u, 6u, 11u, 16u, 101u, 0xFFFFFFFFu}) {
-        panel.SetParametr(addrClass, channel, kWaitingTime, 0, ParamValue::Text("5"), 0);
+        SetParametr(panel, addrClass, channel, kWaitingTime, 0, ParamValue::Text("5"), 0);
         EXPECT_EQ(panel.GetChangeCount(1), 0u) << addrClass;
     }
     for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
@@ -174,10 +175,10 @@ TEST_F(ParamAccessTest, ReadsOfTheNoticeClassesAndTheClock) {
 }
 
 TEST_F(ParamAccessTest, BoardWritesQueueTheirNoticeButAFuncRegulatorWriteNamingNoBoardQueuesNothing) {
-    panel.SetParametr(TYPE_PM, 0, 5, 1, ParamValue::Text("1"), 1);
+    SetParametr(panel, TYPE_PM, 0, 5, 1, ParamValue::Text("1"), 1);
     EXPECT_EQ(Drain(1), (std::vector<ParamAddress>{{TYPE_PM, 0, 5, 1}}));
     for (uint32_t number : {1u, 7u, 65537u}) {
-        panel.SetParametr(TYPE_FR, number, 5, 0, ParamValue::Text("1"), 1);
+        SetParametr(panel, TYPE_FR, number, 5, 0, ParamValue::Text("1"), 1);
     }
     EXPECT_EQ(panel.GetChangeCount(1), 0u);
 }
@@ -201,7 +202,7 @@ TEST_F(ParamAccessTest, TimesInMinutesFollowOneRule) {
     };
     const uint32_t channel = ChannelUid(0);
     for (const Case& c : cases) {
-        panel.SetParametr(METHOD_SLOT_NEW, channel, kAnalysisTime, 0, c.value, 0);
+        SetParametr(panel, METHOD_SLOT_NEW, channel, kAnalysisTime, 0, c.value, 0);
         EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_NEW).GetAnalysisTime().Get(), c.stored) << c.value.GetText();
         EXPECT_EQ(Get(METHOD_SLOT_NEW, channel, kAnalysisTime), c.text) << c.value.GetText();
     }
@@ -209,21 +210,21 @@ TEST_F(ParamAccessTest, TimesInMinutesFollowOneRule) {
 
 TEST_F(ParamAccessTest, NumbersThatAreNotFiniteAreRefused) {
     const uint32_t channel = ChannelUid(0);
-    panel.SetParametr(METHOD_SLOT_WORK, channel, 213, 0, ParamValue::Text("1.5"), 0);
+    SetParametr(panel, METHOD_SLOT_WORK, channel, 213, 0, ParamValue::Text("1.5"), 0);
     for (const char* text : {"nan", "inf", "-inf", "1e999"}) {
-        panel.SetParametr(METHOD_SLOT_WORK, channel, 213, 0, ParamValue::Text(text), 0);
+        SetParametr(panel, METHOD_SLOT_WORK, channel, 213, 0, ParamValue::Text(text), 0);
         EXPECT_EQ(Channel(0).GetEconomyTime().Get(), 9000u) << text;
     }
 }
 
 TEST_F(ParamAccessTest, AnalysisTimeOfTheAnalysingChannelReachesTheWorkingSlot) {
     const uint32_t channel = ChannelUid(0);
-    panel.SetParametr(METHOD_SLOT_NEW, channel, kAnalysisTime, 0, ParamValue::Text("12.5"), 0);
+    SetParametr(panel, METHOD_SLOT_NEW, channel, kAnalysisTime, 0, ParamValue::Text("12.5"), 0);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_NEW).GetAnalysisTime().Get(), 75000u);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_WORK).GetAnalysisTime().Get(), ChannelMethod::kDefaultAnalysisTime);
 
     Channel(0).SetStage(STAGE_ANALYSIS);
-    panel.SetParametr(METHOD_SLOT_NEW, channel, kAnalysisTime, 0, ParamValue::Text("12.5"), 0);
+    SetParametr(panel, METHOD_SLOT_NEW, channel, kAnalysisTime, 0, ParamValue::Text("12.5"), 0);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_WORK).GetAnalysisTime().Get(), 75000u);
 }
 
@@ -245,7 +246,7 @@ TEST_F(ParamAccessTest, SwitchesReadTheirForm) {
     };
     const uint32_t channel = ChannelUid(0);
     for (const Case& c : cases) {
-        panel.SetParametr(METHOD_SLOT_NEW, channel, c.param, 0, c.value, 0);
+        SetParametr(panel, METHOD_SLOT_NEW, channel, c.param, 0, c.value, 0);
         const ChannelMethod& method = Channel(0).GetMethod(METHOD_SLOT_NEW);
         EXPECT_EQ(c.param == kBlowing ? method.GetBlowing() : method.GetPrelaunch(), c.stored)
             << c.param << " " << c.value.GetText();
@@ -285,22 +286,22 @@ TEST_F(ParamAccessTest, ChannelMembershipByStartNumber) {
     Channel(0).AddElement(vaporizer);
     Channel(2).AddElement(vaporizer);
 
-    panel.SetParametr(0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
+    SetParametr(panel, 0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
     EXPECT_EQ(ChannelsOf(*vaporizer), std::vector<uint8_t>{1});
     EXPECT_EQ(Get(0, Uid(*vaporizer), PARAM_CHANNEL), "2");
     EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
 
-    panel.SetParametr(0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(0), 0);
+    SetParametr(panel, 0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(0), 0);
     EXPECT_TRUE(ChannelsOf(*vaporizer).empty());
     EXPECT_EQ(Get(0, Uid(*vaporizer), PARAM_CHANNEL), "0");
 
     // One past the last start number is every channel.
-    panel.SetParametr(0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(4), 0);
+    SetParametr(panel, 0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(4), 0);
     EXPECT_EQ(ChannelsOf(*vaporizer), (std::vector<uint8_t>{0, 1, 2}));
     EXPECT_EQ(Get(0, Uid(*vaporizer), PARAM_CHANNEL), "4");
 
     for (uint8_t value : {0, 2, 3}) {
-        panel.SetParametr(0, Uid(*column), PARAM_CHANNEL, 0, ParamValue::Byte(value), 0);
+        SetParametr(panel, 0, Uid(*column), PARAM_CHANNEL, 0, ParamValue::Byte(value), 0);
         EXPECT_EQ(ChannelsOf(*column), std::vector<uint8_t>{0}) << int(value);
     }
 }
@@ -310,7 +311,7 @@ TEST_F(ParamAccessTest, DisabledElementKeepsItsChannelsButItsFollowersGo) {
     vaporizer->SetEnabled(0);
     Channel(0).AddElement(vaporizer);
 
-    panel.SetParametr(0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
+    SetParametr(panel, 0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
     EXPECT_EQ(ChannelsOf(*vaporizer), std::vector<uint8_t>{0});
     EXPECT_EQ(ChannelsOf(*injector), std::vector<uint8_t>{1});
 }
@@ -320,7 +321,7 @@ TEST_F(ParamAccessTest, InjectorFollowsItsVaporizerWithTheWritersMethod) {
     injector->SetDivision(METHOD_SLOT_COMP2, 40.0f);
 
     // Configuration from PC connection 1 (source 2): class 0, its own slot copied into the working values.
-    panel.SetParametr(0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(2), 2);
+    SetParametr(panel, 0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(2), 2);
 
     EXPECT_EQ(ChannelsOf(*vaporizer), std::vector<uint8_t>{1});
     EXPECT_EQ(ChannelsOf(*injector), std::vector<uint8_t>{1});
@@ -341,9 +342,9 @@ TEST_F(ParamAccessTest, FlameDetectorLeavingItsLastChannelEndsItsIgnition) {
     Channel(1).AddElement(detector);  // it joined channel 0 when it was added
     flame->SetFlameStep(3);
 
-    panel.SetParametr(0, number, PARAM_CHANNEL, 0, ParamValue::Byte(1), 0);
+    SetParametr(panel, 0, number, PARAM_CHANNEL, 0, ParamValue::Byte(1), 0);
     EXPECT_EQ(flame->GetFlameStep(), 3);
-    panel.SetParametr(0, number, PARAM_CHANNEL, 0, ParamValue::Byte(0), 0);
+    SetParametr(panel, 0, number, PARAM_CHANNEL, 0, ParamValue::Byte(0), 0);
     EXPECT_TRUE(ChannelsOf(*detector).empty());
     EXPECT_EQ(flame->GetFlameStep(), 0);
 }
@@ -366,7 +367,7 @@ TEST_F(ParamAccessTest, InjectorTakesItsFeedAndTheOtherInjectorsOfItsInPortAlong
     first->SetInPort(inPort);
     second->SetInPort(inPort);
 
-    panel.SetParametr(0, Uid(*first), PARAM_CHANNEL, 0, ParamValue::Byte(3), 0);
+    SetParametr(panel, 0, Uid(*first), PARAM_CHANNEL, 0, ParamValue::Byte(3), 0);
     for (const CElement* element : std::initializer_list<const CElement*>{first, second, vaporizer, tap}) {
         EXPECT_EQ(ChannelsOf(*element), std::vector<uint8_t>{2}) << element->GetType();
     }
@@ -386,7 +387,7 @@ TEST_F(ParamAccessTest, ManualExtDevTakesItsTapAlong) {
     auto* device = Make<CManualExtDev>(TYPE_ED, EXT_DEV_ED);
     chrom.AddExtDev(device);
     device->SetTap(tap);
-    panel.SetParametr(0, Uid(*device), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
+    SetParametr(panel, 0, Uid(*device), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
     EXPECT_EQ(ChannelsOf(*device), std::vector<uint8_t>{1});
     EXPECT_EQ(ChannelsOf(*tap), std::vector<uint8_t>{1});
 }
@@ -395,10 +396,10 @@ TEST_F(ParamAccessTest, AutosamplerOfEveryChannelIsInAllOrNone) {
     auto* sampler = Make<CExtDev>(TYPE_ED, EXT_DEV_ASD);
     chrom.AddExtDev(sampler);
     EXPECT_EQ(Get(0, Uid(*sampler), PARAM_CHANNEL), "1");
-    panel.SetParametr(0, Uid(*sampler), PARAM_CHANNEL, 0, ParamValue::Byte(0), 0);
+    SetParametr(panel, 0, Uid(*sampler), PARAM_CHANNEL, 0, ParamValue::Byte(0), 0);
     EXPECT_TRUE(ChannelsOf(*sampler).empty());
     EXPECT_EQ(Get(0, Uid(*sampler), PARAM_CHANNEL), "0");
-    panel.SetParametr(0, Uid(*sampler), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
+    SetParametr(panel, 0, Uid(*sampler), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
     EXPECT_EQ(ChannelsOf(*sampler), (std::vector<uint8_t>{0, 1, 2}));
     EXPECT_EQ(Get(0, Uid(*sampler), PARAM_CHANNEL), "1");
 }
@@ -409,14 +410,14 @@ TEST_F(ParamAccessTest, CopiedMembershipIsAnnounced) {
     chrom.AddVaporizer(from);
     chrom.AddVaporizer(to);
     Channel(1).AddElement(from);
-    panel.CopyChannelMembership(METHOD_SLOT_COMP1, *from, *to);
+    CopyChannelMembership(panel, METHOD_SLOT_COMP1, *from, *to);
     EXPECT_EQ(ChannelsOf(*to), std::vector<uint8_t>{1});
     EXPECT_EQ(Drain(3), (std::vector<ParamAddress>{{METHOD_SLOT_COMP1, Uid(*to), PARAM_CHANNEL, 0}}));
 }
 
 TEST_F(ParamAccessTest, ChannelsAndTheChromatographNeverJoinAChannel) {
     for (uint32_t number : {ChannelUid(0), ChannelUid(1), Uid(chrom)}) {
-        panel.SetParametr(METHOD_SLOT_COMP1, number, PARAM_CHANNEL, 0, ParamValue::Byte(1), 1);
+        SetParametr(panel, METHOD_SLOT_COMP1, number, PARAM_CHANNEL, 0, ParamValue::Byte(1), 1);
     }
     for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
         EXPECT_EQ(Channel(i).GetElementsCount(), 0u);

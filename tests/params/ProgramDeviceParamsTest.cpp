@@ -12,6 +12,7 @@
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
+#include "params/ParamAccess.h"
 
 namespace {
 
@@ -30,12 +31,12 @@ protected:
     // A write as the unit makes it (class 0, working values) unless a class and slot are given.
     void Set(CExtDev* device, uint32_t param, uint32_t sub, const std::string& text, uint32_t addrClass = 0,
              uint8_t slot = METHOD_SLOT_WORK) {
-        panel.SetElementParametr(chrom, addrClass, device->GetUniqueNumber(), param, sub, ParamValue::Text(text),
+        SetElementParametr(panel, chrom, addrClass, device->GetUniqueNumber(), param, sub, ParamValue::Text(text),
                                  static_cast<ParamSource>(addrClass), slot);
     }
     std::string Get(CExtDev* device, uint32_t param, uint32_t sub = 0, uint8_t slot = METHOD_SLOT_WORK) {
         std::string out;
-        return panel.GetElementParametr(chrom, 0, device->GetUniqueNumber(), param, sub, out, 0, slot);
+        return GetElementParametr(panel, chrom, 0, device->GetUniqueNumber(), param, sub, out, 0, slot);
     }
 
     CChromatograph chrom;
@@ -208,8 +209,8 @@ TEST_F(ProgramDeviceParamsTest, KindsWithoutAVersionRowReadZeroThroughTheParamet
                                                 : static_cast<CExtDev*>(AddDevice<CPyrolysisPB>(kind));
         device->SetVersion("1.2");
         std::string out;
-        EXPECT_EQ(panel.GetParametr(0, device->GetUniqueNumber(), 365, 0, out, 0), "0") << kind;
-        EXPECT_EQ(panel.GetParametr(0, device->GetUniqueNumber(), 1401, 0, out, 0), "1") << kind;
+        EXPECT_EQ(GetParametr(panel, 0, device->GetUniqueNumber(), 365, 0, out, 0), "0") << kind;
+        EXPECT_EQ(GetParametr(panel, 0, device->GetUniqueNumber(), 1401, 0, out, 0), "1") << kind;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"
+#include "params/ParamAccess.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ protected:
         return device;
     }
     void Set(CExtDev* device, uint32_t param, const std::string& text) {
-        panel.SetElementParametr(chrom, 0, device->GetUniqueNumber(), param, 0, ParamValue::Text(text),
+        SetElementParametr(panel, chrom, 0, device->GetUniqueNumber(), param, 0, ParamValue::Text(text),
                                  static_cast<ParamSource>(0), METHOD_SLOT_WORK);
     }
     std::string Get(CExtDev* device, uint32_t param) {
         std::string out;
-        return panel.GetElementParametr(chrom, 0, device->GetUniqueNumber(), param, 0, out, 0, METHOD_SLOT_WORK);
+        return GetElementParametr(panel, chrom, 0, device->GetUniqueNumber(), param, 0, out, 0, METHOD_SLOT_WORK);
     }
 
     CChromatograph chrom;

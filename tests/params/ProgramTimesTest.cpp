@@ -12,6 +12,8 @@
 #include "model/Injector.h"
 #include "model/ModelRig.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
+#include "params/ProgramTimes.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
@@ -118,7 +120,7 @@ TEST_F(ProgramTimesTest, VaporizerProgrammeIsCutWhereItPassesTheAnalysisTime) {
     // 10.0 held 300 s, a ramp at 5.0 per minute (120 s), 20.0 held 300 s: 720 s in all.
     SetProgram(*thermostat, METHOD_SLOT_COMP1, {{10.0f, 30000, 5.0f}, {20.0f, 30000, 0.0f}});
 
-    panel.SetAnalysisTime(Channel(), 60000, METHOD_SLOT_COMP1);
+    SetAnalysisTime(panel, Channel(), 60000, METHOD_SLOT_COMP1);
     EXPECT_EQ(thermostat->GetIsoThermsCount(METHOD_SLOT_COMP1), 2);
     EXPECT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_COMP1, 0).GetTime().Get(), 30000u);
     EXPECT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_COMP1, 1).GetTime().Get(), 0u);
@@ -127,7 +129,7 @@ TEST_F(ProgramTimesTest, VaporizerProgrammeIsCutWhereItPassesTheAnalysisTime) {
 
     // 520 s fit.
     SetProgram(*thermostat, METHOD_SLOT_COMP1, {{10.0f, 30000, 5.0f}, {20.0f, 10000, 0.0f}});
-    panel.SetAnalysisTime(Channel(), 60000, METHOD_SLOT_COMP1);
+    SetAnalysisTime(panel, Channel(), 60000, METHOD_SLOT_COMP1);
     EXPECT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_COMP1, 1).GetTime().Get(), 10000u);
     EXPECT_EQ(panel.GetChangeCount(1), 0u);
 }
@@ -137,31 +139,31 @@ TEST_F(ProgramTimesTest, ARampThatPassesTheTimeDropsTheStepsAfterIt) {
     // 100 s, then a ramp of 600 s (1.0 per minute over 10 degrees), then more steps; a zero rate is no ramp.
     SetProgram(*thermostat, METHOD_SLOT_WORK,
                {{0.0f, 10000, 1.0f}, {10.0f, 0, 0.0f}, {200.0f, 0, 0.0f}, {30.0f, 100, 0.0f}});
-    panel.SetAnalysisTime(Channel(), 60000, METHOD_SLOT_WORK);
+    SetAnalysisTime(panel, Channel(), 60000, METHOD_SLOT_WORK);
     EXPECT_EQ(thermostat->GetIsoThermsCount(METHOD_SLOT_WORK), 1);
     EXPECT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_WORK, 0).GetTime().Get(), 10000u);
 
     SetProgram(*thermostat, METHOD_SLOT_WORK, {{0.0f, 10000, 0.0f}, {900.0f, 10000, 0.0f}});
-    panel.SetAnalysisTime(Channel(), 60000, METHOD_SLOT_WORK);
+    SetAnalysisTime(panel, Channel(), 60000, METHOD_SLOT_WORK);
     EXPECT_EQ(thermostat->GetIsoThermsCount(METHOD_SLOT_WORK), 2);
 }
 
 TEST_F(ProgramTimesTest, ColumnProgrammeSetsTheAnalysisTime) {
     CThermostat* column = AddColumn();
     SetProgram(*column, METHOD_SLOT_COMP2, {{50.0f, 12000, 0.0f}});
-    panel.SetAnalysisTime(Channel(), 6000, METHOD_SLOT_COMP2);
+    SetAnalysisTime(panel, Channel(), 6000, METHOD_SLOT_COMP2);
     EXPECT_EQ(Channel().GetMethod(METHOD_SLOT_COMP2).GetAnalysisTime().Get(), 12000u);
     EXPECT_EQ(Drain(2), (std::vector<ParamAddress>{{METHOD_SLOT_COMP2, Uid(Channel()), kTimesAnalysisTimeParam, 0}}));
 
     // A shorter column programme is stretched at its last hold instead.
-    panel.SetAnalysisTime(Channel(), 30000, METHOD_SLOT_COMP2);
+    SetAnalysisTime(panel, Channel(), 30000, METHOD_SLOT_COMP2);
     EXPECT_EQ(column->GetIsoTherm(METHOD_SLOT_COMP2, 0).GetTime().Get(), 30000u);
     EXPECT_EQ(Channel().GetMethod(METHOD_SLOT_COMP2).GetAnalysisTime().Get(), 30000u);
     EXPECT_EQ(Drain(2), (std::vector<ParamAddress>{{METHOD_SLOT_COMP2, Uid(*column), kTimesIsoThermParam, 0}}));
 
     // A programme of no length says nothing about the time.
     SetProgram(*column, METHOD_SLOT_COMP2, {{50.0f, 0, 0.0f}});
-    panel.SyncAnalysisTimeToColumn(Channel(), METHOD_SLOT_COMP2);
+    SyncAnalysisTimeToColumn(panel, Channel(), METHOD_SLOT_COMP2);
     EXPECT_EQ(Channel().GetMethod(METHOD_SLOT_COMP2).GetAnalysisTime().Get(), 30000u);
 }
 
@@ -172,7 +174,7 @@ TEST_F(ProgramTimesTest, BlowingRunTrimsNothingButFollowsTheColumn) {
     SetProgram(*column, METHOD_SLOT_NEW, {{50.0f, 12000, 0.0f}});
     Channel().GetMethod(METHOD_SLOT_NEW).SetBlowing(1);
 
-    panel.SetAnalysisTime(Channel(), 60000, METHOD_SLOT_NEW);
+    SetAnalysisTime(panel, Channel(), 60000, METHOD_SLOT_NEW);
     EXPECT_EQ(vaporizer->GetIsoTherm(METHOD_SLOT_NEW, 0).GetTime().Get(), 90000u);
     EXPECT_EQ(column->GetIsoTherm(METHOD_SLOT_NEW, 0).GetTime().Get(), 12000u);
     EXPECT_EQ(Channel().GetMethod(METHOD_SLOT_NEW).GetAnalysisTime().Get(), 12000u);
@@ -183,7 +185,7 @@ TEST_F(ProgramTimesTest, AnalysisTimeRowTrimsItsSlotOnly) {
     for (uint8_t slot : {METHOD_SLOT_WORK, METHOD_SLOT_NEW}) {
         SetProgram(*thermostat, slot, {{10.0f, 100000, 0.0f}, {20.0f, 100, 0.0f}});
     }
-    panel.SetParametr(METHOD_SLOT_NEW, Uid(Channel()), kTimesAnalysisTimeParam, 0, ParamValue::Text("12.5"), 0);
+    SetParametr(panel, METHOD_SLOT_NEW, Uid(Channel()), kTimesAnalysisTimeParam, 0, ParamValue::Text("12.5"), 0);
     EXPECT_EQ(Channel().GetMethod(METHOD_SLOT_NEW).GetAnalysisTime().Get(), 75000u);
     EXPECT_EQ(thermostat->GetIsoThermsCount(METHOD_SLOT_NEW), 1);
     EXPECT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_NEW, 0).GetTime().Get(), 0u);
@@ -195,7 +197,7 @@ TEST_F(ProgramTimesTest, GasProgrammesOfTheChannelsInjectorsAreCut) {
     ASSERT_TRUE(Channel().HasElement(inlet.injector));
     inlet.carrier->SetProgramPointCount(METHOD_SLOT_WORK, 3);
     inlet.carrier->FindProgramPoint(METHOD_SLOT_WORK, 1)->GetTime().Set(70000);
-    panel.SetAnalysisTime(Channel(), 60000, METHOD_SLOT_WORK);
+    SetAnalysisTime(panel, Channel(), 60000, METHOD_SLOT_WORK);
     EXPECT_EQ(inlet.carrier->GetProgramPointCount(METHOD_SLOT_WORK), 2);
     EXPECT_EQ(inlet.carrier->GetProgramPoint(METHOD_SLOT_WORK, 1).GetTime().Get(), 0u);
     const std::vector<ParamAddress> records = Drain(1);
@@ -211,7 +213,7 @@ TEST_F(ProgramTimesTest, SplitDivisionFromAZeroSplitFlowIsZeroAndToldToTheSlotsP
     SetFirstValue(*inlet.carrier, METHOD_SLOT_COMP2, 100.0f);
     SetFirstValue(*inlet.split, METHOD_SLOT_COMP2, 0.0f);
 
-    panel.RecalcInjectorGasProgram(chrom, Uid(*inlet.injector), 0, METHOD_SLOT_COMP2);
+    RecalcInjectorGasProgram(panel, chrom, Uid(*inlet.injector), 0, METHOD_SLOT_COMP2);
     EXPECT_FLOAT_EQ(inlet.injector->GetDivision(METHOD_SLOT_COMP2), 0.0f);
     EXPECT_EQ(panel.GetChangeCount(1), 0u);
     EXPECT_EQ(Drain(2), (std::vector<ParamAddress>{{METHOD_SLOT_COMP2, Uid(*inlet.injector), 261, 0},
@@ -220,7 +222,7 @@ TEST_F(ProgramTimesTest, SplitDivisionFromAZeroSplitFlowIsZeroAndToldToTheSlotsP
     // With the notify class set the values change silently.
     chrom.SetNotifyClass(1);
     inlet.injector->SetDivision(METHOD_SLOT_COMP2, 5.0f);
-    panel.RecalcInjectorGasProgram(chrom, Uid(*inlet.injector), 0, METHOD_SLOT_COMP2);
+    RecalcInjectorGasProgram(panel, chrom, Uid(*inlet.injector), 0, METHOD_SLOT_COMP2);
     EXPECT_FLOAT_EQ(inlet.injector->GetDivision(METHOD_SLOT_COMP2), 0.0f);
     EXPECT_EQ(panel.GetChangeCount(2), 0u);
 }
@@ -232,13 +234,13 @@ TEST_F(ProgramTimesTest, SplitFlowFromTheDivisionOfAFlowCarrier) {
     SetFirstValue(*inlet.carrier, METHOD_SLOT_COMP3, 2.0f);
     inlet.injector->SetDivision(METHOD_SLOT_COMP3, 10.0f);
 
-    panel.RecalcInjectorGasProgram(chrom, Uid(*inlet.injector), 1, METHOD_SLOT_COMP3);
+    RecalcInjectorGasProgram(panel, chrom, Uid(*inlet.injector), 1, METHOD_SLOT_COMP3);
     EXPECT_NEAR(inlet.split->GetProgramPoint(METHOD_SLOT_COMP3, 0).GetValue(), 20.0f, 0.01f);
     EXPECT_EQ(Drain(3), (std::vector<ParamAddress>{{METHOD_SLOT_COMP3, Uid(*inlet.split), 469, 0}}));
     EXPECT_EQ(panel.GetChangeCount(1), 0u);
 
     // Not an injector: nothing.
-    panel.RecalcInjectorGasProgram(chrom, Uid(*inlet.inPort), 1, METHOD_SLOT_COMP3);
+    RecalcInjectorGasProgram(panel, chrom, Uid(*inlet.inPort), 1, METHOD_SLOT_COMP3);
     EXPECT_EQ(panel.GetChangeCount(3), 0u);
 }
 
@@ -249,13 +251,13 @@ TEST_F(ProgramTimesTest, DeadTimeFollowsTheCarriersLinearSpeed) {
     inlet.carrier->SetMode(METHOD_SLOT_WORK, 1);
     SetFirstValue(*inlet.carrier, METHOD_SLOT_WORK, 20.0f);
 
-    panel.UpdateInjectorDeadTime(*inlet.injector, METHOD_SLOT_WORK);
+    UpdateInjectorDeadTime(panel, *inlet.injector, METHOD_SLOT_WORK);
     EXPECT_FLOAT_EQ(inlet.injector->GetDeadTime(), 2.5f);  // 30 m / 20 cm/s x 5 / 3
     EXPECT_EQ(Drain(1), (std::vector<ParamAddress>{{0, Uid(*inlet.injector), 268, 0}}));
 
     // Without speed the dead time cannot be derived: it stays.
     SetFirstValue(*inlet.carrier, METHOD_SLOT_WORK, 0.0f);
-    panel.UpdateInjectorDeadTime(*inlet.injector, METHOD_SLOT_WORK);
+    UpdateInjectorDeadTime(panel, *inlet.injector, METHOD_SLOT_WORK);
     EXPECT_FLOAT_EQ(inlet.injector->GetDeadTime(), 2.5f);
     EXPECT_EQ(panel.GetChangeCount(1), 0u);
 }
@@ -267,7 +269,7 @@ TEST_F(ProgramTimesTest, InPortGasProgramLastHoldFillsTheAnalysisTime) {
     inlet.carrier->SetProgramPointCount(METHOD_SLOT_WORK, 2);
     inlet.carrier->FindProgramPoint(METHOD_SLOT_WORK, 0)->GetTime().Set(20000);
 
-    panel.FitInPortGasProgram(*inlet.inPort, *inlet.carrier, METHOD_SLOT_WORK);
+    FitInPortGasProgram(panel, *inlet.inPort, *inlet.carrier, METHOD_SLOT_WORK);
     EXPECT_EQ(inlet.carrier->GetProgramPoint(METHOD_SLOT_WORK, 1).GetTime().Get(), 40000u);
 }
 

@@ -9,6 +9,7 @@
 #include "model/InPort.h"
 #include "model/Injector.h"
 #include "model/ModelRig.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
@@ -59,11 +60,11 @@ protected:
 
     void Set(uint32_t addrClass, const CElement& element, uint32_t param, uint32_t sub, const ParamValue& value,
              uint16_t source) {
-        panel.SetParametr(addrClass, Uid(element), param, sub, value, source);
+        SetParametr(panel, addrClass, Uid(element), param, sub, value, source);
     }
     std::string Get(uint32_t addrClass, const CElement& element, uint32_t param, uint32_t sub, uint16_t source = 0) {
         std::string out;
-        return panel.GetParametr(addrClass, Uid(element), param, sub, out, source);
+        return GetParametr(panel, addrClass, Uid(element), param, sub, out, source);
     }
 
     platform::sim::CaptureConsole console;

@@ -5,6 +5,7 @@
 
 #include "accessories/TDesorber.h"
 #include "params/ExtDevParamsRig.h"
+#include "params/ParamAccess.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST_F(TDesorberParamsTest, SetPointsFollowTheReportedStageFromTheWorkingValues)
                                           std::pair{kFlowSetPoint, c.flow}}) {
             std::string out = "stale";
             // Asked for a PC's copy, answered from the working values.
-            panel.GetElementParametr(chrom, METHOD_SLOT_COMP3, desorber->GetUniqueNumber(), param, 0, out, 0,
+            GetElementParametr(panel, chrom, METHOD_SLOT_COMP3, desorber->GetUniqueNumber(), param, 0, out, 0,
                                      METHOD_SLOT_COMP3);
             EXPECT_EQ(out, text) << int(c.stage) << " " << param;
         }

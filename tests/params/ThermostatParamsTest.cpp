@@ -15,6 +15,7 @@
 #include "model/InPort.h"
 #include "model/ModelRig.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
 #include "regulation/SingleTherm.h"
@@ -78,7 +79,7 @@ protected:
 
     void Set(const CElement& element, uint32_t param, const ParamValue& value, uint32_t sub = 0,
              uint32_t slot = METHOD_SLOT_WORK, ParamSource source = kThermFromPanel) {
-        panel.SetParametr(slot, Uid(element), param, sub, value, source);
+        SetParametr(panel, slot, Uid(element), param, sub, value, source);
     }
     void SetText(const CElement& element, uint32_t param, const char* text, uint32_t sub = 0,
                  uint32_t slot = METHOD_SLOT_WORK, ParamSource source = kThermFromPanel) {
@@ -87,7 +88,7 @@ protected:
     std::string Get(const CElement& element, uint32_t param, uint32_t sub = 0, uint32_t slot = METHOD_SLOT_WORK,
                     ParamSource source = kThermFromPanel) {
         std::string out;
-        return panel.GetParametr(slot, Uid(element), param, sub, out, source);
+        return GetParametr(panel, slot, Uid(element), param, sub, out, source);
     }
     bool Queued(uint32_t addrClass, const CElement& element, uint32_t param, uint32_t sub = 0) {
         return panel.HasQueuedChange(1, {addrClass, Uid(element), param, sub});

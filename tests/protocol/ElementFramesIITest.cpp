@@ -27,6 +27,7 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/ElementCadr.h"
 #include "protocol/ElementCadrs.h"
@@ -101,7 +102,7 @@ protected:
     }
     std::string Read(uint32_t addrClass, const CElement& element, uint32_t param) {
         std::string out;
-        return panel.GetParametr(addrClass, element.GetUniqueNumber(), param, 0, out, kPc);
+        return GetParametr(panel, addrClass, element.GetUniqueNumber(), param, 0, out, kPc);
     }
     // What a nested builder alone appends, as entries; its count goes to `count` when asked.
     template <typename Build>
@@ -702,8 +703,8 @@ TEST_F(FramesIITest, PressureRegulatorMethodReadsTheSlotThenTheWorkingProgramme)
     CGasChannel& gas = regulator.GetGasChannel(0);
     gas.SetProgramPointCount(0, 3);
     gas.SetProgramPointCount(2, 1);
-    panel.SetParametr(2, indicator->GetUniqueNumber(), 469, 0, ParamValue::Text("150"), 0);
-    panel.SetParametr(0, indicator->GetUniqueNumber(), 469, 0, ParamValue::Text("90"), 0);
+    SetParametr(panel, 2, indicator->GetUniqueNumber(), 469, 0, ParamValue::Text("150"), 0);
+    SetParametr(panel, 0, indicator->GetUniqueNumber(), 469, 0, ParamValue::Text("90"), 0);
 
     uint16_t nestedCount = 0;
     const std::vector<Entry> nested = Alone(

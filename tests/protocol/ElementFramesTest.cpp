@@ -10,6 +10,7 @@
 #include "model/Clapan.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/ElementCadr.h"
 #include "protocol/ElementCadrs.h"
@@ -93,7 +94,7 @@ protected:
     }
     CChannel& Channel() { return chrom.GetChannel(0); }
     void Set(uint32_t addrClass, uint32_t param, const char* value) {
-        panel.SetParametr(addrClass, Channel().GetUniqueNumber(), param, 0, ParamValue::Text(value), 0);
+        SetParametr(panel, addrClass, Channel().GetUniqueNumber(), param, 0, ParamValue::Text(value), 0);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "accessories/ExtDev.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "platform/FileSystem.h"
 #include "protocol/ModifiedCadrs.h"
 #include "regulation/Detector.h"
@@ -105,7 +106,7 @@ TEST_F(ModifiedCadrsTest, ValueCountsOfMultiValuedParameters) {
 TEST_F(ModifiedCadrsTest, AMethodCopyIsToldOnlyToItsOwnConnection) {
     AddChannels(1);
     const uint32_t channel = Uid(chrom.GetChannel(0));
-    panel.SetParametr(METHOD_SLOT_COMP2, channel, 191, 0, ParamValue::Byte(1), 2);
+    SetParametr(panel, METHOD_SLOT_COMP2, channel, 191, 0, ParamValue::Byte(1), 2);
     EXPECT_EQ(Collect({METHOD_SLOT_COMP2, channel, 191, 0}, 2), 1);
     EXPECT_EQ(TakeEntries(), Entries{"H/1/Prelaunch~/i=1"});
     EXPECT_EQ(Collect({METHOD_SLOT_COMP2, channel, 191, 0}, 1), 0);
@@ -113,7 +114,7 @@ TEST_F(ModifiedCadrsTest, AMethodCopyIsToldOnlyToItsOwnConnection) {
 }
 
 TEST_F(ModifiedCadrsTest, ASettingChangedByAPcComesBackWithItsNewText) {
-    panel.SetParametr(METHOD_SLOT_WORK, Uid(chrom), 108, 0, ParamValue::Byte(1), 2);
+    SetParametr(panel, METHOD_SLOT_WORK, Uid(chrom), 108, 0, ParamValue::Byte(1), 2);
     ASSERT_GT(panel.GetChangeCount(1), 0);
     const ParamAddress record = panel.PopChange(1);
     EXPECT_EQ(Collect(record, 1), 1);

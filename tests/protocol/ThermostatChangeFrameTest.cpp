@@ -7,6 +7,7 @@
 
 #include "FrameRig.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "protocol/ModifiedCadrs.h"
 #include "regulation/Thermostat.h"
 
@@ -26,10 +27,10 @@ TEST_F(ThermostatChangeFrameTest, AProgrammeStepGoesOutWithTheValuesOfTheWholePr
     chrom.AddVaporizer(vaporizer);
     const uint32_t number = thermostat->GetUniqueNumber();
 
-    panel.SetParametr(METHOD_SLOT_COMP1, number, 505, 0, ParamValue::Text("210.5"), 1);
-    panel.SetParametr(METHOD_SLOT_COMP1, number, 505, 1, ParamValue::Text("1.5"), 1);
-    panel.SetParametr(METHOD_SLOT_COMP1, number, 505, 2, ParamValue::Text("12"), 1);
-    panel.SetParametr(METHOD_SLOT_COMP1, number, 505, 3, ParamValue::Text("250"), 1);
+    SetParametr(panel, METHOD_SLOT_COMP1, number, 505, 0, ParamValue::Text("210.5"), 1);
+    SetParametr(panel, METHOD_SLOT_COMP1, number, 505, 1, ParamValue::Text("1.5"), 1);
+    SetParametr(panel, METHOD_SLOT_COMP1, number, 505, 2, ParamValue::Text("12"), 1);
+    SetParametr(panel, METHOD_SLOT_COMP1, number, 505, 3, ParamValue::Text("250"), 1);
     ASSERT_TRUE(panel.HasQueuedChange(1, {METHOD_SLOT_COMP1, number, 505, 3}));
 
     EXPECT_EQ(CollectModifiedCadrs(panel, table, {METHOD_SLOT_COMP1, number, 505, 3}, 1), 1);

@@ -13,6 +13,7 @@
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "ui/Menu2.h"
 #include "ui/MenuRebuild.h"
@@ -37,7 +38,7 @@ protected:
     // What the redraw shows as a row's second value: the panel's answer for the row's binding.
     std::string Shown(CMenu2* row) {
         std::string text;
-        panel.GetParametr(static_cast<uint32_t>(row->GetClass()), static_cast<uint32_t>(row->GetNumber()),
+        GetParametr(panel, static_cast<uint32_t>(row->GetClass()), static_cast<uint32_t>(row->GetNumber()),
                           static_cast<uint32_t>(row->GetParam2()), static_cast<uint32_t>(row->GetSub2()), text, 0);
         return text;
     }

@@ -12,6 +12,7 @@
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Element.h"
+#include "params/ChoiceLists.h"
 #include "platform/sim/CaptureConsole.h"
 #include "protocol/KeyStrings.h"
 #include "ui/Menu2.h"
@@ -139,13 +140,13 @@ TEST_F(MenuFactoriesTest, ChoiceMakersFillTheChoicesThePanelLists) {
     CChromatograph chromatograph;
     panel.SetChrom(&chromatograph);
     const uint32_t count = static_cast<uint32_t>(
-        std::stoi(panel.GetParamChoice(TYPE_NULL, 0, 16, CPanel::kChoiceReqCount, 0, 0, 0)));
+        std::stoi(GetParamChoice(panel, TYPE_NULL, 0, 16, kChoiceReqCount, 0, 0, 0)));
     ASSERT_GT(count, 1u);
     CMenu2* filled = MakeMenuChoice(&root, "Add", TYPE_NULL, 0, 16, MENU_KIND_CHOICE, panel);
     ASSERT_EQ(filled->GetCaseCount(), count);
     for (uint32_t i = 0; i < count; ++i) {
         EXPECT_EQ(filled->GetCase(static_cast<uint8_t>(i)),
-                  panel.GetParamChoice(TYPE_NULL, 0, 16, CPanel::kChoiceReqText, 0, i, 0));
+                  GetParamChoice(panel, TYPE_NULL, 0, 16, kChoiceReqText, 0, i, 0));
     }
     // Kind 1 through MakeMenuValue stays empty; another kind never asks.
     EXPECT_EQ(MakeMenuValue(&root, "Add", TYPE_NULL, 0, 16, MENU_KIND_CHOICE)->GetCaseCount(), 0);

@@ -17,6 +17,7 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "params/ParamValue.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
@@ -416,12 +417,12 @@ TEST_F(MenuMethodCollectTest, AnEditedValueLandsInTheMenusMethodSlot) {
         CMenu2* row = node.GetChild(0);
         ASSERT_EQ(row->GetParam(), 505);
         // As Enter stores an edited row: its text through the row's binding.
-        panel.SetParametr(static_cast<uint32_t>(row->GetClass()), static_cast<uint32_t>(row->GetNumber()),
+        SetParametr(panel, static_cast<uint32_t>(row->GetClass()), static_cast<uint32_t>(row->GetNumber()),
                           static_cast<uint32_t>(row->GetParam()), static_cast<uint32_t>(row->GetSub()),
                           ParamValue::Text(c.text), kSourceUnit);
         EXPECT_FLOAT_EQ(thermostat->GetIsoTherm(c.slot, 0).GetValue(), std::stof(c.text));
         std::string shown;
-        panel.GetParametr(static_cast<uint32_t>(row->GetClass()), static_cast<uint32_t>(row->GetNumber()),
+        GetParametr(panel, static_cast<uint32_t>(row->GetClass()), static_cast<uint32_t>(row->GetNumber()),
                           static_cast<uint32_t>(row->GetParam()), static_cast<uint32_t>(row->GetSub()), shown,
                           kSourceUnit);
         EXPECT_FLOAT_EQ(std::stof(shown), std::stof(c.text));

@@ -15,6 +15,7 @@
 #include "model/ClockThread.h"
 #include "model/Element.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
@@ -294,7 +295,7 @@ TEST_F(MenuScreensTest, ShownValuesAreFetchedFromThePanel) {
     Redraw(1);
     std::string expected;
     // The channel's "Stage", as the panel reads it for itself.
-    panel.GetParametr(0, chrom.GetChannel(0).GetUniqueNumber(), 201, 0, expected, 0);
+    GetParametr(panel, 0, chrom.GetChannel(0).GetUniqueNumber(), 201, 0, expected, 0);
     EXPECT_EQ(expected, "Off");
     EXPECT_EQ(std::string(root.GetChild(0)->GetValue2Text()), expected.substr(0, 20));
 }

@@ -16,6 +16,7 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "params/ParamValue.h"
 #include "regulation/Detector.h"
 #include "ui/MenuCollectRig.h"
@@ -364,11 +365,11 @@ TEST_F(MenuSettingsCollectTest, ADoorsNodeIsMadeAndFilledAtOnceAndItsWritesReadB
     // As Enter stores an edited row: its text through the row's binding; the model holds it and the
     // panel's access reads it back.
     CMenu2* maxSteps = doorNode->GetChild(0);
-    panel.SetParametr(static_cast<uint32_t>(maxSteps->GetClass()), static_cast<uint32_t>(maxSteps->GetNumber()),
+    SetParametr(panel, static_cast<uint32_t>(maxSteps->GetClass()), static_cast<uint32_t>(maxSteps->GetNumber()),
                       static_cast<uint32_t>(maxSteps->GetParam()), 0, ParamValue::Text("1500"), kSourceUnit);
     EXPECT_EQ(door->GetMaxSteps(), 1500);
     std::string shown;
-    panel.GetParametr(static_cast<uint32_t>(maxSteps->GetClass()), static_cast<uint32_t>(maxSteps->GetNumber()),
+    GetParametr(panel, static_cast<uint32_t>(maxSteps->GetClass()), static_cast<uint32_t>(maxSteps->GetNumber()),
                       static_cast<uint32_t>(maxSteps->GetParam()), 0, shown, kSourceUnit);
     EXPECT_EQ(shown, "1500");
 }

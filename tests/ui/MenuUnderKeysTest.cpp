@@ -6,6 +6,7 @@
 #include <string>
 
 #include "control/PanelRig.h"
+#include "params/ParamAccess.h"
 #include "params/ParamValue.h"
 #include "platform/sim/SimI2CBus.h"
 #include "ui/I2CPanel.h"
@@ -51,7 +52,7 @@ protected:
     void Pass() { keyboard.ReadKeys(); }
     // As a PC writes a row of the settings frame (its link thread holds mainMutex, as the keys do).
     void PcWrites(uint32_t param, const std::string& value) {
-        panel.SetParametr(0, chrom.GetUniqueNumber(), param, 0, ParamValue::Text(value), kFirstPc);
+        SetParametr(panel, 0, chrom.GetUniqueNumber(), param, 0, ParamValue::Text(value), kFirstPc);
     }
     // METHOD, the current method, the channel at `position`.
     void IntoChannelsCurrentMethod(uint8_t position) {

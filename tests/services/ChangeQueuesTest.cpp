@@ -1,4 +1,4 @@
-#include "params/ChangeQueues.h"
+#include "services/ChangeQueues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The change queues and the table of notices a change brings for dependent parameters.
-#include "params/ChangeQueues.h"
+#include "services/ChangeQueues.h"
 
 #include "model/Element.h"
 

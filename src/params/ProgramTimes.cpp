@@ -1,6 +1,8 @@
 // Programme times kept consistent with a channel's analysis time, one method slot at a time: programmes cut or
 // stretched to the analysis time, the analysis time following the column, and an injector's split flow,
 // split division, pressure-split flow and dead time recomputed from one another.
+#include "params/ProgramTimes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -109,24 +111,25 @@ void SetFirstValue(CGasChannel& gas, uint8_t slot, float value) {
 
 }  // namespace
 
-void CPanel::SetAnalysisTime(CChannel& channel, uint32_t hundredths, uint8_t slot) {
+void SetAnalysisTime(CPanel& panel, CChannel& channel, uint32_t hundredths, uint8_t slot) {
+    CChromatograph* const chrom = panel.GetChrom();
     ChannelMethod& method = channel.GetMethod(slot);
     method.GetAnalysisTime().Set(hundredths);
     if (method.GetBlowing() == 0 && chrom != nullptr) {
-        FitProgramsToAnalysisTime(*chrom, channel, slot);
+        FitProgramsToAnalysisTime(panel, *chrom, channel, slot);
     }
-    SyncAnalysisTimeToColumn(channel, slot);
+    SyncAnalysisTimeToColumn(panel, channel, slot);
 }
 
-void CPanel::FitProgramsToAnalysisTime(CChromatograph& chromatograph, CChannel& channel, uint8_t slot) {
+void FitProgramsToAnalysisTime(CPanel& panel, CChromatograph& chromatograph, CChannel& channel, uint8_t slot) {
     const TimeValue analysis = channel.GetMethod(slot).GetAnalysisTime();
     const uint32_t seconds = analysis.GetValueInSecondsOnly();
-    const uint8_t slotClass = GetCompSlotOfClass(slot);
+    const uint8_t slotClass = CPanel::GetCompSlotOfClass(slot);
     for (uint16_t i = 0; i < channel.GetVaporizersCount(); ++i) {
         CVaporizer* vaporizer = channel.GetVaporizer(i);
         if (vaporizer != nullptr && vaporizer->HasThermostat()) {
             CThermostat& thermostat = *vaporizer->GetThermostat();
-            TrimThermProgramToTime(seconds, TimesUid(thermostat), thermostat, slot);
+            TrimThermProgramToTime(panel, seconds, TimesUid(thermostat), thermostat, slot);
         }
     }
     for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
@@ -139,38 +142,39 @@ void CPanel::FitProgramsToAnalysisTime(CChromatograph& chromatograph, CChannel& 
                 continue;
             }
             CGasChannel& gas = *injector->GetGasChannel(kind);
-            TrimGasProgramToTime(seconds, chromatograph.GetNotifyClass(), gas, kind, slot, injector->GetSubType());
+            TrimGasProgramToTime(panel, seconds, chromatograph.GetNotifyClass(), gas, kind, slot,
+                                 injector->GetSubType());
             if (kind == INJ_GAS_CARRIER && injector->GetSubType() == CInjector::kSubTypeCapillary) {
                 for (uint32_t param : kTimesParamCarrierPrograms) {
-                    NotifyChanged(slotClass, TimesUid(gas), param, 0, 0, 0);
+                    panel.NotifyChanged(slotClass, TimesUid(gas), param, 0, 0, 0);
                 }
             } else {
-                NotifyChanged(slotClass, TimesUid(gas), kTimesParamGasProgram, 0, 0, 0);
+                panel.NotifyChanged(slotClass, TimesUid(gas), kTimesParamGasProgram, 0, 0, 0);
             }
         }
     }
     for (uint16_t i = 0; i < channel.GetSingleThermsCount(); ++i) {
         CSingleTherm* single = channel.GetSingleTherm(i);
         if (single != nullptr && single->GetSubType() == CSingleTherm::kSubTypeColumn && single->HasThermostat()) {
-            StretchColumnProgramToTime(analysis.Get(), *single->GetThermostat(), slot);
+            StretchColumnProgramToTime(panel, analysis.Get(), *single->GetThermostat(), slot);
         }
     }
 }
 
-void CPanel::TrimThermProgramToTime(uint32_t seconds, uint32_t thermostatNumber, CThermostat& thermostat,
-                                    uint8_t slot) {
-    const uint8_t slotClass = GetCompSlotOfClass(slot);
+void TrimThermProgramToTime(CPanel& panel, uint32_t seconds, uint32_t thermostatNumber, CThermostat& thermostat,
+                            uint8_t slot) {
+    const uint8_t slotClass = CPanel::GetCompSlotOfClass(slot);
     TrimProgram<IsoTherm>(
         seconds, [&] { return thermostat.GetIsoThermsCount(slot); },
         [&](uint16_t i) { return thermostat.FindIsoTherm(slot, i); }, ThermRamp,
         [&](uint16_t count) {
             thermostat.SetIsoThermsCount(slot, count);
-            NotifyChanged(slotClass, thermostatNumber, kTimesParamIsoTherm, 0, 0, 0);
+            panel.NotifyChanged(slotClass, thermostatNumber, kTimesParamIsoTherm, 0, 0, 0);
         });
 }
 
-void CPanel::TrimGasProgramToTime(uint32_t seconds, uint8_t noticeClass, CGasChannel& gas, uint8_t kind,
-                                  uint8_t slot, uint16_t injectorSubType) {
+void TrimGasProgramToTime(CPanel& panel, uint32_t seconds, uint8_t noticeClass, CGasChannel& gas, uint8_t kind,
+                          uint8_t slot, uint16_t injectorSubType) {
     TrimProgram<IsoBar>(
         seconds, [&] { return gas.GetProgramPointCount(slot); },
         [&](uint16_t i) { return gas.FindProgramPoint(slot, i); }, GasRamp,
@@ -178,15 +182,15 @@ void CPanel::TrimGasProgramToTime(uint32_t seconds, uint8_t noticeClass, CGasCha
             gas.SetProgramPointCount(slot, count);
             if (kind == INJ_GAS_CARRIER && injectorSubType == CInjector::kSubTypeCapillary) {
                 for (uint32_t param : kTimesParamCarrierPrograms) {
-                    NotifyChanged(noticeClass, TimesUid(gas), param, 0, 0, 0);
+                    panel.NotifyChanged(noticeClass, TimesUid(gas), param, 0, 0, 0);
                 }
             } else if (kind == INJ_GAS_SECOND) {
-                NotifyChanged(noticeClass, TimesUid(gas), kTimesParamGasProgram, 0, 0, 0);
+                panel.NotifyChanged(noticeClass, TimesUid(gas), kTimesParamGasProgram, 0, 0, 0);
             }
         });
 }
 
-void CPanel::StretchColumnProgramToTime(uint32_t hundredths, CThermostat& thermostat, uint8_t slot) {
+void StretchColumnProgramToTime(CPanel& panel, uint32_t hundredths, CThermostat& thermostat, uint8_t slot) {
     const int64_t total = ThermProgramTotal(thermostat, slot);
     IsoTherm* last = thermostat.FindIsoTherm(slot, static_cast<uint16_t>(thermostat.GetIsoThermsCount(slot) - 1));
     if (total >= hundredths || last == nullptr) {
@@ -194,10 +198,10 @@ void CPanel::StretchColumnProgramToTime(uint32_t hundredths, CThermostat& thermo
     }
     const int64_t stretched = last->GetTime().Get() + (static_cast<int64_t>(hundredths) - total);
     last->GetTime().Set(static_cast<uint32_t>(std::min<int64_t>(stretched, UINT32_MAX)));
-    NotifyChanged(GetCompSlotOfClass(slot), TimesUid(thermostat), kTimesParamIsoTherm, 0, 0, 0);
+    panel.NotifyChanged(CPanel::GetCompSlotOfClass(slot), TimesUid(thermostat), kTimesParamIsoTherm, 0, 0, 0);
 }
 
-void CPanel::SyncAnalysisTimeToColumn(CChannel& channel, uint8_t slot) {
+void SyncAnalysisTimeToColumn(CPanel& panel, CChannel& channel, uint8_t slot) {
     const CThermostat* column = ColumnThermostatOf(channel);
     if (column == nullptr) {
         return;
@@ -208,10 +212,11 @@ void CPanel::SyncAnalysisTimeToColumn(CChannel& channel, uint8_t slot) {
         return;
     }
     analysis.Set(static_cast<uint32_t>(std::min<int64_t>(total, UINT32_MAX)));
-    NotifyChanged(GetCompSlotOfClass(slot), TimesUid(channel), kTimesParamAnalysisTime, 0, 0, 0);
+    panel.NotifyChanged(CPanel::GetCompSlotOfClass(slot), TimesUid(channel), kTimesParamAnalysisTime, 0, 0, 0);
 }
 
-void CPanel::FitInPortGasProgram(CInPort& inPort, CGasChannel& gas, uint8_t slot) {
+void FitInPortGasProgram(CPanel& panel, CInPort& inPort, CGasChannel& gas, uint8_t slot) {
+    CChromatograph* const chrom = panel.GetChrom();
     if (chrom == nullptr) {
         return;
     }
@@ -234,26 +239,26 @@ void CPanel::FitInPortGasProgram(CInPort& inPort, CGasChannel& gas, uint8_t slot
     }
 }
 
-void CPanel::RecalcInjectorPrograms(CChromatograph& chromatograph, uint8_t slot) {
-    const uint8_t slotClass = GetCompSlotOfClass(slot);
+void RecalcInjectorPrograms(CPanel& panel, CChromatograph& chromatograph, uint8_t slot) {
+    const uint8_t slotClass = CPanel::GetCompSlotOfClass(slot);
     for (uint16_t i = 0; i < chromatograph.GetInjectorsCount(); ++i) {
         CInjector* injector = chromatograph.GetInjector(i);
         if (injector == nullptr || injector->GetSubType() != CInjector::kSubTypeCapillary) {
             continue;
         }
-        RecalcInjectorGasProgram(chromatograph, TimesUid(*injector), 1, slot);
+        RecalcInjectorGasProgram(panel, chromatograph, TimesUid(*injector), 1, slot);
         if (injector->HasGasChannel(INJ_GAS_CARRIER)) {
             const uint32_t carrier = TimesUid(*injector->GetGasChannel(INJ_GAS_CARRIER));
             for (uint32_t param : kTimesParamCarrierPrograms) {
-                NotifyChanged(slotClass, carrier, param, 0, 0, 0);
+                panel.NotifyChanged(slotClass, carrier, param, 0, 0, 0);
             }
         }
-        UpdateInjectorDeadTime(*injector, slot);
+        UpdateInjectorDeadTime(panel, *injector, slot);
     }
 }
 
-void CPanel::CheckInjectorGasPrograms(CChromatograph& chromatograph, const CGasChannel& gas, uint8_t slot,
-                                      uint32_t sub) {
+void CheckInjectorGasPrograms(CPanel& panel, CChromatograph& chromatograph, const CGasChannel& gas, uint8_t slot,
+                              uint32_t sub) {
     for (uint16_t i = 0; i < chromatograph.GetInjectorsCount(); ++i) {
         CInjector* injector = chromatograph.GetInjector(i);
         if (injector == nullptr || !injector->HasGasChannel(INJ_GAS_CARRIER) ||
@@ -261,19 +266,19 @@ void CPanel::CheckInjectorGasPrograms(CChromatograph& chromatograph, const CGasC
             continue;
         }
         if (sub == 0 && injector->GetSubType() == CInjector::kSubTypeCapillary) {
-            RecalcInjectorGasProgram(chromatograph, TimesUid(*injector), 1, slot);
+            RecalcInjectorGasProgram(panel, chromatograph, TimesUid(*injector), 1, slot);
         }
-        UpdateInjectorDeadTime(*injector, slot);
+        UpdateInjectorDeadTime(panel, *injector, slot);
     }
 }
 
-void CPanel::RecalcInjectorGasProgram(CChromatograph& chromatograph, uint32_t injectorNumber, uint8_t direction,
-                                      uint8_t slot) {
+void RecalcInjectorGasProgram(CPanel& panel, CChromatograph& chromatograph, uint32_t injectorNumber,
+                              uint8_t direction, uint8_t slot) {
     auto* injector = dynamic_cast<CInjector*>(chromatograph.GetElementByUniqueNumber(injectorNumber));
     if (injector == nullptr) {
         return;
     }
-    const uint8_t slotClass = GetCompSlotOfClass(slot);
+    const uint8_t slotClass = CPanel::GetCompSlotOfClass(slot);
     const bool notify = chromatograph.GetNotifyClass() == 0;
     if (injector->HasGasChannel(INJ_GAS_CARRIER) && injector->HasGasChannel(INJ_GAS_SECOND)) {
         CGasChannel& carrier = *injector->GetGasChannel(INJ_GAS_CARRIER);
@@ -302,14 +307,14 @@ void CPanel::RecalcInjectorGasProgram(CChromatograph& chromatograph, uint32_t in
         if (failed == 0 && direction == 1) {
             SetFirstValue(split, slot, r / 1000.0f);
             if (notify) {
-                NotifyChanged(slotClass, TimesUid(split), kTimesParamGasProgram, 0, kTimesOnlyOne, slot);
+                panel.NotifyChanged(slotClass, TimesUid(split), kTimesParamGasProgram, 0, kTimesOnlyOne, slot);
             }
         } else if (failed == 0) {
             injector->SetDivision(slot, r);
             if (notify) {
-                NotifyChanged(slotClass, TimesUid(*injector), kTimesParamDivision, 0, kTimesOnlyOne, slot);
+                panel.NotifyChanged(slotClass, TimesUid(*injector), kTimesParamDivision, 0, kTimesOnlyOne, slot);
                 if (const CInPort* inPort = injector->GetInPort()) {
-                    NotifyChanged(slotClass, TimesUid(*inPort), kTimesParamDivision, 0, kTimesOnlyOne, slot);
+                    panel.NotifyChanged(slotClass, TimesUid(*inPort), kTimesParamDivision, 0, kTimesOnlyOne, slot);
                 }
             }
         }
@@ -332,7 +337,8 @@ void CPanel::RecalcInjectorGasProgram(CChromatograph& chromatograph, uint32_t in
     SetFirstValue(splitGas, slot, FirstValue(splitGas, slot) + c + extra);
 }
 
-void CPanel::UpdateInjectorDeadTime(CInjector& injector, uint8_t slot) {
+void UpdateInjectorDeadTime(CPanel& panel, CInjector& injector, uint8_t slot) {
+    CChromatograph* const chrom = panel.GetChrom();
     if (injector.GetSubType() != CInjector::kSubTypeCapillary || !injector.HasGasChannel(INJ_GAS_CARRIER) || chrom == nullptr) {
         return;
     }
@@ -347,5 +353,5 @@ void CPanel::UpdateInjectorDeadTime(CInjector& injector, uint8_t slot) {
     }
     // Metres over centimetres per second, in minutes.
     injector.SetDeadTime(injector.GetColumnLength() / u * 5.0f / 3.0f);
-    NotifyChanged(GetCompSlotOfClass(slot), TimesUid(injector), kTimesParamDeadTime, 0, 0, 0);
+    panel.NotifyChanged(CPanel::GetCompSlotOfClass(slot), TimesUid(injector), kTimesParamDeadTime, 0, 0, 0);
 }

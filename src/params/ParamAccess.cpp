@@ -1,5 +1,7 @@
 // Parameter access by address: the class dispatch with the write gate of the PC connections, and the element
 // level common to every element type (mirror notices, channel membership) before the type's own table.
+#include "params/ParamAccess.h"
+
 #include <functional>
 #include <utility>
 
@@ -21,6 +23,9 @@
 namespace {
 
 constexpr uint8_t kAllConnections = 0;
+
+// The address classes that parameter set, choice lists and commands accept, each mapped to itself.
+constexpr uint32_t kMappedClasses[] = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 16, 101};
 
 // Some kinds hide the element's number behind their board's under the same name.
 uint32_t ParamsUid(const CElement& element) { return element.GetUniqueNumber(); }
@@ -87,7 +92,7 @@ void Follow(CPanel& panel, CChromatograph& chromatograph, CElement* follower, ui
     if (follower == nullptr) {
         return;
     }
-    panel.SetChannelMembership(chromatograph, *follower, value);
+    SetChannelMembership(panel, chromatograph, *follower, value);
     Notify(panel, addrClass, ParamsUid(*follower), PARAM_CHANNEL, sub);
     follower->CopyMethod(METHOD_SLOT_WORK, copySlot);
 }
@@ -138,7 +143,7 @@ void SetMembershipWithFollowers(CPanel& panel, CChromatograph& chromatograph, CE
     // The writing PC's slot; the unit's own writes copy the working slot onto itself.
     const uint8_t copySlot = CPanel::GetCompSlotOfComp(source);
     if (element.IsEnabled() != 0) {
-        panel.SetChannelMembership(chromatograph, element, membership);
+        SetChannelMembership(panel, chromatograph, element, membership);
     }
     MembershipFollowers followers(chromatograph, [&](CElement* follower) {
         Follow(panel, chromatograph, follower, membership, addrClass, sub, copySlot);
@@ -150,8 +155,18 @@ void SetMembershipWithFollowers(CPanel& panel, CChromatograph& chromatograph, CE
 
 }  // namespace
 
-void CPanel::SetParametr(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, const ParamValue& value,
-                         ParamSource source) {
+std::optional<uint32_t> GetMappedClass(uint32_t addrClass) {
+    for (uint32_t mapped : kMappedClasses) {
+        if (mapped == addrClass) {
+            return mapped;
+        }
+    }
+    return std::nullopt;
+}
+
+void SetParametr(CPanel& panel, uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub,
+                 const ParamValue& value, ParamSource source) {
+    CChromatograph* const chrom = panel.GetChrom();
     const std::optional<uint32_t> mapped = GetMappedClass(addrClass);
     if (!mapped) {
         return;
@@ -161,34 +176,35 @@ void CPanel::SetParametr(uint32_t addrClass, uint32_t number, uint32_t param, ui
     }
     switch (*mapped) {
         case METHOD_SLOT_WORK:
-            SetElementParametr(*chrom, addrClass, number, param, sub, value, source, METHOD_SLOT_WORK);
-            Notify(*this, addrClass, number, param, sub);
+            SetElementParametr(panel, *chrom, addrClass, number, param, sub, value, source, METHOD_SLOT_WORK);
+            Notify(panel, addrClass, number, param, sub);
             break;
         case METHOD_SLOT_COMP1:
         case METHOD_SLOT_COMP2:
         case METHOD_SLOT_COMP3:
             // The gate checks that the PC's method copy was made for this instrument; it guards nothing else.
-            if (IsCompWriteEnabled(GetCompOfSource(source)) != 0) {
-                SetElementParametr(*chrom, addrClass, number, param, sub, value, source,
-                                   GetCompOfClass(static_cast<uint8_t>(*mapped)));
-                Notify(*this, addrClass, number, param, sub);
+            if (panel.IsCompWriteEnabled(CPanel::GetCompOfSource(source)) != 0) {
+                SetElementParametr(panel, *chrom, addrClass, number, param, sub, value, source,
+                                   CPanel::GetCompOfClass(static_cast<uint8_t>(*mapped)));
+                Notify(panel, addrClass, number, param, sub);
             } else {
-                Notify(*this, addrClass, number, param, sub);
-                Notify(*this, 0, ParamsUid(*chrom), PARAM_LOAD_FALSE, 0);
+                Notify(panel, addrClass, number, param, sub);
+                Notify(panel, 0, ParamsUid(*chrom), PARAM_LOAD_FALSE, 0);
             }
             break;
         case METHOD_SLOT_NEW:
         case METHOD_SLOT_CURR:
-            SetElementParametr(*chrom, addrClass, number, param, sub, value, source, static_cast<uint8_t>(*mapped));
+            SetElementParametr(panel, *chrom, addrClass, number, param, sub, value, source,
+                               static_cast<uint8_t>(*mapped));
             break;
         case TYPE_NULL:
-            SetInstrumentParam(*this, param, sub, value, source);
+            SetInstrumentParam(panel, param, sub, value, source);
             break;
         case TYPE_PM:
         case TYPE_GM:
         case TYPE_FR:
         case TYPE_AUX:
-            SetBoardParam(*this, *mapped, number, param, sub, value, source);
+            SetBoardParam(panel, *mapped, number, param, sub, value, source);
             break;
         default:
             // The clock, the amplifiers and the rest change nothing.
@@ -196,8 +212,10 @@ void CPanel::SetParametr(uint32_t addrClass, uint32_t number, uint32_t param, ui
     }
 }
 
-std::string& CPanel::GetParametr(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, std::string& out,
-                                 ParamSource source) {
+std::string& GetParametr(CPanel& panel, uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub,
+                         std::string& out, ParamSource source) {
+    CChromatograph* const chrom = panel.GetChrom();
+    const ClockThread* const globalTime = panel.GetGlobalTime();
     out.assign(1, '0');  // not from a literal: g++ 12 at -O3 warns falsely on that copy
     switch (addrClass) {
         case METHOD_SLOT_WORK:
@@ -207,7 +225,8 @@ std::string& CPanel::GetParametr(uint32_t addrClass, uint32_t number, uint32_t p
         case METHOD_SLOT_NEW:
         case METHOD_SLOT_CURR:
             if (chrom != nullptr) {
-                GetElementParametr(*chrom, addrClass, number, param, sub, out, source, static_cast<uint8_t>(addrClass));
+                GetElementParametr(panel, *chrom, addrClass, number, param, sub, out, source,
+                                   static_cast<uint8_t>(addrClass));
             }
             break;
         case ADDR_CLASS_TIME:
@@ -221,14 +240,14 @@ std::string& CPanel::GetParametr(uint32_t addrClass, uint32_t number, uint32_t p
             out.assign(1, '1');
             break;
         case TYPE_NULL:
-            GetInstrumentParam(*this, param, sub, out);
+            GetInstrumentParam(panel, param, sub, out);
             break;
         case TYPE_AMP:
         case TYPE_PM:
         case TYPE_GM:
         case TYPE_FR:
         case TYPE_AUX:
-            GetBoardParam(*this, addrClass, number, param, sub, out);
+            GetBoardParam(panel, addrClass, number, param, sub, out);
             break;
         default:
             break;
@@ -236,8 +255,8 @@ std::string& CPanel::GetParametr(uint32_t addrClass, uint32_t number, uint32_t p
     return out;
 }
 
-void CPanel::SetElementParametr(CChromatograph& chromatograph, uint32_t addrClass, uint32_t number, uint32_t param,
-                                uint32_t sub, const ParamValue& value, ParamSource source, uint8_t slot) {
+void SetElementParametr(CPanel& panel, CChromatograph& chromatograph, uint32_t addrClass, uint32_t number,
+                        uint32_t param, uint32_t sub, const ParamValue& value, ParamSource source, uint8_t slot) {
     if (slot >= kMethodSlotCount) {
         return;  // a slot beyond the copies would land in the working values
     }
@@ -245,19 +264,18 @@ void CPanel::SetElementParametr(CChromatograph& chromatograph, uint32_t addrClas
     if (element == nullptr) {
         return;
     }
-    NotifyLinkedElements(*this, chromatograph, *element, addrClass, param, sub);
+    NotifyLinkedElements(panel, chromatograph, *element, addrClass, param, sub);
     if (param == PARAM_CHANNEL) {
-        SetMembershipWithFollowers(*this, chromatograph, *element, value, addrClass, sub, source);
+        SetMembershipWithFollowers(panel, chromatograph, *element, value, addrClass, sub, source);
     }
     const ElementParamRow* row = FindElementParamRow(element->GetType());
     if (row != nullptr && row->set != nullptr) {
-        row->set({*this, chromatograph, *element, addrClass, param, sub, source, slot}, value);
+        row->set({panel, chromatograph, *element, addrClass, param, sub, source, slot}, value);
     }
 }
 
-std::string& CPanel::GetElementParametr(CChromatograph& chromatograph, uint32_t addrClass, uint32_t number,
-                                        uint32_t param, uint32_t sub, std::string& out, ParamSource source,
-                                        uint8_t slot) {
+std::string& GetElementParametr(CPanel& panel, CChromatograph& chromatograph, uint32_t addrClass, uint32_t number,
+                                uint32_t param, uint32_t sub, std::string& out, ParamSource source, uint8_t slot) {
     if (slot >= kMethodSlotCount) {
         return out;
     }
@@ -270,12 +288,12 @@ std::string& CPanel::GetElementParametr(CChromatograph& chromatograph, uint32_t 
     }
     const ElementParamRow* row = FindElementParamRow(element->GetType());
     if (row != nullptr && row->get != nullptr) {
-        row->get({*this, chromatograph, *element, addrClass, param, sub, source, slot}, out);
+        row->get({panel, chromatograph, *element, addrClass, param, sub, source, slot}, out);
     }
     return out;
 }
 
-void CPanel::SetChannelMembership(CChromatograph& chromatograph, CElement& element, uint8_t value) {
+void SetChannelMembership(CPanel& panel, CChromatograph& chromatograph, CElement& element, uint8_t value) {
     if (element.GetType() == TYPE_CHAN || element.GetType() == TYPE_CHROM) {
         return;  // they hold the channels' elements: inside a channel, copying a method would never end
     }
@@ -301,11 +319,11 @@ void CPanel::SetChannelMembership(CChromatograph& chromatograph, CElement& eleme
         }
     }
     if (!allChannelsKind) {
-        chromatograph.ReRunMethod(NowSeconds(*this));
+        chromatograph.ReRunMethod(NowSeconds(panel));
     }
 }
 
-int32_t CPanel::GetChannelMembership(CChromatograph& chromatograph, CElement& element) {
+int32_t GetChannelMembership(CChromatograph& chromatograph, CElement& element) {
     if (IsAllChannelsExtDev(element) && IsInAnyChannel(chromatograph, element)) {
         return 1;
     }
@@ -313,10 +331,11 @@ int32_t CPanel::GetChannelMembership(CChromatograph& chromatograph, CElement& el
     return startNumber == chromatograph.GetNoChannelNumber() ? 0 : startNumber + 1;
 }
 
-void CPanel::CopyChannelMembership(uint32_t addrClass, CElement& from, CElement& to) {
+void CopyChannelMembership(CPanel& panel, uint32_t addrClass, CElement& from, CElement& to) {
+    CChromatograph* const chrom = panel.GetChrom();
     if (chrom == nullptr) {
         return;
     }
-    SetChannelMembership(*chrom, to, static_cast<uint8_t>(GetChannelMembership(*chrom, from)));
-    Notify(*this, addrClass, ParamsUid(to), PARAM_CHANNEL, 0);
+    SetChannelMembership(panel, *chrom, to, static_cast<uint8_t>(GetChannelMembership(*chrom, from)));
+    Notify(panel, addrClass, ParamsUid(to), PARAM_CHANNEL, 0);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/BoundedQueue.h"
-#include "params/ParamAddress.h"
+#include "services/ParamAddress.h"
 
 // The change queues of the PC connections: one queue of parameter addresses per connection, each at most
 // 512 records, filled by every changer and drained by the connection's sending thread. A queue is named by

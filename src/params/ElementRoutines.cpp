@@ -2,6 +2,8 @@
 // references to thermostats and regulators, the switching settings and position texts of taps and clapans,
 // the temperature limit and controller gains of a thermostat, one field of a temperature step, the follow-up
 // of an in-port's type and the numbering of detectors that change kind.
+#include "params/ElementRoutines.h"
+
 #include "accessories/ManualExtDev.h"
 #include "base/TextUtils.h"
 #include "bus/PowerModule.h"
@@ -16,6 +18,7 @@
 #include "model/MultiPosValve.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
+#include "params/ParamAccess.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
@@ -98,13 +101,14 @@ float SingleThermLimit(uint16_t subType) {
 
 // Releasing what an in-port or a manual device feeds from --------------------------------------------------
 
-void CPanel::ReleaseInPortVaporizer(uint32_t addrClass, CInPort& inPort, uint8_t unlink) {
+void ReleaseInPortVaporizer(CPanel& panel, uint32_t addrClass, CInPort& inPort, uint8_t unlink) {
+    CChromatograph* const chrom = panel.GetChrom();
     CVaporizer* vaporizer = inPort.GetVaporizer();
     if (vaporizer == nullptr || chrom == nullptr) {
         return;
     }
-    SetChannelMembership(*chrom, *vaporizer, 0);
-    NotifyChanged(addrClass, RoutineUid(*vaporizer), kParamChannelOfElement, 0, 0, 0);
+    SetChannelMembership(panel, *chrom, *vaporizer, 0);
+    panel.NotifyChanged(addrClass, RoutineUid(*vaporizer), kParamChannelOfElement, 0, 0, 0);
     if (unlink != 0) {
         inPort.ClearVaporizer();
     }
@@ -115,52 +119,56 @@ namespace {
 // A tap or valve no longer fed into anything: enabled again, in no channel, its description sent again.
 void ReleaseFeedElement(CPanel& panel, CChromatograph& chromatograph, CElement& element) {
     element.SetEnabled(1);
-    panel.SetChannelMembership(chromatograph, element, 0);
+    SetChannelMembership(panel, chromatograph, element, 0);
     panel.NotifyChanged(0, RoutineUid(element), kParamElementDescription, 0, 0, 0);
 }
 
 }  // namespace
 
-void CPanel::ReleaseInPortTap(uint32_t, CInPort& inPort, uint8_t unlink) {
+void ReleaseInPortTap(CPanel& panel, uint32_t, CInPort& inPort, uint8_t unlink) {
+    CChromatograph* const chrom = panel.GetChrom();
     CTap* tap = inPort.GetTap();
     if (tap == nullptr || chrom == nullptr) {
         return;
     }
-    ReleaseFeedElement(*this, *chrom, *tap);
+    ReleaseFeedElement(panel, *chrom, *tap);
     if (unlink != 0) {
         inPort.ClearTap();
     }
 }
 
-void CPanel::ReleaseExtDevTap(uint32_t, CManualExtDev& device, uint8_t unlink) {
+void ReleaseExtDevTap(CPanel& panel, uint32_t, CManualExtDev& device, uint8_t unlink) {
+    CChromatograph* const chrom = panel.GetChrom();
     CTap* tap = device.GetTap();
     if (tap == nullptr || chrom == nullptr) {
         return;
     }
-    ReleaseFeedElement(*this, *chrom, *tap);
+    ReleaseFeedElement(panel, *chrom, *tap);
     if (unlink != 0) {
         device.ClearTap();
     }
 }
 
-void CPanel::ReleaseExtDevValve(uint32_t, CManualExtDev& device) {
+void ReleaseExtDevValve(CPanel& panel, uint32_t, CManualExtDev& device) {
+    CChromatograph* const chrom = panel.GetChrom();
     CClapan* valve = device.GetValve();
     if (valve == nullptr || chrom == nullptr) {
         return;
     }
-    ReleaseFeedElement(*this, *chrom, *valve);
+    ReleaseFeedElement(panel, *chrom, *valve);
 }
 
 // Thermostat references --------------------------------------------------------------------------------------
 
-void CPanel::LinkThermostat(CThermOwner& owner, uint8_t typeSelector, uint8_t number, uint8_t physical,
-                            ParamSource source) {
+void LinkThermostat(CPanel& panel, CThermOwner& owner, uint8_t typeSelector, uint8_t number, uint8_t physical,
+                    ParamSource source) {
+    CChromatograph* const chrom = panel.GetChrom();
     if (chrom == nullptr) {
         return;
     }
     CThermostat* thermostat = nullptr;
     if (source != 0) {
-        thermostat = GetThermostatByHeaterKind(typeSelector, number);
+        thermostat = panel.GetThermostatByHeaterKind(typeSelector, number);
     } else if (physical != 0) {
         thermostat = chrom->GetThermostatByPhysNumber(number);
     } else {
@@ -168,21 +176,22 @@ void CPanel::LinkThermostat(CThermOwner& owner, uint8_t typeSelector, uint8_t nu
     }
     if (thermostat != nullptr) {
         owner.SetThermostat(thermostat);
-        const float limit = GetThermMaxTempLimit(*chrom, *thermostat);
+        const float limit = GetThermMaxTempLimit(panel, *chrom, *thermostat);
         if (thermostat->GetMaxTemp() > limit) {
             thermostat->SetMaxTemp(limit);
         }
     } else {
         owner.ClearThermostat();
     }
-    SetRefreshNewMethod();
+    panel.SetRefreshNewMethod();
 }
 
-std::string& CPanel::GetThermostatRef(const CThermOwner& owner, uint8_t typeSelector, std::string& out,
-                                      ParamSource source) {
+std::string& GetThermostatRef(CPanel& panel, const CThermOwner& owner, uint8_t typeSelector, std::string& out,
+                              ParamSource source) {
+    CChromatograph* const chrom = panel.GetChrom();
     CThermostat* thermostat = owner.GetThermostat();
     if (source != 0) {
-        return FormatParam(out, "%d", thermostat != nullptr ? GetHeaterThermNumber(thermostat) : 0);
+        return FormatParam(out, "%d", thermostat != nullptr ? panel.GetHeaterThermNumber(thermostat) : 0);
     }
     if (thermostat != nullptr) {
         return FormatParam(out, "%u", thermostat->GetEqualNumber());
@@ -190,7 +199,8 @@ std::string& CPanel::GetThermostatRef(const CThermOwner& owner, uint8_t typeSele
     return FormatParam(out, "%d", chrom != nullptr ? chrom->GetThermostatsCountByType(typeSelector) : 0);
 }
 
-std::string& CPanel::GetThermHeaterNumberByIndex(uint8_t typeSelector, uint8_t index, std::string& out) {
+std::string& GetThermHeaterNumberByIndex(CPanel& panel, uint8_t typeSelector, uint8_t index, std::string& out) {
+    CChromatograph* const chrom = panel.GetChrom();
     if (chrom == nullptr) {
         return out;
     }
@@ -200,7 +210,7 @@ std::string& CPanel::GetThermHeaterNumberByIndex(uint8_t typeSelector, uint8_t i
     }
     if (index < count) {
         if (CThermostat* thermostat = chrom->GetThermostatByTypes(typeSelector, index)) {
-            FormatParam(out, "%d", GetHeaterThermNumber(thermostat));
+            FormatParam(out, "%d", panel.GetHeaterThermNumber(thermostat));
         }
     }
     return out;
@@ -222,8 +232,9 @@ bool HoldsMultiChannelRegulator(const CRegulatorOwner& owner) {
 
 }  // namespace
 
-void CPanel::SetRegulatorRef(CRegulatorOwner& owner, uint8_t slot, uint8_t typeSelector, const ParamValue& value,
-                             ParamSource source, uint8_t keep) {
+void SetRegulatorRef(CPanel& panel, CRegulatorOwner& owner, uint8_t slot, uint8_t typeSelector,
+                     const ParamValue& value, ParamSource source, uint8_t keep) {
+    CChromatograph* const chrom = panel.GetChrom();
     if (chrom == nullptr) {
         return;
     }
@@ -235,21 +246,22 @@ void CPanel::SetRegulatorRef(CRegulatorOwner& owner, uint8_t slot, uint8_t typeS
             const uint8_t board = static_cast<uint8_t>((v - 1) / 6);
             const uint8_t onBoard = static_cast<uint8_t>((v - 1) % 6);
             if (CRegulator* regulator = chrom->GetRegByPhysNumberWithBoard(board, onBoard)) {
-                LinkRegulator(owner, regulator, slot, keep);
+                LinkRegulator(panel, owner, regulator, slot, keep);
             }
         }
     } else if (CRegulator* regulator = v < chrom->GetRegCountByTypes(typeSelector)
                                            ? chrom->GetRegByTypes(typeSelector, v)
                                            : nullptr) {
-        LinkRegulator(owner, regulator, slot, keep);
+        LinkRegulator(panel, owner, regulator, slot, keep);
     } else {
         owner.ClearRegulator(slot);
     }
-    NotifyChanged(TYPE_NULL, 0, kParamRegulatorLinks, 0, 0, 0);
-    SetRefreshNewMethod();
+    panel.NotifyChanged(TYPE_NULL, 0, kParamRegulatorLinks, 0, 0, 0);
+    panel.SetRefreshNewMethod();
 }
 
-void CPanel::LinkRegulator(CRegulatorOwner& owner, CRegulator* regulator, uint8_t slot, uint8_t keep) {
+void LinkRegulator(CPanel& panel, CRegulatorOwner& owner, CRegulator* regulator, uint8_t slot, uint8_t keep) {
+    CChromatograph* const chrom = panel.GetChrom();
     if (regulator == nullptr || chrom == nullptr || slot >= CRegulatorOwner::kSlotCount) {
         return;
     }
@@ -268,8 +280,9 @@ void CPanel::LinkRegulator(CRegulatorOwner& owner, CRegulator* regulator, uint8_
     }
 }
 
-std::string& CPanel::GetRegulatorRef(const CRegulatorOwner& owner, uint8_t slot, uint8_t typeSelector,
-                                     std::string& out, ParamSource source) {
+std::string& GetRegulatorRef(CPanel& panel, const CRegulatorOwner& owner, uint8_t slot, uint8_t typeSelector,
+                             std::string& out, ParamSource source) {
+    CChromatograph* const chrom = panel.GetChrom();
     const CRegulator* regulator = owner.GetRegulator(slot);
     if (source != 0) {
         return FormatParam(out, "%d", regulator != nullptr ? RegulatorPcNumber(*regulator) : 0);
@@ -278,7 +291,8 @@ std::string& CPanel::GetRegulatorRef(const CRegulatorOwner& owner, uint8_t slot,
     return FormatParam(out, "%d", chrom != nullptr ? chrom->GetRegNumberByTypes(typeSelector, regulator) : 0);
 }
 
-std::string& CPanel::GetRegPhysNumberByIndex(uint8_t typeSelector, uint8_t index, std::string& out) {
+std::string& GetRegPhysNumberByIndex(CPanel& panel, uint8_t typeSelector, uint8_t index, std::string& out) {
+    CChromatograph* const chrom = panel.GetChrom();
     if (chrom == nullptr) {
         return out;
     }
@@ -304,7 +318,8 @@ uint8_t PositionCount(const CTap& tap) {
 
 }  // namespace
 
-void CPanel::SetTapStartPosition(CTap& tap, const ParamValue& value) {
+void SetTapStartPosition(CPanel& panel, CTap& tap, const ParamValue& value) {
+    CChromatograph* const chrom = panel.GetChrom();
     uint8_t position = value.GetByte();
     if (tap.GetVirtualType() == TAP_MPV_SERIAL) {
         position = position < PositionCount(tap) ? position : 0;
@@ -313,16 +328,16 @@ void CPanel::SetTapStartPosition(CTap& tap, const ParamValue& value) {
     }
     tap.SetStartPosition(position);
     if (chrom != nullptr) {
-        chrom->ReRunMethod(RoutineNowSeconds(*this));
+        chrom->ReRunMethod(RoutineNowSeconds(panel));
     }
 }
 
-void CPanel::SetTapSwitching(CTap& tap, uint32_t sub, const ParamValue& value, ParamSource source, uint8_t slot) {
+void SetTapSwitching(CTap& tap, uint32_t sub, const ParamValue& value, ParamSource source, uint8_t slot) {
     const bool multiPosition = tap.GetVirtualType() == TAP_MPV_SERIAL;
     const uint32_t fields = multiPosition ? 3 : 2;
     const uint32_t index = sub / fields;
     const uint32_t field = sub % fields;
-    const bool fromPc = IsCompClass(source);
+    const bool fromPc = CPanel::IsCompClass(source);
     if (index >= CSwitcher::kMaxSwitchings) {
         return;  // no programme holds that many steps
     }
@@ -346,15 +361,15 @@ void CPanel::SetTapSwitching(CTap& tap, uint32_t sub, const ParamValue& value, P
     }
 }
 
-void CPanel::SetTapPrelaunch(CTap& tap, const ParamValue& value, uint8_t slot) {
+void SetTapPrelaunch(CTap& tap, const ParamValue& value, uint8_t slot) {
     if (tap.HasPrelaunch()) {
         tap.SetPrelaunch(slot, SwitchOf(value));
     }
 }
 
-void CPanel::SetTapNotRetToStartPos(CTap& tap, const ParamValue& value) { tap.SetNotRetToStartPos(SwitchOf(value)); }
+void SetTapNotRetToStartPos(CTap& tap, const ParamValue& value) { tap.SetNotRetToStartPos(SwitchOf(value)); }
 
-std::string& CPanel::GetTapPositionText(std::string& out, const CTap& tap, ParamSource source) {
+std::string& GetTapPositionText(std::string& out, const CTap& tap, ParamSource source) {
     const int h = tap.GetHWPosition();
     switch (tap.GetVirtualType()) {
         case TAP_MPV_SERIAL:
@@ -382,7 +397,7 @@ std::string& CPanel::GetTapPositionText(std::string& out, const CTap& tap, Param
     }
 }
 
-std::string& CPanel::GetClapanPositionText(std::string& out, const CClapan& clapan, ParamSource source) {
+std::string& GetClapanPositionText(std::string& out, const CClapan& clapan, ParamSource source) {
     const uint8_t h = clapan.GetHWPosition();
     if (source != 0) {
         // The PCs count a clapan's positions the other way round; an unknown one leaves the text alone.
@@ -444,17 +459,17 @@ private:
 
 }  // namespace
 
-float CPanel::GetThermMaxTempLimit(CChromatograph& chromatograph, CThermostat& thermostat) {
+float GetThermMaxTempLimit(CPanel& panel, CChromatograph& chromatograph, CThermostat& thermostat) {
     CElement* heated = chromatograph.GetElementByThermostat(RoutineUid(thermostat));
     if (heated == nullptr) {
         return kDefaultTempLimit;
     }
-    HeatedTempLimit limit(GetPowerModule(), thermostat);
+    HeatedTempLimit limit(FindPowerModule(panel.GetDeviceList()), thermostat);
     heated->Accept(limit);
     return limit.Limit();
 }
 
-int8_t CPanel::GetThermCoefIndex(const CThermostat& thermostat) {
+int8_t GetThermCoefIndex(const CThermostat& thermostat) {
     const uint32_t number = thermostat.GetEqualNumber();
     switch (thermostat.GetSubType()) {
         case CThermostat::kSubTypeColumn:
@@ -468,8 +483,8 @@ int8_t CPanel::GetThermCoefIndex(const CThermostat& thermostat) {
     }
 }
 
-void CPanel::SetHeaterKoefDefaults(const CThermostat& thermostat) {
-    CPowerModule* power = GetPowerModule();
+void SetHeaterKoefDefaults(CPanel& panel, const CThermostat& thermostat) {
+    CPowerModule* power = FindPowerModule(panel.GetDeviceList());
     const int8_t row = GetThermCoefIndex(thermostat);
     if (power == nullptr || row < 0) {
         return;
@@ -484,14 +499,15 @@ void CPanel::SetHeaterKoefDefaults(const CThermostat& thermostat) {
     }
 }
 
-void CPanel::SetIsoThermField(CThermostat& thermostat, uint32_t sub, const ParamValue& value, ParamSource source,
-                              uint8_t slot, uint8_t column) {
+void SetIsoThermField(CPanel& panel, CThermostat& thermostat, uint32_t sub, const ParamValue& value,
+                      ParamSource source, uint8_t slot, uint8_t column) {
+    CChromatograph* const chrom = panel.GetChrom();
     const uint32_t index = sub / 3;
     const uint32_t field = sub % 3;
     if (index >= CBaseTemp::kMaxIsoTherms) {
         return;  // no programme holds that many steps
     }
-    if (IsCompClass(source) || source == kSourceMethodFile) {
+    if (CPanel::IsCompClass(source) || source == kSourceMethodFile) {
         thermostat.SetIsoThermsCount(slot, static_cast<uint16_t>(index + 1));
     }
     // Only a PC and the method reader make the programme long enough; another write past its end lands nowhere.
@@ -515,23 +531,24 @@ void CPanel::SetIsoThermField(CThermostat& thermostat, uint32_t sub, const Param
     step->SetValue(v);
     const uint32_t number = RoutineUid(thermostat);
     if (v > thermostat.GetMaxTemp()) {
-        PostPanelMessage(0, number, kEventOverMaxTemp);  // shown, but the value stays
+        panel.PostPanelMessage(0, number, kEventOverMaxTemp);  // shown, but the value stays
     }
     if (column == 0 || chrom == nullptr) {
         return;
     }
     const float minimum = thermostat.GetMinDestTemp();
     const float ambient = chrom->GetAmbientStore().GetLastTemperature();
-    if (minimum != 0.0f && ambient != 0.0f && !HasConditioner() && thermostat.GetCryo() == 0 &&
+    if (minimum != 0.0f && ambient != 0.0f && !panel.HasConditioner() && thermostat.GetCryo() == 0 &&
         v < minimum + ambient) {
         step->SetValue(minimum + ambient);
-        PostPanelMessage(0, number, kEventBelowMinDestTemp);
+        panel.PostPanelMessage(0, number, kEventBelowMinDestTemp);
     }
 }
 
 // In-port type follow-up ---------------------------------------------------------------------------------------
 
-void CPanel::ApplyInPortType(CInPort& inPort, uint32_t addrClass, uint32_t sub, ParamSource source) {
+void ApplyInPortType(CPanel& panel, CInPort& inPort, uint32_t addrClass, uint32_t sub, ParamSource source) {
+    CChromatograph* const chrom = panel.GetChrom();
     CInjector* injector = chrom != nullptr ? chrom->GetInjectorByInPort(&inPort) : nullptr;
     if (injector == nullptr) {
         return;
@@ -547,14 +564,14 @@ void CPanel::ApplyInPortType(CInPort& inPort, uint32_t addrClass, uint32_t sub, 
             inPort.ClearRegulator(slot);
         }
     }
-    NotifyChanged(addrClass, RoutineUid(*injector), kParamColumnType, sub, 0, 0);
-    NotifyChanged(addrClass, RoutineUid(inPort), kParamColumnType, sub, 0, 0);
-    ApplyInjectorColumnType(*injector);
+    panel.NotifyChanged(addrClass, RoutineUid(*injector), kParamColumnType, sub, 0, 0);
+    panel.NotifyChanged(addrClass, RoutineUid(inPort), kParamColumnType, sub, 0, 0);
+    panel.ApplyInjectorColumnType(*injector);
 }
 
 // Detector numbering -------------------------------------------------------------------------------------------
 
-void CPanel::CloseDetectorNumberGap(CChromatograph& chromatograph, const CDetector& detector) {
+void CloseDetectorNumberGap(CChromatograph& chromatograph, const CDetector& detector) {
     std::string text;
     switch (detector.GetSubType()) {
         case DET_FID:
@@ -584,7 +601,7 @@ void CPanel::CloseDetectorNumberGap(CChromatograph& chromatograph, const CDetect
     }
 }
 
-uint8_t CPanel::GetNextDetectorNumber(CChromatograph& chromatograph, uint8_t subType) {
+uint8_t GetNextDetectorNumber(CChromatograph& chromatograph, uint8_t subType) {
     uint8_t highest = 0;
     for (uint16_t i = 0; i < chromatograph.GetDetectorsCount(); ++i) {
         const CDetector* detector = chromatograph.GetDetector(i);
