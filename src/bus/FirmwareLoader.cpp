@@ -331,13 +331,12 @@ uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus,
 }
 
 uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus, DeviceList& list, uint32_t position,
-                                        const std::string& fileName) {
+                                        const UsbBoardImage& image) {
     const CDevice* board = BoardForTransfer(panel, list, position);
-    std::vector<uint8_t> bytes;
-    if (board == nullptr || !ReadImageFile(panel.GetFileSystem(), fileName, bytes)) {
+    if (board == nullptr || !image.read) {
         return 0;
     }
-    return WriteImage(panel, bus, *board, bytes, nullptr);
+    return WriteImage(panel, bus, *board, image.bytes, nullptr);
 }
 
 FirmwareTarget FirmwareTargetOf(const CDevice& board) {
@@ -436,10 +435,11 @@ uint16_t CountUsbFirmwareFiles(const platform::FileSystem& files, platform::Moun
     return count;
 }
 
-bool FindUsbFirmwareFile(const platform::FileSystem& files, const CDevice& board, uint16_t index, std::string& name) {
+bool FindUsbFirmwareFile(const platform::FileSystem& files, const FirmwareTarget& board, uint16_t index,
+                         std::string& name) {
     uint32_t position = 0;
     bool found = false;
-    ScanUsbFirmware(files, FirmwareTargetOf(board), [&](const std::string& entry, std::FILE*) {
+    ScanUsbFirmware(files, board, [&](const std::string& entry, std::FILE*) {
         if (position++ == index) {
             name = kUsbDir + entry;
             found = true;
@@ -447,4 +447,12 @@ bool FindUsbFirmwareFile(const platform::FileSystem& files, const CDevice& board
         return found;
     });
     return found;
+}
+
+UsbBoardImage ReadUsbBoardImage(const platform::FileSystem& files, const FirmwareTarget& board, uint16_t index) {
+    UsbBoardImage image;
+    std::string file;
+    image.found = FindUsbFirmwareFile(files, board, index, file);
+    image.read = image.found && ReadImageFile(&files, file, image.bytes);
+    return image;
 }

@@ -58,7 +58,17 @@ std::string ReadFirmwareVersionText(std::FILE* file);
 uint16_t CountUsbFirmwareFiles(const platform::FileSystem& files, platform::Mounts& mounts,
                                const FirmwareTarget& board, std::vector<std::string>& list);
 // The unit path of the index-th file for the board on the (mounted) stick, in the order of the listing.
-bool FindUsbFirmwareFile(const platform::FileSystem& files, const CDevice& board, uint16_t index, std::string& name);
+bool FindUsbFirmwareFile(const platform::FileSystem& files, const FirmwareTarget& board, uint16_t index,
+                         std::string& name);
+// A board's image chosen on the USB stick: whether the file was found there, and its bytes when it was read.
+struct UsbBoardImage {
+    bool found = false;
+    bool read = false;
+    std::vector<uint8_t> bytes;
+};
+// Finds the index-th file for the board on the (mounted) stick and reads it whole. File calls: for the card's
+// worker, never under mainMutex.
+UsbBoardImage ReadUsbBoardImage(const platform::FileSystem& files, const FirmwareTarget& board, uint16_t index);
 
 // Writes a board's firmware through its loader: the board at that device-list position goes to 63, takes the
 // image in 64-byte blocks and is told to run it. Source 0 writes the board's "/root/" file, source 2 the
@@ -67,6 +77,7 @@ bool FindUsbFirmwareFile(const platform::FileSystem& files, const CDevice& board
 uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus, DeviceList& list, uint32_t position,
                                         uint8_t source, const uint8_t* image, uint32_t length,
                                         std::unique_lock<platform::Mutex>& busLock);
-// The same for a file chosen on the USB stick; the locks stay held for the whole transfer.
+// The same for an image read from the USB stick (0 when it was not read); the locks stay held for the whole
+// transfer.
 uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus, DeviceList& list, uint32_t position,
-                                        const std::string& fileName);
+                                        const UsbBoardImage& image);

@@ -69,7 +69,7 @@ void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std:
         return;
     }
     PanelMethodParams params(panel);
-    ReadMethod(*files, fileName, *panel.GetChrom(), panel, params);
+    ReadKeptMethod(fileName, *panel.GetChrom(), panel, params);
 }
 
 std::string MethodNameOfIndex(const MethodIndex& methods, size_t index) { return methods.ListedName(index); }

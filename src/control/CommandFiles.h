@@ -27,7 +27,8 @@ void LoadMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t 
 // name (empty when there was none).
 void LoadMethodOfIndexOffLock(const platform::FileSystem* files, CPanel& panel, size_t index, uint8_t slot,
                               std::function<void(const std::string& fileName)> loaded = nullptr);
-// The method file `fileName` into the working values.
+// The method file `fileName` into the working values, from the text the panel's method index keeps (no file
+// call; without a card, `files` null, nothing is loaded).
 void LoadMethodFile(const platform::FileSystem* files, CPanel& panel, const std::string& fileName);
 // The listed name and the file at a position of the method index, and the file of a method name: no file call.
 std::string MethodNameOfIndex(const MethodIndex& methods, size_t index);

@@ -58,8 +58,9 @@ uint8_t CPanel::SaveNewMethod(std::function<void(bool)> done) {
 
 void CPanel::LoadNewMethod() {
     if (fileSystem != nullptr) {
+        // Under mainMutex: the text the method index keeps (or a save still queued), not the card.
         PanelMethodParams params(*this);
-        ReadMethod(*fileSystem, methods.GetNewMethodFile(), *chrom, *this, params);
+        ReadKeptMethod(methods.GetNewMethodFile(), *chrom, *this, params);
     }
     commandResult = 1;
     chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);

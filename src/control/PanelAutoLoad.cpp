@@ -7,11 +7,12 @@
 #include "model/ClockThread.h"
 
 void CPanel::RunAutoLoadMethod() {
-    // Callers have checked that the method exists; without a card there is nothing to read.
+    // Callers have checked that the method exists; without a card there is nothing to read. The text is the
+    // one the method index keeps: this runs under mainMutex (an analysis' end), where the card is not read.
     if (fileSystem != nullptr) {
         methods.SetCurrMethodName(methodIndex->FileOfName(chrom->GetAutoLoadMethodName()));
         PanelMethodParams params(*this);
-        ReadMethod(*fileSystem, methods.GetCurrMethodName(), *chrom, *this, params);
+        ReadKeptMethod(methods.GetCurrMethodName(), *chrom, *this, params);
     }
     bool passed = true;
     for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {

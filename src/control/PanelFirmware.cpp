@@ -39,6 +39,8 @@ constexpr uint64_t kSafeStatePauseMicros = 1000000;
 // With mainMutex handed out, the copier waits this long so the threads waiting for it really get it.
 constexpr uint64_t kCopierYieldMicros = 1000;
 constexpr const char* kUsbImage = "/mnt/usb/Image.pm3";
+// The unit's image is read from the stick whole, and an image this long fits no partition of the unit.
+constexpr long kMaxUnitImage = 64L * 1024 * 1024;
 
 // Commands of the transfers and the firmware.
 enum FirmwareCommand : uint32_t {
@@ -58,46 +60,42 @@ void PrintError(const char* prefix, int error) {
     platform::Con().Printf("%s%d\n%s\n", prefix, error, std::strerror(error));
 }
 
-// The unit's image to be written: the USB stick's file, or the upload when there is no file. The file is
-// closed once, by Close() or at the end.
-struct FlashImage {
-    std::FILE* file = nullptr;
-    uint32_t length = 0;
-
-    FlashImage() = default;
-    FlashImage(const FlashImage&) = delete;
-    FlashImage& operator=(const FlashImage&) = delete;
-    ~FlashImage() { Close(); }
-
-    void Close() {
-        if (file != nullptr) {
-            std::fclose(file);
-            file = nullptr;
-        }
-    }
-};
-
-// "/mnt/usb/Image.pm3" opened with its length, the stick mounted first; false when the stick or the file
-// cannot be had.
-bool OpenUsbImage(platform::Mounts* mounts, const platform::FileSystem* fileSystem, FlashImage& image) {
+// On the card's worker, without mainMutex: the stick mounted, "/mnt/usb/Image.pm3" read whole and the stick
+// unmounted again, whatever became of the read. None when the stick or the file cannot be had, or the file is
+// larger than any partition (it is then refused on its length alone, unread).
+std::optional<std::vector<uint8_t>> ReadUsbImage(platform::Mounts* mounts, const platform::FileSystem* fileSystem) {
     platform::Console& con = platform::Con();
     if (mounts == nullptr || MountUSB(*mounts) != 0) {
-        return false;
+        return std::nullopt;
     }
     con.Print("USB Flash Drive mounted\n");
+    std::optional<std::vector<uint8_t>> image;
     const std::optional<std::string> host = fileSystem != nullptr ? fileSystem->Resolve(kUsbImage) : std::nullopt;
-    image.file = host ? std::fopen(host->c_str(), "rb") : nullptr;
-    if (image.file == nullptr) {
+    std::FILE* file = host ? std::fopen(host->c_str(), "rb") : nullptr;
+    if (file == nullptr) {
         con.Print("Don't open wroted file\n");
-        return false;
+    } else {
+        con.Print("Wroted file is opened\n");
+        long size = -1;
+        if (std::fseek(file, 0, SEEK_END) == 0) {
+            size = std::ftell(file);
+        }
+        std::rewind(file);
+        if (size > kMaxUnitImage) {
+            con.Printf("ERROR: DownLoadProgramToDataFlash: image of %ld bytes refused\n", size);
+        } else {
+            // A length that cannot be told reads as empty, which the partition refuses.
+            image.emplace(static_cast<size_t>(std::max(size, 0L)));
+            image->resize(std::fread(image->data(), 1, image->size(), file));
+            if (std::ferror(file) != 0) {
+                con.Print("ERROR: DownLoadProgramToDataFlash: image read failed\n");
+                image.reset();
+            }
+        }
+        std::fclose(file);
     }
-    con.Print("Wroted file is opened\n");
-    if (std::fseek(image.file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(image.file);
-        image.length = size > 0 && static_cast<unsigned long>(size) <= UINT32_MAX ? static_cast<uint32_t>(size) : 0;
-    }
-    std::rewind(image.file);
-    return true;
+    mounts->Unmount(kUsbMountPoint);
+    return image;
 }
 
 // The partition opened for an image of `length` bytes. An empty image or one the partition cannot hold is
@@ -116,18 +114,33 @@ bool OpenFlashFor(platform::FlashPartition* flash, uint32_t length) {
     return true;
 }
 
-// The unit's own image from the USB stick: the unit reboots into a whole image; otherwise it works on and
-// the PCs are told the outcome, 2 added while it is switching off.
+// The unit's own image from the USB stick: the card's worker reads it off the lock, then it is written under
+// the lock; the unit reboots into a whole image; otherwise it works on and the PCs are told the outcome, 2
+// added while it is switching off. A refusal reads nothing from the stick.
 void ProgramUnitFromUsb(CPanel& panel) {
-    panel.SetCommandResult(panel.DownLoadProgramToDataFlash(0));
-    if (panel.GetCommandResult() == 1) {
-        panel.Reboot();
+    const auto finish = [&panel](const std::vector<uint8_t>* image) {
+        panel.SetCommandResult(panel.DownLoadProgramToDataFlash(0, image));
+        if (panel.GetCommandResult() == 1) {
+            panel.Reboot();
+            return;
+        }
+        panel.StartWork();
+        const uint8_t code =
+            static_cast<uint8_t>(panel.GetCommandResult() + (panel.GetPowerOffState() != 0 ? 2 : 0));
+        panel.NotifyChanged(TYPE_NULL, code, kNoticeSelfProgramming, code, 0, 0);
+        platform::Con().Printf("\nTYPE_NULL_SELF_PROGRAMMING %d\n\n", code);
+    };
+    if (panel.IsTransferRunning() || panel.GetPowerOffState() != 0) {
+        finish(nullptr);
         return;
     }
-    panel.StartWork();
-    const uint8_t code = static_cast<uint8_t>(panel.GetCommandResult() + (panel.GetPowerOffState() != 0 ? 2 : 0));
-    panel.NotifyChanged(TYPE_NULL, code, kNoticeSelfProgramming, code, 0, 0);
-    platform::Con().Printf("\nTYPE_NULL_SELF_PROGRAMMING %d\n\n", code);
+    ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWait, "");
+    auto image = std::make_shared<std::optional<std::vector<uint8_t>>>();
+    panel.GetFileWriter().Run(
+        [media = panel.GetMounts(), files = panel.GetFileSystem(), image] {
+            *image = ReadUsbImage(media, files);
+        },
+        [finish, image] { finish(image->has_value() ? &**image : nullptr); });
 }
 
 // The unit's own image from the upload, which is then ended and freed: the unit reboots into a whole image
@@ -291,34 +304,41 @@ bool CPanel::TakeUsbFirmwareList(uint16_t position, std::vector<std::string>& ti
     return true;
 }
 
-uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
+uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source, const std::vector<uint8_t>* stickImage) {
     if (transfers.IsTransferRunning() || GetPowerOffState() != 0) {
         return 0;
     }
     ShowProgressScreen(menu, kLangProgressTitle, kLangProgressWait, "");
-    FlashImage image;
+    // The image's bytes; null: the receive buffer.
+    const uint8_t* image = nullptr;
+    uint32_t length = 0;
     if (source != 0) {
         // Only an image whose every part arrived is written.
         if (!IsUploadComplete()) {
             return 0;
         }
-        image.length = transfers.GetRecvSize();
-    } else if (!OpenUsbImage(mounts, fileSystem, image)) {
-        return 0;
+        length = transfers.GetRecvSize();
+    } else {
+        if (stickImage == nullptr) {
+            return 0;
+        }
+        image = stickImage->data();
+        length = static_cast<uint32_t>(stickImage->size());
     }
-    if (!OpenFlashFor(flash, image.length)) {
+    if (!OpenFlashFor(flash, length)) {
         return 0;
     }
     EnterFlashingSafeState();
-    bool ok = WriteImageToFlash(image.file, image.length);
+    bool ok = WriteImageToFlash(image, length);
     StartWork();
-    image.Close();
     if (const int error = flash->Close(); error != 0) {
         platform::Con().Printf("errno = %d %s\n", error, std::strerror(error));
         ok = false;
     }
-    if (mounts != nullptr) {
-        mounts->Unmount(kUsbMountPoint);
+    // The stick's image was read with the stick mounted and unmounted on the worker; after an upload the stick
+    // is let go there too, off the lock.
+    if (source != 0 && mounts != nullptr) {
+        fileWriter.Run([media = mounts] { media->Unmount(kUsbMountPoint); }, nullptr);
     }
     return ok ? 1 : 0;
 }
@@ -335,7 +355,7 @@ void CPanel::EnterFlashingSafeState() {
     PauseMicros(kSafeStatePauseMicros);
 }
 
-bool CPanel::WriteImageToFlash(std::FILE* file, uint32_t length) {
+bool CPanel::WriteImageToFlash(const uint8_t* image, uint32_t length) {
     platform::Console& con = platform::Con();
     con.Print("Device opened /dev/mtd2\n");
     con.Printf("SIZE = %u\n", length);
@@ -345,7 +365,7 @@ bool CPanel::WriteImageToFlash(std::FILE* file, uint32_t length) {
         extSignals->SetDataFlashWriting();
     }
     transfers.SetTransferRunning(true);
-    const bool ok = CopyImageToFlash(file, length);
+    const bool ok = CopyImageToFlash(image, length);
     transfers.SetTransferRunning(false);
     con.Print("Finished");
     if (extSignals != nullptr) {
@@ -357,26 +377,25 @@ bool CPanel::WriteImageToFlash(std::FILE* file, uint32_t length) {
     return ok;
 }
 
-bool CPanel::CopyImageToFlash(std::FILE* file, uint32_t length) {
+bool CPanel::CopyImageToFlash(const uint8_t* image, uint32_t length) {
     platform::Console& con = platform::Con();
     std::vector<uint8_t> chunk(kFlashChunk);
     transfers.RewindRecvBuffer();
-    // Reads the next chunk of the image from its start; false on a read error.
+    // The next chunk of the image from its start, from memory.
+    uint32_t read = 0;
     const auto readChunk = [&](uint32_t& count) {
-        if (file != nullptr) {
-            count = static_cast<uint32_t>(std::fread(chunk.data(), 1, kFlashChunk, file));
-            return std::ferror(file) == 0;
+        if (image != nullptr) {
+            count = std::min(kFlashChunk, length - read);
+            std::memcpy(chunk.data(), image + read, count);
+            read += count;
+            return;
         }
         count = ReadRecvBuffer(chunk.data(), kFlashChunk);
-        return true;
     };
     uint32_t copied = 0;
     uint32_t count = 0;
     do {
-        if (!readChunk(count)) {
-            con.Print("ERROR: DownLoadProgramToDataFlash: image read failed\n");
-            return false;
-        }
+        readChunk(count);
         count = std::min(count, length - copied);
         if (count > 0) {
             if (const int error = flash->Write(chunk.data(), count); error != 0) {
@@ -408,11 +427,10 @@ bool CPanel::CopyImageToFlash(std::FILE* file, uint32_t length) {
     // What the partition holds must be the image, byte for byte, before the unit boots from it.
     std::vector<uint8_t> back(kFlashChunk);
     transfers.RewindRecvBuffer();
-    if (file != nullptr) {
-        std::rewind(file);
-    }
+    read = 0;
     for (uint32_t offset = 0; offset < length; offset += count) {
-        if (!readChunk(count) || count == 0) {
+        readChunk(count);
+        if (count == 0) {
             con.Print("ERROR: DownLoadProgramToDataFlash: image read failed\n");
             return false;
         }
@@ -500,15 +518,32 @@ void CPanel::ProgramBoardFromUsb(uint32_t number, uint16_t sub) {
     if (bus == nullptr || deviceList == nullptr || fileSystem == nullptr) {
         return;
     }
-    constexpr uint8_t kNothingWritten = 2;
-    const uint8_t result = RunBoardTransfer([&](std::unique_lock<platform::Mutex>&) -> uint8_t {
-        std::string file;
-        if (number >= deviceList->size() || !FindUsbFirmwareFile(*fileSystem, *(*deviceList)[number], sub, file)) {
-            return kNothingWritten;  // no board or no file there: the result stays
-        }
-        return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, file);
-    });
-    if (result != kNothingWritten) {
-        commandResult = result;
+    // The stick is searched and the file read on the card's worker, off the lock, for the board's kind as it
+    // is now; the transfer then runs under the lock to the board still at that position.
+    std::optional<FirmwareTarget> target;
+    uint32_t unique = 0;
+    if (number < deviceList->size()) {
+        target = FirmwareTargetOf(*(*deviceList)[number]);
+        unique = (*deviceList)[number]->GetBoardUniqueNumber();
     }
+    auto image = std::make_shared<UsbBoardImage>();
+    fileWriter.Run(
+        [files = fileSystem, target, sub, image] {
+            if (target) {
+                *image = ReadUsbBoardImage(*files, *target, sub);
+            }
+        },
+        [this, number, unique, image] {
+            constexpr uint8_t kNothingWritten = 2;
+            const uint8_t result = RunBoardTransfer([&](std::unique_lock<platform::Mutex>&) -> uint8_t {
+                if (!image->found || number >= deviceList->size() ||
+                    (*deviceList)[number]->GetBoardUniqueNumber() != unique) {
+                    return kNothingWritten;  // no board or no file there: the result stays
+                }
+                return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, *image);
+            });
+            if (result != kNothingWritten) {
+                commandResult = result;
+            }
+        });
 }

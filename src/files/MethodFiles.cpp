@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -364,14 +365,20 @@ void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, con
         });
 }
 
-void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
-                CPanel& panel, MethodParams& params) {
+namespace {
+
+// A load by name into the working values: `folderOpens` tells whether the methods folder can be opened,
+// `read` fetches the file's text (false when the file cannot be read); each is asked only when the load gets
+// that far.
+void LoadNamedMethod(const std::string& fileName, const std::function<bool()>& folderOpens,
+                     const std::function<bool(std::string&)>& read, CChromatograph& chromatograph, CPanel& panel,
+                     MethodParams& params) {
     platform::Con().Printf("ReadMethod: Run %zu\n", fileName.size());
     if (fileName.empty()) {
         platform::Con().Printf("6\nДлина имени файла 0 %s\n", kMethodsDir);
         return;
     }
-    if (!ListDirectory(files, kMethodsDir).opened) {
+    if (!folderOpens()) {
         PrintOpenError("6");
         return;
     }
@@ -381,7 +388,7 @@ void ReadMethod(const platform::FileSystem& files, const std::string& fileName, 
     }
     ResetMethodSlot(chromatograph, METHOD_SLOT_WORK);
     std::string content;
-    if (!ReadMethodText(files, fileName, content)) {
+    if (!read(content)) {
         return;
     }
     ReadMethodFromFile(content, chromatograph, params, METHOD_SLOT_WORK);
@@ -389,6 +396,43 @@ void ReadMethod(const platform::FileSystem& files, const std::string& fileName, 
         panel.SyncChannelPrelaunch(chromatograph.GetChannel(i));
     }
     platform::Con().Print("ReadMethod: Finished\n");
+}
+
+// What the method file `fileName` holds with no file call: what a write still queued will put there, else what
+// the index keeps; false when the file is not there or its removal is queued.
+bool KeptMethodText(const MethodIndex& methods, const FileWriter& writer, const std::string& fileName,
+                    std::string& content) {
+    if (!IsBareFileName(fileName)) {
+        return false;
+    }
+    std::string queued;
+    bool removed = false;
+    if (writer.Queued(MethodPath(fileName), queued, removed)) {
+        content = removed ? std::string() : std::move(queued);
+        return !removed;
+    }
+    return methods.TextOfFile(fileName, content);
+}
+
+}  // namespace
+
+void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
+                CPanel& panel, MethodParams& params) {
+    LoadNamedMethod(
+        fileName, [&files] { return ListDirectory(files, kMethodsDir).opened; },
+        [&files, &fileName](std::string& content) { return ReadMethodText(files, fileName, content); }, chromatograph,
+        panel, params);
+}
+
+void ReadKeptMethod(const std::string& fileName, CChromatograph& chromatograph, CPanel& panel,
+                    MethodParams& params) {
+    // The index was read from the folder at start-up: the folder is there.
+    LoadNamedMethod(
+        fileName, [] { return true; },
+        [&panel, &fileName](std::string& content) {
+            return KeptMethodText(panel.GetMethodIndex(), panel.GetFileWriter(), fileName, content);
+        },
+        chromatograph, panel, params);
 }
 
 MethodRead ReadMethodAt(const platform::FileSystem& files, const MethodIndex& methods, size_t index) {

@@ -73,6 +73,10 @@ void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, con
 // Loads a method file into the working values (slot 0 of every element, reset first).
 void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
                 CPanel& panel, MethodParams& params);
+// The same with no file call, for a load by name under the model's lock: the text the panel's method index
+// keeps, or what a write queued on the panel's card worker will put in the file.
+void ReadKeptMethod(const std::string& fileName, CChromatograph& chromatograph, CPanel& panel,
+                    MethodParams& params);
 // The method file at position `index` of the method index, read off the model's lock.
 struct MethodRead {
     bool opened = false;

@@ -144,6 +144,14 @@ std::string MethodIndex::NameOfFile(const std::string& file) const {
     return found ? entries_[at].name : std::string();
 }
 
+bool MethodIndex::TextOfFile(const std::string& file, std::string& text) const {
+    std::lock_guard<platform::Mutex> guard(mutex_);
+    bool found = false;
+    const size_t at = Find(file, found);
+    text = found ? entries_[at].text : std::string();
+    return found;
+}
+
 bool MethodIndex::HasFile(const std::string& file) const {
     std::lock_guard<platform::Mutex> guard(mutex_);
     bool found = false;

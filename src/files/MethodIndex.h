@@ -59,6 +59,8 @@ public:
     std::string FileOfName(const std::string& name) const;
     // The method name in `file`; empty when the index has no such file or the file no name.
     std::string NameOfFile(const std::string& file) const;
+    // What `file` holds, as the index keeps it; false (`text` empty) when the index has no such file.
+    bool TextOfFile(const std::string& file, std::string& text) const;
     bool HasFile(const std::string& file) const;
 
 private:

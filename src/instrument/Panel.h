@@ -550,9 +550,10 @@ public:
     void ProgramBoard(CDevice* board, uint8_t mode);
     // Command 758 for a board (null: none): programmed from the upload, which is then ended and freed.
     void ProgramBoardFromUpload(CDevice* board);
-    // Copies the unit's own image into the flash partition: source 0 "/mnt/usb/Image.pm3", any other the
-    // upload. 1 when the whole image was written and read back equal; the caller then reboots.
-    uint8_t DownLoadProgramToDataFlash(uint8_t source);
+    // Copies the unit's own image into the flash partition: source 0 "/mnt/usb/Image.pm3" as the card's worker
+    // read it (`stickImage`, null when it could not be had), any other the upload. 1 when the whole image was
+    // written and read back equal; the caller then reboots.
+    uint8_t DownLoadProgramToDataFlash(uint8_t source, const std::vector<uint8_t>* stickImage = nullptr);
     // The board-programming node's list of a board's firmware files on the USB stick: asked as the operator
     // enters, the stick is mounted and read on the card's worker; Take hands the version texts over once,
     // when the worker has them for the last board asked.
@@ -570,11 +571,11 @@ private:
     void ProgramBoardFromRootFile(uint32_t number, uint16_t sub);
     void ProgramBoardFromUsb(uint32_t number, uint16_t sub);
     // The unit's own image into the partition, after the checks and the safe state.
-    bool CopyImageToFlash(std::FILE* file, uint32_t length);
+    bool CopyImageToFlash(const uint8_t* image, uint32_t length);
     // Valves closed, channels' stages reset, work and every board stopped, and a pause for them to settle.
     void EnterFlashingSafeState();
     // The copy with the partition's writing signalled and the transfer marked; the panel is told of a whole image.
-    bool WriteImageToFlash(std::FILE* file, uint32_t length);
+    bool WriteImageToFlash(const uint8_t* image, uint32_t length);
     void PauseMicros(uint64_t micros);
     void SwitchPowerModuleOff(CDevice& powerModule);
     void NotifyBoardNumber(const CDevice& board);

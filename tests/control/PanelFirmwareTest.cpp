@@ -10,9 +10,12 @@
 #include "control/PanelBoardRig.h"
 #include "control/PanelRig.h"
 #include "platform/sim/SimBus.h"
+#include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimFlashPartition.h"
 #include "platform/sim/SimMounts.h"
+#include "platform/sim/SimThreads.h"
 #include "platform/sim/SteppingClock.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -46,9 +49,24 @@ protected:
         column.AddReading(CodeAtOrAbove(degrees));
     }
 
+    // The card's worker started as the unit starts it, over a card that records every call made with mainMutex
+    // held. Stop drains it: what it read is then applied.
+    void StartWorker() {
+        if (card == nullptr) {
+            card = std::make_unique<platform::sim::SimFileSystem>(root.string());
+            card->SetLockCheck([this] { return mainMutex.HeldByCaller(); });
+            panel.SetFileSystem(*card);
+        }
+        ASSERT_TRUE(panel.GetFileWriter().Start(steady, threads, mainMutex));
+    }
+    std::vector<std::string> LockedCalls() const { return card->LockedCalls(); }
+
     std::unique_ptr<platform::sim::SimMounts> mounts;
     std::unique_ptr<platform::sim::SimFlashPartition> flash;
     CThermostat column;
+    platform::SteadyClock steady;
+    platform::sim::SimThreads threads;
+    std::unique_ptr<platform::sim::SimFileSystem> card;
 };
 
 TEST_F(PanelFirmwareTest, ImageOf64BytesGoesAsOneBlockAndAnEmptyOne) {
@@ -166,9 +184,9 @@ TEST_F(PanelFirmwareTest, UsbFilesForTheBoardInListingOrder) {
     std::vector<std::string> versions;
     ASSERT_EQ(CountUsbFirmwareFiles(*files, *mounts, FirmwareTargetOf(*boards.front()), versions), 2);
     std::string second;
-    ASSERT_TRUE(FindUsbFirmwareFile(*files, *boards.front(), 1, second));
+    ASSERT_TRUE(FindUsbFirmwareFile(*files, FirmwareTargetOf(*boards.front()), 1, second));
     EXPECT_EQ(versions[1], second == "/mnt/usb/a.prg" ? "Version A\n" : "Version B\n");
-    EXPECT_FALSE(FindUsbFirmwareFile(*files, *boards.front(), 2, second));
+    EXPECT_FALSE(FindUsbFirmwareFile(*files, FirmwareTargetOf(*boards.front()), 2, second));
 
     Run(TYPE_NULL, 0, 24, 1);
     EXPECT_EQ(panel.GetCommandResult(), 1);
@@ -178,6 +196,33 @@ TEST_F(PanelFirmwareTest, UsbFilesForTheBoardInListingOrder) {
     Run(TYPE_NULL, 3, 24, 0);
     EXPECT_EQ(panel.GetCommandResult(), 7);
     EXPECT_EQ(chrom.IsBusEnabled(), 1);
+}
+
+// With the card's worker running, the stick is searched and the board's file read there, off the model's lock;
+// the transfer and its result come under the lock once the worker has the image. No board or no file there
+// leaves the result as it was.
+TEST_F(PanelFirmwareTest, ABoardsStickFileIsReadOnTheWorkerThenWrittenUnderTheLock) {
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    WriteFile(*files, "/mnt/usb/a.prg", BoardImage(100, 1, 6, kHardVersion, "Version A\n"));
+    std::vector<std::string> versions;
+    // The board-programming node's list mounted the stick.
+    ASSERT_EQ(CountUsbFirmwareFiles(*files, *mounts, FirmwareTargetOf(*boards.front()), versions), 1);
+    StartWorker();
+    Run(TYPE_NULL, 0, 24, 0);
+    panel.GetFileWriter().Stop();
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(sim.FirmwareVersion(""), "Version A");
+    EXPECT_EQ(chrom.IsBusEnabled(), 1);
+
+    StartWorker();
+    panel.SetCommandResult(7);
+    Run(TYPE_NULL, 0, 24, 1);
+    Run(TYPE_NULL, 3, 24, 0);
+    panel.GetFileWriter().Stop();
+    EXPECT_EQ(panel.GetCommandResult(), 7);
+    EXPECT_EQ(sim.LoaderBlocks(), 3);  // the one transfer: 64, 36 and the empty block
+    EXPECT_EQ(panel.IsWorkEnabled(), 1);
+    EXPECT_TRUE(LockedCalls().empty()) << LockedCalls().front();
 }
 
 TEST_F(PanelFirmwareTest, UnacknowledgedBlocksAreSentAgainThenGivenUp) {
@@ -303,6 +348,57 @@ TEST_F(PanelFirmwareTest, UsbImageIsCopied) {
     EXPECT_EQ(ReadFile(flash->HostPath()), image);
     EXPECT_EQ(board->PowerOffs().size(), 1u);
     EXPECT_FALSE(mounts->IsMounted(kUsbMountPoint));
+}
+
+// With the card's worker running, the unit's image is read from the stick there, the stick mounted and
+// unmounted off the model's lock; the copy, the reboot and the result come under the lock once the worker has
+// the image.
+TEST_F(PanelFirmwareTest, TheUnitsStickImageIsReadOnTheWorkerThenWrittenUnderTheLock) {
+    const std::vector<uint8_t> image = Bytes(9000);
+    WriteFile(*files, "/mnt/usb/Image.pm3", image);
+    StartWorker();
+    Run(TYPE_NULL, 0, 11);
+    panel.GetFileWriter().Stop();
+    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(ReadFile(flash->HostPath()), image);
+    EXPECT_EQ(board->PowerOffs().size(), 1u);
+    EXPECT_FALSE(mounts->IsMounted(kUsbMountPoint));
+    EXPECT_TRUE(LockedCalls().empty()) << LockedCalls().front();
+}
+
+// Whatever stops the unit's image from the stick, the stick is let go, nothing reboots, work goes on and the
+// PCs hear 0; the stick is read off the model's lock on each road.
+TEST_F(PanelFirmwareTest, AFailedStickImageLeavesTheStickUnmounted) {
+    struct Case {
+        const char* name;
+        uint32_t size;  // 0: no image on the stick
+        int openError;
+        uint64_t partition;
+    };
+    const Case cases[] = {
+        {"no image on the stick", 0, 0, 65536},
+        {"partition refused", 5000, EACCES, 65536},
+        {"too large for the partition", 9000, 0, 4096},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(root / "mnt/usb/Image.pm3");
+        if (c.size != 0) {
+            WriteFile(*files, "/mnt/usb/Image.pm3", Bytes(c.size));
+        }
+        flash = std::make_unique<platform::sim::SimFlashPartition>(*files, c.partition);
+        flash->SetOpenError(c.openError);
+        panel.SetFlash(flash.get());
+        Drain(panel);
+        StartWorker();
+        Run(TYPE_NULL, 0, 11);
+        panel.GetFileWriter().Stop();
+        EXPECT_EQ(panel.GetCommandResult(), 0) << c.name;
+        EXPECT_TRUE(Has(Drain(panel), TYPE_NULL, 0, 1428, 0)) << c.name;
+        EXPECT_FALSE(mounts->IsMounted(kUsbMountPoint)) << c.name;
+        EXPECT_TRUE(board->PowerOffs().empty()) << c.name;
+        EXPECT_EQ(panel.IsWorkEnabled(), 1) << c.name;
+    }
+    EXPECT_TRUE(LockedCalls().empty()) << LockedCalls().front();
 }
 
 TEST_F(PanelFirmwareTest, FailedOrUncheckedImagesNeverReboot) {

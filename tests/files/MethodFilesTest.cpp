@@ -28,6 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
+#include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimThreads.h"
 #include "services/FileWriter.h"
 
@@ -53,7 +54,9 @@ protected:
     MethodFilesTest() {
         char tmpl[] = "/tmp/methodfiles-XXXXXX";
         root = ::mkdtemp(tmpl);
-        files = std::make_unique<platform::DirectoryFileSystem>(root);
+        auto simulated = std::make_unique<platform::sim::SimFileSystem>(root);
+        card = simulated.get();
+        files = std::move(simulated);
     }
     ~MethodFilesTest() override { std::filesystem::remove_all(root); }
 
@@ -89,6 +92,8 @@ protected:
     platform::sim::CaptureConsole console;
     std::string root;
     std::unique_ptr<platform::DirectoryFileSystem> files;
+    // The same card, for its hooks.
+    platform::sim::SimFileSystem* card = nullptr;
 };
 
 // A panel over an instrument of one channel and one valve, with its files under the test's directory.
@@ -421,6 +426,60 @@ TEST_F(MethodLoadTest, PanelSavesTheNewMethodAndLoadsItAsCurrent) {
     EXPECT_EQ(panel.GetCurrMethodName(), "Fresh");
     EXPECT_EQ(panel.GetCommandResult(), 1);
     EXPECT_EQ(valve->GetSwitchingsCount(0), 1);
+}
+
+// A load by name while the unit serves (the auto-load method at a blowing run's end, the new method taken
+// into use) makes no file call under the model's lock: it loads the text the index keeps, or what a save still
+// queued on the card's worker will write.
+TEST_F(MethodLoadTest, LoadsByNameUnderTheLockTakeTheKeptTextNotTheCard) {
+    TimeValue& working = chrom.GetChannel(0).GetMethod(METHOD_SLOT_WORK).GetWaitingTime();
+    TimeValue& fresh = chrom.GetChannel(0).GetMethod(METHOD_SLOT_NEW).GetWaitingTime();
+    MountCard();
+    panel.GetMethodIndex().Rescan(*files);
+    chrom.GetChannel(0).GetMethod(METHOD_SLOT_CURR).GetWaitingTime().Set(6000);
+    panel.SetCurrMethodName("Auto");
+    ASSERT_EQ(panel.SaveCurrMethod(), 1);  // before the worker runs: on the card and in the index at once
+    chrom.SetAutoLoadMethodName("Auto");
+
+    platform::SteadyClock clock;
+    platform::sim::SimThreads threads;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    card->SetLockCheck([&mainMutex] { return mainMutex.HeldByCaller(); });
+    FileWriter& writer = panel.GetFileWriter();
+    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        // The worker is kept busy, so the save below is still queued when the load runs.
+        writer.Run([opened] { opened.wait(); }, nullptr);
+        working.Set(0);
+        panel.RunAutoLoadMethod();
+        EXPECT_EQ(working.Get(), 6000u);
+        EXPECT_EQ(panel.GetCurrMethodName(), "1");
+
+        fresh.Set(12000);
+        panel.SetNewMethodName("Fresh");
+        panel.SaveNewMethod();
+        EXPECT_EQ(panel.GetNewMethodFile(), "2");
+        panel.LoadNewMethod();
+        EXPECT_EQ(working.Get(), 12000u);
+        EXPECT_EQ(panel.GetCurrMethodName(), "Fresh");
+        EXPECT_EQ(panel.GetCommandResult(), 1);
+        // The panel's command that applies the new method loads it the same way.
+        working.Set(0);
+        panel.SetApplyMethod(1);
+        panel.RunCommand(TYPE_NULL, 0, 6, 0, kSourceUnit);
+        EXPECT_EQ(working.Get(), 12000u);
+    }
+    gate.set_value();
+    writer.Stop();
+    EXPECT_EQ(MethodNameOfFile(*files, "2"), "Fresh");
+    EXPECT_TRUE(card->LockedCalls().empty()) << card->LockedCalls().front();
+    // Once landed, the new method loads from the index as it was written.
+    working.Set(0);
+    panel.LoadNewMethod();
+    EXPECT_EQ(working.Get(), 12000u);
 }
 
 TEST_F(MethodLoadTest, DetectedAccessoryTakesOnlyItsOwnSection) {
