@@ -356,11 +356,8 @@ public:
     // Heater channels 0-11 of the power module: the channel's thermostat takes the kind and number of the
     // heater map, and the vaporizers and single thermostats that kind calls for are made, updated or removed.
     void ConfigureHeaterChannel(uint8_t channel);
-    // Thermostats of one kind get EqualNumber 0, 1, 2 ... in the order of their map numbers, then channels.
-    void NumberThermostatsByHeaterMap();
     // The map entry of a thermostat's heater channel; 0 without a thermostat or a power module.
     uint8_t GetHeaterThermNumber(CThermostat* thermostat);
-    uint8_t GetHeaterThermType(CThermostat* thermostat);
     // The first thermostat whose heater channel has this map kind and number; null when none.
     CThermostat* GetThermostatByHeaterKind(uint8_t kind, uint8_t number);
 
