@@ -18,6 +18,7 @@
 #include "bus/PowerModule.h"
 #include "control/CommandFiles.h"
 #include "control/FactoryState.h"
+#include "control/HeaterMap.h"
 #include "services/Locks.h"
 #include "services/Log.h"
 #include "control/LogSaver.h"
@@ -434,7 +435,7 @@ void MainRoutine::ReadFilesAndNumber() {
     CChromatograph& chrom = unit_.chrom;
     for (const auto& board : unit_.devices) {
         if (board->GetType() == kBoardPowerModule) {
-            panel.SetDefaultThermMap(board.get());
+            SetDefaultThermMap(panel, board.get());
         } else if (board->GetType() == kBoardGasModule) {
             panel.SetGasModulePresent();
         } else if (board->GetType() == kBoardFuncRegulator) {

@@ -1,4 +1,5 @@
 // The method loaded and run by itself at start-up, when one is named.
+#include "control/ChannelRunCheck.h"
 #include "instrument/Panel.h"
 #include "files/MethodFiles.h"
 #include "files/MethodParams.h"
@@ -16,7 +17,7 @@ void CPanel::RunAutoLoadMethod() {
     bool passed = true;
     for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
         // Every channel is checked, so each failing element gets its message.
-        passed = CheckChannelBeforeRun(chrom->GetChannel(i)) && passed;
+        passed = CheckChannelBeforeRun(*this, chrom->GetChannel(i)) && passed;
     }
     if (passed) {
         commandResult = chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);

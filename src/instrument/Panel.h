@@ -541,12 +541,6 @@ public:
     // Commands from the PCs (source 1-3) and the front panel (source 0), addressed like parameters: the
     // parameter number is the command, the sub-index its argument. Echoed to every PC before it runs.
     void RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, uint16_t sub, uint16_t source);
-    // Posts a message for each element that stops the channel from running; true when there is none.
-    bool CheckChannelBeforeRun(CChannel& channel);
-    // The gas channel's cooling and burning flows take the first (point 0) or last (point 1) programme value.
-    void SetInletGasFromProgramme(CGasChannel& gas, uint8_t point);
-    // The power module's heater channels back to the factory map; any other board is left alone.
-    void SetDefaultThermMap(CDevice* board);
     uint16_t GetHeatersPowerLimitSum() const;
     bool IsPowerBudgetKept() const;
 
