@@ -8,6 +8,8 @@
 
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
+#include "control/ChannelCycle.h"
+#include "control/PeriferyStart.h"
 #include "services/Log.h"
 #include "services/MessageQueue.h"
 #include "files/ArchitectureFile.h"
@@ -62,7 +64,7 @@ void CMainLoop::Steps() {
     CPowerModule* power = FindPowerModule();
     ReadLateBoards();
     TakeRequests();
-    p.panel.PeriferyStartProcessing(p.chrom, startRequest);
+    PeriferyStartProcessing(p.panel, p.chrom, startRequest);
     p.keyboard.PowerButton();
     ServeSignalsBoard();
     ServeChannels();
@@ -200,7 +202,7 @@ void CMainLoop::ServeChannels() {
                 channel.SwitchOff();
             }
         }
-        p.panel.ChannelProcessing(channel, c < startRequest.size() ? startRequest[c] : 0);
+        ChannelProcessing(p.panel, channel, c < startRequest.size() ? startRequest[c] : 0);
     }
 }
 

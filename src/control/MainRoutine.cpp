@@ -16,6 +16,7 @@
 #include "bus/BusSheduler.h"
 #include "bus/CreateDevice.h"
 #include "bus/PowerModule.h"
+#include "control/AutoLoad.h"
 #include "control/CommandFiles.h"
 #include "control/FactoryState.h"
 #include "control/HeaterMap.h"
@@ -514,7 +515,7 @@ void MainRoutine::RunStartupMethod() {
         keyboard_->ShowMethodLoaded();
     } else if (const std::string autoLoad = chrom.GetAutoLoadMethodName(); !autoLoad.empty()) {
         if (MethodExists(methods, autoLoad)) {
-            panel.RunAutoLoadMethod();
+            RunAutoLoadMethod(panel);
         } else {
             platform::Con().Print("AutoLoaded Method not found\n");
         }

@@ -1,4 +1,5 @@
 // The method loaded and run by itself at start-up, when one is named.
+#include "control/AutoLoad.h"
 #include "control/ChannelRunCheck.h"
 #include "instrument/Panel.h"
 #include "files/MethodFiles.h"
@@ -7,20 +8,21 @@
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 
-void CPanel::RunAutoLoadMethod() {
+void RunAutoLoadMethod(CPanel& panel) {
+    CChromatograph& chrom = *panel.GetChrom();
     // Callers have checked that the method exists; without a card there is nothing to read.
-    if (fileSystem != nullptr) {
-        methods.SetCurrMethodName(methodIndex->FileOfName(chrom->GetAutoLoadMethodName()));
-        PanelMethodParams params(*this);
-        ReadMethod(*fileSystem, methods.GetCurrMethodName(), *chrom, *this, params);
+    if (const platform::FileSystem* files = panel.GetFileSystem()) {
+        panel.Methods().SetCurrMethodName(panel.GetMethodIndex().FileOfName(chrom.GetAutoLoadMethodName()));
+        PanelMethodParams params(panel);
+        ReadMethod(*files, panel.Methods().GetCurrMethodName(), chrom, panel, params);
     }
     bool passed = true;
-    for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
+    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
         // Every channel is checked, so each failing element gets its message.
-        passed = CheckChannelBeforeRun(*this, chrom->GetChannel(i)) && passed;
+        passed = CheckChannelBeforeRun(panel, chrom.GetChannel(i)) && passed;
     }
     if (passed) {
-        commandResult = chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);
+        panel.SetCommandResult(chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0));
     }
-    NotifyChanged(10, 0, 20, 0, 0, 0);
+    panel.NotifyChanged(10, 0, 20, 0, 0, 0);
 }

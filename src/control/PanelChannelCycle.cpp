@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "instrument/Panel.h"
+#include "control/AutoLoad.h"
+#include "control/ChannelCycle.h"
+#include "control/FlameSupervision.h"
 #include "files/MethodFiles.h"
 #include "accessories/ExtDev.h"
 #include "accessories/ManualExtDev.h"
@@ -390,7 +393,7 @@ void StopOrEndBlowingRun(const CyclePass& pass) {
         pass.chrom.GetChannel(i).ClearBlowingRun();
     }
     if (MethodExists(pass.panel.GetMethodIndex(), pass.chrom.GetAutoLoadMethodName())) {
-        pass.panel.RunAutoLoadMethod();
+        RunAutoLoadMethod(pass.panel);
     }
 }
 
@@ -448,7 +451,7 @@ void PreparationStage(const CyclePass& pass) {
             }
         }
     } else {
-        pass.panel.BurningProcessing(channel);
+        BurningProcessing(channel, pass.panel.GetGlobalTime()->GetValueInSecondsOnly());
     }
     if (channel.IsExtReadyRequest() != 0) {
         ready = true;
@@ -621,11 +624,12 @@ void AnswerStartRequest(const CyclePass& pass) {
 
 }  // namespace
 
-void CPanel::ChannelProcessing(CChannel& channel, uint8_t startRequest) {
-    const CyclePass pass{*this,
+void ChannelProcessing(CPanel& panel, CChannel& channel, uint8_t startRequest) {
+    CChromatograph* chrom = panel.GetChrom();
+    const CyclePass pass{panel,
                          *chrom,
                          channel,
-                         globalTime->GetValueInSecondsOnly(),
+                         panel.GetGlobalTime()->GetValueInSecondsOnly(),
                          chrom->GetExtReadyInput(0),
                          chrom->GetExtReadyInput(1),
                          static_cast<uint8_t>(chrom->IsMainSupplyVoltageOk() ? 1 : 0),
@@ -636,7 +640,7 @@ void CPanel::ChannelProcessing(CChannel& channel, uint8_t startRequest) {
 
     ExtDevChannelProcessing(channel, pass.now);
     ContinueHeldPrelaunch(channel, pass.now);
-    LampProcessing(channel, pass.now);
+    LampProcessing(panel.GetEventQueue(), channel, pass.now);
     ReleaseInjectorGasesAfterRun(channel);
     ReleaseSettledSplits(*chrom, channel);
 
@@ -665,10 +669,10 @@ void CPanel::ChannelProcessing(CChannel& channel, uint8_t startRequest) {
     if (startRequest != 0) {
         AnswerStartRequest(pass);
     }
-    FlameHousekeeping(channel, pass.now);
+    FlameHousekeeping(*chrom, channel, pass.now);
 }
 
-void CPanel::ExtDevChannelProcessing(CChannel& channel, uint32_t now) {
+void ExtDevChannelProcessing(CChannel& channel, uint32_t now) {
     for (uint16_t i = 0; i < channel.GetExtDevsCount(); ++i) {
         CExtDev* device = channel.GetExtDev(i);
         if (device != nullptr && device->StepSeries(channel.GetSeries(), now)) {

@@ -599,25 +599,6 @@ public:
     void SetReSendRequest(uint8_t connection) { connections.SetReSendRequest(connection); }
     bool TakeReSendRequest(uint8_t connection) { return connections.TakeReSendRequest(connection); }
 
-    // The per-channel runtime cycle, called by the main loop once per pass for each channel with mainMutex held;
-    // `startRequest` is nonzero when a start (or, for an analysing channel, a stop) was asked for in this pass.
-    // It is the only place an analysis starts.
-    void ChannelProcessing(CChannel& channel, uint8_t startRequest);
-    // The timed purge, sampling and blowing cycle of the channel's connected manual external devices.
-    void ExtDevChannelProcessing(CChannel& channel, uint32_t now);
-    // Ignition and flame checks of the channel's flame detectors, in preparation.
-    void BurningProcessing(CChannel& channel);
-    // End of a cycle call: the channel's burning mode, the cooling-gas and ignition-pulse ends and the slow
-    // change of the flame gases.
-    void FlameHousekeeping(CChannel& channel, uint32_t now);
-    // The lamp check of the channel's photo-ionisation detectors.
-    void LampProcessing(CChannel& channel, uint32_t now);
-    // The external devices' start, stop, end and prestart commands and the pass's start requests of channels
-    // with a connected device, turned into the request bytes of the channel cycle (index = channel index).
-    void PeriferyStartProcessing(CChromatograph& chromatograph,
-                                 std::array<uint8_t, kChannelRequestCount>& startRequest);
-    // Loads the auto-load method and runs it when every channel passes its check.
-    void RunAutoLoadMethod();
     // Firmware: the boards' and the unit's own. The bus, the flash partition, the removable media and the
     // clock the copier pauses on are wired by the start-up; what is not wired is refused.
     void SetBus(platform::BusDevice* device) { bus = device; }
