@@ -24,6 +24,7 @@
 #include "services/Log.h"
 #include "control/LogSaver.h"
 #include "control/MainLoop.h"
+#include "control/StartConfig.h"
 #include "services/MessageQueue.h"
 #include "control/NetworkSetup.h"
 #include "instrument/Panel.h"
@@ -460,9 +461,9 @@ void MainRoutine::ReadFilesAndNumber() {
     }
     if (!readSuccess) {
         con.Print("Run InitalConfig...\n");
-        panel.InitalConfig();
+        InitalConfig(panel);
         con.Print("Run InitalMethod...\n");
-        panel.InitalMethod();
+        InitalMethod(chrom);
     }
     panel.NumberRegulators();
     panel.RemoveDuplicateRegulators();

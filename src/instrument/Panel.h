@@ -314,10 +314,6 @@ public:
     void RenamePowerModuleValves();
     bool HasConditioner();
 
-    // Start-up configuration when nothing could be read: detector and gas-module numbers, tap thermostats,
-    // vaporizers in the first channel; then a starting temperature for every thermostat.
-    void InitalConfig();
-    void InitalMethod();
     // The factory network settings, written to the DHCP configuration and the settings file.
     void ResetParametres();
 
