@@ -20,6 +20,7 @@
 #include "control/CommandFiles.h"
 #include "control/FactoryState.h"
 #include "control/HeaterMap.h"
+#include "control/InstrumentActions.h"
 #include "services/Locks.h"
 #include "services/Log.h"
 #include "control/LogSaver.h"
@@ -184,7 +185,7 @@ void MainRoutine::WirePanel() {
     panel.SetGlobalTime(&unit_.clock);
     panel.SetPanelQueue(&unit_.panelQueue);
     panel.SetEventQueue(&unit_.events);
-    panel.CleanCurrMethodFile();
+    CleanCurrMethodFile(panel);
     panel.SetExtSignals(extSignals_.get());
     panel.SetLog(&unit_.log);
     panel.SetRemoveList(&unit_.removeList);

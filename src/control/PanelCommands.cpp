@@ -9,6 +9,7 @@
 #include "control/ChannelRunCheck.h"
 #include "control/CommandFiles.h"
 #include "control/HeaterMap.h"
+#include "control/InstrumentActions.h"
 #include "services/FileWriter.h"
 #include "services/MessageQueue.h"
 #include "instrument/Panel.h"
@@ -301,7 +302,7 @@ void RunMethodLoadCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
     switch (command) {
         case TYPE_NULL_APPLY_CURR_METHOD:
             if (panel.IsApplyMethod()) {
-                panel.ApplyCurrMethod();
+                ApplyCurrMethod(panel);
             }
             break;
         case TYPE_NULL_APPLY_NEW_METHOD:
@@ -605,7 +606,7 @@ void CPanel::RunPowerModuleCommand(uint32_t command, CDevice* board) {
         {
             // The bus thread talks to the board meanwhile; during a firmware transfer the command is skipped.
             std::unique_lock<platform::Mutex> lock;
-            if (LockBusForCommand(lock)) {
+            if (LockBusForCommand(*this, lock)) {
                 powerModule->RelayOff();
             }
         }

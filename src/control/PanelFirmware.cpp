@@ -12,6 +12,7 @@
 
 #include "bus/FirmwareLoader.h"
 #include "bus/PowerModule.h"
+#include "control/InstrumentActions.h"
 #include "instrument/Panel.h"
 #include "files/SchemeFile.h"
 #include "files/StartupFiles.h"
@@ -254,7 +255,7 @@ void CPanel::ProgramBoard(CDevice* board, uint8_t mode) {
     if (auto* powerModule = dynamic_cast<CPowerModule*>(board)) {
         // The bus is released again before the transfer takes it.
         std::unique_lock<platform::Mutex> lock;
-        if (LockBusForCommand(lock)) {
+        if (LockBusForCommand(*this, lock)) {
             powerModule->RelayOff();
         }
     }

@@ -328,26 +328,11 @@ public:
     bool SaveCounters(std::function<void(bool)> done = nullptr);
     bool SaveExistElements(std::function<void(bool)> done = nullptr);
 
-    // Rewrites the method file of the current method name as an empty method.
-    void CleanCurrMethodFile();
-    // The current method (slot 5) into the method file of the current method name; 1 when written (queued on
-    // the card's worker: `done` hears the result when the file has landed).
-    uint8_t SaveCurrMethod(std::function<void(bool)> done = nullptr);
-    // The new method (slot 4) into the method file of the new method name, whose file name is kept.
-    uint8_t SaveNewMethod(std::function<void(bool)> done = nullptr);
-    // The new method's file into the working values, run at once; it becomes the current method.
-    void LoadNewMethod();
-    // Every channel's current method (slot 5) becomes its working method and runs.
-    void ApplyCurrMethod();
     uint8_t GoToCooling();
     // Every channel off, then the power module's heater relays off.
     void EmergencyStop();
     // The unit switches itself off; unless the clock chip is in wake-up mode 1 its alarm switches it on again.
     void Reboot();
-    // The bus for a power-module command sent from outside the bus thread: busMutex taken into `lock` (when
-    // the unit has one). False, with nothing taken, while the bus is handed to a board's firmware transfer:
-    // the caller then skips the command rather than wait for the whole transfer.
-    bool LockBusForCommand(std::unique_lock<platform::Mutex>& lock);
 
     // Heater channels 0-11 of the power module: the channel's thermostat takes the kind and number of the
     // heater map, and the vaporizers and single thermostats that kind calls for are made, updated or removed.

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "control/InstrumentActions.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
 #include "model/ModelRig.h"
@@ -255,7 +256,7 @@ TEST_F(PanelModelTest, ApplyCurrentMethodCopiesSlotFiveAndReportsSuccess) {
     panel.SetGlobalTime(&clock);
     panel.SetChannelCount(2);
     Channel(1).GetMethod(METHOD_SLOT_CURR).SetPrelaunch(1);
-    panel.ApplyCurrMethod();
+    ApplyCurrMethod(panel);
     EXPECT_EQ(panel.GetCommandResult(), 1);
     EXPECT_EQ(Channel(1).GetMethod(METHOD_SLOT_WORK).GetPrelaunch(), 1);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_WORK).GetPrelaunch(), 0);
