@@ -590,16 +590,10 @@ public:
     platform::Mounts* GetMounts() const { return mounts; }
     void SetPlatformClock(platform::Clock* clock) { platformClock = clock; }
     platform::Clock* GetPlatformClock() const { return platformClock; }
-    // Programs one board from the upload (mode 2, after checking the image is for it) or, in mode 0, from its
-    // "/root/" file; the outcome goes to the command result.
-    void IntModuleProgramming(CDevice* board, uint8_t mode);
     // The same for a board from a PC command or row; a power module first switches its heaters' relay off.
     void ProgramBoard(CDevice* board, uint8_t mode);
     // Command 758 for a board (null: none): programmed from the upload, which is then ended and freed.
     void ProgramBoardFromUpload(CDevice* board);
-    // Copies the unit's own image into the flash partition: source 0 "/mnt/usb/Image.pm3", any other the
-    // upload. 1 when the whole image was written and read back equal; the caller then reboots.
-    uint8_t DownLoadProgramToDataFlash(uint8_t source);
     // The board-programming node's list of a board's firmware files on the USB stick: asked as the operator
     // enters, the stick is mounted and read on the card's worker; Take hands the version texts over once,
     // when the worker has them for the last board asked.
@@ -607,22 +601,12 @@ public:
     bool TakeUsbFirmwareList(uint16_t position, std::vector<std::string>& titles);
 
 private:
-    // Board firmware with the instrument held: channels reset, work stopped, the bus thread kept off the
-    // boards and the bus held; all restored afterwards. `transfer` answers the result.
-    uint8_t RunBoardTransfer(const std::function<uint8_t(std::unique_lock<platform::Mutex>&)>& transfer);
     static bool IsFirmwareCommand(uint32_t command);
     void RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub, uint16_t source);
     // A board's firmware from its "/root/" file, or from the USB stick's file for it (found by `sub`); a board
     // without a file there leaves the command result as it was.
     void ProgramBoardFromRootFile(uint32_t number, uint16_t sub);
     void ProgramBoardFromUsb(uint32_t number, uint16_t sub);
-    // The unit's own image into the partition, after the checks and the safe state.
-    bool CopyImageToFlash(std::FILE* file, uint32_t length);
-    // Valves closed, channels' stages reset, work and every board stopped, and a pause for them to settle.
-    void EnterFlashingSafeState();
-    // The copy with the partition's writing signalled and the transfer marked; the panel is told of a whole image.
-    bool WriteImageToFlash(std::FILE* file, uint32_t length);
-    void PauseMicros(uint64_t micros);
     void SwitchPowerModuleOff(CDevice& powerModule);
     void NotifyBoardNumber(const CDevice& board);
     void RunElementCommand(CElement& element, uint32_t command, uint16_t sub, uint16_t source);
