@@ -28,6 +28,7 @@
 #include "control/StartConfig.h"
 #include "services/MessageQueue.h"
 #include "control/NetworkSetup.h"
+#include "control/Numbering.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "files/LangStrings.h"
@@ -452,7 +453,7 @@ void MainRoutine::ReadFilesAndNumber() {
     if (panel.GetLostElementsCount() == 0 && !panel.HasNewElements()) {
         panel.SetSaveExistOnPowerOff(1);
     }
-    panel.ResolveGasBoardNumbers();
+    ResolveGasBoardNumbers(panel);
     if (chrom.GetChannelsCount() == 0) {
         panel.AddChannel(chrom, 0);
     }
@@ -466,9 +467,9 @@ void MainRoutine::ReadFilesAndNumber() {
         con.Print("Run InitalMethod...\n");
         InitalMethod(chrom);
     }
-    panel.NumberRegulators();
-    panel.RemoveDuplicateRegulators();
-    panel.NumberRegulators();
+    NumberRegulators(chrom);
+    RemoveDuplicateRegulators(panel);
+    NumberRegulators(chrom);
     // A new card gets what the factory writes on it; the writers run before the link and the keyboard exist.
     if (layFactoryState_ && !readSuccess) {
         FactoryState::Lay(chrom, panel, files);

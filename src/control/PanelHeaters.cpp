@@ -7,6 +7,7 @@
 
 #include "base/TextUtils.h"
 #include "bus/PowerModule.h"
+#include "control/ElementRetiring.h"
 #include "control/HeaterMap.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
@@ -164,14 +165,14 @@ RetiredElements FitSingleTherms(const HeaterElements& e, uint8_t kind) {
 
 }  // namespace
 
-void CPanel::Retire(std::unique_ptr<CElement> element) {
-    if (removeList == nullptr || globalTime == nullptr) {
+void Retire(CPanel& panel, std::unique_ptr<CElement> element) {
+    if (panel.GetRemoveList() == nullptr || panel.GetGlobalTime() == nullptr) {
         // Something may still point at it: better kept for good than deleted under a reader.
         platform::Con().Print("Error: CPanel: no RemoveList\n");
         (void)element.release();
         return;
     }
-    AddToRemoveList(std::move(element));
+    panel.AddToRemoveList(std::move(element));
 }
 
 uint8_t CPanel::GetHeaterThermNumber(CThermostat* thermostat) {
@@ -252,9 +253,9 @@ void CPanel::ConfigureHeaterChannel(uint8_t channel) {
                                   static_cast<CElement&>(*thermostat).GetUniqueNumber(),
                                   thermostat->GetHeaterNumber(), number};
     for (std::unique_ptr<CElement>& removed : FitVaporizers(elements, kind)) {
-        Retire(std::move(removed));
+        Retire(*this, std::move(removed));
     }
     for (std::unique_ptr<CElement>& removed : FitSingleTherms(elements, kind)) {
-        Retire(std::move(removed));
+        Retire(*this, std::move(removed));
     }
 }

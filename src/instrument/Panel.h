@@ -280,11 +280,8 @@ public:
     uint8_t GetFirstFreeVirtualTapPhysNumber();
     uint8_t GetFirstFreeVirtualTapNumber(uint8_t virtualType);
     uint8_t GetFirstFreeVirtualGINumber(uint8_t virtualType);
-    uint8_t GetFirstFreeVirtualInjectorNumber(uint8_t virtualType);
-    uint8_t GetFirstFreeVirtualInPortNumber(uint8_t virtualType);
     // Virtual taps, manual external devices, gas indicators, injectors and in-ports, in that order.
     uint8_t GetVirtualDevCount();
-    CElement* GetVirtualDev(uint8_t n);
     // Creates a virtual device of kind 1-6 (virtual tap, manual external device, gas indicator of subtype 0
     // or 1, injector, in-port) while its kind is below its limit and a number is free; its UniqueNumber, 0
     // when nothing was made. The PCs hear of the device and of the changed device list either way.
@@ -299,19 +296,11 @@ public:
     CInPort* CreateVirtualInPort();
     // Moves another detector of the same subtype off the detector's number, naming it with the language string.
     void RenumberDetector(const CDetector& detector, uint16_t langString);
-    void NumberRegulators();
-    void RemoveDuplicateRegulators();
-    uint8_t GetFirstFreeGMNumber();
-    uint8_t GetFirstFreeGMNumberForPosition(uint8_t position);
     // After a gas module's (a functional-regulator board's) number was set: the other gas boards move off it.
     void MoveGMBoardNumbers(const CGasModule& gasModule);
     void MoveGasBoardNumbers(const CFuncRegulator& funcRegulator);
-    void RefreshRegulatorBoards();
-    // Start-up: gas boards that share a number are moved apart.
-    void ResolveGasBoardNumbers();
     // After a power module's number was set to 0 or 1, the other one takes the other number.
     void PairPowerModuleNumbers(const CPowerModule& powerModule);
-    void RenamePowerModuleValves();
     bool HasConditioner();
 
     // The factory network settings, written to the DHCP configuration and the settings file.
@@ -619,8 +608,6 @@ private:
     void SaveForPowerOff();
     // The first board of kind 2 in the device list; null when there is none.
     CPowerModule* GetPowerModule() const;
-    // An element taken out of the model waits on the remove list when the unit has one.
-    void Retire(std::unique_ptr<CElement> element);
 
     std::map<int32_t, int32_t> classMap;
     NameDictionary nameDictionary;
