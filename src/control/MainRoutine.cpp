@@ -17,6 +17,7 @@
 #include "bus/CreateDevice.h"
 #include "bus/PowerModule.h"
 #include "control/AutoLoad.h"
+#include "control/ChannelsAndDetectors.h"
 #include "control/CommandFiles.h"
 #include "control/FactoryState.h"
 #include "control/HeaterMap.h"
@@ -219,7 +220,7 @@ void MainRoutine::WireAdapter() {
     unit_.hub.SetLog(&unit_.log);
     unit_.hub.SetRemoveList(&unit_.removeList);
     if (unit_.chrom.GetChannelsCount() == 0) {
-        unit_.panel.AddChannel(unit_.chrom, 0);
+        AddChannel(unit_.panel.GetGlobalTime(), unit_.chrom, 0);
     }
 }
 
@@ -455,7 +456,7 @@ void MainRoutine::ReadFilesAndNumber() {
     }
     ResolveGasBoardNumbers(panel);
     if (chrom.GetChannelsCount() == 0) {
-        panel.AddChannel(chrom, 0);
+        AddChannel(panel.GetGlobalTime(), chrom, 0);
     }
     if (panel.GetConfigReadingEnable() != 0) {
         con.Print("Reading configuration file...\n");

@@ -237,16 +237,13 @@ public:
     // The functional-regulator board whose component number is `component`; null without a line.
     CFuncRegulator* GetFuncRegulatorByComp(uint16_t component);
 
-    // Detectors by position (their EqualNumber); samples for PC connection 0-2.
+    // Detectors by position (their EqualNumber).
     CDetector* GetDetector(uint16_t position);
     uint16_t GetDetectorsCount() const;
-    float GetDetectorSample(uint16_t position, uint8_t connection);
-    uint16_t GetBufCountSize(uint16_t position, uint8_t connection);
 
     // Channels. Shrinking hands the taps, valves, vaporizers, detectors, single thermostats and external
     // devices of the channels that go to the first channel.
     void SetChannelCount(uint8_t count);
-    void AddChannel(CChromatograph& chromatograph, uint8_t index);
     // Every channel's working method into the front panel's new (slot 4) or current (slot 5) copy.
     void CopyMethodToNewSlot();
     void CopyMethodToCurrSlot();

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "control/ChannelsAndDetectors.h"
 #include "control/InstrumentActions.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
@@ -72,7 +73,7 @@ TEST_F(PanelModelTest, ChannelCountZeroMeansOne) {
 }
 
 TEST_F(PanelModelTest, NewChannelIsNamedByItsIndexPlusOne) {
-    panel.AddChannel(chrom, 2);
+    AddChannel(panel.GetGlobalTime(), chrom, 2);
     ASSERT_EQ(chrom.GetChannelsCount(), 1);
     EXPECT_EQ(Channel(0).GetName(), GetLangString(kLangChannel, 0) + " 3");
     EXPECT_EQ(Channel(0).GetStartNumber(), 2);

@@ -8,6 +8,7 @@
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
 #include "instrument/Panel.h"
+#include "control/ChannelsAndDetectors.h"
 #include "control/Numbering.h"
 #include "control/PanelBoardRig.h"
 #include "services/RemoveList.h"
@@ -36,7 +37,7 @@ protected:
     void SetUp() override {
         panel.SetChrom(&chrom);
         panel.SetDeviceList(&boards);
-        panel.AddChannel(chrom, 0);
+        AddChannel(panel.GetGlobalTime(), chrom, 0);
     }
 
     CTap* AddTap(uint8_t virtualType, uint8_t virtualNumber, uint8_t physicalNumber = 0) {
