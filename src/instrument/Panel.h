@@ -374,7 +374,6 @@ public:
 
     // Configuration signature and PC write permission. Connections are 0-2; sources 1-3.
     uint32_t GetConfigSignature(uint8_t kind) const;
-    bool CheckConfigSignature(uint8_t kind, uint32_t value) const;
     void SetCompWriteEnabled(uint8_t connection, uint8_t flag) { connections.SetWriteEnabled(connection, flag); }
     // A number that names no connection (the panel, a file) may always write.
     uint8_t IsCompWriteEnabled(uint8_t connection) const { return connections.IsWriteEnabled(connection); }

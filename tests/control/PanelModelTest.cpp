@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "control/ChannelsAndDetectors.h"
+#include "control/ConfigSignature.h"
 #include "control/InstrumentActions.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
@@ -147,8 +148,8 @@ TEST_F(PanelModelTest, EmptyConfigurationSignature) {
     EXPECT_EQ(panel.GetConfigSignature(1), 70214u);
     EXPECT_EQ(panel.GetConfigSignature(0), 0u);
     EXPECT_EQ(panel.GetConfigSignature(2), 131072u);
-    EXPECT_TRUE(panel.CheckConfigSignature(1, 70214));
-    EXPECT_FALSE(panel.CheckConfigSignature(1, 70215));
+    EXPECT_TRUE(CheckConfigSignature(panel, 1, 70214));
+    EXPECT_FALSE(CheckConfigSignature(panel, 1, 70215));
 }
 
 TEST_F(PanelModelTest, SignatureFeedsEveryPartInItsOrder) {
