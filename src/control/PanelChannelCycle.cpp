@@ -7,6 +7,7 @@
 #include "control/ChannelCycle.h"
 #include "control/FlameSupervision.h"
 #include "files/MethodFiles.h"
+#include "files/UnitSaves.h"
 #include "accessories/ExtDev.h"
 #include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
@@ -385,7 +386,7 @@ void StopOrEndBlowingRun(const CyclePass& pass) {
     CChannel& channel = pass.channel;
     if (channel.IsBlowingRun() == 0) {
         channel.StopAnalysis(pass.now);
-        pass.panel.SaveCounters();
+        SaveCounters(pass.panel);
         pass.Notify(kStopped);
         return;
     }

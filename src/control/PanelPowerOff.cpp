@@ -4,6 +4,7 @@
 #include "control/PowerOffChecks.h"
 #include "services/FileWriter.h"
 #include "services/Log.h"
+#include "files/UnitSaves.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "platform/Console.h"
@@ -176,7 +177,7 @@ void CPanel::StopAndSaveForPowerOff() {
         logLink->CloseEventsLogFile();
     }
     platform::Con().Print("PowerOff end\n");
-    SaveCounters();
+    SaveCounters(*this);
     platform::Con().Print("PowerOff happy end\n");
     if (records.IsSaveExistOnPowerOff() != 0) {
         SaveExistElements();
@@ -184,7 +185,7 @@ void CPanel::StopAndSaveForPowerOff() {
 }
 
 void CPanel::SaveForPowerOff() {
-    SaveCounters();
+    SaveCounters(*this);
     // Elements found missing stay in the file until a PC has confirmed the configuration.
     if (records.IsSaveExistOnPowerOff() != 0) {
         SaveExistElements();

@@ -304,14 +304,10 @@ public:
     void ResetParametres();
 
     // The unit's state files on the card. Each answers whether the file was written.
-    // Queued on the card's worker; `done` hears, under mainMutex, whether the file was written.
-    bool SaveSettings(std::function<void(bool)> done = nullptr);
-    [[nodiscard]] bool WriteDhcpConfig(std::function<void(bool)> done = nullptr);
     // The DHCP configuration, then the settings: both are written whatever the first gave, and `done` hears
     // that the save is done only when both are.
     void SaveSettingsAndDhcp(std::function<void(bool)> done);
     // Queued on the card's worker; `done` hears, under mainMutex, whether the file was written.
-    bool SaveCounters(std::function<void(bool)> done = nullptr);
     bool SaveExistElements(std::function<void(bool)> done = nullptr);
 
     uint8_t GoToCooling();
