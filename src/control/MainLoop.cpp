@@ -9,6 +9,7 @@
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
 #include "control/ChannelCycle.h"
+#include "control/ElementRetiring.h"
 #include "control/PeriferyStart.h"
 #include "services/Log.h"
 #include "services/MessageQueue.h"
@@ -343,7 +344,7 @@ void CMainLoop::SweepRemoveList() {
         return;
     }
     platform::Con().Print("RUN: RemoveElements() ");
-    p.panel.RemoveElements();
+    RemoveElements(p.panel.GetRemoveList(), p.panel.GetGlobalTime());
     platform::Con().Printf("%2.2u:%2.2u:%2.2u pid = %d\n", p.clock.GetHours(), p.clock.GetMinutesOfHour(),
                            p.clock.GetSecondsOfMinute(), static_cast<int>(::getpid()));
     removalCounter = 0;

@@ -397,7 +397,6 @@ public:
     // Deferred deletion: an element taken out of the model waits on the remove list, stamped with the clock's
     // whole seconds, until a removal pass finds it there for more than 60 seconds.
     void AddToRemoveList(std::unique_ptr<CElement> element);
-    void RemoveElements();
 
     // Lost elements (at most 64), kept counters and the existing-elements bookkeeping.
     void AddLostElement(const std::string& name, uint16_t number, uint8_t origin) {
