@@ -100,10 +100,6 @@ void AddChannel(ClockThread* clock, CChromatograph& chromatograph, uint8_t index
     chromatograph.AddChannel(channel);
 }
 
-CDetector* CPanel::GetDetector(uint16_t position) { return chrom->GetDetector(position); }
-
-uint16_t CPanel::GetDetectorsCount() const { return chrom->GetDetectorsCount(); }
-
 float GetDetectorSample(CChromatograph& chromatograph, uint16_t position, uint8_t connection) {
     return chromatograph.GetDetector(position)->PopRawSample(connection);
 }

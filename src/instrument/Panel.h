@@ -237,10 +237,6 @@ public:
     // The functional-regulator board whose component number is `component`; null without a line.
     CFuncRegulator* GetFuncRegulatorByComp(uint16_t component);
 
-    // Detectors by position (their EqualNumber).
-    CDetector* GetDetector(uint16_t position);
-    uint16_t GetDetectorsCount() const;
-
     // Channels. Shrinking hands the taps, valves, vaporizers, detectors, single thermostats and external
     // devices of the channels that go to the first channel.
     void SetChannelCount(uint8_t count);
