@@ -8,6 +8,9 @@
 
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
+#include "control/ChannelCycle.h"
+#include "control/ElementRetiring.h"
+#include "control/PeriferyStart.h"
 #include "services/Log.h"
 #include "services/MessageQueue.h"
 #include "files/ArchitectureFile.h"
@@ -62,7 +65,7 @@ void CMainLoop::Steps() {
     CPowerModule* power = FindPowerModule();
     ReadLateBoards();
     TakeRequests();
-    p.panel.PeriferyStartProcessing(p.chrom, startRequest);
+    PeriferyStartProcessing(p.panel, p.chrom, startRequest);
     p.keyboard.PowerButton();
     ServeSignalsBoard();
     ServeChannels();
@@ -200,7 +203,7 @@ void CMainLoop::ServeChannels() {
                 channel.SwitchOff();
             }
         }
-        p.panel.ChannelProcessing(channel, c < startRequest.size() ? startRequest[c] : 0);
+        ChannelProcessing(p.panel, channel, c < startRequest.size() ? startRequest[c] : 0);
     }
 }
 
@@ -341,7 +344,7 @@ void CMainLoop::SweepRemoveList() {
         return;
     }
     platform::Con().Print("RUN: RemoveElements() ");
-    p.panel.RemoveElements();
+    RemoveElements(p.panel.GetRemoveList(), p.panel.GetGlobalTime());
     platform::Con().Printf("%2.2u:%2.2u:%2.2u pid = %d\n", p.clock.GetHours(), p.clock.GetMinutesOfHour(),
                            p.clock.GetSecondsOfMinute(), static_cast<int>(::getpid()));
     removalCounter = 0;

@@ -16,14 +16,20 @@
 #include "bus/BusSheduler.h"
 #include "bus/CreateDevice.h"
 #include "bus/PowerModule.h"
+#include "control/AutoLoad.h"
+#include "control/ChannelsAndDetectors.h"
 #include "control/CommandFiles.h"
 #include "control/FactoryState.h"
+#include "control/HeaterMap.h"
+#include "control/InstrumentActions.h"
 #include "services/Locks.h"
 #include "services/Log.h"
 #include "control/LogSaver.h"
 #include "control/MainLoop.h"
+#include "control/StartConfig.h"
 #include "services/MessageQueue.h"
 #include "control/NetworkSetup.h"
+#include "control/Numbering.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "files/LangStrings.h"
@@ -181,7 +187,7 @@ void MainRoutine::WirePanel() {
     panel.SetGlobalTime(&unit_.clock);
     panel.SetPanelQueue(&unit_.panelQueue);
     panel.SetEventQueue(&unit_.events);
-    panel.CleanCurrMethodFile();
+    CleanCurrMethodFile(panel);
     panel.SetExtSignals(extSignals_.get());
     panel.SetLog(&unit_.log);
     panel.SetRemoveList(&unit_.removeList);
@@ -214,7 +220,7 @@ void MainRoutine::WireAdapter() {
     unit_.hub.SetLog(&unit_.log);
     unit_.hub.SetRemoveList(&unit_.removeList);
     if (unit_.chrom.GetChannelsCount() == 0) {
-        unit_.panel.AddChannel(unit_.chrom, 0);
+        AddChannel(unit_.panel.GetGlobalTime(), unit_.chrom, 0);
     }
 }
 
@@ -434,7 +440,7 @@ void MainRoutine::ReadFilesAndNumber() {
     CChromatograph& chrom = unit_.chrom;
     for (const auto& board : unit_.devices) {
         if (board->GetType() == kBoardPowerModule) {
-            panel.SetDefaultThermMap(board.get());
+            SetDefaultThermMap(panel, board.get());
         } else if (board->GetType() == kBoardGasModule) {
             panel.SetGasModulePresent();
         } else if (board->GetType() == kBoardFuncRegulator) {
@@ -448,9 +454,9 @@ void MainRoutine::ReadFilesAndNumber() {
     if (panel.GetLostElementsCount() == 0 && !panel.HasNewElements()) {
         panel.SetSaveExistOnPowerOff(1);
     }
-    panel.ResolveGasBoardNumbers();
+    ResolveGasBoardNumbers(panel);
     if (chrom.GetChannelsCount() == 0) {
-        panel.AddChannel(chrom, 0);
+        AddChannel(panel.GetGlobalTime(), chrom, 0);
     }
     if (panel.GetConfigReadingEnable() != 0) {
         con.Print("Reading configuration file...\n");
@@ -458,13 +464,13 @@ void MainRoutine::ReadFilesAndNumber() {
     }
     if (!readSuccess) {
         con.Print("Run InitalConfig...\n");
-        panel.InitalConfig();
+        InitalConfig(panel);
         con.Print("Run InitalMethod...\n");
-        panel.InitalMethod();
+        InitalMethod(chrom);
     }
-    panel.NumberRegulators();
-    panel.RemoveDuplicateRegulators();
-    panel.NumberRegulators();
+    NumberRegulators(chrom);
+    RemoveDuplicateRegulators(panel);
+    NumberRegulators(chrom);
     // A new card gets what the factory writes on it; the writers run before the link and the keyboard exist.
     if (layFactoryState_ && !readSuccess) {
         FactoryState::Lay(chrom, panel, files);
@@ -513,7 +519,7 @@ void MainRoutine::RunStartupMethod() {
         keyboard_->ShowMethodLoaded();
     } else if (const std::string autoLoad = chrom.GetAutoLoadMethodName(); !autoLoad.empty()) {
         if (MethodExists(methods, autoLoad)) {
-            panel.RunAutoLoadMethod();
+            RunAutoLoadMethod(panel);
         } else {
             platform::Con().Print("AutoLoaded Method not found\n");
         }

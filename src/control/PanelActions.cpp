@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "bus/PowerModule.h"
+#include "control/InstrumentActions.h"
 #include "instrument/Panel.h"
 #include "files/MethodFiles.h"
 #include "files/MethodIndex.h"
@@ -23,56 +24,62 @@ void CPanel::MethodFileRemovedLanded(const std::string& file) const {
     }
 }
 
-void CPanel::CleanCurrMethodFile() {
-    if (fileSystem != nullptr) {
-        CleanMethodFile(*fileSystem, *this, methods.GetCurrMethodName());
+void CleanCurrMethodFile(CPanel& panel) {
+    if (const platform::FileSystem* files = panel.GetFileSystem()) {
+        CleanMethodFile(*files, panel, panel.Methods().GetCurrMethodName());
     }
 }
 
-uint8_t CPanel::SaveCurrMethod(std::function<void(bool)> done) {
-    if (fileSystem == nullptr) {
+uint8_t SaveCurrMethod(CPanel& panel, std::function<void(bool)> done) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    if (files == nullptr) {
         if (done) {
             done(false);
         }
         return 0;
     }
-    PanelMethodParams params(*this);
+    PanelMethodParams params(panel);
     std::string fileName;
-    const bool saved = SaveMethod(*fileSystem, methods.GetCurrMethodName(), METHOD_SLOT_CURR, *this, params, fileName,
-                                  std::move(done));
+    const bool saved = SaveMethod(*files, panel.Methods().GetCurrMethodName(), METHOD_SLOT_CURR, panel, params,
+                                  fileName, std::move(done));
     return saved ? 1 : 0;
 }
 
-uint8_t CPanel::SaveNewMethod(std::function<void(bool)> done) {
-    if (fileSystem == nullptr) {
+uint8_t SaveNewMethod(CPanel& panel, std::function<void(bool)> done) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    if (files == nullptr) {
         if (done) {
             done(false);
         }
         return 0;
     }
-    PanelMethodParams params(*this);
-    const bool saved = SaveMethod(*fileSystem, methods.GetNewMethodName(), METHOD_SLOT_NEW, *this, params,
+    PanelMethodParams params(panel);
+    MethodNames& methods = panel.Methods();
+    const bool saved = SaveMethod(*files, methods.GetNewMethodName(), METHOD_SLOT_NEW, panel, params,
                                   methods.NewMethodFile(), std::move(done));
     return saved ? 1 : 0;
 }
 
-void CPanel::LoadNewMethod() {
-    if (fileSystem != nullptr) {
+void LoadNewMethod(CPanel& panel) {
+    CChromatograph& chrom = *panel.GetChrom();
+    MethodNames& methods = panel.Methods();
+    if (panel.GetFileSystem() != nullptr) {
         // Under mainMutex: the text the method index keeps (or a save still queued), not the card.
-        PanelMethodParams params(*this);
-        ReadKeptMethod(methods.GetNewMethodFile(), *chrom, *this, params);
+        PanelMethodParams params(panel);
+        ReadKeptMethod(methods.GetNewMethodFile(), chrom, panel, params);
     }
-    commandResult = 1;
-    chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);
+    panel.SetCommandResult(1);
+    chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0);
     methods.SetCurrMethodName(methods.GetNewMethodName());
 }
 
-void CPanel::ApplyCurrMethod() {
-    for (uint16_t i = 0; i < chrom->GetChannelsCount(); ++i) {
-        chrom->GetChannel(i).CopyMethod(METHOD_SLOT_WORK, METHOD_SLOT_CURR);
+void ApplyCurrMethod(CPanel& panel) {
+    CChromatograph& chrom = *panel.GetChrom();
+    for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
+        chrom.GetChannel(i).CopyMethod(METHOD_SLOT_WORK, METHOD_SLOT_CURR);
     }
-    commandResult = 1;
-    chrom->RunMethod(globalTime->GetValueInSecondsOnly(), 0);
+    panel.SetCommandResult(1);
+    chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0);
 }
 
 uint8_t CPanel::GoToCooling() { return chrom->RunCooling(globalTime->GetValueInSecondsOnly()); }
@@ -88,11 +95,12 @@ void CPanel::EmergencyStop() {
 
 CPowerModule* CPanel::GetPowerModule() const { return FindPowerModule(deviceList); }
 
-bool CPanel::LockBusForCommand(std::unique_lock<platform::Mutex>& lock) {
+bool LockBusForCommand(const CPanel& panel, std::unique_lock<platform::Mutex>& lock) {
+    const CChromatograph* chrom = panel.GetChrom();
     if (chrom != nullptr && chrom->IsBusEnabled() == 0) {
         return false;
     }
-    if (busMutex != nullptr) {
+    if (platform::Mutex* busMutex = panel.GetBusMutex()) {
         lock = std::unique_lock<platform::Mutex>(*busMutex);
     }
     return true;
@@ -104,7 +112,7 @@ bool CPanel::LockBusForCommand(std::unique_lock<platform::Mutex>& lock) {
 void CPanel::SwitchPowerModuleOff(CDevice& board) {
     auto& power = static_cast<CPowerModule&>(board);
     std::unique_lock<platform::Mutex> lock;
-    const bool bus = LockBusForCommand(lock);
+    const bool bus = LockBusForCommand(*this, lock);
     if (bus) {
         power.RelayOff();
     }

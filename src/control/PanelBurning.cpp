@@ -1,6 +1,7 @@
 // The flame and lamp supervision of a channel: ignition and its checks, flames lost, lamps relit.
 #include <array>
 
+#include "control/FlameSupervision.h"
 #include "services/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
@@ -129,8 +130,7 @@ void FpdChecks(CDetector& detector, CPID& flame, float threshold, uint32_t now) 
 
 }  // namespace
 
-void CPanel::BurningProcessing(CChannel& channel) {
-    const uint32_t now = globalTime->GetValueInSecondsOnly();
+void BurningProcessing(CChannel& channel, uint32_t now) {
     if (channel.IsIgnitionAllowed(now) != 0) {
         for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
             CDetector& detector = *channel.GetDetector(i);
@@ -204,10 +204,10 @@ void CPanel::BurningProcessing(CChannel& channel) {
     }
 }
 
-void CPanel::FlameHousekeeping(CChannel& channel, uint32_t now) {
+void FlameHousekeeping(CChromatograph& chromatograph, CChannel& channel, uint32_t now) {
     channel.SetBurningMode(channel.IsBurning());
-    for (uint16_t i = 0; i < chrom->GetDetectorsCount(); ++i) {
-        CDetector& detector = *chrom->GetDetector(i);
+    for (uint16_t i = 0; i < chromatograph.GetDetectorsCount(); ++i) {
+        CDetector& detector = *chromatograph.GetDetector(i);
         if (detector.IsGasOff() != 0 && SecondsElapsed(detector.GetPulseStartTime(), now) > kCoolingGasEnd) {
             detector.StopGasOff();
         }
@@ -250,7 +250,7 @@ void CPanel::FlameHousekeeping(CChannel& channel, uint32_t now) {
     }
 }
 
-void CPanel::LampProcessing(CChannel& channel, uint32_t now) {
+void LampProcessing(EventQueue* events, CChannel& channel, uint32_t now) {
     for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
         CDetector& detector = *channel.GetDetector(i);
         CPID* lamp = SupervisedLamp(detector);
@@ -288,8 +288,8 @@ void CPanel::LampProcessing(CChannel& channel, uint32_t now) {
                     switchLamp(1);
                     detector.SetIgnitionState(CDetector::IGN_CHECKING);
                 } else {
-                    if (eventQueue != nullptr) {
-                        eventQueue->Post(0, detector.GetUniqueNumber(), kErrorLampBroken);
+                    if (events != nullptr) {
+                        events->Post(0, detector.GetUniqueNumber(), kErrorLampBroken);
                     }
                     detector.SetIgnitionState(CDetector::IGN_FAILED);
                 }

@@ -3,7 +3,11 @@
 #include <cmath>
 
 #include "instrument/Panel.h"
+#include "control/AutoLoad.h"
+#include "control/ChannelCycle.h"
+#include "control/FlameSupervision.h"
 #include "files/MethodFiles.h"
+#include "files/UnitSaves.h"
 #include "accessories/ExtDev.h"
 #include "accessories/ManualExtDev.h"
 #include "model/Channel.h"
@@ -382,7 +386,7 @@ void StopOrEndBlowingRun(const CyclePass& pass) {
     CChannel& channel = pass.channel;
     if (channel.IsBlowingRun() == 0) {
         channel.StopAnalysis(pass.now);
-        pass.panel.SaveCounters();
+        SaveCounters(pass.panel);
         pass.Notify(kStopped);
         return;
     }
@@ -390,7 +394,7 @@ void StopOrEndBlowingRun(const CyclePass& pass) {
         pass.chrom.GetChannel(i).ClearBlowingRun();
     }
     if (MethodExists(pass.panel.GetMethodIndex(), pass.chrom.GetAutoLoadMethodName())) {
-        pass.panel.RunAutoLoadMethod();
+        RunAutoLoadMethod(pass.panel);
     }
 }
 
@@ -448,7 +452,7 @@ void PreparationStage(const CyclePass& pass) {
             }
         }
     } else {
-        pass.panel.BurningProcessing(channel);
+        BurningProcessing(channel, pass.panel.GetGlobalTime()->GetValueInSecondsOnly());
     }
     if (channel.IsExtReadyRequest() != 0) {
         ready = true;
@@ -621,11 +625,12 @@ void AnswerStartRequest(const CyclePass& pass) {
 
 }  // namespace
 
-void CPanel::ChannelProcessing(CChannel& channel, uint8_t startRequest) {
-    const CyclePass pass{*this,
+void ChannelProcessing(CPanel& panel, CChannel& channel, uint8_t startRequest) {
+    CChromatograph* chrom = panel.GetChrom();
+    const CyclePass pass{panel,
                          *chrom,
                          channel,
-                         globalTime->GetValueInSecondsOnly(),
+                         panel.GetGlobalTime()->GetValueInSecondsOnly(),
                          chrom->GetExtReadyInput(0),
                          chrom->GetExtReadyInput(1),
                          static_cast<uint8_t>(chrom->IsMainSupplyVoltageOk() ? 1 : 0),
@@ -636,7 +641,7 @@ void CPanel::ChannelProcessing(CChannel& channel, uint8_t startRequest) {
 
     ExtDevChannelProcessing(channel, pass.now);
     ContinueHeldPrelaunch(channel, pass.now);
-    LampProcessing(channel, pass.now);
+    LampProcessing(panel.GetEventQueue(), channel, pass.now);
     ReleaseInjectorGasesAfterRun(channel);
     ReleaseSettledSplits(*chrom, channel);
 
@@ -665,10 +670,10 @@ void CPanel::ChannelProcessing(CChannel& channel, uint8_t startRequest) {
     if (startRequest != 0) {
         AnswerStartRequest(pass);
     }
-    FlameHousekeeping(channel, pass.now);
+    FlameHousekeeping(*chrom, channel, pass.now);
 }
 
-void CPanel::ExtDevChannelProcessing(CChannel& channel, uint32_t now) {
+void ExtDevChannelProcessing(CChannel& channel, uint32_t now) {
     for (uint16_t i = 0; i < channel.GetExtDevsCount(); ++i) {
         CExtDev* device = channel.GetExtDev(i);
         if (device != nullptr && device->StepSeries(channel.GetSeries(), now)) {

@@ -2,6 +2,7 @@
 // between method slots.
 #include <cstdio>
 
+#include "control/ChannelsAndDetectors.h"
 #include "instrument/Panel.h"
 #include "files/LangStrings.h"
 #include "accessories/ExtDev.h"
@@ -61,7 +62,7 @@ void CPanel::SetChannelCount(uint8_t count) {
     const uint16_t wanted = count == 0 ? 1 : count;
     const uint16_t before = chrom->GetChannelsCount();
     while (chrom->GetChannelsCount() < wanted) {
-        AddChannel(*chrom, static_cast<uint8_t>(chrom->GetChannelsCount()));
+        AddChannel(globalTime, *chrom, static_cast<uint8_t>(chrom->GetChannelsCount()));
         CChannel& added = chrom->GetChannel(static_cast<uint16_t>(chrom->GetChannelsCount() - 1));
         for (uint16_t i = 0; i < chrom->GetSingleThermsCount(); ++i) {
             CSingleTherm* single = chrom->GetSingleTherm(i);
@@ -88,8 +89,8 @@ void CPanel::SetChannelCount(uint8_t count) {
     }
 }
 
-void CPanel::AddChannel(CChromatograph& chromatograph, uint8_t index) {
-    CChannel channel(globalTime);
+void AddChannel(ClockThread* clock, CChromatograph& chromatograph, uint8_t index) {
+    CChannel channel(clock);
     char name[128];
     std::snprintf(name, sizeof name, "%s %d", GetLangString(kLangChannel, 0).c_str(), index + 1);
     channel.SetName(name);
@@ -99,16 +100,12 @@ void CPanel::AddChannel(CChromatograph& chromatograph, uint8_t index) {
     chromatograph.AddChannel(channel);
 }
 
-CDetector* CPanel::GetDetector(uint16_t position) { return chrom->GetDetector(position); }
-
-uint16_t CPanel::GetDetectorsCount() const { return chrom->GetDetectorsCount(); }
-
-float CPanel::GetDetectorSample(uint16_t position, uint8_t connection) {
-    return chrom->GetDetector(position)->PopRawSample(connection);
+float GetDetectorSample(CChromatograph& chromatograph, uint16_t position, uint8_t connection) {
+    return chromatograph.GetDetector(position)->PopRawSample(connection);
 }
 
-uint16_t CPanel::GetBufCountSize(uint16_t position, uint8_t connection) {
-    CDetector* detector = chrom->GetDetector(position);
+uint16_t GetBufCountSize(CChromatograph& chromatograph, uint16_t position, uint8_t connection) {
+    CDetector* detector = chromatograph.GetDetector(position);
     if (detector == nullptr) {
         platform::Con().Printf("WARNING: CPanel::GetBufCountSize : DETECTOR NOT EXIST (EN = %u)\n", position);
         return 0;

@@ -6,8 +6,11 @@
 
 #include "bus/FuncRegulator.h"
 #include "bus/PowerModule.h"
+#include "control/ChannelRunCheck.h"
 #include "control/CommandFiles.h"
 #include "params/ParamAccess.h"
+#include "control/HeaterMap.h"
+#include "control/InstrumentActions.h"
 #include "services/FileWriter.h"
 #include "services/MessageQueue.h"
 #include "instrument/Panel.h"
@@ -300,7 +303,7 @@ void RunMethodLoadCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
     switch (command) {
         case TYPE_NULL_APPLY_CURR_METHOD:
             if (panel.IsApplyMethod()) {
-                panel.ApplyCurrMethod();
+                ApplyCurrMethod(panel);
             }
             break;
         case TYPE_NULL_APPLY_NEW_METHOD:
@@ -446,9 +449,23 @@ void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub
     }
 }
 
+namespace {
+
+// The gas channel's cooling and burning flows take the first (point 0) or last (point 1) programme value.
+void SetInletGasFromProgramme(CPanel& panel, CGasChannel& gas, uint8_t point) {
+    const float value = point == kFirstPoint ? gas.GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue()
+                                             : gas.GetLastProgramPoint(METHOD_SLOT_WORK).GetValue();
+    gas.SetCoolingGas(value);
+    gas.SetBurningGas(value);
+    panel.NotifyChanged(0, gas.GetUniqueNumber(), kParamCoolingGas, 0, 0, 0);
+    panel.NotifyChanged(0, gas.GetUniqueNumber(), kParamBurningGas, 0, 0, 0);
+}
+
+}  // namespace
+
 void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
     platform::Con().Printf("Command Channel RunMethod %d\n", source);
-    if (!CheckChannelBeforeRun(channel)) {
+    if (!CheckChannelBeforeRun(*this, channel)) {
         platform::Con().Print("Command RunMethod. Detector without thermostat\n");
         GoToCooling();
         return;
@@ -470,7 +487,7 @@ void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
         // The carrier starts from the programme's first value, the split and purge flows from their last.
         for (uint8_t gas = 0; gas < kGasIndexCount; ++gas) {
             if (CGasChannel* channelGas = inPort->GetGasChannel(gas)) {
-                SetInletGasFromProgramme(*channelGas, gas == 0 ? kFirstPoint : kLastPoint);
+                SetInletGasFromProgramme(*this, *channelGas, gas == 0 ? kFirstPoint : kLastPoint);
             }
         }
     }
@@ -496,12 +513,12 @@ void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
     }
 }
 
-bool CPanel::CheckChannelBeforeRun(CChannel& channel) {
+bool CheckChannelBeforeRun(CPanel& panel, CChannel& channel) {
     bool ok = true;
     for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
         CDetector* detector = channel.GetDetector(i);
         if (detector->NeedsThermostat() && !detector->HasThermostat()) {
-            PostPanelMessage(0, detector->GetUniqueNumber(), kMsgWithoutTherm);
+            panel.PostPanelMessage(0, detector->GetUniqueNumber(), kMsgWithoutTherm);
             ok = false;
         }
     }
@@ -509,20 +526,11 @@ bool CPanel::CheckChannelBeforeRun(CChannel& channel) {
         CInjector* injector = channel.GetInjector(i);
         if (injector->GetSubType() == CInjector::kSubTypeCapillary &&
             (injector->GetColumnDiametrRaw() == 0 || injector->GetColumnLengthRaw() == 0)) {
-            PostPanelMessage(0, injector->GetUniqueNumber(), kMsgColumnSettings);
+            panel.PostPanelMessage(0, injector->GetUniqueNumber(), kMsgColumnSettings);
             ok = false;
         }
     }
     return ok;
-}
-
-void CPanel::SetInletGasFromProgramme(CGasChannel& gas, uint8_t point) {
-    const float value = point == kFirstPoint ? gas.GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue()
-                                             : gas.GetLastProgramPoint(METHOD_SLOT_WORK).GetValue();
-    gas.SetCoolingGas(value);
-    gas.SetBurningGas(value);
-    NotifyChanged(0, gas.GetUniqueNumber(), kParamCoolingGas, 0, 0, 0);
-    NotifyChanged(0, gas.GetUniqueNumber(), kParamBurningGas, 0, 0, 0);
 }
 
 void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t source) {
@@ -591,7 +599,7 @@ void CPanel::RunPowerModuleCommand(uint32_t command, CDevice* board) {
         return;
     }
     if (command == kCmdDefaultThermMap) {
-        SetDefaultThermMap(board);
+        SetDefaultThermMap(*this, board);
         return;
     }
     auto* powerModule = dynamic_cast<CPowerModule*>(board);
@@ -599,7 +607,7 @@ void CPanel::RunPowerModuleCommand(uint32_t command, CDevice* board) {
         {
             // The bus thread talks to the board meanwhile; during a firmware transfer the command is skipped.
             std::unique_lock<platform::Mutex> lock;
-            if (LockBusForCommand(lock)) {
+            if (LockBusForCommand(*this, lock)) {
                 powerModule->RelayOff();
             }
         }
@@ -607,7 +615,7 @@ void CPanel::RunPowerModuleCommand(uint32_t command, CDevice* board) {
     }
 }
 
-void CPanel::SetDefaultThermMap(CDevice* board) {
+void SetDefaultThermMap(CPanel& panel, CDevice* board) {
     auto* powerModule = dynamic_cast<CPowerModule*>(board);
     if (powerModule == nullptr || powerModule->GetType() != kBoardPowerModule) {
         return;
@@ -617,7 +625,7 @@ void CPanel::SetDefaultThermMap(CDevice* board) {
         powerModule->SetThermNumber(channel, kDefaultThermMap[channel].number);
     }
     for (uint8_t channel = 0; channel < CPowerModule::kThermChannels; ++channel) {
-        ConfigureHeaterChannel(channel);
+        panel.ConfigureHeaterChannel(channel);
     }
 }
 

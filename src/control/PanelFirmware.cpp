@@ -12,6 +12,8 @@
 
 #include "bus/FirmwareLoader.h"
 #include "bus/PowerModule.h"
+#include "control/FirmwareProgramming.h"
+#include "control/InstrumentActions.h"
 #include "instrument/Panel.h"
 #include "files/SchemeFile.h"
 #include "files/StartupFiles.h"
@@ -59,6 +61,13 @@ enum FirmwareCommand : uint32_t {
 void PrintError(const char* prefix, int error) {
     platform::Con().Printf("%s%d\n%s\n", prefix, error, std::strerror(error));
 }
+
+// Valves closed, channels' stages reset, work and every board stopped, and a pause for them to settle.
+void EnterFlashingSafeState(CPanel& panel);
+// The copy with the partition's writing signalled and the transfer marked; the panel is told of a whole image.
+bool WriteImageToFlash(CPanel& panel, const uint8_t* image, uint32_t length);
+// The unit's own image into the partition, after the checks and the safe state.
+bool CopyImageToFlash(CPanel& panel, const uint8_t* image, uint32_t length);
 
 // On the card's worker, without mainMutex: the stick mounted, "/mnt/usb/Image.pm3" read whole and the stick
 // unmounted again, whatever became of the read. None when the stick or the file cannot be had, or the file is
@@ -119,7 +128,7 @@ bool OpenFlashFor(platform::FlashPartition* flash, uint32_t length) {
 // added while it is switching off. A refusal reads nothing from the stick.
 void ProgramUnitFromUsb(CPanel& panel) {
     const auto finish = [&panel](const std::vector<uint8_t>* image) {
-        panel.SetCommandResult(panel.DownLoadProgramToDataFlash(0, image));
+        panel.SetCommandResult(DownLoadProgramToDataFlash(panel, 0, image));
         if (panel.GetCommandResult() == 1) {
             panel.Reboot();
             return;
@@ -147,7 +156,7 @@ void ProgramUnitFromUsb(CPanel& panel) {
 // or works on.
 void ProgramUnitFromUpload(CPanel& panel) {
     platform::Con().Print("TYPE_NULL_COMP_SELF_PROGRAMMING");
-    panel.SetCommandResult(panel.DownLoadProgramToDataFlash(1));
+    panel.SetCommandResult(DownLoadProgramToDataFlash(panel, 1));
     panel.ProgBuffer();
     panel.FreeRecvBuffer();
     if (panel.GetCommandResult() == 1) {
@@ -177,36 +186,44 @@ bool CPanel::IsFirmwareCommand(uint32_t command) {
     }
 }
 
-void CPanel::PauseMicros(uint64_t micros) {
-    if (platformClock != nullptr) {
+namespace {
+
+void PauseMicros(const CPanel& panel, uint64_t micros) {
+    if (platform::Clock* platformClock = panel.GetPlatformClock()) {
         platform::StopToken never;
         platformClock->SleepUntil(platformClock->Now() + micros, never);
     }
 }
 
-uint8_t CPanel::RunBoardTransfer(const std::function<uint8_t(std::unique_lock<platform::Mutex>&)>& transfer) {
+// Board firmware with the instrument held: channels reset, work stopped, the bus thread kept off the boards
+// and the bus held; all restored afterwards. `transfer` answers the result.
+uint8_t RunBoardTransfer(CPanel& panel,
+                         const std::function<uint8_t(std::unique_lock<platform::Mutex>&)>& transfer) {
     // Restores the instrument whatever way the transfer ends.
     struct Restore {
         CPanel& panel;
         ~Restore() {
-            panel.transfers.SetTransferRunning(false);
+            panel.Transfer().SetTransferRunning(false);
             panel.StartWork();
-            panel.chrom->SetBusEnabled(1);
+            panel.GetChrom()->SetBusEnabled(1);
         }
     };
+    CChromatograph* chrom = panel.GetChrom();
     chrom->ResetChannelStages();
-    StopWork();
+    panel.StopWork();
     chrom->SetBusEnabled(0);
-    Restore restore{*this};
-    transfers.SetTransferRunning(true);
+    Restore restore{panel};
+    panel.Transfer().SetTransferRunning(true);
     std::unique_lock<platform::Mutex> busLock;
-    if (busMutex != nullptr) {
+    if (platform::Mutex* busMutex = panel.GetBusMutex()) {
         busLock = std::unique_lock<platform::Mutex>(*busMutex);
     }
     return transfer(busLock);
 }
 
-void CPanel::IntModuleProgramming(CDevice* board, uint8_t mode) {
+}  // namespace
+
+void IntModuleProgramming(CPanel& panel, CDevice* board, uint8_t mode) {
     platform::Con().Print("Run : CPanel::IntModuleProgramming");
     if (board == nullptr) {
         return;
@@ -214,23 +231,27 @@ void CPanel::IntModuleProgramming(CDevice* board, uint8_t mode) {
     // The loader knows only the board's own file and the verified upload; any other mode is refused before
     // the transfer resets the channels' stages, stops work and takes the bus away.
     if (mode != kImageSourceRoot && mode != kImageSourceUpload) {
-        commandResult = 0;
+        panel.SetCommandResult(0);
         return;
     }
+    FileTransfer& transfers = panel.Transfer();
+    platform::BusDevice* bus = panel.GetBus();
+    DeviceList* deviceList = panel.GetDeviceList();
     if (transfers.IsTransferRunning() || bus == nullptr || deviceList == nullptr) {
-        commandResult = 0;
+        panel.SetCommandResult(0);
         return;
     }
     if (mode == kModeVerifiedUpload &&
-        (!IsUploadComplete() || !IsImageForDevice(*board, transfers.GetRecvBuffer(), transfers.GetRecvSize()))) {
+        (!transfers.IsUploadComplete() ||
+         !IsImageForDevice(*board, transfers.GetRecvBuffer(), transfers.GetRecvSize()))) {
         platform::Con().Print("Verifying no");
-        NotifyChanged(TYPE_NULL, 0, kNoticeNoVerifying, 0, 0, 0);
-        commandResult = 0;
+        panel.NotifyChanged(TYPE_NULL, 0, kNoticeNoVerifying, 0, 0, 0);
+        panel.SetCommandResult(0);
         return;
     }
     platform::Con().Print("Verifying ok");
     const uint32_t unique = board->GetBoardUniqueNumber();
-    commandResult = RunBoardTransfer([&](std::unique_lock<platform::Mutex>& busLock) -> uint8_t {
+    panel.SetCommandResult(RunBoardTransfer(panel, [&](std::unique_lock<platform::Mutex>& busLock) -> uint8_t {
         // The board is found again by its unique number; one no longer listed is not written.
         std::optional<uint32_t> position;
         for (uint32_t i = 0; i < deviceList->size(); ++i) {
@@ -241,11 +262,11 @@ void CPanel::IntModuleProgramming(CDevice* board, uint8_t mode) {
         if (!position) {
             return 0;
         }
-        return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, *position, mode, transfers.GetRecvBuffer(),
+        return DownLoadProgramToInternalDevice(panel, *bus, *deviceList, *position, mode, transfers.GetRecvBuffer(),
                                                transfers.GetRecvSize(), busLock);
-    });
+    }));
     if (mode == kModeVerifiedUpload) {
-        FreeRecvBuffer();
+        transfers.FreeRecvBuffer();
     }
 }
 
@@ -267,11 +288,11 @@ void CPanel::ProgramBoard(CDevice* board, uint8_t mode) {
     if (auto* powerModule = dynamic_cast<CPowerModule*>(board)) {
         // The bus is released again before the transfer takes it.
         std::unique_lock<platform::Mutex> lock;
-        if (LockBusForCommand(lock)) {
+        if (LockBusForCommand(*this, lock)) {
             powerModule->RelayOff();
         }
     }
-    IntModuleProgramming(board, mode);
+    IntModuleProgramming(*this, board, mode);
 }
 
 void CPanel::AskUsbFirmwareList(uint16_t position) {
@@ -304,17 +325,19 @@ bool CPanel::TakeUsbFirmwareList(uint16_t position, std::vector<std::string>& ti
     return true;
 }
 
-uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source, const std::vector<uint8_t>* stickImage) {
-    if (transfers.IsTransferRunning() || GetPowerOffState() != 0) {
+uint8_t DownLoadProgramToDataFlash(CPanel& panel, uint8_t source, const std::vector<uint8_t>* stickImage) {
+    FileTransfer& transfers = panel.Transfer();
+    if (transfers.IsTransferRunning() || panel.GetPowerOffState() != 0) {
         return 0;
     }
-    ShowProgressScreen(menu, kLangProgressTitle, kLangProgressWait, "");
+    platform::FlashPartition* flash = panel.GetFlash();
+    ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWait, "");
     // The image's bytes; null: the receive buffer.
     const uint8_t* image = nullptr;
     uint32_t length = 0;
     if (source != 0) {
         // Only an image whose every part arrived is written.
-        if (!IsUploadComplete()) {
+        if (!transfers.IsUploadComplete()) {
             return 0;
         }
         length = transfers.GetRecvSize();
@@ -328,9 +351,9 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source, const std::vector<uin
     if (!OpenFlashFor(flash, length)) {
         return 0;
     }
-    EnterFlashingSafeState();
-    bool ok = WriteImageToFlash(image, length);
-    StartWork();
+    EnterFlashingSafeState(panel);
+    bool ok = WriteImageToFlash(panel, image, length);
+    panel.StartWork();
     if (const int error = flash->Close(); error != 0) {
         platform::Con().Printf("errno = %d %s\n", error, std::strerror(error));
         ok = false;
@@ -343,42 +366,49 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source, const std::vector<uin
     return ok ? 1 : 0;
 }
 
-void CPanel::EnterFlashingSafeState() {
-    if (CPowerModule* powerModule = GetPowerModule()) {
+namespace {
+
+void EnterFlashingSafeState(CPanel& panel) {
+    DeviceList* deviceList = panel.GetDeviceList();
+    if (CPowerModule* powerModule = FindPowerModule(deviceList)) {
         powerModule->CloseAllValves();
     }
-    chrom->ResetChannelStages();
-    StopWork();
+    panel.GetChrom()->ResetChannelStages();
+    panel.StopWork();
     if (deviceList != nullptr) {
         StopAllDevices(*deviceList);
     }
-    PauseMicros(kSafeStatePauseMicros);
+    PauseMicros(panel, kSafeStatePauseMicros);
 }
 
-bool CPanel::WriteImageToFlash(const uint8_t* image, uint32_t length) {
+bool WriteImageToFlash(CPanel& panel, const uint8_t* image, uint32_t length) {
     platform::Console& con = platform::Con();
     con.Print("Device opened /dev/mtd2\n");
     con.Printf("SIZE = %u\n", length);
-    ShowProgressScreen(menu, kLangProgressTitle, kLangProgressWriting, "");
+    ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWriting, "");
     con.Print("MIDDLE");
+    CExtSignals* extSignals = panel.GetExtSignals();
     if (extSignals != nullptr) {
         extSignals->SetDataFlashWriting();
     }
-    transfers.SetTransferRunning(true);
-    const bool ok = CopyImageToFlash(image, length);
-    transfers.SetTransferRunning(false);
+    panel.Transfer().SetTransferRunning(true);
+    const bool ok = CopyImageToFlash(panel, image, length);
+    panel.Transfer().SetTransferRunning(false);
     con.Print("Finished");
     if (extSignals != nullptr) {
         extSignals->ClearDataFlashWriting();
     }
     if (ok) {
-        PostPanelMessage(0, chrom->GetUniqueNumber(), kMsgImageWritten);
+        panel.PostPanelMessage(0, panel.GetChrom()->GetUniqueNumber(), kMsgImageWritten);
     }
     return ok;
 }
 
-bool CPanel::CopyImageToFlash(const uint8_t* image, uint32_t length) {
+bool CopyImageToFlash(CPanel& panel, const uint8_t* image, uint32_t length) {
     platform::Console& con = platform::Con();
+    FileTransfer& transfers = panel.Transfer();
+    platform::FlashPartition* flash = panel.GetFlash();
+    platform::Mutex* mainMutex = panel.GetMainMutex();
     std::vector<uint8_t> chunk(kFlashChunk);
     transfers.RewindRecvBuffer();
     // The next chunk of the image from its start, from memory.
@@ -390,7 +420,7 @@ bool CPanel::CopyImageToFlash(const uint8_t* image, uint32_t length) {
             read += count;
             return;
         }
-        count = ReadRecvBuffer(chunk.data(), kFlashChunk);
+        count = transfers.ReadRecvBuffer(chunk.data(), kFlashChunk);
     };
     uint32_t copied = 0;
     uint32_t count = 0;
@@ -408,14 +438,14 @@ bool CPanel::CopyImageToFlash(const uint8_t* image, uint32_t length) {
         // Published about once per percent: when the first decimal is 0.
         if (static_cast<uint32_t>(progress * 10.0f) % 10 == 0) {
             con.Printf("%2.1f\n", static_cast<double>(progress));
-            SetProgProgress(progress);
+            panel.SetProgProgress(progress);
             char value[16];
             std::snprintf(value, sizeof value, "%2.0f%%", static_cast<double>(progress));
-            ShowProgressScreen(menu, kLangProgressTitle, kLangProgressWriting, value);
+            ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWriting, value);
         }
         if (mainMutex != nullptr) {
             mainMutex->unlock();
-            PauseMicros(kCopierYieldMicros);
+            PauseMicros(panel, kCopierYieldMicros);
             mainMutex->lock();
         }
     } while (count > 0);
@@ -447,6 +477,8 @@ bool CPanel::CopyImageToFlash(const uint8_t* image, uint32_t length) {
     transfers.RewindRecvBuffer();
     return true;
 }
+
+}  // namespace
 
 void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub, uint16_t source) {
     platform::Console& con = platform::Con();
@@ -508,7 +540,7 @@ void CPanel::ProgramBoardFromRootFile(uint32_t number, uint16_t sub) {
         return;
     }
     // Only the board's "/root/" file: an upload is written only after it was checked (command 758).
-    commandResult = RunBoardTransfer([&](std::unique_lock<platform::Mutex>& busLock) {
+    commandResult = RunBoardTransfer(*this, [&](std::unique_lock<platform::Mutex>& busLock) {
         return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, static_cast<uint8_t>(sub), nullptr,
                                                0, busLock);
     });
@@ -535,7 +567,7 @@ void CPanel::ProgramBoardFromUsb(uint32_t number, uint16_t sub) {
         },
         [this, number, unique, image] {
             constexpr uint8_t kNothingWritten = 2;
-            const uint8_t result = RunBoardTransfer([&](std::unique_lock<platform::Mutex>&) -> uint8_t {
+            const uint8_t result = RunBoardTransfer(*this, [&](std::unique_lock<platform::Mutex>&) -> uint8_t {
                 if (!image->found || number >= deviceList->size() ||
                     (*deviceList)[number]->GetBoardUniqueNumber() != unique) {
                     return kNothingWritten;  // no board or no file there: the result stays

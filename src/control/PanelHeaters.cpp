@@ -7,6 +7,8 @@
 
 #include "base/TextUtils.h"
 #include "bus/PowerModule.h"
+#include "control/ElementRetiring.h"
+#include "control/HeaterMap.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "files/ConfigFile.h"
@@ -163,14 +165,14 @@ RetiredElements FitSingleTherms(const HeaterElements& e, uint8_t kind) {
 
 }  // namespace
 
-void CPanel::Retire(std::unique_ptr<CElement> element) {
-    if (removeList == nullptr || globalTime == nullptr) {
+void Retire(CPanel& panel, std::unique_ptr<CElement> element) {
+    if (panel.GetRemoveList() == nullptr || panel.GetGlobalTime() == nullptr) {
         // Something may still point at it: better kept for good than deleted under a reader.
         platform::Con().Print("Error: CPanel: no RemoveList\n");
         (void)element.release();
         return;
     }
-    AddToRemoveList(std::move(element));
+    panel.AddToRemoveList(std::move(element));
 }
 
 uint8_t CPanel::GetHeaterThermNumber(CThermostat* thermostat) {
@@ -181,8 +183,8 @@ uint8_t CPanel::GetHeaterThermNumber(CThermostat* thermostat) {
     return power->GetThermNumber(thermostat->GetHeaterNumber());
 }
 
-uint8_t CPanel::GetHeaterThermType(CThermostat* thermostat) {
-    CPowerModule* power = GetPowerModule();
+uint8_t GetHeaterThermType(const DeviceList* devices, CThermostat* thermostat) {
+    CPowerModule* power = FindPowerModule(devices);
     if (thermostat == nullptr || power == nullptr) {
         return 0;
     }
@@ -195,22 +197,26 @@ CThermostat* CPanel::GetThermostatByHeaterKind(uint8_t kind, uint8_t number) {
     }
     for (uint16_t i = 0; i < chrom->GetThermostatsCount(); ++i) {
         CThermostat* thermostat = chrom->GetThermostat(i);
-        if (GetHeaterThermNumber(thermostat) == number && GetHeaterThermType(thermostat) == kind) {
+        if (GetHeaterThermNumber(thermostat) == number && GetHeaterThermType(deviceList, thermostat) == kind) {
             return thermostat;
         }
     }
     return nullptr;
 }
 
-void CPanel::NumberThermostatsByHeaterMap() {
-    CPowerModule* power = GetPowerModule();
+namespace {
+
+// Thermostats of one kind get EqualNumber 0, 1, 2 ... in the order of their map numbers, then channels.
+void NumberThermostatsByHeaterMap(CPanel& panel) {
+    CChromatograph* chrom = panel.GetChrom();
+    CPowerModule* power = FindPowerModule(panel.GetDeviceList());
     if (chrom == nullptr || power == nullptr) {
         return;
     }
     for (uint16_t i = 0; i < chrom->GetThermostatsCount(); ++i) {
         CThermostat* thermostat = chrom->GetThermostat(i);
         const uint8_t own = thermostat->GetHeaterNumber();
-        const uint8_t ownNumber = GetHeaterThermNumber(thermostat);
+        const uint8_t ownNumber = panel.GetHeaterThermNumber(thermostat);
         uint32_t before = 0;
         for (uint8_t ch = 0; ch < CPowerModule::kThermChannels; ++ch) {
             if (ch == own || chrom->GetThermostatByPhysNumber(ch) == nullptr ||
@@ -226,6 +232,8 @@ void CPanel::NumberThermostatsByHeaterMap() {
     }
 }
 
+}  // namespace
+
 void CPanel::ConfigureHeaterChannel(uint8_t channel) {
     CPowerModule* power = GetPowerModule();
     if (channel >= CPowerModule::kThermChannels || chrom == nullptr || power == nullptr) {
@@ -239,15 +247,15 @@ void CPanel::ConfigureHeaterChannel(uint8_t channel) {
     const uint8_t number = power->GetThermNumber(channel);
     thermostat->SetSubType(kind);
     thermostat->SetPanelName(FormatWithNumber("%s%d", GetLangString(kLangThermKinds, kind), number));
-    NumberThermostatsByHeaterMap();
+    NumberThermostatsByHeaterMap(*this);
 
     const HeaterElements elements{*chrom, *this, *thermostat,
                                   static_cast<CElement&>(*thermostat).GetUniqueNumber(),
                                   thermostat->GetHeaterNumber(), number};
     for (std::unique_ptr<CElement>& removed : FitVaporizers(elements, kind)) {
-        Retire(std::move(removed));
+        Retire(*this, std::move(removed));
     }
     for (std::unique_ptr<CElement>& removed : FitSingleTherms(elements, kind)) {
-        Retire(std::move(removed));
+        Retire(*this, std::move(removed));
     }
 }

@@ -8,6 +8,8 @@
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
 #include "control/ElementNames.h"
+#include "control/ElementRetiring.h"
+#include "control/Numbering.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
@@ -158,13 +160,13 @@ uint8_t CPanel::GetFirstFreeVirtualGINumber(uint8_t virtualType) {
                                   virtualType, "ERROR: CPanel::GetFirstFreeVirtualGINumber() Numbers is over");
 }
 
-uint8_t CPanel::GetFirstFreeVirtualInjectorNumber(uint8_t virtualType) {
-    return FirstFreeVirtualNumber(*chrom, chrom->GetInjectorsCount(), &CChromatograph::GetInjector, virtualType,
+uint8_t GetFirstFreeVirtualInjectorNumber(CChromatograph& chrom, uint8_t virtualType) {
+    return FirstFreeVirtualNumber(chrom, chrom.GetInjectorsCount(), &CChromatograph::GetInjector, virtualType,
                                   "ERROR: CPanel::GetFirstFreeVirtualInjectorNumber() Numbers is over");
 }
 
-uint8_t CPanel::GetFirstFreeVirtualInPortNumber(uint8_t virtualType) {
-    return FirstFreeVirtualNumber(*chrom, chrom->GetInPortsCount(), &CChromatograph::GetInPort, virtualType,
+uint8_t GetFirstFreeVirtualInPortNumber(CChromatograph& chrom, uint8_t virtualType) {
+    return FirstFreeVirtualNumber(chrom, chrom.GetInPortsCount(), &CChromatograph::GetInPort, virtualType,
                                   "ERROR: CPanel::GetFirstFreeVirtualInPortNumber() Numbers is over");
 }
 
@@ -181,10 +183,10 @@ uint8_t CPanel::GetVirtualDevCount() {
     return count;
 }
 
-CElement* CPanel::GetVirtualDev(uint8_t n) {
+CElement* GetVirtualDev(CChromatograph& chrom, uint8_t n) {
     uint32_t left = n;
-    for (uint16_t i = 0; i < chrom->GetTapsCount(); ++i) {
-        CTap* tap = chrom->GetTap(i);
+    for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
+        CTap* tap = chrom.GetTap(i);
         if (tap == nullptr) {
             platform::Con().Print("ERROR: CPanel::GetVirtualDev\n");
             continue;
@@ -193,28 +195,28 @@ CElement* CPanel::GetVirtualDev(uint8_t n) {
             return tap;
         }
     }
-    for (uint16_t i = 0; i < chrom->GetExtDevsCount(); ++i) {
-        CExtDev* device = chrom->GetExtDev(i);
+    for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
+        CExtDev* device = chrom.GetExtDev(i);
         if (device != nullptr && device->IsManualExtDev() && left-- == 0) {
             return device;
         }
     }
-    if (left < chrom->GetGasIndicatorsCount()) {
-        return chrom->GetGasIndicator(static_cast<uint16_t>(left));
+    if (left < chrom.GetGasIndicatorsCount()) {
+        return chrom.GetGasIndicator(static_cast<uint16_t>(left));
     }
-    left -= chrom->GetGasIndicatorsCount();
-    if (left < chrom->GetInjectorsCount()) {
-        return chrom->GetInjector(static_cast<uint16_t>(left));
+    left -= chrom.GetGasIndicatorsCount();
+    if (left < chrom.GetInjectorsCount()) {
+        return chrom.GetInjector(static_cast<uint16_t>(left));
     }
-    left -= chrom->GetInjectorsCount();
-    if (left < chrom->GetInPortsCount()) {
-        return chrom->GetInPort(static_cast<uint16_t>(left));
+    left -= chrom.GetInjectorsCount();
+    if (left < chrom.GetInPortsCount()) {
+        return chrom.GetInPort(static_cast<uint16_t>(left));
     }
     return nullptr;
 }
 
 CInPort* CPanel::CreateVirtualInPort() {
-    const uint8_t number = GetFirstFreeVirtualInPortNumber(kVirtualInPortType);
+    const uint8_t number = GetFirstFreeVirtualInPortNumber(*chrom, kVirtualInPortType);
     if (number == kNoNumber) {
         return nullptr;
     }
@@ -229,7 +231,7 @@ CInPort* CPanel::CreateVirtualInPort() {
 }
 
 CInjector* CPanel::CreateVirtualInjector() {
-    const uint8_t number = GetFirstFreeVirtualInjectorNumber(kVirtualInjectorType);
+    const uint8_t number = GetFirstFreeVirtualInjectorNumber(*chrom, kVirtualInjectorType);
     if (number == kNoNumber) {
         return nullptr;
     }
@@ -292,14 +294,14 @@ void CPanel::RenumberDetector(const CDetector& detector, uint16_t langString) {
     }
 }
 
-void CPanel::NumberRegulators() {
-    const uint16_t count = chrom->GetRegulatorsCount();
+void NumberRegulators(CChromatograph& chrom) {
+    const uint16_t count = chrom.GetRegulatorsCount();
     for (uint16_t i = 0; i < count; ++i) {
-        CRegulator* regulator = chrom->GetRegulator(i);
+        CRegulator* regulator = chrom.GetRegulator(i);
         uint32_t before = 0;
         uint32_t beforeSameCount = 0;
         for (uint16_t j = 0; j < count; ++j) {
-            const CRegulator* other = chrom->GetRegulator(j);
+            const CRegulator* other = chrom.GetRegulator(j);
             if (IsBefore(*other, *regulator)) {
                 ++before;
                 if (other->GetChannelCount() == regulator->GetChannelCount()) {
@@ -312,14 +314,15 @@ void CPanel::NumberRegulators() {
     }
 }
 
-void CPanel::RemoveDuplicateRegulators() {
+void RemoveDuplicateRegulators(CPanel& panel) {
+    CChromatograph* chrom = panel.GetChrom();
     for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
         const CRegulator* kept = chrom->GetRegulator(i);
         for (uint16_t j = 0; j < chrom->GetRegulatorsCount();) {
             CRegulator* other = chrom->GetRegulator(j);
             if (other != kept && other->GetBoardNumber() == kept->GetBoardNumber() &&
                 other->GetNumberOnBoard() == kept->GetNumberOnBoard()) {
-                Retire(chrom->RemoveRegulator(other));
+                Retire(panel, chrom->RemoveRegulator(other));
                 // The list closed up; a removal before `kept` moved it down one.
                 if (j < i) {
                     --i;
@@ -331,28 +334,32 @@ void CPanel::RemoveDuplicateRegulators() {
     }
 }
 
-uint8_t CPanel::GetFirstFreeGMNumber() {
+namespace {
+
+uint8_t GetFirstFreeGMNumber(DeviceList* deviceList) {
     return FirstFree(
         0, [&](uint8_t n) { return IsGasBoardNumberUsed(deviceList, n, kAnyPosition); },
         "ERR CPanel::GetFirstFreeGMNumber");
 }
 
-uint8_t CPanel::GetFirstFreeGMNumberForPosition(uint8_t position) {
+uint8_t GetFirstFreeGMNumberForPosition(DeviceList* deviceList, uint8_t position) {
     return FirstFree(
         0, [&](uint8_t n) { return IsGasBoardNumberUsed(deviceList, n, position); },
         "ERR CPanel::GetFirstFreeGMNumber");
 }
+
+}  // namespace
 
 void CPanel::NotifyBoardNumber(const CDevice& board) {
     NotifyChanged(board.GetParamClass(), board.GetEqualNumber(), kParamBoardNumber, 0, 0, 0);
 }
 
 void CPanel::MoveGMBoardNumbers(const CGasModule& gasModule) {
-    NumberRegulators();
+    NumberRegulators(*chrom);
     const uint8_t taken = gasModule.GetBoardNumber();
     for (CGasModule* other : BoardsOfKind<CGasModule>(deviceList, kBoardGasModule)) {
         if (other->GetAddress() != gasModule.GetAddress() && other->GetBoardNumber() == taken) {
-            const uint8_t number = GetFirstFreeGMNumber();
+            const uint8_t number = GetFirstFreeGMNumber(deviceList);
             if (number != kNoNumber) {
                 other->SetBoardNumber(number);
                 NotifyBoardNumber(*other);
@@ -361,24 +368,24 @@ void CPanel::MoveGMBoardNumbers(const CGasModule& gasModule) {
     }
     for (CFuncRegulator* board : BoardsOfKind<CFuncRegulator>(deviceList, kBoardFuncRegulator)) {
         if (board->GetBoardNumber() == taken) {
-            const uint8_t number = GetFirstFreeGMNumberForPosition(board->GetPhysicalNumber());
+            const uint8_t number = GetFirstFreeGMNumberForPosition(deviceList, board->GetPhysicalNumber());
             if (number != kNoNumber) {
                 board->SetBoardNumber(number);
                 NotifyBoardNumber(*board);
             }
         }
     }
-    RefreshRegulatorBoards();
+    RefreshRegulatorBoards(*chrom, deviceList);
     NotifyChanged(TYPE_NULL, 0, kParamBoardsChanged, 0, 0, 0);
 }
 
 void CPanel::MoveGasBoardNumbers(const CFuncRegulator& funcRegulator) {
-    NumberRegulators();
+    NumberRegulators(*chrom);
     const uint8_t taken = funcRegulator.GetBoardNumber();
     for (CFuncRegulator* other : BoardsOfKind<CFuncRegulator>(deviceList, kBoardFuncRegulator)) {
         if (other->GetAddress() != funcRegulator.GetAddress() && other->GetBoardNumber() == taken &&
             other->GetPhysicalNumber() == funcRegulator.GetPhysicalNumber()) {
-            const uint8_t number = GetFirstFreeGMNumberForPosition(other->GetPhysicalNumber());
+            const uint8_t number = GetFirstFreeGMNumberForPosition(deviceList, other->GetPhysicalNumber());
             if (number != kNoNumber) {
                 other->SetBoardNumber(number);
                 NotifyBoardNumber(*other);
@@ -387,23 +394,23 @@ void CPanel::MoveGasBoardNumbers(const CFuncRegulator& funcRegulator) {
     }
     for (CGasModule* board : BoardsOfKind<CGasModule>(deviceList, kBoardGasModule)) {
         if (board->GetBoardNumber() == taken) {
-            const uint8_t number = GetFirstFreeGMNumber();
+            const uint8_t number = GetFirstFreeGMNumber(deviceList);
             if (number != kNoNumber) {
                 board->SetBoardNumber(number);
                 NotifyBoardNumber(*board);
             }
         }
     }
-    RefreshRegulatorBoards();
+    RefreshRegulatorBoards(*chrom, deviceList);
     NotifyChanged(TYPE_NULL, 0, kParamBoardsChanged, 0, 0, 0);
 }
 
-void CPanel::RefreshRegulatorBoards() {
+void RefreshRegulatorBoards(CChromatograph& chrom, const DeviceList* deviceList) {
     if (deviceList == nullptr) {
         return;
     }
-    for (uint16_t i = 0; i < chrom->GetRegulatorsCount(); ++i) {
-        CRegulator* regulator = chrom->GetRegulator(i);
+    for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
+        CRegulator* regulator = chrom.GetRegulator(i);
         for (const auto& device : *deviceList) {
             if (device->GetBoardUniqueNumber() != regulator->GetUniqueNumber()) {
                 continue;
@@ -423,7 +430,8 @@ void CPanel::RefreshRegulatorBoards() {
     }
 }
 
-void CPanel::ResolveGasBoardNumbers() {
+void ResolveGasBoardNumbers(CPanel& panel) {
+    DeviceList* deviceList = panel.GetDeviceList();
     if (deviceList == nullptr) {
         return;
     }
@@ -443,9 +451,9 @@ void CPanel::ResolveGasBoardNumbers() {
                 continue;
             }
             if (gasModule != nullptr) {
-                MoveGMBoardNumbers(*gasModule);
+                panel.MoveGMBoardNumbers(*gasModule);
             } else {
-                MoveGasBoardNumbers(*funcRegulator);
+                panel.MoveGasBoardNumbers(*funcRegulator);
             }
         }
         if (seen.size() < kMaxResolvedGasBoards) {
@@ -463,22 +471,22 @@ void CPanel::PairPowerModuleNumbers(const CPowerModule& powerModule) {
         other->SetBoardNumber(number == 0 ? 1 : 0);
         NotifyBoardNumber(*other);
     }
-    RenamePowerModuleValves();
+    RenamePowerModuleValves(*chrom, deviceList);
     NotifyChanged(TYPE_NULL, 0, kParamBoardsChanged, 0, 0, 0);
 }
 
-void CPanel::RenamePowerModuleValves() {
+void RenamePowerModuleValves(CChromatograph& chrom, DeviceList* deviceList) {
     for (const CPowerModule* module : BoardsOfKind<CPowerModule>(deviceList, kBoardPowerModule)) {
         const uint32_t board = module->GetBoardNumber();
-        for (uint16_t i = 0; i < chrom->GetTapsCount(); ++i) {
-            CTap* tap = chrom->GetTap(i);
+        for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
+            CTap* tap = chrom.GetTap(i);
             // Virtual taps and multi-position valves carry board number 0 without sitting on a board.
             if (tap != nullptr && tap->GetVirtualType() == TAP_BOARD && tap->GetBoardNumber() == board) {
                 SetBothNames(*tap, NumberedName(kLangTap, board * kSlotsPerGasBoard + tap->GetPhysicalNumber() + 1));
             }
         }
-        for (uint16_t i = 0; i < chrom->GetClapansCount(); ++i) {
-            CClapan* clapan = chrom->GetClapan(i);
+        for (uint16_t i = 0; i < chrom.GetClapansCount(); ++i) {
+            CClapan* clapan = chrom.GetClapan(i);
             if (clapan != nullptr && clapan->GetBoardNumber() == board) {
                 SetBothNames(*clapan,
                              NumberedName(kLangValve, board * kSlotsPerGasBoard + clapan->GetPhysicalNumber() + 1));

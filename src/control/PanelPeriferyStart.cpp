@@ -1,6 +1,7 @@
 // Starts and series of a channel driven by its accessory's commands.
 #include <algorithm>
 
+#include "control/PeriferyStart.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
 #include "model/Channel.h"
@@ -98,16 +99,16 @@ void RunDeviceCommands(CPanel& panel, CChannel& channel, CExtDev& device, uint8_
 
 }  // namespace
 
-void CPanel::PeriferyStartProcessing(CChromatograph& chromatograph,
-                                     std::array<uint8_t, kChannelRequestCount>& startRequest) {
-    const uint16_t count = std::min<uint16_t>(chromatograph.GetChannelsCount(), kChannelRequestCount);
+void PeriferyStartProcessing(CPanel& panel, CChromatograph& chromatograph,
+                             std::array<uint8_t, CPanel::kChannelRequestCount>& startRequest) {
+    const uint16_t count = std::min<uint16_t>(chromatograph.GetChannelsCount(), CPanel::kChannelRequestCount);
     for (uint16_t i = 0; i < count; ++i) {
-        AnswerSeriesRequest(*this, chromatograph.GetChannel(i), startRequest[i]);
+        AnswerSeriesRequest(panel, chromatograph.GetChannel(i), startRequest[i]);
     }
     for (uint16_t i = 0; i < count; ++i) {
         CChannel& channel = chromatograph.GetChannel(i);
         if (CExtDev* device = channel.GetConnectedExtDev()) {
-            RunDeviceCommands(*this, channel, *device, startRequest[i]);
+            RunDeviceCommands(panel, channel, *device, startRequest[i]);
         }
     }
 }

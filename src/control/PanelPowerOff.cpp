@@ -1,8 +1,10 @@
 // The power button and the power-off: never during an analysis, after cooling when hot, at once when cool
 // or when the operator presses again while the unit cools.
 #include "bus/Device.h"
+#include "control/PowerOffChecks.h"
 #include "services/FileWriter.h"
 #include "services/Log.h"
+#include "files/UnitSaves.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "platform/Console.h"
@@ -37,7 +39,7 @@ void PowerOff(MenuTree& tree, CPanel& panel) {
     // The PCs' notice first: once the power-off is sent, the unit may end at any moment.
     panel.NotifyChanged(TYPE_NULL, 0, kNoticePowerOff, 1, 0, 0);
     platform::Con().Print("PowerOff: SendPowerOff\n");
-    panel.SendPowerOffAfterSaves();
+    SendPowerOffAfterSaves(panel);
     platform::Con().Print("PowerOff: ShowMessage: RUN\n");
     ShowMessage(tree, panel, kMsgSource, 0, kScreenPowerOff);
     platform::Con().Print("PowerOff: ShowMessage: FINISHED\n");
@@ -105,7 +107,7 @@ uint8_t CPanel::PowerButtonProcessing(MenuTree& tree) {
                 break;
             }
         }
-        if (IsCool()) {
+        if (IsCool(*chrom)) {
             SaveForPowerOff();
             PowerOff(tree, *this);
         }
@@ -113,9 +115,9 @@ uint8_t CPanel::PowerButtonProcessing(MenuTree& tree) {
     return result;
 }
 
-void CPanel::SendPowerOffAfterSaves() {
+void SendPowerOffAfterSaves(CPanel& panel) {
     // Behind every save queued so far; before the worker runs (or after it), at once.
-    fileWriter.Run(nullptr, [this] { extSignals->SendPowerOff(); });
+    panel.GetFileWriter().Run(nullptr, [&panel] { panel.GetExtSignals()->SendPowerOff(); });
 }
 
 uint8_t CPanel::GetPowerOffState() const {
@@ -124,17 +126,17 @@ uint8_t CPanel::GetPowerOffState() const {
             return kStateBusy;
         }
     }
-    return IsCool() ? kStateMaySwitchOff : kStateHot;
+    return IsCool(*chrom) ? kStateMaySwitchOff : kStateHot;
 }
 
-bool CPanel::IsCool() const {
-    const CSingleTherm* column = chrom->GetColumnSingleTherm();
+bool IsCool(CChromatograph& chromatograph) {
+    const CSingleTherm* column = chromatograph.GetColumnSingleTherm();
     if (column != nullptr && column->GetThermostat() != nullptr &&
         column->GetThermostat()->GetTemperature() > kColumnCoolLimit) {
         return false;
     }
-    for (uint16_t i = 0; i < chrom->GetThermostatsCount(); ++i) {
-        const CThermostat* thermostat = chrom->GetThermostat(i);
+    for (uint16_t i = 0; i < chromatograph.GetThermostatsCount(); ++i) {
+        const CThermostat* thermostat = chromatograph.GetThermostat(i);
         if (thermostat->GetSubType() == kHotZoneSubType && thermostat->GetTemperature() > kHotZoneCoolLimit) {
             return false;
         }
@@ -151,7 +153,7 @@ void CPanel::RequestShutdown() {
             if (powerOff.Start()) {
                 StopAndSaveForPowerOff();
             }
-            SendPowerOffAfterSaves();
+            SendPowerOffAfterSaves(*this);
             break;
         case kStateHot:
             if (powerOff.Start()) {
@@ -175,7 +177,7 @@ void CPanel::StopAndSaveForPowerOff() {
         logLink->CloseEventsLogFile();
     }
     platform::Con().Print("PowerOff end\n");
-    SaveCounters();
+    SaveCounters(*this);
     platform::Con().Print("PowerOff happy end\n");
     if (records.IsSaveExistOnPowerOff() != 0) {
         SaveExistElements();
@@ -183,7 +185,7 @@ void CPanel::StopAndSaveForPowerOff() {
 }
 
 void CPanel::SaveForPowerOff() {
-    SaveCounters();
+    SaveCounters(*this);
     // Elements found missing stay in the file until a PC has confirmed the configuration.
     if (records.IsSaveExistOnPowerOff() != 0) {
         SaveExistElements();

@@ -1,4 +1,5 @@
 // Elements that leave the instrument: the deferred deletion and the existing-elements bookkeeping.
+#include "control/ElementRetiring.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "model/ClockThread.h"
@@ -21,11 +22,11 @@ void CPanel::AddToRemoveList(std::unique_ptr<CElement> element) {
     removeList->Push(globalTime->GetValueInSecondsOnly(), std::move(element));
 }
 
-void CPanel::RemoveElements() {
+void RemoveElements(RemoveList* removeList, const ClockThread* clock) {
     while (removeList != nullptr && !removeList->Empty()) {
         platform::Con().Printf("RemoveElements: RemoveList.size() %zu\n", removeList->Size());
         // Entries leave in the order they came: one that is too young ends the pass.
-        if (globalTime->SecondsSince(removeList->Front().removalTime) <= kRemoveDelaySeconds) {
+        if (clock->SecondsSince(removeList->Front().removalTime) <= kRemoveDelaySeconds) {
             break;
         }
         platform::Con().Print("RemoveElements: Remove\n");

@@ -3,6 +3,7 @@
 // instrument, not access control: the write permission it decides is kept by the PC connections.
 #include <algorithm>
 
+#include "control/ConfigSignature.h"
 #include "instrument/Panel.h"
 #include "link/Fcs16.h"
 #include "model/Chromatograph.h"
@@ -79,7 +80,9 @@ uint32_t CPanel::GetConfigSignature(uint8_t kind) const {
     return kindBits + check.Value();
 }
 
-bool CPanel::CheckConfigSignature(uint8_t kind, uint32_t value) const { return value == GetConfigSignature(kind); }
+bool CheckConfigSignature(const CPanel& panel, uint8_t kind, uint32_t value) {
+    return value == panel.GetConfigSignature(kind);
+}
 
 void CPanel::TakeConfigSignature(uint16_t source, const char* text) {
     connections.TakeConfigSignature(GetCompOfSource(source), text,

@@ -4,6 +4,7 @@
 
 #include "bus/GasModule.h"
 #include "control/ElementNames.h"
+#include "control/StartConfig.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
@@ -31,7 +32,9 @@ constexpr const char* kUsb0Netmask = "255.255.255.0";
 
 }  // namespace
 
-void CPanel::InitalConfig() {
+void InitalConfig(CPanel& panel) {
+    CChromatograph* chrom = panel.GetChrom();
+    DeviceList* deviceList = panel.GetDeviceList();
     // Same-kind detectors ranked by the serial texts of their boards; one board's detectors share a rank.
     for (uint16_t i = 0; i < chrom->GetDetectorsCount(); ++i) {
         CDetector* detector = chrom->GetDetector(i);
@@ -62,7 +65,7 @@ void CPanel::InitalConfig() {
     }
     // Every vaporizer into the first channel (start number 0), out of the others.
     for (uint16_t i = 0; i < chrom->GetVaporizersCount(); ++i) {
-        SetChannelMembership(*this, *chrom, *chrom->GetVaporizer(i), 1);
+        SetChannelMembership(panel, *chrom, *chrom->GetVaporizer(i), 1);
     }
     // Gas modules numbered by the rank of their serial texts.
     if (deviceList != nullptr) {
@@ -79,16 +82,16 @@ void CPanel::InitalConfig() {
             }
             if (gasModule->GetBoardNumber() != rank) {
                 gasModule->SetBoardNumber(static_cast<uint8_t>(rank));
-                MoveGMBoardNumbers(*gasModule);
+                panel.MoveGMBoardNumbers(*gasModule);
             }
         }
     }
 }
 
-void CPanel::InitalMethod() {
+void InitalMethod(CChromatograph& chromatograph) {
     float temperature = kFirstStartTemp;
-    for (uint16_t i = 0; i < chrom->GetThermostatsCount(); ++i) {
-        CThermostat* thermostat = chrom->GetThermostat(i);
+    for (uint16_t i = 0; i < chromatograph.GetThermostatsCount(); ++i) {
+        CThermostat* thermostat = chromatograph.GetThermostat(i);
         for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
             if (IsoTherm* first = thermostat->FindIsoTherm(slot, 0)) {
                 first->SetValue(temperature);

@@ -9,6 +9,8 @@
 #include "files/MethodFiles.h"
 #include "files/MethodFormat.h"
 #include "files/MethodParams.h"
+#include "control/ElementRetiring.h"
+#include "control/Numbering.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/GasIndicator.h"
@@ -147,7 +149,7 @@ std::string CPanel::GetVirtualDevName(uint8_t position) {
     if (chrom == nullptr || position >= GetVirtualDevCount()) {
         return {};
     }
-    CElement* device = GetVirtualDev(position);
+    CElement* device = GetVirtualDev(*chrom, position);
     if (device == nullptr) {
         return {};
     }
@@ -204,7 +206,7 @@ void CPanel::RemoveVirtualDevice(int64_t p) {
         const int64_t position = p - 1;
         platform::Con().Printf("devNum = %d\n", static_cast<int>(position));
         CElement* device = position >= 0 && position < GetVirtualDevCount()
-                               ? GetVirtualDev(static_cast<uint8_t>(position))
+                               ? GetVirtualDev(*chrom, static_cast<uint8_t>(position))
                                : nullptr;
         if (device == nullptr) {
             platform::Con().Print("CPANEL: ERROR REMOVE DEVICE - DEVICE NULL");
@@ -242,7 +244,7 @@ void CPanel::RemoveVirtualDevice(int64_t p) {
                     break;
             }
             if (removed != nullptr) {
-                Retire(std::move(removed));
+                Retire(*this, std::move(removed));
                 SetRefreshNewMethod();
                 PostPanelMessage(kPanelSourceLostVirtual, message, kMessageLost);
             }

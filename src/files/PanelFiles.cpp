@@ -5,41 +5,45 @@
 #include "files/CountersFile.h"
 #include "files/ExistElementsFile.h"
 #include "files/SettingsFile.h"
+#include "files/UnitSaves.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 
-bool CPanel::SaveSettings(std::function<void(bool)> done) {
-    if (fileSystem == nullptr) {
+bool SaveSettings(CPanel& panel, SaveDone done) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    if (files == nullptr) {
         if (done) {
             done(false);
         }
         return false;
     }
-    return ::SaveSettings(*fileSystem, chrom, *this, std::move(done));
+    return SaveSettings(*files, panel.GetChrom(), panel, std::move(done));
 }
-bool CPanel::WriteDhcpConfig(std::function<void(bool)> done) {
-    if (fileSystem == nullptr) {
+bool WriteDhcpConfig(CPanel& panel, SaveDone done) {
+    const platform::FileSystem* files = panel.GetFileSystem();
+    if (files == nullptr) {
         if (done) {
             done(false);
         }
         return false;
     }
-    return ::WriteDhcpConfig(*fileSystem, *this, std::move(done));
+    return WriteDhcpConfig(*files, panel, std::move(done));
 }
 
 void CPanel::SaveSettingsAndDhcp(std::function<void(bool)> done) {
     // The worker writes them in this order, so the settings' result comes last.
     auto dhcp = std::make_shared<bool>(false);
-    (void)WriteDhcpConfig([dhcp](bool written) { *dhcp = written; });
-    SaveSettings([dhcp, done = std::move(done)](bool written) {
+    (void)WriteDhcpConfig(*this, [dhcp](bool written) { *dhcp = written; });
+    SaveSettings(*this, [dhcp, done = std::move(done)](bool written) {
         if (done) {
             done(written && *dhcp);
         }
     });
 }
 
-// Due at every analysis end and power-off. A unit without its card writes nothing.
-bool CPanel::SaveCounters(std::function<void(bool)> done) {
+// A unit without its card writes nothing.
+bool SaveCounters(CPanel& panel, SaveDone done) {
+    const platform::FileSystem* fileSystem = panel.GetFileSystem();
     if (fileSystem == nullptr) {
         platform::Con().Print("SaveCounters don't saved: no card\n");
         if (done) {
@@ -47,7 +51,7 @@ bool CPanel::SaveCounters(std::function<void(bool)> done) {
         }
         return false;
     }
-    return SaveCountersFile(*fileSystem, *this, std::move(done));
+    return SaveCountersFile(*fileSystem, panel, std::move(done));
 }
 
 // Due at the confirmation of the configuration and, once confirmed, at every power-off.

@@ -12,6 +12,7 @@
 #include "files/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "files/SettingsFile.h"
+#include "files/UnitSaves.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
@@ -108,7 +109,7 @@ void ImportUsbSettings(const platform::FileSystem& files, platform::Mounts& moun
         [&panel, read, found] {
             if (*found) {
                 ApplySettingsRead(panel, *read);
-                panel.SaveSettings();
+                SaveSettings(panel);
             }
         });
 }

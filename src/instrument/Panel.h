@@ -227,16 +227,9 @@ public:
     // The functional-regulator board whose component number is `component`; null without a line.
     CFuncRegulator* GetFuncRegulatorByComp(uint16_t component);
 
-    // Detectors by position (their EqualNumber); samples for PC connection 0-2.
-    CDetector* GetDetector(uint16_t position);
-    uint16_t GetDetectorsCount() const;
-    float GetDetectorSample(uint16_t position, uint8_t connection);
-    uint16_t GetBufCountSize(uint16_t position, uint8_t connection);
-
     // Channels. Shrinking hands the taps, valves, vaporizers, detectors, single thermostats and external
     // devices of the channels that go to the first channel.
     void SetChannelCount(uint8_t count);
-    void AddChannel(CChromatograph& chromatograph, uint8_t index);
     // Every channel's working method into the front panel's new (slot 4) or current (slot 5) copy.
     void CopyMethodToNewSlot();
     void CopyMethodToCurrSlot();
@@ -270,11 +263,8 @@ public:
     uint8_t GetFirstFreeVirtualTapPhysNumber();
     uint8_t GetFirstFreeVirtualTapNumber(uint8_t virtualType);
     uint8_t GetFirstFreeVirtualGINumber(uint8_t virtualType);
-    uint8_t GetFirstFreeVirtualInjectorNumber(uint8_t virtualType);
-    uint8_t GetFirstFreeVirtualInPortNumber(uint8_t virtualType);
     // Virtual taps, manual external devices, gas indicators, injectors and in-ports, in that order.
     uint8_t GetVirtualDevCount();
-    CElement* GetVirtualDev(uint8_t n);
     // Creates a virtual device of kind 1-6 (virtual tap, manual external device, gas indicator of subtype 0
     // or 1, injector, in-port) while its kind is below its limit and a number is free; its UniqueNumber, 0
     // when nothing was made. The PCs hear of the device and of the changed device list either way.
@@ -289,68 +279,34 @@ public:
     CInPort* CreateVirtualInPort();
     // Moves another detector of the same subtype off the detector's number, naming it with the language string.
     void RenumberDetector(const CDetector& detector, uint16_t langString);
-    void NumberRegulators();
-    void RemoveDuplicateRegulators();
-    uint8_t GetFirstFreeGMNumber();
-    uint8_t GetFirstFreeGMNumberForPosition(uint8_t position);
     // After a gas module's (a functional-regulator board's) number was set: the other gas boards move off it.
     void MoveGMBoardNumbers(const CGasModule& gasModule);
     void MoveGasBoardNumbers(const CFuncRegulator& funcRegulator);
-    void RefreshRegulatorBoards();
-    // Start-up: gas boards that share a number are moved apart.
-    void ResolveGasBoardNumbers();
     // After a power module's number was set to 0 or 1, the other one takes the other number.
     void PairPowerModuleNumbers(const CPowerModule& powerModule);
-    void RenamePowerModuleValves();
     bool HasConditioner();
 
-    // Start-up configuration when nothing could be read: detector and gas-module numbers, tap thermostats,
-    // vaporizers in the first channel; then a starting temperature for every thermostat.
-    void InitalConfig();
-    void InitalMethod();
     // The factory network settings, written to the DHCP configuration and the settings file.
     void ResetParametres();
 
     // The unit's state files on the card. Each answers whether the file was written.
-    // Queued on the card's worker; `done` hears, under mainMutex, whether the file was written.
-    bool SaveSettings(std::function<void(bool)> done = nullptr);
-    [[nodiscard]] bool WriteDhcpConfig(std::function<void(bool)> done = nullptr);
     // The DHCP configuration, then the settings: both are written whatever the first gave, and `done` hears
     // that the save is done only when both are.
     void SaveSettingsAndDhcp(std::function<void(bool)> done);
     // Queued on the card's worker; `done` hears, under mainMutex, whether the file was written.
-    bool SaveCounters(std::function<void(bool)> done = nullptr);
     bool SaveExistElements(std::function<void(bool)> done = nullptr);
 
-    // Rewrites the method file of the current method name as an empty method.
-    void CleanCurrMethodFile();
-    // The current method (slot 5) into the method file of the current method name; 1 when written (queued on
-    // the card's worker: `done` hears the result when the file has landed).
-    uint8_t SaveCurrMethod(std::function<void(bool)> done = nullptr);
-    // The new method (slot 4) into the method file of the new method name, whose file name is kept.
-    uint8_t SaveNewMethod(std::function<void(bool)> done = nullptr);
-    // The new method's file into the working values, run at once; it becomes the current method.
-    void LoadNewMethod();
-    // Every channel's current method (slot 5) becomes its working method and runs.
-    void ApplyCurrMethod();
     uint8_t GoToCooling();
     // Every channel off, then the power module's heater relays off.
     void EmergencyStop();
     // The unit switches itself off; unless the clock chip is in wake-up mode 1 its alarm switches it on again.
     void Reboot();
-    // The bus for a power-module command sent from outside the bus thread: busMutex taken into `lock` (when
-    // the unit has one). False, with nothing taken, while the bus is handed to a board's firmware transfer:
-    // the caller then skips the command rather than wait for the whole transfer.
-    bool LockBusForCommand(std::unique_lock<platform::Mutex>& lock);
 
     // Heater channels 0-11 of the power module: the channel's thermostat takes the kind and number of the
     // heater map, and the vaporizers and single thermostats that kind calls for are made, updated or removed.
     void ConfigureHeaterChannel(uint8_t channel);
-    // Thermostats of one kind get EqualNumber 0, 1, 2 ... in the order of their map numbers, then channels.
-    void NumberThermostatsByHeaterMap();
     // The map entry of a thermostat's heater channel; 0 without a thermostat or a power module.
     uint8_t GetHeaterThermNumber(CThermostat* thermostat);
-    uint8_t GetHeaterThermType(CThermostat* thermostat);
     // The first thermostat whose heater channel has this map kind and number; null when none.
     CThermostat* GetThermostatByHeaterKind(uint8_t kind, uint8_t number);
 
@@ -369,7 +325,6 @@ public:
 
     // Configuration signature and PC write permission. Connections are 0-2; sources 1-3.
     uint32_t GetConfigSignature(uint8_t kind) const;
-    bool CheckConfigSignature(uint8_t kind, uint32_t value) const;
     void SetCompWriteEnabled(uint8_t connection, uint8_t flag) { connections.SetWriteEnabled(connection, flag); }
     // A number that names no connection (the panel, a file) may always write.
     uint8_t IsCompWriteEnabled(uint8_t connection) const { return connections.IsWriteEnabled(connection); }
@@ -397,7 +352,6 @@ public:
     // Deferred deletion: an element taken out of the model waits on the remove list, stamped with the clock's
     // whole seconds, until a removal pass finds it there for more than 60 seconds.
     void AddToRemoveList(std::unique_ptr<CElement> element);
-    void RemoveElements();
 
     // Lost elements (at most 64), kept counters and the existing-elements bookkeeping.
     void AddLostElement(const std::string& name, uint16_t number, uint8_t origin) {
@@ -450,12 +404,6 @@ public:
     // Commands from the PCs (source 1-3) and the front panel (source 0), addressed like parameters: the
     // parameter number is the command, the sub-index its argument. Echoed to every PC before it runs.
     void RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, uint16_t sub, uint16_t source);
-    // Posts a message for each element that stops the channel from running; true when there is none.
-    bool CheckChannelBeforeRun(CChannel& channel);
-    // The gas channel's cooling and burning flows take the first (point 0) or last (point 1) programme value.
-    void SetInletGasFromProgramme(CGasChannel& gas, uint8_t point);
-    // The power module's heater channels back to the factory map; any other board is left alone.
-    void SetDefaultThermMap(CDevice* board);
     uint16_t GetHeatersPowerLimitSum() const;
     bool IsPowerBudgetKept() const;
 
@@ -464,13 +412,9 @@ public:
     uint8_t PowerButtonProcessing(MenuTree& tree);
     // 1 while a channel analyses, 2 while hot, 0 when the unit may switch off.
     uint8_t GetPowerOffState() const;
-    bool IsCool() const;
     void SetPowerOffWhenCool() { powerOff.SetWhenCool(); }
     uint8_t IsPowerOffWhenCool() const { return powerOff.IsWhenCool(); }
     uint8_t IsPowerOffStarted() const { return powerOff.IsStarted(); }
-    // Sends the power-off to the signals board once every save queued before it has landed on the card: the
-    // counters kept for the next start-up must not be cut off with the power.
-    void SendPowerOffAfterSaves();
 
     // File transfers with the PCs: one upload (receive buffer) and one download (send buffer).
     static constexpr uint32_t kRecvBufferSize = FileTransfer::kRecvBufferSize;
@@ -514,25 +458,6 @@ public:
     void SetReSendRequest(uint8_t connection) { connections.SetReSendRequest(connection); }
     bool TakeReSendRequest(uint8_t connection) { return connections.TakeReSendRequest(connection); }
 
-    // The per-channel runtime cycle, called by the main loop once per pass for each channel with mainMutex held;
-    // `startRequest` is nonzero when a start (or, for an analysing channel, a stop) was asked for in this pass.
-    // It is the only place an analysis starts.
-    void ChannelProcessing(CChannel& channel, uint8_t startRequest);
-    // The timed purge, sampling and blowing cycle of the channel's connected manual external devices.
-    void ExtDevChannelProcessing(CChannel& channel, uint32_t now);
-    // Ignition and flame checks of the channel's flame detectors, in preparation.
-    void BurningProcessing(CChannel& channel);
-    // End of a cycle call: the channel's burning mode, the cooling-gas and ignition-pulse ends and the slow
-    // change of the flame gases.
-    void FlameHousekeeping(CChannel& channel, uint32_t now);
-    // The lamp check of the channel's photo-ionisation detectors.
-    void LampProcessing(CChannel& channel, uint32_t now);
-    // The external devices' start, stop, end and prestart commands and the pass's start requests of channels
-    // with a connected device, turned into the request bytes of the channel cycle (index = channel index).
-    void PeriferyStartProcessing(CChromatograph& chromatograph,
-                                 std::array<uint8_t, kChannelRequestCount>& startRequest);
-    // Loads the auto-load method and runs it when every channel passes its check.
-    void RunAutoLoadMethod();
     // Firmware: the boards' and the unit's own. The bus, the flash partition, the removable media and the
     // clock the copier pauses on are wired by the start-up; what is not wired is refused.
     void SetBus(platform::BusDevice* device) { bus = device; }
@@ -543,17 +468,10 @@ public:
     platform::Mounts* GetMounts() const { return mounts; }
     void SetPlatformClock(platform::Clock* clock) { platformClock = clock; }
     platform::Clock* GetPlatformClock() const { return platformClock; }
-    // Programs one board from the upload (mode 2, after checking the image is for it) or, in mode 0, from its
-    // "/root/" file; the outcome goes to the command result.
-    void IntModuleProgramming(CDevice* board, uint8_t mode);
     // The same for a board from a PC command or row; a power module first switches its heaters' relay off.
     void ProgramBoard(CDevice* board, uint8_t mode);
     // Command 758 for a board (null: none): programmed from the upload, which is then ended and freed.
     void ProgramBoardFromUpload(CDevice* board);
-    // Copies the unit's own image into the flash partition: source 0 "/mnt/usb/Image.pm3" as the card's worker
-    // read it (`stickImage`, null when it could not be had), any other the upload. 1 when the whole image was
-    // written and read back equal; the caller then reboots.
-    uint8_t DownLoadProgramToDataFlash(uint8_t source, const std::vector<uint8_t>* stickImage = nullptr);
     // The board-programming node's list of a board's firmware files on the USB stick: asked as the operator
     // enters, the stick is mounted and read on the card's worker; Take hands the version texts over once,
     // when the worker has them for the last board asked.
@@ -561,22 +479,12 @@ public:
     bool TakeUsbFirmwareList(uint16_t position, std::vector<std::string>& titles);
 
 private:
-    // Board firmware with the instrument held: channels reset, work stopped, the bus thread kept off the
-    // boards and the bus held; all restored afterwards. `transfer` answers the result.
-    uint8_t RunBoardTransfer(const std::function<uint8_t(std::unique_lock<platform::Mutex>&)>& transfer);
     static bool IsFirmwareCommand(uint32_t command);
     void RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub, uint16_t source);
     // A board's firmware from its "/root/" file, or from the USB stick's file for it (found by `sub`); a board
     // without a file there leaves the command result as it was.
     void ProgramBoardFromRootFile(uint32_t number, uint16_t sub);
     void ProgramBoardFromUsb(uint32_t number, uint16_t sub);
-    // The unit's own image into the partition, after the checks and the safe state.
-    bool CopyImageToFlash(const uint8_t* image, uint32_t length);
-    // Valves closed, channels' stages reset, work and every board stopped, and a pause for them to settle.
-    void EnterFlashingSafeState();
-    // The copy with the partition's writing signalled and the transfer marked; the panel is told of a whole image.
-    bool WriteImageToFlash(const uint8_t* image, uint32_t length);
-    void PauseMicros(uint64_t micros);
     void SwitchPowerModuleOff(CDevice& powerModule);
     void NotifyBoardNumber(const CDevice& board);
     void RunElementCommand(CElement& element, uint32_t command, uint16_t sub, uint16_t source);
@@ -589,8 +497,6 @@ private:
     void SaveForPowerOff();
     // The first board of kind 2 in the device list; null when there is none.
     CPowerModule* GetPowerModule() const;
-    // An element taken out of the model waits on the remove list when the unit has one.
-    void Retire(std::unique_ptr<CElement> element);
 
     NameDictionary nameDictionary;
     ParamDictionary paramDictionary;

@@ -5,7 +5,11 @@
 
 #include "PanelRig.h"
 #include "platform/sim/SimPowerBoard.h"
+#include "control/AutoLoad.h"
+#include "control/ChannelCycle.h"
 #include "control/CommandFiles.h"
+#include "control/FlameSupervision.h"
+#include "control/PeriferyStart.h"
 #include "files/MethodFiles.h"
 #include "accessories/ManualExtDev.h"
 #include "model/InPort.h"
@@ -46,7 +50,7 @@ protected:
 
     uint32_t Now() const { return running.clock.GetValueInSecondsOnly(); }
     void Step(uint32_t seconds = 1) { running.AdvanceHundredths(seconds * 100); }
-    void Pass(uint8_t request = 0) { panel.ChannelProcessing(Channel(0), request); }
+    void Pass(uint8_t request = 0) { ChannelProcessing(panel, Channel(0), request); }
     // Passes one a second until the stage changes or `limit` seconds went by; the seconds it took.
     uint32_t PassUntilStageLeaves(uint8_t stage, uint32_t limit) {
         for (uint32_t s = 0; s <= limit; ++s) {
@@ -381,10 +385,10 @@ TEST_F(LampTest, RiseOfFiveAtTheTenSecondCheckCountsAsLit) {
         lamp->SetCurrentPosition(1);
         lamp->SetCurrentValue(10.0f + rise);
         Step(9);
-        panel.LampProcessing(Channel(0), Now());
+        LampProcessing(panel.GetEventQueue(), Channel(0), Now());
         EXPECT_EQ(lamp->GetIgnitionState(), CDetector::IGN_CHECKING);
         Step();
-        panel.LampProcessing(Channel(0), Now());
+        LampProcessing(panel.GetEventQueue(), Channel(0), Now());
         EXPECT_EQ(lamp->GetIgnitionState(), rise >= 5.0f ? CDetector::IGN_LIT : CDetector::IGN_WAITING);
         EXPECT_EQ(lamp->GetCurrentPosition(), rise >= 5.0f ? 1 : 0);
     }
@@ -395,7 +399,7 @@ TEST_F(LampTest, NinthFailedCheckPostsLampBrokenOnceAndStays) {
     for (int s = 0; s < 200 && lamp->GetIgnitionState() != CDetector::IGN_FAILED; ++s) {
         const uint8_t before = lamp->GetIgnitionState();
         Step();
-        panel.LampProcessing(Channel(0), Now());
+        LampProcessing(panel.GetEventQueue(), Channel(0), Now());
         if (before == CDetector::IGN_CHECKING && lamp->GetIgnitionState() == CDetector::IGN_WAITING) {
             ++checks;
         }
@@ -404,7 +408,7 @@ TEST_F(LampTest, NinthFailedCheckPostsLampBrokenOnceAndStays) {
     EXPECT_EQ(lamp->GetIgnitionState(), CDetector::IGN_FAILED);
     for (int s = 0; s < 30; ++s) {
         Step();
-        panel.LampProcessing(Channel(0), Now());
+        LampProcessing(panel.GetEventQueue(), Channel(0), Now());
     }
     EXPECT_EQ(lamp->GetIgnitionState(), CDetector::IGN_FAILED);
     int broken = 0;
@@ -433,7 +437,7 @@ TEST_F(FlameTest, AttemptsAtEightAreNeverRelit) {
     flame->SetIgnitionAttempts(8);
     for (int s = 0; s < 30; ++s) {
         Step();
-        panel.BurningProcessing(Channel(0));
+        BurningProcessing(Channel(0), Now());
     }
     EXPECT_EQ(flame->IsBurning(), 0);
     EXPECT_EQ(flame->IsIgnitionPulse(), 0);
@@ -444,10 +448,10 @@ TEST_F(FlameTest, IgnitionPulseLastsTwoWholeSecondsBeforeTheReference) {
     flame->StartIgnitionPulse(Now());
     flame->SetCurrentValue(3.0f);
     Step();
-    panel.FlameHousekeeping(Channel(0), Now());
+    FlameHousekeeping(chrom, Channel(0), Now());
     EXPECT_EQ(flame->IsIgnitionPulse(), 1);
     Step();
-    panel.FlameHousekeeping(Channel(0), Now());
+    FlameHousekeeping(chrom, Channel(0), Now());
     EXPECT_EQ(flame->IsIgnitionPulse(), 0);
     EXPECT_FLOAT_EQ(flame->GetSavedSignalLevel(), 3.0f);
 }
@@ -456,7 +460,7 @@ TEST_F(FlameTest, FlameFoundWithSevenAttemptsIsCountedToEightAndFails) {
     flame->StartBurning();
     flame->SetIgnitionAttempts(7);
     flame->SetCurrentValue(50.0f);
-    panel.BurningProcessing(Channel(0));
+    BurningProcessing(Channel(0), Now());
     EXPECT_EQ(CountOf(console, "ExitBurning"), 1u);
     EXPECT_EQ(CountOf(console, "ERROR: Burning failed"), 1u);
     EXPECT_EQ(flame->GetBurnError(), 1);
@@ -466,14 +470,14 @@ TEST_F(FlameTest, SlowChangeStepsFromBurningToMethodFlows) {
     flame->StartSlowChange(Now());
     const uint32_t t0 = Now();
     Step();
-    panel.FlameHousekeeping(Channel(0), Now());
+    FlameHousekeeping(chrom, Channel(0), Now());
     EXPECT_EQ(flame->IsSlowChange(), 1);
     Step(41);
-    panel.FlameHousekeeping(Channel(0), Now());
+    FlameHousekeeping(chrom, Channel(0), Now());
     EXPECT_EQ(Now() - t0, 42u);
     EXPECT_EQ(flame->IsSlowChange(), 1);
     Step();
-    panel.FlameHousekeeping(Channel(0), Now());
+    FlameHousekeeping(chrom, Channel(0), Now());
     EXPECT_EQ(flame->IsSlowChange(), 0);
 }
 
@@ -492,20 +496,20 @@ TEST_F(ChannelCycleTest, ManualDeviceRunsItsSeriesPhases) {
     times.GetSamplingTime().Set(200);
     times.GetBlowingTime().Set(400);
     Channel(0).SetSeries(1);
-    panel.ExtDevChannelProcessing(Channel(0), 100);
+    ExtDevChannelProcessing(Channel(0), 100);
     EXPECT_EQ(device->GetCycleState(), MANUAL_CYCLE_PURGE);
-    panel.ExtDevChannelProcessing(Channel(0), 103);
+    ExtDevChannelProcessing(Channel(0), 103);
     EXPECT_EQ(valve->GetCurrentPosition(), 0);
-    panel.ExtDevChannelProcessing(Channel(0), 104);
+    ExtDevChannelProcessing(Channel(0), 104);
     EXPECT_EQ(valve->GetCurrentPosition(), 1);
-    panel.ExtDevChannelProcessing(Channel(0), 106);
+    ExtDevChannelProcessing(Channel(0), 106);
     EXPECT_EQ(tap->GetCurrentPosition(), 0);
-    panel.ExtDevChannelProcessing(Channel(0), 107);
+    ExtDevChannelProcessing(Channel(0), 107);
     EXPECT_EQ(tap->GetCurrentPosition(), 1);
     EXPECT_EQ(device->GetExtCommand(), EXT_COMMAND_START);
-    panel.ExtDevChannelProcessing(Channel(0), 111);
+    ExtDevChannelProcessing(Channel(0), 111);
     EXPECT_EQ(Channel(0).GetSeries(), 1);
-    panel.ExtDevChannelProcessing(Channel(0), 112);
+    ExtDevChannelProcessing(Channel(0), 112);
     EXPECT_EQ(valve->GetCurrentPosition(), 0);
     EXPECT_EQ(Channel(0).GetSeries(), 0);
     delete valve;
@@ -565,30 +569,30 @@ TEST_F(PeriferyTest, KeyStartOnAReadyChannelStartsASeries) {
     ASSERT_EQ(Channel(0).GetStage(), STAGE_READY);
     Drain(panel);
     requests[0] = 1;
-    panel.PeriferyStartProcessing(chrom, requests);
+    PeriferyStartProcessing(panel, chrom, requests);
     EXPECT_EQ(requests[0], 0);
     EXPECT_EQ(Channel(0).GetSeries(), 1);
     EXPECT_EQ(NotifiedCodes(), std::vector<uint32_t>{kStartedSeries});
     // During the series a press stops an analysis and is dropped otherwise.
     requests[0] = 1;
-    panel.PeriferyStartProcessing(chrom, requests);
+    PeriferyStartProcessing(panel, chrom, requests);
     EXPECT_EQ(requests[0], 0);
     Channel(0).SetStage(STAGE_ANALYSIS);
     requests[0] = 1;
-    panel.PeriferyStartProcessing(chrom, requests);
+    PeriferyStartProcessing(panel, chrom, requests);
     EXPECT_EQ(requests[0], 1);
 }
 
 TEST_F(PeriferyTest, DeviceStartIsAFakeStartOutsideReady) {
     device->SetExtCommand(EXT_COMMAND_START);
-    panel.PeriferyStartProcessing(chrom, requests);
+    PeriferyStartProcessing(panel, chrom, requests);
     EXPECT_EQ(requests[0], 1);
     EXPECT_EQ(Channel(0).GetStartSource(), 4);
     EXPECT_EQ(NotifiedCodes(), std::vector<uint32_t>{kFakeStart});
     requests[0] = 0;
     Channel(0).SetStage(STAGE_ANALYSIS);
     device->SetExtCommand(EXT_COMMAND_START);
-    panel.PeriferyStartProcessing(chrom, requests);
+    PeriferyStartProcessing(panel, chrom, requests);
     EXPECT_EQ(requests[0], 0);
     EXPECT_EQ(NotifiedCodes(), std::vector<uint32_t>{kFakeStart});
     EXPECT_EQ(static_cast<uint8_t>(device->GetExtCommand()), EXT_COMMAND_NONE);
@@ -598,7 +602,7 @@ TEST_F(PeriferyTest, PrestartKeepsTheRequestSetOnEveryPass) {
     device->SetExtCommand(EXT_COMMAND_PRESTART);
     for (int pass = 0; pass < 3; ++pass) {
         Channel(0).SetExtReadyRequest(0);
-        panel.PeriferyStartProcessing(chrom, requests);
+        PeriferyStartProcessing(panel, chrom, requests);
         EXPECT_EQ(Channel(0).IsExtReadyRequest(), 1);
     }
 }
@@ -611,7 +615,7 @@ TEST_F(PeriferyTest, SharedSamplerStartIsTakenOnlyByTheChannelItNames) {
     Add(device, 800, 1);
     device->SetCommandParam(1);
     device->SetExtCommand(EXT_COMMAND_START);
-    panel.PeriferyStartProcessing(chrom, requests);
+    PeriferyStartProcessing(panel, chrom, requests);
     EXPECT_EQ(requests[0], 0);
     EXPECT_EQ(requests[1], 1);
 }
@@ -638,7 +642,7 @@ protected:
 
 TEST_F(AutoLoadTest, PassingChannelsRunTheMethod) {
     panel.SetCommandResult(0);
-    panel.RunAutoLoadMethod();
+    RunAutoLoadMethod(panel);
     EXPECT_EQ(Channel(0).GetStage(), STAGE_PREPARATION);
     EXPECT_EQ(panel.GetCommandResult(), 1);
     EXPECT_TRUE(Has(Drain(panel), 10, 0, 20, 0));
@@ -669,7 +673,7 @@ TEST_F(AutoLoadTest, DetectorWithoutThermostatKeepsTheMethodLoadedButNotRun) {
     Add(detector, 650);
     detector->SetUniqueNumber(650);
     panel.SetCommandResult(7);
-    panel.RunAutoLoadMethod();
+    RunAutoLoadMethod(panel);
     EXPECT_EQ(Channel(0).GetStage(), STAGE_OFF);
     EXPECT_EQ(panel.GetCommandResult(), 7);
     EXPECT_TRUE(Messaged(1543));

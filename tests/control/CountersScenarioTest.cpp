@@ -19,6 +19,7 @@
 #include "regulation/Pid.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "files/UnitSaves.h"
 
 namespace counters_scenario_test {
 namespace {
@@ -126,7 +127,7 @@ TEST(CountersScenario, CountersTablesAndArchitectureComeBackAndAMissingBoardKeep
         EXPECT_EQ(panel.GetKeptDetectorCounter(0).Counter, 56);
         // Counted on and saved again with the board still missing.
         chrom.GetChannel(0).IncCounter();
-        EXPECT_TRUE(panel.SaveCounters());
+        EXPECT_TRUE(SaveCounters(panel));
     }
     second->Stop();
 

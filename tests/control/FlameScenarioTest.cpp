@@ -11,6 +11,7 @@
 #include "bus/BusSheduler.h"
 #include "bus/PowerCycleRig.h"
 #include "bus/ShedulerStepping.h"
+#include "control/ChannelCycle.h"
 #include "control/MainRoutine.h"
 #include "control/PowerOffRig.h"
 #include "platform/sim/SimAmplifierBoard.h"
@@ -113,7 +114,7 @@ protected:
             power->GetTempControl().Tick();
         }
         lastSecond = second;
-        panel.ChannelProcessing(chrom.GetChannel(0), request);
+        ChannelProcessing(panel, chrom.GetChannel(0), request);
         return true;
     }
     // Passes until `done` holds (asked under the model after each pass) or `seconds` went by; whether it held.

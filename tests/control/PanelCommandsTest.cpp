@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/HeaterMap.h"
 #include "control/PanelRig.h"
 #include "params/ParamAccess.h"
 #include "platform/Clock.h"
@@ -312,7 +313,7 @@ TEST_F(PanelCommandsTest, DefaultThermMapResetsTheFirstPowerModuleWhateverTheNum
         EXPECT_EQ(chrom.GetThermostatByPhysNumber(ch)->GetSubType(), types[ch]) << int(ch);
     }
     // A board of another kind is left alone.
-    panel.SetDefaultThermMap(nullptr);
+    SetDefaultThermMap(panel, nullptr);
 }
 
 TEST_F(PanelCommandsTest, RelayOffCommandLocksTheRelay) {

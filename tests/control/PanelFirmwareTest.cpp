@@ -6,6 +6,7 @@
 
 #include "bus/BusTestSupport.h"
 #include "bus/FirmwareLoader.h"
+#include "control/FirmwareProgramming.h"
 #include "control/FirmwareRig.h"
 #include "control/PanelBoardRig.h"
 #include "control/PanelRig.h"
@@ -40,7 +41,7 @@ protected:
     }
     void Program(uint8_t mode = 2) {
         std::lock_guard<platform::Mutex> hold(mainMutex);
-        panel.IntModuleProgramming(boards.front().get(), mode);
+        IntModuleProgramming(panel, boards.front().get(), mode);
     }
     void HotColumn(float degrees) {
         auto* single = model_rig::Make<CSingleTherm>(TYPE_ST, 1);
@@ -141,7 +142,7 @@ TEST_F(PanelFirmwareTest, BoardNoLongerListedIsNotWritten) {
     Upload(panel, BoardImage(100, 1, 6, kHardVersion));
     {
         std::lock_guard<platform::Mutex> hold(mainMutex);
-        panel.IntModuleProgramming(gone.get(), 2);
+        IntModuleProgramming(panel, gone.get(), 2);
     }
     EXPECT_EQ(panel.GetCommandResult(), 0);
     EXPECT_EQ(sim.LoaderBlocks(), 0);

@@ -4,6 +4,9 @@
 #include <initializer_list>
 #include <memory>
 
+#include "control/ChannelsAndDetectors.h"
+#include "control/ConfigSignature.h"
+#include "control/InstrumentActions.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
 #include "model/ModelRig.h"
@@ -71,7 +74,7 @@ TEST_F(PanelModelTest, ChannelCountZeroMeansOne) {
 }
 
 TEST_F(PanelModelTest, NewChannelIsNamedByItsIndexPlusOne) {
-    panel.AddChannel(chrom, 2);
+    AddChannel(panel.GetGlobalTime(), chrom, 2);
     ASSERT_EQ(chrom.GetChannelsCount(), 1);
     EXPECT_EQ(Channel(0).GetName(), GetLangString(kLangChannel, 0) + " 3");
     EXPECT_EQ(Channel(0).GetStartNumber(), 2);
@@ -145,8 +148,8 @@ TEST_F(PanelModelTest, EmptyConfigurationSignature) {
     EXPECT_EQ(panel.GetConfigSignature(1), 70214u);
     EXPECT_EQ(panel.GetConfigSignature(0), 0u);
     EXPECT_EQ(panel.GetConfigSignature(2), 131072u);
-    EXPECT_TRUE(panel.CheckConfigSignature(1, 70214));
-    EXPECT_FALSE(panel.CheckConfigSignature(1, 70215));
+    EXPECT_TRUE(CheckConfigSignature(panel, 1, 70214));
+    EXPECT_FALSE(CheckConfigSignature(panel, 1, 70215));
 }
 
 TEST_F(PanelModelTest, SignatureFeedsEveryPartInItsOrder) {
@@ -255,7 +258,7 @@ TEST_F(PanelModelTest, ApplyCurrentMethodCopiesSlotFiveAndReportsSuccess) {
     panel.SetGlobalTime(&clock);
     panel.SetChannelCount(2);
     Channel(1).GetMethod(METHOD_SLOT_CURR).SetPrelaunch(1);
-    panel.ApplyCurrMethod();
+    ApplyCurrMethod(panel);
     EXPECT_EQ(panel.GetCommandResult(), 1);
     EXPECT_EQ(Channel(1).GetMethod(METHOD_SLOT_WORK).GetPrelaunch(), 1);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_WORK).GetPrelaunch(), 0);

@@ -8,6 +8,8 @@
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
 #include "instrument/Panel.h"
+#include "control/ChannelsAndDetectors.h"
+#include "control/Numbering.h"
 #include "control/PanelBoardRig.h"
 #include "services/RemoveList.h"
 #include "accessories/ManualExtDev.h"
@@ -35,7 +37,7 @@ protected:
     void SetUp() override {
         panel.SetChrom(&chrom);
         panel.SetDeviceList(&boards);
-        panel.AddChannel(chrom, 0);
+        AddChannel(panel.GetGlobalTime(), chrom, 0);
     }
 
     CTap* AddTap(uint8_t virtualType, uint8_t virtualNumber, uint8_t physicalNumber = 0) {
@@ -149,7 +151,7 @@ TEST_F(PanelNumberingTest, GasIndicatorsAndInPortsNumberPerVirtualType) {
     EXPECT_EQ(panel.GetFirstFreeVirtualGINumber(3), 1);
     EXPECT_EQ(panel.GetFirstFreeVirtualGINumber(4), 0);
     AddInPort(0);
-    EXPECT_EQ(panel.GetFirstFreeVirtualInPortNumber(6), 1);
+    EXPECT_EQ(GetFirstFreeVirtualInPortNumber(chrom, 6), 1);
 }
 
 TEST_F(PanelNumberingTest, VirtualInjectorCreatesItsInPortWithNotice163) {
@@ -198,10 +200,10 @@ TEST_F(PanelNumberingTest, VirtualDevicesInTheirOrder) {
     ASSERT_EQ(panel.GetVirtualDevCount(), 5);
     const std::vector<CElement*> expected = {tap, device, indicator, injector, chrom.GetInPort(0)};
     for (uint8_t n = 0; n < expected.size(); ++n) {
-        EXPECT_EQ(panel.GetVirtualDev(n), expected[n]) << int(n);
+        EXPECT_EQ(GetVirtualDev(chrom, n), expected[n]) << int(n);
     }
-    EXPECT_EQ(panel.GetVirtualDev(5), nullptr);
-    EXPECT_EQ(panel.GetVirtualDev(255), nullptr);
+    EXPECT_EQ(GetVirtualDev(chrom, 5), nullptr);
+    EXPECT_EQ(GetVirtualDev(chrom, 255), nullptr);
 }
 
 TEST_F(PanelNumberingTest, RenumberedDetectorMovesTheOtherOffItsNumber) {
@@ -228,7 +230,7 @@ TEST_F(PanelNumberingTest, RegulatorsRankedByBoardAndNumberOnBoard) {
     CRegulator* c = AddRegulator(1, 0, 1);
     CRegulator* a = AddRegulator(0, 3, 2);
     CRegulator* b = AddRegulator(0, 5, 1);
-    panel.NumberRegulators();
+    NumberRegulators(chrom);
     EXPECT_EQ(a->GetEqualNumber(), 0u);
     EXPECT_EQ(b->GetEqualNumber(), 1u);
     EXPECT_EQ(c->GetEqualNumber(), 2u);
@@ -247,7 +249,7 @@ TEST_F(PanelNumberingTest, DuplicateRegulatorsLeaveTheFirstOfEquals) {
     AddRegulator(0, 1, 2);
     AddRegulator(0, 2, 1);
     AddRegulator(0, 1, 1);
-    panel.RemoveDuplicateRegulators();
+    RemoveDuplicateRegulators(panel);
     ASSERT_EQ(chrom.GetRegulatorsCount(), 2);
     EXPECT_EQ(chrom.GetRegulator(0), first);
     EXPECT_EQ(chrom.GetRegulator(1), other);
@@ -260,7 +262,7 @@ TEST_F(PanelNumberingTest, GasModulesSharingANumberAtStartUpAreMovedApart) {
     CFuncRegulator& funcRegulator = AddFuncRegulator(0x200, 2, 2, 1, 0);
     AddBoard(boards, kBoardAmplifier, 0x400);
     CRegulator* slot = AddRegulator(2, 4, 1, 0x100);
-    panel.ResolveGasBoardNumbers();
+    ResolveGasBoardNumbers(panel);
     EXPECT_EQ(earlier.GetBoardNumber(), 0);
     // The lowest number free at its position: 0 is the moved gas module's.
     EXPECT_EQ(funcRegulator.GetBoardNumber(), 1);
@@ -290,7 +292,7 @@ TEST_F(PanelNumberingTest, OneChannelRegulatorIsNamedByItsGasModuleSlot) {
     CRegulator* one = AddRegulator(0, 4, 1, 0x100);
     CRegulator* two = AddRegulator(0, 5, 2, 0x100);
     two->SetName("kept");
-    panel.RefreshRegulatorBoards();
+    RefreshRegulatorBoards(chrom, &boards);
     EXPECT_EQ(one->GetBoardNumber(), 3);
     EXPECT_EQ(one->GetName(), "23");
     EXPECT_EQ(one->GetPanelName(), "23");
@@ -333,7 +335,7 @@ TEST_F(PanelNumberingTest, PowerModuleValvesAreNamedByBoardAndOutput) {
     clapan->SetBoardNumber(1);
     clapan->SetPhysicalNumber(0);
     chrom.AddClapan(clapan);
-    panel.RenamePowerModuleValves();
+    RenamePowerModuleValves(chrom, &boards);
     EXPECT_EQ(tap->GetName(), GetLangString(kLangTap, 0) + "-9");
     EXPECT_EQ(clapan->GetPanelName(), GetLangString(kLangValve, 0) + "-7");
     EXPECT_EQ(virtualTap->GetName(), "MV");

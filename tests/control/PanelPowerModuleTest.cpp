@@ -7,6 +7,7 @@
 
 #include "base/TextUtils.h"
 #include "bus/PowerModule.h"
+#include "control/HeaterMap.h"
 #include "services/Locks.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
@@ -207,16 +208,16 @@ TEST_F(PanelPowerModuleTest, LookUpsByMapEntry) {
     CThermostat* column = AddThermostat(13);
     Map(3, 2, 2);
     EXPECT_EQ(panel.GetHeaterThermNumber(a), 2);
-    EXPECT_EQ(panel.GetHeaterThermType(a), 2);
+    EXPECT_EQ(GetHeaterThermType(panel.GetDeviceList(), a), 2);
     EXPECT_EQ(panel.GetThermostatByHeaterKind(2, 2), a);
     EXPECT_EQ(panel.GetThermostatByHeaterKind(2, 1), nullptr);
     EXPECT_EQ(panel.GetHeaterThermNumber(nullptr), 0);
-    EXPECT_EQ(panel.GetHeaterThermType(nullptr), 0);
+    EXPECT_EQ(GetHeaterThermType(panel.GetDeviceList(), nullptr), 0);
     // Past the map: no number, and the board's own error line for the kind.
     console.Clear();
     EXPECT_EQ(panel.GetHeaterThermNumber(column), 0);
     EXPECT_FALSE(console.Contains("ERROR"));
-    EXPECT_EQ(panel.GetHeaterThermType(column), 0);
+    EXPECT_EQ(GetHeaterThermType(panel.GetDeviceList(), column), 0);
     EXPECT_TRUE(console.Contains("ERROR: CPowerModule::GetThermType \n"));
 }
 
@@ -238,7 +239,7 @@ TEST_F(PanelPowerModuleTest, WithoutPowerModuleNothingIsFound) {
     EXPECT_EQ(first->GetSubType(), 5);
     EXPECT_EQ(chrom.GetSingleThermsCount(), 0);
     EXPECT_EQ(panel.GetHeaterThermNumber(first), 0);
-    EXPECT_EQ(panel.GetHeaterThermType(first), 0);
+    EXPECT_EQ(GetHeaterThermType(panel.GetDeviceList(), first), 0);
     EXPECT_EQ(panel.GetThermostatByHeaterKind(0, 0), first);
     EXPECT_EQ(panel.GetThermostatByHeaterKind(2, 1), nullptr);
 }

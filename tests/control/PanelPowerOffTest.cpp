@@ -6,6 +6,7 @@
 
 #include "services/Log.h"
 #include "control/PanelRig.h"
+#include "control/PowerOffChecks.h"
 #include "ui/MenuTree.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST_F(PanelPowerOffTest, LimitsAreCoolWhenReachedExactly) {
     SetHotZone(41.0f);
     ASSERT_EQ(column.GetTemperature(), 40.5f);
     ASSERT_EQ(chrom.GetThermostat(0)->GetTemperature(), 41.0f);
-    EXPECT_TRUE(panel.IsCool());
+    EXPECT_TRUE(IsCool(chrom));
     EXPECT_EQ(panel.GetPowerOffState(), 0);
 
     board->SetPowerButton(true);
@@ -64,7 +65,7 @@ TEST_F(PanelPowerOffTest, LimitsAreCoolWhenReachedExactly) {
     for (Case c : {Case{40.6f, 30.0f}, Case{30.0f, 41.1f}}) {
         SetColumn(c.columnDegrees);
         SetHotZone(c.zoneDegrees);
-        EXPECT_FALSE(panel.IsCool()) << c.columnDegrees << " " << c.zoneDegrees;
+        EXPECT_FALSE(IsCool(chrom)) << c.columnDegrees << " " << c.zoneDegrees;
         EXPECT_EQ(panel.GetPowerOffState(), 2);
     }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "control/ElementRetiring.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "model/ModelRig.h"
@@ -55,11 +56,11 @@ protected:
 TEST_F(PanelRemovalTest, EntryIsDeletedOnlyAfterMoreThanSixtySeconds) {
     panel.AddToRemoveList(std::make_unique<Watched>(deleted));
     At(160);
-    panel.RemoveElements();
+    RemoveElements(&removeList, &running.clock);
     EXPECT_EQ(deleted, 0);
     EXPECT_EQ(removeList.Size(), 1u);
     At(161);
-    panel.RemoveElements();
+    RemoveElements(&removeList, &running.clock);
     EXPECT_EQ(deleted, 1);
     EXPECT_TRUE(removeList.Empty());
     EXPECT_TRUE(console.Contains("RemoveElements: RemoveList.size() 1\nRemoveElements: Remove\nRemoveElements: exit \n"));
@@ -70,11 +71,11 @@ TEST_F(PanelRemovalTest, EntriesLeaveInTheirOrder) {
     At(130);
     panel.AddToRemoveList(std::make_unique<Watched>(deleted));
     At(161);
-    panel.RemoveElements();
+    RemoveElements(&removeList, &running.clock);
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(removeList.Size(), 1u);
     At(191);
-    panel.RemoveElements();
+    RemoveElements(&removeList, &running.clock);
     EXPECT_EQ(deleted, 2);
     EXPECT_TRUE(removeList.Empty());
 }
@@ -85,24 +86,24 @@ TEST_F(PanelRemovalTest, AnEntryWaitsItsMinuteAcrossTheWrapOfTheHundredths) {
     panel.AddToRemoveList(std::make_unique<Watched>(deleted));
     At(pushed + 20);
     ASSERT_LT(running.clock.GetTime(), 2000u);  // the hundredths have wrapped
-    panel.RemoveElements();
+    RemoveElements(&removeList, &running.clock);
     EXPECT_EQ(deleted, 0);
     At(pushed + 60);
-    panel.RemoveElements();
+    RemoveElements(&removeList, &running.clock);
     EXPECT_EQ(deleted, 0);
     At(pushed + 61);
-    panel.RemoveElements();
+    RemoveElements(&removeList, &running.clock);
     EXPECT_EQ(deleted, 1);
 }
 
 TEST_F(PanelRemovalTest, NullEntryLeavesWithoutADeletion) {
     panel.AddToRemoveList(nullptr);
     At(200);
-    panel.RemoveElements();
+    RemoveElements(&removeList, &running.clock);
     EXPECT_TRUE(removeList.Empty());
 
     console.Clear();
-    panel.RemoveElements();
+    RemoveElements(&removeList, &running.clock);
     EXPECT_EQ(console.Text(), "RemoveElements: exit \n");
 }
 

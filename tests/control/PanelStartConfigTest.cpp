@@ -12,6 +12,7 @@
 #include "params/ParamAccess.h"
 #include "services/MessageQueue.h"
 #include "control/NetworkSetup.h"
+#include "control/StartConfig.h"
 #include "instrument/Panel.h"
 #include "control/PanelBoardRig.h"
 #include "model/Chromatograph.h"
@@ -79,7 +80,7 @@ TEST_F(PanelStartConfigTest, DetectorsAreNumberedByTheirBoardsSerialTexts) {
         if (!bFirst) {
             onB = add("B");
         }
-        panel.InitalConfig();
+        InitalConfig(panel);
         EXPECT_EQ(onA->GetDetectorNumber(), 0) << bFirst;
         EXPECT_EQ(onB->GetDetectorNumber(), 1) << bFirst;
         EXPECT_EQ(onB->GetName(), GetLangString(kLangDetectorNpd, 0) + "-2") << bFirst;
@@ -93,7 +94,7 @@ TEST_F(PanelStartConfigTest, DetectorsOfOneBoardShareANumberAndKindsCountApart) 
     CDetector* otherKind = AddDetector(2, "C", 0);
     otherKind->SetName("kept");
     AddDetector(1, "A", 0);
-    panel.InitalConfig();
+    InitalConfig(panel);
     EXPECT_EQ(first->GetDetectorNumber(), 1);
     EXPECT_EQ(second->GetDetectorNumber(), 1);
     // Already right: neither renumbered nor renamed.
@@ -115,7 +116,7 @@ TEST_F(PanelStartConfigTest, TapsTakeTheValveOvenOfTheirNumber) {
     CTap* tap0 = addTap(0);
     CTap* tap1 = addTap(1);
     CTap* tap2 = addTap(2);
-    panel.InitalConfig();
+    InitalConfig(panel);
     EXPECT_EQ(tap0->GetThermostat(), oven0);
     EXPECT_EQ(tap1->GetThermostat(), oven1);
     EXPECT_EQ(tap2->GetThermostat(), nullptr);
@@ -130,14 +131,14 @@ TEST_F(PanelStartConfigTest, GasModulesAreNumberedByTheirSerialTexts) {
     first.SetSerialNumber("100");
     first.SetAddress(2);
     first.SetBoardNumber(1);
-    panel.InitalConfig();
+    InitalConfig(panel);
     EXPECT_EQ(first.GetBoardNumber(), 0);
     EXPECT_EQ(second.GetBoardNumber(), 1);
 }
 
 TEST_F(PanelStartConfigTest, StartingTemperaturesRiseByTwoDegreesPerThermostat) {
     CThermostat* thermostats[] = {AddThermostat(0, 0), AddThermostat(3, 0), AddThermostat(6, 0)};
-    panel.InitalMethod();
+    InitalMethod(chrom);
     const float expected[] = {40.0f, 42.0f, 44.0f};
     for (size_t i = 0; i < std::size(thermostats); ++i) {
         for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
@@ -219,7 +220,7 @@ TEST_F(PanelStartConfigTest, VaporizersJoinTheFirstChannelOnly) {
         chrom.AddVaporizer(vaporizer);
     }
     SetChannelMembership(panel, chrom, *vaporizers[1], 2);  // the second channel's, before the start-up
-    panel.InitalConfig();
+    InitalConfig(panel);
     for (CVaporizer* vaporizer : vaporizers) {
         for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
             const CChannel& channel = chrom.GetChannel(i);

@@ -13,6 +13,7 @@
 #include "regulation/Pid.h"
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
+#include "files/UnitSaves.h"
 
 namespace counters_file_test {
 namespace {
@@ -40,7 +41,7 @@ protected:
     }
     void Write(const std::string& text) { ASSERT_TRUE(files->ReplaceFile(kCounters, text)); }
     std::string Saved() {
-        EXPECT_TRUE(panel.SaveCounters());
+        EXPECT_TRUE(SaveCounters(panel));
         std::string text;
         EXPECT_TRUE(ReadUnitFile(*files, kCounters, text));
         return text;
@@ -143,7 +144,7 @@ TEST_F(CountersFileTest, ChannelCountersAndAMissingFile) {
 TEST_F(CountersFileTest, WithoutTheModelNothingIsSaved) {
     CPanel bare;
     bare.SetFileSystem(*files);
-    EXPECT_FALSE(bare.SaveCounters());
+    EXPECT_FALSE(SaveCounters(bare));
     EXPECT_TRUE(console.Contains("SaveCounters:RUN\nSaveCounters don't saved: Data empty\n"));
 }
 

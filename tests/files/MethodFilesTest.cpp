@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "control/InstrumentActions.h"
 #include "instrument/Panel.h"
 #include "files/FakeMethodParams.h"
 #include "files/MethodParams.h"
@@ -131,7 +132,7 @@ TEST_F(MethodFilesTest, CurrentMethodFileKeepsOnlyItsHeader) {
     Write("newMtd.ini", "[METHOD]\nName=old\n\n[CHANNEL]\nAnalysisTime=5\n");
     CPanel panel;
     panel.SetFileSystem(*files);
-    panel.CleanCurrMethodFile();
+    CleanCurrMethodFile(panel);
     EXPECT_EQ(Read("newMtd.ini"), "[METHOD]\nName=newMtd.ini\n\n");
     EXPECT_EQ(console.Text(), "RUN: CleanMethodFile\nCleanMethodFile: Finished\n");
 }
@@ -413,16 +414,16 @@ TEST_F(MethodLoadTest, PanelSavesTheNewMethodAndLoadsItAsCurrent) {
     WriteMethod("1", "A");
     panel.GetMethodIndex().Rescan(*files);
     panel.SetNewMethodName("Fresh");
-    EXPECT_EQ(panel.SaveNewMethod(), 1);
+    EXPECT_EQ(SaveNewMethod(panel), 1);
     EXPECT_EQ(panel.GetNewMethodFile(), "2");
     EXPECT_EQ(MethodNameOfFile(*files, "2"), "Fresh");
 
     panel.SetCurrMethodName("A");
-    EXPECT_EQ(panel.SaveCurrMethod(), 1);
+    EXPECT_EQ(SaveCurrMethod(panel), 1);
     EXPECT_EQ(MethodCount(*files), 2);  // rewrote file 1
 
     Program(0);
-    panel.LoadNewMethod();
+    LoadNewMethod(panel);
     EXPECT_EQ(panel.GetCurrMethodName(), "Fresh");
     EXPECT_EQ(panel.GetCommandResult(), 1);
     EXPECT_EQ(valve->GetSwitchingsCount(0), 1);

@@ -27,6 +27,7 @@
 #include "platform/sim/SimSignalsBoard.h"
 #include "platform/sim/SimSystemClock.h"
 #include "platform/sim/SteppingClock.h"
+#include "files/UnitSaves.h"
 
 namespace {
 
@@ -95,24 +96,24 @@ protected:
 
 TEST_F(SettingsFileTest, DhcpConfigurationFollowsUsb0) {
     network.SetAddress("usb0", 0xC0A80701);  // 192.168.7.1
-    ASSERT_TRUE(panel.WriteDhcpConfig());
+    ASSERT_TRUE(WriteDhcpConfig(panel));
     EXPECT_EQ(Read("/mnt/mmc/SETTINGS/dhcp.cf"),
               "\n start\t 192.168.7.20\n end\t 192.168.7.254\n interface\t usb0\n option subnet\t 255.255.255.0\n\n");
     // Without an address to read the network is 192.168.0.
     CPanel unwired;
     unwired.SetFileSystem(*files);
-    ASSERT_TRUE(unwired.WriteDhcpConfig());
+    ASSERT_TRUE(WriteDhcpConfig(unwired));
     EXPECT_NE(Read("/mnt/mmc/SETTINGS/dhcp.cf").find(" start\t 192.168.0.20\n end\t 192.168.0.254\n"),
               std::string::npos);
     // A card that reported an error publishes the write as failed.
     panel.SetSDCardError();
-    EXPECT_FALSE(panel.WriteDhcpConfig());
+    EXPECT_FALSE(WriteDhcpConfig(panel));
 }
 
 TEST_F(SettingsFileTest, TheWrittenFileHasItsTwentyLinesAndOnlyItsOwnerReadsIt) {
     chrom.SetWorkMode(1);
     chrom.SetAutoLoadMethodName("Four");
-    ASSERT_TRUE(panel.SaveSettings());
+    ASSERT_TRUE(SaveSettings(panel));
     const std::string expected =
         "[SETTINGS]\nName=1.ini\n\n[COMMON]\nWorkMode=1\nTimeFailureWait=" + Get(55) +
         "\nAutoLoadMethodName=4\nBlowingMethodName=" + GetLangString(123, 0) +
@@ -125,13 +126,13 @@ TEST_F(SettingsFileTest, TheWrittenFileHasItsTwentyLinesAndOnlyItsOwnerReadsIt) 
     ASSERT_EQ(::stat((root + kCardSettings).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // The DHCP configuration keeps the mode of the other files.
-    ASSERT_TRUE(panel.WriteDhcpConfig());
+    ASSERT_TRUE(WriteDhcpConfig(panel));
     ASSERT_EQ(::stat((root + "/mnt/mmc/SETTINGS/dhcp.cf").c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0044, 0u);
 
     CPanel unwired;
     unwired.SetFileSystem(*files);
-    EXPECT_FALSE(unwired.SaveSettings());
+    EXPECT_FALSE(SaveSettings(unwired));
     EXPECT_TRUE(console.Contains("Config don't saved: Data empty"));
 }
 
@@ -237,7 +238,7 @@ TEST_F(SettingsFileTest, WrittenAndReadBackRestoresEveryKey) {
                            "USBIPMask=255.255.255.128\nDefaultGateway=192.168.56.1\nLanguage=eng.ini\n"
                            "MethodLoadMode=1\nSerialNumber=SN-42\nServiceCode=13579\n"));
     const std::string before = SettingsFileText(chrom, panel);
-    ASSERT_TRUE(panel.SaveSettings());
+    ASSERT_TRUE(SaveSettings(panel));
     EXPECT_EQ(Read(kCardSettings).find("SerialNumber"), std::string::npos);
     EXPECT_NE(Read(kCardSettings).find("\nServiceCode=13579\n"), std::string::npos);
     EXPECT_EQ(signals->GetSerialNumber().substr(0, 5), "SN-42");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "accessories/ManualExtDev.h"
+#include "control/ChannelCycle.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -202,16 +203,16 @@ TEST_F(ManualExtDevParamsTest, CycleRunsWithTimesSetThroughTheRows) {
     Set(1211, ParamValue::Text("60"), 1, METHOD_SLOT_COMP1);
 
     running.SetSeries(1);
-    panel.ExtDevChannelProcessing(running, 100);
+    ExtDevChannelProcessing(running, 100);
     EXPECT_EQ(device->GetCycleState(), MANUAL_CYCLE_PURGE);
-    panel.ExtDevChannelProcessing(running, 104);
+    ExtDevChannelProcessing(running, 104);
     EXPECT_EQ(valve->GetCurrentPosition(), 1);
-    panel.ExtDevChannelProcessing(running, 107);
+    ExtDevChannelProcessing(running, 107);
     EXPECT_EQ(tap->GetCurrentPosition(), 1);
     EXPECT_EQ(device->GetExtCommand(), EXT_COMMAND_START);
-    panel.ExtDevChannelProcessing(running, 111);
+    ExtDevChannelProcessing(running, 111);
     EXPECT_EQ(running.GetSeries(), 1);
-    panel.ExtDevChannelProcessing(running, 112);
+    ExtDevChannelProcessing(running, 112);
     EXPECT_EQ(valve->GetCurrentPosition(), 0);
     EXPECT_EQ(running.GetSeries(), 0);
 }
