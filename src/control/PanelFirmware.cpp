@@ -360,8 +360,8 @@ uint8_t DownLoadProgramToDataFlash(CPanel& panel, uint8_t source, const std::vec
     }
     // The stick's image was read with the stick mounted and unmounted on the worker; after an upload the stick
     // is let go there too, off the lock.
-    if (source != 0 && mounts != nullptr) {
-        fileWriter.Run([media = mounts] { media->Unmount(kUsbMountPoint); }, nullptr);
+    if (platform::Mounts* mounts = panel.GetMounts(); source != 0 && mounts != nullptr) {
+        panel.GetFileWriter().Run([mounts] { mounts->Unmount(kUsbMountPoint); }, nullptr);
     }
     return ok ? 1 : 0;
 }

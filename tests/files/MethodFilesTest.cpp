@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/InstrumentActions.h"
+#include "control/AutoLoad.h"
 #include "instrument/Panel.h"
 #include "files/FakeMethodParams.h"
 #include "files/MethodParams.h"
@@ -439,7 +440,7 @@ TEST_F(MethodLoadTest, LoadsByNameUnderTheLockTakeTheKeptTextNotTheCard) {
     panel.GetMethodIndex().Rescan(*files);
     chrom.GetChannel(0).GetMethod(METHOD_SLOT_CURR).GetWaitingTime().Set(6000);
     panel.SetCurrMethodName("Auto");
-    ASSERT_EQ(panel.SaveCurrMethod(), 1);  // before the worker runs: on the card and in the index at once
+    ASSERT_EQ(SaveCurrMethod(panel), 1);  // before the worker runs: on the card and in the index at once
     chrom.SetAutoLoadMethodName("Auto");
 
     platform::SteadyClock clock;
@@ -455,15 +456,15 @@ TEST_F(MethodLoadTest, LoadsByNameUnderTheLockTakeTheKeptTextNotTheCard) {
         // The worker is kept busy, so the save below is still queued when the load runs.
         writer.Run([opened] { opened.wait(); }, nullptr);
         working.Set(0);
-        panel.RunAutoLoadMethod();
+        RunAutoLoadMethod(panel);
         EXPECT_EQ(working.Get(), 6000u);
         EXPECT_EQ(panel.GetCurrMethodName(), "1");
 
         fresh.Set(12000);
         panel.SetNewMethodName("Fresh");
-        panel.SaveNewMethod();
+        SaveNewMethod(panel);
         EXPECT_EQ(panel.GetNewMethodFile(), "2");
-        panel.LoadNewMethod();
+        LoadNewMethod(panel);
         EXPECT_EQ(working.Get(), 12000u);
         EXPECT_EQ(panel.GetCurrMethodName(), "Fresh");
         EXPECT_EQ(panel.GetCommandResult(), 1);
@@ -479,7 +480,7 @@ TEST_F(MethodLoadTest, LoadsByNameUnderTheLockTakeTheKeptTextNotTheCard) {
     EXPECT_TRUE(card->LockedCalls().empty()) << card->LockedCalls().front();
     // Once landed, the new method loads from the index as it was written.
     working.Set(0);
-    panel.LoadNewMethod();
+    LoadNewMethod(panel);
     EXPECT_EQ(working.Get(), 12000u);
 }
 
