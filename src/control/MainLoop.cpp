@@ -9,7 +9,7 @@
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
 #include "services/Log.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "files/ArchitectureFile.h"
 #include "files/ConfigFile.h"
 #include "files/StartupFiles.h"

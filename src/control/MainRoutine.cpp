@@ -22,7 +22,7 @@
 #include "services/Log.h"
 #include "control/LogSaver.h"
 #include "control/MainLoop.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "control/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"

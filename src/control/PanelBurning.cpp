@@ -1,7 +1,7 @@
 // The flame and lamp supervision of a channel: ignition and its checks, flames lost, lamps relit.
 #include <array>
 
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/ChannelParts.h"

@@ -8,7 +8,7 @@
 #include "bus/PowerModule.h"
 #include "control/CommandFiles.h"
 #include "services/FileWriter.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"

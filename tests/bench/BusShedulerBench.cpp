@@ -9,7 +9,7 @@
 #include "../bus/ScenarioBoards.h"
 #include "bus/Adapter.h"
 #include "bus/BusSheduler.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "model/Channel.h"

@@ -18,7 +18,7 @@
 #include "services/Log.h"
 #include "control/MainLoop.h"
 #include "control/MainRoutine.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "model/Channel.h"

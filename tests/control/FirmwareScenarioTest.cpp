@@ -14,7 +14,7 @@
 #include "bus/Amplifier.h"
 #include "bus/BusSheduler.h"
 #include "control/FirmwareRig.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "model/Channel.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "control/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bus/GasModule.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "control/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "control/PanelBoardRig.h"
