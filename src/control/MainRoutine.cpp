@@ -23,7 +23,7 @@
 #include "control/LogSaver.h"
 #include "control/MainLoop.h"
 #include "model/MessageQueue.h"
-#include "control/NetworkSetup.h"
+#include "services/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "files/LangStrings.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/TextUtils.h"
-#include "control/NetworkSetup.h"
+#include "services/NetworkSetup.h"
 #include "files/DirectoryListing.h"
 #include "files/IniText.h"
 #include "files/IniWriter.h"

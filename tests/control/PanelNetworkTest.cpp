@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/MessageQueue.h"
-#include "control/NetworkSetup.h"
+#include "services/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "platform/sim/CaptureConsole.h"

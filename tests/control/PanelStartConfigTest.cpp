@@ -10,7 +10,7 @@
 
 #include "bus/GasModule.h"
 #include "model/MessageQueue.h"
-#include "control/NetworkSetup.h"
+#include "services/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "control/PanelBoardRig.h"
 #include "model/Chromatograph.h"
