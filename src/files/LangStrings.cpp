@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "base/TextUtils.h"
-#include "files/DirectoryListing.h"
+#include "services/DirectoryListing.h"
 #include "files/IniText.h"
 #include "platform/Console.h"
 

@@ -14,7 +14,7 @@
 
 #include "base/TextUtils.h"
 #include "instrument/Panel.h"
-#include "files/DirectoryListing.h"
+#include "services/DirectoryListing.h"
 #include "files/IniText.h"
 #include "files/IniWriter.h"
 #include "files/MethodFormat.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "files/DirectoryListing.h"
+#include "services/DirectoryListing.h"
 #include "files/MethodFiles.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/TextUtils.h"
 #include "services/NetworkSetup.h"
-#include "files/DirectoryListing.h"
+#include "services/DirectoryListing.h"
 #include "files/IniText.h"
 #include "files/IniWriter.h"
 #include "files/LangStrings.h"

@@ -12,7 +12,7 @@
 
 #include "base/TextUtils.h"
 #include "control/LogSaver.h"
-#include "files/DirectoryListing.h"
+#include "services/DirectoryListing.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
