@@ -175,7 +175,7 @@ void MainRoutine::WirePanel() {
     chrom.SetNotifyClass(0);
     panel.SetFileSystem(files);
     // The one listing of the methods folder: from here on the index answers every list and lookup.
-    panel.GetMethodIndex().Rescan(files);
+    RescanMethodIndex(panel.GetMethodIndex(), files);
     panel.SetNetwork(platform_.GetNetwork());
     panel.SetChrom(&chrom);
     panel.SetGlobalTime(&unit_.clock);

@@ -4,7 +4,7 @@
 #include "bus/PowerModule.h"
 #include "instrument/Panel.h"
 #include "files/MethodFiles.h"
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 #include "files/MethodParams.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"

@@ -7,7 +7,7 @@
 #include "services/Log.h"
 #include "platform/Console.h"
 #include "bus/ExtSignals.h"
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 
 namespace {
 

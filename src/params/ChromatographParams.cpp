@@ -10,7 +10,7 @@
 #include "bus/Device.h"
 #include "instrument/Panel.h"
 #include "files/LangStrings.h"
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 #include "model/ChannelParts.h"
 #include "model/Chromatograph.h"
 #include "params/ChromatographRows.h"

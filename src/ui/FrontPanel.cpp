@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "files/LangStrings.h"
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

@@ -15,7 +15,7 @@
 #include "bus/Device.h"
 #include "files/LangStringNumbers.h"
 #include "files/LangStrings.h"
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

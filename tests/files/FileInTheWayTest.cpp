@@ -92,7 +92,7 @@ protected:
             {"method load", "/mnt/mmc/Methods/1",
              answer([this] {
                  ReadMethod(*files, "1", chrom, panel, params);
-                 panel.GetMethodIndex().Rescan(*files);
+                 RescanMethodIndex(panel.GetMethodIndex(), *files);
                  ReadMethodByIndex(0, chrom, panel, params, 4);
                  ReadPeriferyMethod(*files, "1", chrom, params, 0xFFFF);
              })},

@@ -51,7 +51,7 @@ protected:
             fileOf.push_back(ReadMethodFileName(*files, i));
             WriteMethod(fileOf.back(), names[i]);
         }
-        panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
+        RescanMethodIndex(panel.GetMethodIndex(), *files);  // as the start-up reads the card
     }
     ~MethodRowsTest() override { std::filesystem::remove_all(root); }
 
@@ -175,7 +175,7 @@ TEST_F(MethodRowsTest, FileNamesOfTheChosenMethods) {
 TEST_F(MethodRowsTest, CyrillicNameReachesAPcInUtf8AndThePanelInTheDisplayCodePage) {
     const std::string name = "Метод 1";
     WriteMethod(fileOf[1], name);
-    panel.GetMethodIndex().Rescan(*files);
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
     std::string display;
     Utf8ToDisplayString(display, name.c_str());
     display.pop_back();
