@@ -21,7 +21,7 @@
 #include "platform/Mounts.h"
 #include "platform/Mutex.h"
 #include "ui/MenuScreens.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "services/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "files/StartupFiles.h"
 #include "link/ExtPanel.h"
@@ -43,7 +43,7 @@
 #include "ui/LedDriver.h"
 #include "ui/Menu2.h"
 #include "ui/MenuTree.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 constexpr const char* kDashes = "*-----------------------------------------------------------------------------\n";

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "instrument/Panel.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
@@ -13,7 +13,7 @@
 #include "regulation/Detector.h"
 #include "regulation/SingleTherm.h"
 #include "ui/MenuTree.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

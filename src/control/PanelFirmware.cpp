@@ -26,7 +26,7 @@
 #include "regulation/Detector.h"
 #include "bus/ExtSignals.h"
 #include "ui/MenuScreens.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
-#include "control/ElementNames.h"
+#include "model/ElementNames.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
@@ -20,7 +20,7 @@
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

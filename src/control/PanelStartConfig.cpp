@@ -3,14 +3,14 @@
 #include <iterator>
 
 #include "bus/GasModule.h"
-#include "control/ElementNames.h"
+#include "model/ElementNames.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
 #include "regulation/Detector.h"
 #include "regulation/Thermostat.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

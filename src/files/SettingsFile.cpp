@@ -12,7 +12,7 @@
 #include "services/DirectoryListing.h"
 #include "files/IniText.h"
 #include "files/IniWriter.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "files/MethodFiles.h"
 #include "files/StartupFiles.h"
 #include "instrument/Panel.h"

@@ -9,7 +9,7 @@
 #include "files/CountersFile.h"
 #include "files/DeviceListFile.h"
 #include "files/ExistElementsFile.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "files/MethodFiles.h"
 #include "files/SettingsFile.h"
 #include "instrument/Panel.h"

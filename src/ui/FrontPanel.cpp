@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "services/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"

@@ -29,8 +29,8 @@
 #include "platform/sim/SimLanguageFile.h"
 #include "regulation/Detector.h"
 #include "base/TextUtils.h"
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "files/LanguageFiles.h"
 #include "ui/I2CPanel.h"
 
 namespace {
@@ -60,7 +60,7 @@ protected:
         panel.SetMainMutex(&mainMutex);
         chrom.SetBusEnabled(1);
         // The progress screens are drawn on the simulated panel, in the shipped language.
-        UnitLanguageTable().Load(platform::sim::ShippedLanguageFile());
+        LoadLanguageText(UnitLanguageTable(), platform::sim::ShippedLanguageFile());
         SetPanelI2CBus(&panelI2C);
     }
     ~FirmwareScenarioTest() override { SetPanelI2CBus(nullptr); }

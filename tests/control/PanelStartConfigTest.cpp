@@ -23,8 +23,8 @@
 #include "platform/sim/SimNetwork.h"
 #include "regulation/Detector.h"
 #include "regulation/Thermostat.h"
-#include "files/LangStrings.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStrings.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

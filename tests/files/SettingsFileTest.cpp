@@ -15,7 +15,7 @@
 
 #include "bus/ExtSignals.h"
 #include "control/PanelRig.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "files/StartupFiles.h"
 #include "instrument/Panel.h"

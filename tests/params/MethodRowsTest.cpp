@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/TextUtils.h"
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "model/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
