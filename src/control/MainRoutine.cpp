@@ -60,6 +60,20 @@ uint8_t ActivityCode() {
 }
 }  // namespace
 
+BusShedulerHooks PanelShedulerHooks(CPanel& panel) {
+    BusShedulerHooks hooks;
+    hooks.powerCycleAsked = [&panel] { return panel.GetPowerCycleRequest() != 0; };
+    hooks.powerCycleDone = [&panel] { panel.ClearPowerCycleRequest(); };
+    hooks.boardName = [&panel](uint32_t type, uint32_t subType) {
+        return GetDevTextName(*panel.GetNameDictionary(), type, subType);
+    };
+    hooks.boardLost = [&panel](const std::string& name, uint16_t number) {
+        panel.AddLostElement(name, number, 1);
+        panel.GoToCooling();
+    };
+    return hooks;
+}
+
 MainRoutine::MainRoutine(platform::Platform& platform, const UnitObjects& unit, UnitLocks& locks)
     : platform_(platform), unit_(unit), locks_(locks) {}
 
@@ -219,8 +233,8 @@ void MainRoutine::WireAdapter() {
 }
 
 void MainRoutine::StartBusSheduler() {
-    sheduler_ = std::make_unique<CBusSheduler>(platform_.GetBus(), locks_.busMutex, unit_.hub, unit_.panel,
-                                               locks_.mainMutex);
+    sheduler_ = std::make_unique<CBusSheduler>(platform_.GetBus(), locks_.busMutex, unit_.hub,
+                                               PanelShedulerHooks(unit_.panel), locks_.mainMutex);
     sheduler_->SetPlatform(platform_.GetClock(), platform_.GetThreads());
     platform::Con().Printf("\n\n\n\n\n\nnewBusSheduler = %p\n", static_cast<void*>(sheduler_.get()));
     sheduler_->Start();

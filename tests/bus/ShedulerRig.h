@@ -11,6 +11,7 @@
 #include "bus/Adapter.h"
 #include "bus/Amplifier.h"
 #include "bus/BusSheduler.h"
+#include "control/MainRoutine.h"
 #include "bus/BusTestSupport.h"
 #include "model/MessageQueue.h"
 #include "instrument/Panel.h"
@@ -134,7 +135,7 @@ public:
     DeviceList devices;
     CAdapter hub;
     CPanel panel;
-    CBusSheduler sheduler{bus, busMutex, hub, panel, mainMutex};
+    CBusSheduler sheduler{bus, busMutex, hub, PanelShedulerHooks(panel), mainMutex};
 };
 
 }  // namespace shedrig

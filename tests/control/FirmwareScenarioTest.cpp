@@ -13,6 +13,7 @@
 #include "bus/Adapter.h"
 #include "bus/Amplifier.h"
 #include "bus/BusSheduler.h"
+#include "control/MainRoutine.h"
 #include "control/FirmwareRig.h"
 #include "model/MessageQueue.h"
 #include "instrument/Panel.h"
@@ -127,7 +128,7 @@ protected:
     DeviceList devices;
     CAdapter hub;
     CPanel panel;
-    CBusSheduler sheduler{bus, busMutex, hub, panel, mainMutex};
+    CBusSheduler sheduler{bus, busMutex, hub, PanelShedulerHooks(panel), mainMutex};
     platform::sim::SimI2CBus panelI2C;
 };
 
