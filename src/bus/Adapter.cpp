@@ -5,7 +5,7 @@
 
 #include "base/ByteOrder.h"
 #include "services/Log.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "services/RemoveList.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

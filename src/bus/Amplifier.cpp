@@ -11,12 +11,12 @@
 #include "bus/BusAccess.h"
 #include "bus/BusSheduler.h"
 #include "bus/ReplyParser.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "model/Chromatograph.h"
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "base/NumberConversion.h"
 #include "bus/Adapter.h"
@@ -21,7 +22,6 @@
 #include "bus/PowerModule.h"
 #include "bus/PowerModuleCycle.h"
 #include "services/Log.h"
-#include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
@@ -76,9 +76,9 @@ constexpr int kCatchLinesAfter = 30;
 
 }  // namespace
 
-CBusSheduler::CBusSheduler(platform::BusDevice& busDevice, platform::Mutex& busLock, CAdapter& hub, CPanel& panelObject,
-                           platform::Mutex& mainLock)
-    : bus(busDevice), busMutex(busLock), adapter(hub), panel(panelObject), mainMutex(mainLock),
+CBusSheduler::CBusSheduler(platform::BusDevice& busDevice, platform::Mutex& busLock, CAdapter& hub,
+                           BusShedulerHooks shedulerHooks, platform::Mutex& mainLock)
+    : bus(busDevice), busMutex(busLock), adapter(hub), hooks(std::move(shedulerHooks)), mainMutex(mainLock),
       powerModuleStep(PowerModuleCycle) {}
 
 void CBusSheduler::Start() {
@@ -221,13 +221,13 @@ bool CBusSheduler::AmplifierStep(CAmplifier& board, size_t position) {
 }
 
 void CBusSheduler::PowerModuleStep(CPowerModule& board) {
-    if (IsPowerModuleSlot(cycle) || panel.GetPowerCycleRequest() != 0) {
+    if (IsPowerModuleSlot(cycle) || hooks.powerCycleAsked()) {
         const uint64_t stepStart = platformClock != nullptr ? platformClock->Now() : 0;
         powerModuleStep(board);
         if (platformClock != nullptr) {
             powerStepStats.Record(passPlanned, stepStart, platformClock->Now());
         }
-        panel.ClearPowerCycleRequest();
+        hooks.powerCycleDone();
     }
 }
 
@@ -483,14 +483,12 @@ void CBusSheduler::FuncRegulatorsProcessing() {
 }
 
 void CBusSheduler::RemoveAfterReadErrors(CDevice& board, size_t position) {
-    const NameDictionary& names = *panel.GetNameDictionary();
     const LostBoardEntry lost = board.GetLostEntry(adapter);
-    const std::string name = GetDevTextName(names, lost.type, lost.subType);
+    const std::string name = hooks.boardName(lost.type, lost.subType);
     platform::Con().Printf("%s\n", lost.consoleLine);
     RemoveDevice(board, position);
     adapter.PostEvent(kLostSource, 0, kEventLost);
-    panel.AddLostElement(name, lost.number, 1);
-    panel.GoToCooling();
+    hooks.boardLost(name, lost.number);
 }
 
 void CBusSheduler::RemoveDevice(CDevice& board, size_t position) {

@@ -18,8 +18,18 @@ class CAdapter;
 class CAmplifier;
 class CDetector;
 class CFuncRegulator;
-class CPanel;
 class CPowerModule;
+
+// What the bus thread asks of the instrument above the bus; the composition root fills every hook from the panel.
+struct BusShedulerHooks {
+    // The panel asked for a power module step out of its cycles; the step ran and the request is done with.
+    std::function<bool()> powerCycleAsked;
+    std::function<void()> powerCycleDone;
+    // A board removed after its failed reads: the short name of its kind, then the board goes on the panel's
+    // list of lost elements under that name and the instrument cools down.
+    std::function<std::string(uint32_t type, uint32_t subType)> boardName;
+    std::function<void(const std::string& name, uint16_t number)> boardLost;
+};
 
 // The one thread that talks to the boards while the unit runs. Every 90 ms it takes mainMutex and serves
 // the boards due in this cycle (0-9, a super-cycle of 900 ms; each kind has its own plan so the bus load is
@@ -39,7 +49,7 @@ public:
     static constexpr uint32_t kEventLost = 1401;
     static constexpr uint32_t kLostSource = 17;
 
-    CBusSheduler(platform::BusDevice& bus, platform::Mutex& busMutex, CAdapter& adapter, CPanel& panel,
+    CBusSheduler(platform::BusDevice& bus, platform::Mutex& busMutex, CAdapter& adapter, BusShedulerHooks hooks,
                  platform::Mutex& mainMutex);
     CBusSheduler(const CBusSheduler&) = delete;
     CBusSheduler& operator=(const CBusSheduler&) = delete;
@@ -48,7 +58,6 @@ public:
     platform::BusDevice& GetBus() const { return bus; }
     platform::Mutex& GetBusMutex() const { return busMutex; }
     CAdapter& GetAdapter() const { return adapter; }
-    CPanel& GetPanel() const { return panel; }
     platform::Mutex& GetMainMutex() const { return mainMutex; }
 
     // Wiring, before Start: the clock the period runs on and the threads to start it with.
@@ -124,7 +133,7 @@ private:
     platform::BusDevice& bus;
     platform::Mutex& busMutex;
     CAdapter& adapter;
-    CPanel& panel;
+    BusShedulerHooks hooks;
     platform::Mutex& mainMutex;
 
     platform::Clock* platformClock = nullptr;

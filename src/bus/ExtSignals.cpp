@@ -7,8 +7,8 @@
 
 #include "base/Bcd.h"
 #include "base/ByteOrder.h"
+#include "base/ClampDate.h"
 #include "base/TextUtils.h"
-#include "instrument/Panel.h"
 #include "platform/Console.h"
 
 namespace {

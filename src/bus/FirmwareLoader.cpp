@@ -12,16 +12,14 @@
 #include "bus/Adapter.h"
 #include "bus/Addressing.h"
 #include "bus/BusAccess.h"
-#include "files/StartupFiles.h"
-#include "instrument/Panel.h"
 #include "platform/PathUtils.h"
 #include "platform/BusDevice.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
 #include "platform/Mutex.h"
-#include "ui/MenuScreens.h"
-#include "files/LangStringNumbers.h"
+#include "services/UsbStick.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 
@@ -85,7 +83,7 @@ constexpr uint64_t kFinishPauseMicros = 500000;
 // With mainMutex handed out, the writer waits this long so the threads waiting for it really get it.
 constexpr uint64_t kYieldMicros = 1000;
 
-CLog& PanelLog(CPanel& panel) { return panel.GetLog() != nullptr ? *panel.GetLog() : HubLog(nullptr); }
+CLog& TransferLog(const FirmwareTransferHooks& unit) { return unit.log != nullptr ? *unit.log : HubLog(nullptr); }
 
 int PollLoader(platform::BusDevice& bus, BusCadr& reply) {
     reply = BusCadr{};
@@ -161,9 +159,10 @@ bool SendBlock(platform::BusDevice& bus, const uint8_t* bytes, uint8_t count, bo
 }
 
 // mainMutex and the bus out and back, in lock order, after a block.
-void HandOutLocks(CPanel& panel, platform::BusDevice& bus, std::unique_lock<platform::Mutex>* busLock) {
+void HandOutLocks(const FirmwareTransferHooks& unit, platform::BusDevice& bus,
+                  std::unique_lock<platform::Mutex>* busLock) {
     platform::Console& con = platform::Con();
-    platform::Mutex* mainMutex = panel.GetMainMutex();
+    platform::Mutex* mainMutex = unit.mainMutex;
     con.Print("pthread_mutex_unlock DownLoadProgramToInternalDevice\n");
     if (busLock != nullptr && busLock->owns_lock()) {
         busLock->unlock();
@@ -184,8 +183,8 @@ void HandOutLocks(CPanel& panel, platform::BusDevice& bus, std::unique_lock<plat
 }
 
 // The transfer itself, once the image is in memory. `busLock` is null on the USB road, which keeps the locks.
-uint8_t WriteImage(CPanel& panel, platform::BusDevice& bus, const CDevice& board, const std::vector<uint8_t>& image,
-                   std::unique_lock<platform::Mutex>* busLock) {
+uint8_t WriteImage(const FirmwareTransferHooks& unit, platform::BusDevice& bus, const CDevice& board,
+                   const std::vector<uint8_t>& image, std::unique_lock<platform::Mutex>* busLock) {
     platform::Console& con = platform::Con();
     const bool usbRoad = busLock == nullptr;
     const uint32_t total = static_cast<uint32_t>(image.size());
@@ -194,7 +193,7 @@ uint8_t WriteImage(CPanel& panel, platform::BusDevice& bus, const CDevice& board
         return 0;
     }
     const uint8_t address = board.GetAddress();
-    if (!WaitAck(bus, address, PanelLog(panel))) {
+    if (!WaitAck(bus, address, TransferLog(unit))) {
         return 0;
     }
     con.Print("ChangeAddress\n");
@@ -249,11 +248,11 @@ uint8_t WriteImage(CPanel& panel, platform::BusDevice& bus, const CDevice& board
         const float progress = static_cast<float>(offset) * 100.0f / static_cast<float>(total);
         char value[16];
         std::snprintf(value, sizeof value, "%2.1f%%", static_cast<double>(progress));
-        ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWriting, value);
+        unit.showProgress(kLangProgressWriting, value);
         if (!usbRoad) {
             // Stored while mainMutex is still held: the PCs read it under that lock.
-            panel.SetProgProgress(progress);
-            HandOutLocks(panel, bus, busLock);
+            unit.setProgress(progress);
+            HandOutLocks(unit, bus, busLock);
         }
     } while (count != 0);
 
@@ -284,12 +283,12 @@ bool ReadImageFile(const platform::FileSystem* files, const std::string& unitPat
 }
 
 // Steps 1-3 of both roads: the unit may not be programming now, and the board must be listed.
-const CDevice* BoardForTransfer(CPanel& panel, const DeviceList& list, uint32_t position) {
+const CDevice* BoardForTransfer(const FirmwareTransferHooks& unit, const DeviceList& list, uint32_t position) {
     platform::Con().Print("Run: DownLoadProgramToInternalDevice\n");
-    if (panel.GetPowerOffState() != 0) {
+    if (unit.poweringOff) {
         return nullptr;
     }
-    ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWait, "");
+    unit.showProgress(kLangProgressWait, "");
     if (position >= list.size()) {
         return nullptr;
     }
@@ -298,17 +297,17 @@ const CDevice* BoardForTransfer(CPanel& panel, const DeviceList& list, uint32_t 
 
 }  // namespace
 
-uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus, DeviceList& list, uint32_t position,
-                                        uint8_t source, const uint8_t* image, uint32_t length,
+uint8_t DownLoadProgramToInternalDevice(const FirmwareTransferHooks& unit, platform::BusDevice& bus, DeviceList& list,
+                                        uint32_t position, uint8_t source, const uint8_t* image, uint32_t length,
                                         std::unique_lock<platform::Mutex>& busLock) {
-    const CDevice* board = BoardForTransfer(panel, list, position);
+    const CDevice* board = BoardForTransfer(unit, list, position);
     if (board == nullptr) {
         return 0;
     }
     std::vector<uint8_t> bytes;
     if (source == kImageSourceRoot) {
         const std::string path = std::string("/root/") + RootFirmwareFileName(board->GetType(), board->GetSubType());
-        if (!ReadImageFile(panel.GetFileSystem(), path, bytes)) {
+        if (!ReadImageFile(unit.files, path, bytes)) {
             return 0;
         }
     } else if (source == kImageSourceUpload) {
@@ -320,23 +319,23 @@ uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus,
         platform::Con().Printf("SIZE = %u\n", length);
         // The loader reads the image from here while mainMutex is handed out: a copy of its own.
         bytes.assign(image, image + std::min<uint32_t>(length, kMaxBoardImage + 1));
-        ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWait, "0.0%");
+        unit.showProgress(kLangProgressWait, "0.0%");
     } else {
         if (source == 1) {
             platform::Con().Print("t_Source == 1\n");
         }
         return 0;
     }
-    return WriteImage(panel, bus, *board, bytes, &busLock);
+    return WriteImage(unit, bus, *board, bytes, &busLock);
 }
 
-uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus, DeviceList& list, uint32_t position,
-                                        const UsbBoardImage& image) {
-    const CDevice* board = BoardForTransfer(panel, list, position);
+uint8_t DownLoadProgramToInternalDevice(const FirmwareTransferHooks& unit, platform::BusDevice& bus, DeviceList& list,
+                                        uint32_t position, const UsbBoardImage& image) {
+    const CDevice* board = BoardForTransfer(unit, list, position);
     if (board == nullptr || !image.read) {
         return 0;
     }
-    return WriteImage(panel, bus, *board, image.bytes, nullptr);
+    return WriteImage(unit, bus, *board, image.bytes, nullptr);
 }
 
 FirmwareTarget FirmwareTargetOf(const CDevice& board) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "bus/Device.h"
 #include "platform/BusLoaderKey.h"
 
-class CPanel;
+class CLog;
 namespace platform {
 class BusDevice;
 class FileSystem;
@@ -70,14 +71,26 @@ struct UsbBoardImage {
 // worker, never under mainMutex.
 UsbBoardImage ReadUsbBoardImage(const platform::FileSystem& files, const FirmwareTarget& board, uint16_t index);
 
+// What a board's transfer needs of the unit above the bus, handed in by its caller: the card it reads images
+// from, the model's lock it hands out between blocks, the log of the bus, whether the unit is switching off,
+// the progress screen (its row's language string and value) and the share written so far, which the PCs read.
+struct FirmwareTransferHooks {
+    const platform::FileSystem* files = nullptr;
+    platform::Mutex* mainMutex = nullptr;
+    CLog* log = nullptr;
+    bool poweringOff = false;
+    std::function<void(uint16_t rowString, const char* value)> showProgress;
+    std::function<void(float percent)> setProgress;
+};
+
 // Writes a board's firmware through its loader: the board at that device-list position goes to 63, takes the
 // image in 64-byte blocks and is told to run it. Source 0 writes the board's "/root/" file, source 2 the
 // image given. The caller holds mainMutex, has stopped the bus thread's work (bus disabled) and holds the bus
 // in `busLock`; both are handed out after every block so the other threads run their passes. 1 when written.
-uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus, DeviceList& list, uint32_t position,
-                                        uint8_t source, const uint8_t* image, uint32_t length,
+uint8_t DownLoadProgramToInternalDevice(const FirmwareTransferHooks& unit, platform::BusDevice& bus, DeviceList& list,
+                                        uint32_t position, uint8_t source, const uint8_t* image, uint32_t length,
                                         std::unique_lock<platform::Mutex>& busLock);
 // The same for an image read from the USB stick (0 when it was not read); the locks stay held for the whole
 // transfer.
-uint8_t DownLoadProgramToInternalDevice(CPanel& panel, platform::BusDevice& bus, DeviceList& list, uint32_t position,
-                                        const UsbBoardImage& image);
+uint8_t DownLoadProgramToInternalDevice(const FirmwareTransferHooks& unit, platform::BusDevice& bus, DeviceList& list,
+                                        uint32_t position, const UsbBoardImage& image);

@@ -9,7 +9,7 @@
 #include "bus/BoardRemoval.h"
 #include "bus/PowerModule.h"
 #include "services/Log.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "model/Clapan.h"
@@ -19,7 +19,7 @@
 #include "platform/Console.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "instrument/Panel.h"
 #include "files/ArchitectureFile.h"
 #include "files/ConfigFile.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "files/MethodFiles.h"
 #include "files/MethodParams.h"
 #include "model/Chromatograph.h"

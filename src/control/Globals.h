@@ -7,7 +7,7 @@
 #include "bus/Device.h"
 #include "services/Log.h"
 #include "control/LogSaver.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "link/ExtPanel.h"

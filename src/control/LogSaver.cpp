@@ -11,7 +11,7 @@
 
 #include "base/TextUtils.h"
 #include "services/Log.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "platform/PathUtils.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

@@ -8,6 +8,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Threads.h"
+#include "services/DataFiles.h"
 
 namespace platform {
 class FileSystem;
@@ -30,7 +31,7 @@ class CLogSaver {
 public:
     static constexpr uint64_t kPassMicros = 30000000;
     static constexpr uint8_t kActivityCode = 9;
-    static constexpr const char* kDataDir = "/mnt/mmc/Data/";
+    static constexpr const char* kDataDir = kDetectorDataDir;
     // The error the channel is marked with when its data are not being saved.
     static constexpr uint32_t kErrorSDCard = 1490;
 

@@ -12,7 +12,7 @@
 #include "control/ElementRetiring.h"
 #include "control/PeriferyStart.h"
 #include "services/Log.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "files/ArchitectureFile.h"
 #include "files/ConfigFile.h"
 #include "files/StartupFiles.h"

@@ -27,12 +27,12 @@
 #include "control/LogSaver.h"
 #include "control/MainLoop.h"
 #include "control/StartConfig.h"
-#include "services/MessageQueue.h"
-#include "control/NetworkSetup.h"
+#include "model/MessageQueue.h"
+#include "services/NetworkSetup.h"
 #include "control/Numbering.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "files/StartupFiles.h"
 #include "link/ExtPanel.h"
@@ -49,7 +49,7 @@
 #include "ui/LedDriver.h"
 #include "ui/Menu2.h"
 #include "ui/MenuTree.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 constexpr const char* kDashes = "*-----------------------------------------------------------------------------\n";
@@ -65,6 +65,20 @@ uint8_t ActivityCode() {
     return log != nullptr ? log->GetThreadMark() : 0;
 }
 }  // namespace
+
+BusShedulerHooks PanelShedulerHooks(CPanel& panel) {
+    BusShedulerHooks hooks;
+    hooks.powerCycleAsked = [&panel] { return panel.GetPowerCycleRequest() != 0; };
+    hooks.powerCycleDone = [&panel] { panel.ClearPowerCycleRequest(); };
+    hooks.boardName = [&panel](uint32_t type, uint32_t subType) {
+        return GetDevTextName(*panel.GetNameDictionary(), type, subType);
+    };
+    hooks.boardLost = [&panel](const std::string& name, uint16_t number) {
+        panel.AddLostElement(name, number, 1);
+        panel.GoToCooling();
+    };
+    return hooks;
+}
 
 MainRoutine::MainRoutine(platform::Platform& platform, const UnitObjects& unit, UnitLocks& locks)
     : platform_(platform), unit_(unit), locks_(locks) {}
@@ -181,7 +195,7 @@ void MainRoutine::WirePanel() {
     chrom.SetNotifyClass(0);
     panel.SetFileSystem(files);
     // The one listing of the methods folder: from here on the index answers every list and lookup.
-    panel.GetMethodIndex().Rescan(files);
+    RescanMethodIndex(panel.GetMethodIndex(), files);
     panel.SetNetwork(platform_.GetNetwork());
     panel.SetChrom(&chrom);
     panel.SetGlobalTime(&unit_.clock);
@@ -225,8 +239,8 @@ void MainRoutine::WireAdapter() {
 }
 
 void MainRoutine::StartBusSheduler() {
-    sheduler_ = std::make_unique<CBusSheduler>(platform_.GetBus(), locks_.busMutex, unit_.hub, unit_.panel,
-                                               locks_.mainMutex);
+    sheduler_ = std::make_unique<CBusSheduler>(platform_.GetBus(), locks_.busMutex, unit_.hub,
+                                               PanelShedulerHooks(unit_.panel), locks_.mainMutex);
     sheduler_->SetPlatform(platform_.GetClock(), platform_.GetThreads());
     platform::Con().Printf("\n\n\n\n\n\nnewBusSheduler = %p\n", static_cast<void*>(sheduler_.get()));
     sheduler_->Start();

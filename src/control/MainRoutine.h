@@ -26,6 +26,7 @@ class CPanel;
 class EventQueue;
 class PanelQueue;
 class RemoveList;
+struct BusShedulerHooks;
 struct UnitLocks;
 
 // The objects the main routine wires and runs: the globals on the instrument, a test's own ones otherwise.
@@ -43,6 +44,10 @@ struct UnitObjects {
     DeviceList& devices;
     RemoveList& removeList;
 };
+
+// What the bus thread asks of the instrument, answered by the panel (the power cycle it asked for, a lost
+// board's name from its name dictionary, the lost entry and cooling).
+BusShedulerHooks PanelShedulerHooks(CPanel& panel);
 
 // The start-up, the main loop and the one orderly end of the unit over the given platform and objects.
 // Run returns when a stop is requested (the platform's stop signals, a test, or a fatal failure through

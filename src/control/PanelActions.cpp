@@ -5,7 +5,7 @@
 #include "control/InstrumentActions.h"
 #include "instrument/Panel.h"
 #include "files/MethodFiles.h"
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 #include "files/MethodParams.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "control/FlameSupervision.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/ChannelParts.h"

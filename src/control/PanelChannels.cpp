@@ -4,7 +4,7 @@
 
 #include "control/ChannelsAndDetectors.h"
 #include "instrument/Panel.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
@@ -14,7 +14,7 @@
 #include "regulation/Detector.h"
 #include "regulation/SingleTherm.h"
 #include "ui/MenuTree.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

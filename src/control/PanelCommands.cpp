@@ -12,7 +12,7 @@
 #include "control/HeaterMap.h"
 #include "control/InstrumentActions.h"
 #include "services/FileWriter.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"

@@ -26,9 +26,10 @@
 #include "platform/Mounts.h"
 #include "platform/Mutex.h"
 #include "regulation/Detector.h"
+#include "services/UsbStick.h"
 #include "bus/ExtSignals.h"
 #include "ui/MenuScreens.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 
@@ -57,6 +58,20 @@ enum FirmwareCommand : uint32_t {
     TYPE_NULL_READ_SCHEME = 765,
     TYPE_NULL_RESEND_DATA = 767,
 };
+
+// What a board's transfer needs of the panel, taken when the transfer starts.
+FirmwareTransferHooks TransferHooks(CPanel& panel) {
+    FirmwareTransferHooks unit;
+    unit.files = panel.GetFileSystem();
+    unit.mainMutex = panel.GetMainMutex();
+    unit.log = panel.GetLog();
+    unit.poweringOff = panel.GetPowerOffState() != 0;
+    unit.showProgress = [&panel](uint16_t rowString, const char* value) {
+        ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, rowString, value);
+    };
+    unit.setProgress = [&panel](float percent) { panel.SetProgProgress(percent); };
+    return unit;
+}
 
 void PrintError(const char* prefix, int error) {
     platform::Con().Printf("%s%d\n%s\n", prefix, error, std::strerror(error));
@@ -262,8 +277,8 @@ void IntModuleProgramming(CPanel& panel, CDevice* board, uint8_t mode) {
         if (!position) {
             return 0;
         }
-        return DownLoadProgramToInternalDevice(panel, *bus, *deviceList, *position, mode, transfers.GetRecvBuffer(),
-                                               transfers.GetRecvSize(), busLock);
+        return DownLoadProgramToInternalDevice(TransferHooks(panel), *bus, *deviceList, *position, mode,
+                                               transfers.GetRecvBuffer(), transfers.GetRecvSize(), busLock);
     }));
     if (mode == kModeVerifiedUpload) {
         transfers.FreeRecvBuffer();
@@ -541,8 +556,8 @@ void CPanel::ProgramBoardFromRootFile(uint32_t number, uint16_t sub) {
     }
     // Only the board's "/root/" file: an upload is written only after it was checked (command 758).
     commandResult = RunBoardTransfer(*this, [&](std::unique_lock<platform::Mutex>& busLock) {
-        return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, static_cast<uint8_t>(sub), nullptr,
-                                               0, busLock);
+        return DownLoadProgramToInternalDevice(TransferHooks(*this), *bus, *deviceList, number,
+                                               static_cast<uint8_t>(sub), nullptr, 0, busLock);
     });
 }
 
@@ -572,7 +587,7 @@ void CPanel::ProgramBoardFromUsb(uint32_t number, uint16_t sub) {
                     (*deviceList)[number]->GetBoardUniqueNumber() != unique) {
                     return kNothingWritten;  // no board or no file there: the result stays
                 }
-                return DownLoadProgramToInternalDevice(*this, *bus, *deviceList, number, *image);
+                return DownLoadProgramToInternalDevice(TransferHooks(*this), *bus, *deviceList, number, *image);
             });
             if (result != kNothingWritten) {
                 commandResult = result;

@@ -12,14 +12,14 @@
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "files/ConfigFile.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "model/Vaporizer.h"
 #include "platform/Console.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The panel's network addresses and default gateway.
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "platform/NetworkSettings.h"

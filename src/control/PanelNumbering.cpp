@@ -7,7 +7,7 @@
 #include "bus/FuncRegulator.h"
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
-#include "control/ElementNames.h"
+#include "model/ElementNames.h"
 #include "control/ElementRetiring.h"
 #include "control/Numbering.h"
 #include "instrument/Panel.h"
@@ -22,7 +22,7 @@
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "bus/GasModule.h"
-#include "control/ElementNames.h"
+#include "model/ElementNames.h"
 #include "control/StartConfig.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
@@ -12,7 +12,7 @@
 #include "params/ParamAccess.h"
 #include "regulation/Detector.h"
 #include "regulation/Thermostat.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

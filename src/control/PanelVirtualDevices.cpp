@@ -5,7 +5,7 @@
 #include "accessories/ExtDev.h"
 #include "accessories/ManualExtDev.h"
 #include "base/TextUtils.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "files/MethodFormat.h"
 #include "files/MethodParams.h"

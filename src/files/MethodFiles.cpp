@@ -15,11 +15,11 @@
 
 #include "base/TextUtils.h"
 #include "instrument/Panel.h"
-#include "files/DirectoryListing.h"
+#include "services/DirectoryListing.h"
 #include "files/IniText.h"
 #include "files/IniWriter.h"
 #include "files/MethodFormat.h"
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 #include "files/MethodParams.h"
 #include "accessories/ExtDev.h"
 #include "platform/PathUtils.h"
@@ -151,12 +151,16 @@ std::vector<MethodIndex::Entry> ScanMethodFiles(const platform::FileSystem& file
     return entries;
 }
 
+void RescanMethodIndex(MethodIndex& index, const platform::FileSystem& files) {
+    index.Replace(ScanMethodFiles(files));
+}
+
 namespace {
 
 // The card read afresh, for the start-up and the tests; a running unit asks its own index.
 std::unique_ptr<MethodIndex> ScannedIndex(const platform::FileSystem& files) {
     auto index = std::make_unique<MethodIndex>();
-    index->Rescan(files);
+    RescanMethodIndex(*index, files);
     return index;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 
 #include "files/IniWriter.h"
 
@@ -34,6 +34,9 @@ constexpr unsigned kMaxMethodFiles = 19;
 // Every entry of the methods folder with the method name in it and its text (empty when it has none or cannot
 // be read).
 std::vector<MethodIndex::Entry> ScanMethodFiles(const platform::FileSystem& files);
+// Lists the methods folder and reads every method's name into the index. File calls: for the start-up before
+// the threads run and for whatever changes the card behind the index; never under mainMutex once the unit runs.
+void RescanMethodIndex(MethodIndex& index, const platform::FileSystem& files);
 
 size_t MethodCount(const platform::FileSystem& files);
 // The method name of the file at `index`; its file name when it has none; empty when there is no such file.

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/TextUtils.h"
-#include "control/NetworkSetup.h"
-#include "files/DirectoryListing.h"
+#include "services/NetworkSetup.h"
+#include "services/DirectoryListing.h"
 #include "files/IniText.h"
 #include "files/IniWriter.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "files/MethodFiles.h"
 #include "files/StartupFiles.h"
 #include "instrument/Panel.h"

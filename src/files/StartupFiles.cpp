@@ -9,7 +9,7 @@
 #include "files/CountersFile.h"
 #include "files/DeviceListFile.h"
 #include "files/ExistElementsFile.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "files/MethodFiles.h"
 #include "files/SettingsFile.h"
 #include "files/UnitSaves.h"
@@ -18,6 +18,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Mounts.h"
 #include "services/FileWriter.h"
+#include "services/UsbStick.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ namespace {
 constexpr const char* kReplacedFileDirs[] = {
     "/mnt/mmc/", "/mnt/mmc/CONFIGS/", "/mnt/mmc/SETTINGS/", "/mnt/mmc/Archs/", "/mnt/mmc/Scheme/", kMethodsDir,
 };
-
-// The nodes a USB stick may get, in the order they are tried.
-constexpr const char* kUsbStickDevices[] = {"/dev/sda1", "/dev/sdb1", "/dev/sda", "/dev/sdb", "/dev/sda4", "/dev/sdb4"};
-constexpr const char* kUsbStickPoint = "/mnt/usb";
 
 }  // namespace
 
@@ -77,19 +74,6 @@ void RemoveStaleTemporaryFiles(const platform::FileSystem& files) {
             platform::Con().Printf("Removed %d unfinished temporary files in %s\n", removed, dir);
         }
     }
-}
-
-int MountUSB(platform::Mounts& mounts) {
-    mounts.Unmount(kUsbStickPoint);
-    int error = ENODEV;
-    for (const char* device : kUsbStickDevices) {
-        error = mounts.MountDevice(device, kUsbStickPoint);
-        if (error == 0) {
-            return 0;
-        }
-        platform::Con().Printf("Cannot mount %s\n", device);
-    }
-    return error;
 }
 
 void ImportUsbSettings(const platform::FileSystem& files, platform::Mounts& mounts, CPanel& panel) {

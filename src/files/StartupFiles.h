@@ -36,9 +36,6 @@ bool WriteConfig(const platform::FileSystem& files, const DeviceList& devices);
 bool SetLanguage(const platform::FileSystem& files, const std::string& name);
 // Removes the temporary files that a power cut during a save left beside the card's state files and methods.
 void RemoveStaleTemporaryFiles(const platform::FileSystem& files);
-// Mounts the USB stick on "/mnt/usb", trying each node it may have and saying each that fails; 0 or the
-// error number of the last try.
-int MountUSB(platform::Mounts& mounts);
 // Once the threads run: mounts the USB stick and reads its settings file on the card's worker, then applies
 // them under the model's lock and saves them as the card's. Called with the model's lock held.
 void ImportUsbSettings(const platform::FileSystem& files, platform::Mounts& mounts, CPanel& panel);

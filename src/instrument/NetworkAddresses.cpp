@@ -3,7 +3,7 @@
 
 #include "base/CheckedIndex.h"
 #include "base/Ipv4Text.h"
-#include "control/NetworkSetup.h"
+#include "services/NetworkSetup.h"
 #include "platform/Console.h"
 #include "platform/NetworkSettings.h"
 

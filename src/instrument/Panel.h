@@ -537,9 +537,6 @@ private:
 // dictionary has none for the pair.
 std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint32_t subType);
 
-// Brings a two-digit date (day, month, year of the century) into range, in place.
-void ClampDate(uint8_t& day, uint8_t& month, uint8_t& year);
-
 // The switch-off step: the power-off request to the signals board (sent when the saves queued before it have
 // landed), the power-off screen, the PCs told. It saves nothing itself.
 void PowerOff(MenuTree& tree, CPanel& panel);

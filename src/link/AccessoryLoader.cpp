@@ -10,7 +10,7 @@
 #include "link/FirmwareCrc.h"
 #include "platform/Console.h"
 #include "services/LinkLocks.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 
 namespace {
 

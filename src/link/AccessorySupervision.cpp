@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "accessories/ExtDev.h"
-#include "control/NetworkSetup.h"
+#include "services/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "link/ExtPanel.h"
 #include "model/Channel.h"

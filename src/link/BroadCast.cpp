@@ -10,7 +10,7 @@
 
 #include "base/Ipv4Text.h"
 #include "services/Log.h"
-#include "control/NetworkSetup.h"
+#include "services/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "protocol/CompTextRecord.h"
 #include "link/ExtPanel.h"

@@ -13,7 +13,7 @@
 #include "accessories/PyrolysisPB.h"
 #include "accessories/TDesorber.h"
 #include "files/ConfigFile.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "files/MethodParams.h"
 #include "instrument/Panel.h"

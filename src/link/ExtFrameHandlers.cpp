@@ -20,7 +20,7 @@
 #include "model/ClockThread.h"
 #include "platform/Console.h"
 #include "platform/Mutex.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "control/NetworkSetup.h"
+#include "services/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
 #include "link/ExtPanel.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "control/ElementNames.h"
+#include "model/ElementNames.h"
 #include "services/Log.h"
 #include "instrument/Panel.h"
 #include "link/ExtPanel.h"
@@ -20,7 +20,7 @@
 #include "platform/Console.h"
 #include "platform/Mutex.h"
 #include "platform/Sockets.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/ElementNames.h"
+#include "model/ElementNames.h"
 #include "instrument/Panel.h"
 #include "files/ConfigFile.h"
 #include "files/IniText.h"
@@ -12,7 +12,7 @@
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 #include "model/MultiPosValve.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "model/ChromatographWalk.h"
 #include "platform/Console.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 using chromatograph_walk::FirstOf;
 

@@ -2,7 +2,7 @@
 // channel, the overheating check, instrument-wide conditions and minima, the channel an external input
 // serves, and the console dump of every element queue.
 
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"

@@ -8,10 +8,10 @@
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
 #include "instrument/Panel.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "params/DeviceParams.h"
 #include "platform/Console.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

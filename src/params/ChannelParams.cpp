@@ -3,10 +3,10 @@
 
 #include "base/TextUtils.h"
 #include "instrument/Panel.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "model/Channel.h"
 #include "params/ElementParams.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 #include "params/ProgramTimes.h"
 
 namespace {

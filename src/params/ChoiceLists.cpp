@@ -11,7 +11,7 @@
 #include "base/TextUtils.h"
 #include "bus/Device.h"
 #include "bus/FuncRegulator.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

@@ -5,7 +5,7 @@
 
 #include "base/TextUtils.h"
 #include "bus/ExtSignals.h"
-#include "control/NetworkSetup.h"
+#include "services/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "params/ChromatographRows.h"
 #include "params/InterfaceTexts.h"

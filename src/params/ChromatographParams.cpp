@@ -9,8 +9,8 @@
 #include "base/TextUtils.h"
 #include "bus/Device.h"
 #include "instrument/Panel.h"
-#include "files/LangStrings.h"
-#include "files/MethodIndex.h"
+#include "model/LangStrings.h"
+#include "services/MethodIndex.h"
 #include "model/ChannelParts.h"
 #include "model/Chromatograph.h"
 #include "params/ChromatographRows.h"
@@ -18,7 +18,7 @@
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

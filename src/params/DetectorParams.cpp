@@ -6,9 +6,9 @@
 
 #include "base/TextUtils.h"
 #include "bus/Device.h"
-#include "control/ElementNames.h"
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/ElementNames.h"
+#include "model/LangStringNumbers.h"
+#include "model/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"

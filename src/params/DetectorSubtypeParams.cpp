@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "base/TextUtils.h"
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "model/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/ChannelParts.h"
 #include "params/DetectorRows.h"

@@ -1,8 +1,8 @@
 // The accessories' parameters: the dispatch by kind to one table per kind, the change marks, and the rows every
 // kind shares (version, events, error number).
 #include "accessories/ExtDev.h"
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "model/LangStrings.h"
 #include "params/ElementParams.h"
 #include "params/ExtDevRows.h"
 

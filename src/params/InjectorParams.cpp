@@ -3,8 +3,8 @@
 // what is read here; without one those rows change nothing and read "0".
 #include <algorithm>
 
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "model/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

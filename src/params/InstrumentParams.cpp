@@ -1,7 +1,7 @@
 // The instrument as a whole (class 10): the method flags the commands read, the new method's name, the
 // results of the last command, the PC write permission and the confirmation of the configuration.
 #include "base/TextUtils.h"
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "params/DeviceParams.h"
 #include "platform/Console.h"

@@ -1,7 +1,7 @@
 // The lists frame: method names to load or delete and virtual devices to remove.
 #include <string>
 
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/InstrumentCadrs.h"

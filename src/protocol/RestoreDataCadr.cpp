@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "base/TextUtils.h"
-#include "control/LogSaver.h"
-#include "files/DirectoryListing.h"
+#include "services/DataFiles.h"
+#include "services/DirectoryListing.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -44,21 +44,21 @@ float FloatOfBits(uint32_t bits) {
 }
 
 std::string DataFilePath(const std::string& name) {
-    return std::string(CLogSaver::kDataDir) + name + std::string(kDataFileSuffix);
+    return std::string(kDetectorDataDir) + name + std::string(kDataFileSuffix);
 }
 
 // The number of the newest data file of the folder (the highest leading number of a ".cnt" name); none
 // when the folder holds none or cannot be read. Runs on the card's worker: what went wrong goes to `problem`.
 std::optional<uint32_t> NewestDataFileNumber(const platform::FileSystem& files, std::string& problem) {
-    const DirectoryListing listing = ListDirectory(files, CLogSaver::kDataDir);
+    const DirectoryListing listing = ListDirectory(files, kDetectorDataDir);
     char line[128];
     if (!listing.opened) {
-        std::snprintf(line, sizeof line, "Ошибка при открытии каталога %s\n", CLogSaver::kDataDir);
+        std::snprintf(line, sizeof line, "Ошибка при открытии каталога %s\n", kDetectorDataDir);
         problem += line;
         return std::nullopt;
     }
     if (listing.failed) {
-        std::snprintf(line, sizeof line, "Ошибка при чтении каталога %s\n", CLogSaver::kDataDir);
+        std::snprintf(line, sizeof line, "Ошибка при чтении каталога %s\n", kDetectorDataDir);
         problem += line;
     }
     std::optional<uint32_t> newest;

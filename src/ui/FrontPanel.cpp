@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "files/LangStrings.h"
-#include "files/MethodIndex.h"
+#include "files/LanguageFiles.h"
+#include "services/MethodIndex.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

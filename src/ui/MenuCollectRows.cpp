@@ -2,7 +2,7 @@
 #include "ui/MenuCollectRows.h"
 
 #include "base/TextUtils.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "model/Element.h"
 #include "regulation/GasChannel.h"
 #include "platform/Console.h"

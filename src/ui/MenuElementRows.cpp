@@ -1,7 +1,7 @@
 // The gas rows' titles and the read-only rows of a gas channel.
 #include "ui/MenuElementRows.h"
 
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "model/Element.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/TextUtils.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

@@ -11,7 +11,7 @@
 #include "accessories/ExtDev.h"
 #include "accessories/ManualExtDev.h"
 #include "accessories/TDesorber.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

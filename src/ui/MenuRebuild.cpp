@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/TextUtils.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

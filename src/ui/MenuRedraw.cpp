@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Element.h"

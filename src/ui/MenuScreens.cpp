@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/TextUtils.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Element.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bus/Device.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Element.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/TextUtils.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "platform/Console.h"
 #include "ui/I2CPanel.h"
 #include "ui/Menu2.h"

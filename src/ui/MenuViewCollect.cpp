@@ -10,7 +10,7 @@
 #include "accessories/AVS.h"
 #include "accessories/Conditioner.h"
 #include "accessories/ManualExtDev.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "model/Clapan.h"
 #include "model/Element.h"
 #include "model/GasIndicator.h"

@@ -9,7 +9,8 @@
 #include "../bus/ScenarioBoards.h"
 #include "bus/Adapter.h"
 #include "bus/BusSheduler.h"
-#include "services/MessageQueue.h"
+#include "control/MainRoutine.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "model/Channel.h"
@@ -51,7 +52,7 @@ struct Unit {
     DeviceList devices;
     CAdapter hub;
     CPanel panel;
-    CBusSheduler sheduler{bus, busMutex, hub, panel, mainMutex};
+    CBusSheduler sheduler{bus, busMutex, hub, PanelShedulerHooks(panel), mainMutex};
 };
 
 // Each iteration is one pass; the cycles follow one another as on the instrument. The counters give the

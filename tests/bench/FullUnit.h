@@ -18,7 +18,7 @@
 #include "services/Log.h"
 #include "control/MainLoop.h"
 #include "control/MainRoutine.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "model/Channel.h"
@@ -130,7 +130,7 @@ struct FullUnit {
     DeviceList devices;
     CAdapter hub;
     CPanel panel;
-    CBusSheduler sheduler{platform.GetBus(), busMutex, hub, panel, mainMutex};
+    CBusSheduler sheduler{platform.GetBus(), busMutex, hub, PanelShedulerHooks(panel), mainMutex};
     CMainLoop loop{MainLoopParts{chrom, panel, hub, keyboard, signals, log, clock, events, panelQueue, devices,
                                  mainMutex, platform.GetFiles()}};
 };

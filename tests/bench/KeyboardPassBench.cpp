@@ -9,7 +9,7 @@
 
 #include "FullUnit.h"
 #include "base/TextUtils.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "platform/sim/SimLanguageFile.h"
 #include "ui/I2CPanel.h"
 #include "ui/KeyBoard.h"
@@ -32,7 +32,7 @@ size_t SubtreeSize(CMenu2* node) {
 // The menu tree of the full instrument with the panel's display on the simulated I2C bus.
 struct PanelOnFullUnit {
     PanelOnFullUnit() {
-        UnitLanguageTable().Load(platform::sim::ShippedLanguageFile());
+        LoadLanguageText(UnitLanguageTable(), platform::sim::ShippedLanguageFile());
         SetPanelI2CBus(&unit.platform.GetI2C());
         unit.panel.SetMenu(&tree);
         MenuBuilder(tree, unit.panel);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "files/LanguageFiles.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ const char* const kLangBenchFile =
 
 LanguageTable& LangBenchTable() {
     static LanguageTable table;
-    static const bool loaded = (table.Load(kLangBenchFile), true);
+    static const bool loaded = (LoadLanguageText(table, kLangBenchFile), true);
     (void)loaded;
     return table;
 }

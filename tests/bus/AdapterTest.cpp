@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "services/RemoveList.h"
 #include "model/ClockThread.h"
 #include "platform/sim/CaptureConsole.h"

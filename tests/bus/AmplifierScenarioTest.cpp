@@ -13,7 +13,7 @@
 #include "bus/Adapter.h"
 #include "bus/Amplifier.h"
 #include "bus/PowerModule.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "platform/sim/CaptureConsole.h"

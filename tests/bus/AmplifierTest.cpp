@@ -8,7 +8,7 @@
 #include "BusTestSupport.h"
 #include "bus/Adapter.h"
 #include "bus/BusAccess.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "model/Chromatograph.h"
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Dtp.h"

@@ -7,7 +7,7 @@
 
 #include "BusTestSupport.h"
 #include "bus/Adapter.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "model/Chromatograph.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimAuxBoard.h"

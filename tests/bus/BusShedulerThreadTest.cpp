@@ -115,7 +115,7 @@ TEST_F(BusShedulerThreadTest, ThePeriodRunsFromTheMomentThePassHoldsTheModel) {
 TEST_F(BusShedulerThreadTest, AStopEndsAPassThatPausesBetweenExchanges) {
     // The bus pauses on the thread's own stepped clock, as on the simulated unit.
     platform::sim::SimBus pausingBus{clock};
-    CBusSheduler pausing{pausingBus, busMutex, hub, panel, mainMutex};
+    CBusSheduler pausing{pausingBus, busMutex, hub, PanelShedulerHooks(panel), mainMutex};
     pausing.SetPlatform(clock, threads);
     pausing.Start();
     // Cycle 0's search pauses after its first address command, with the model and the bus held.

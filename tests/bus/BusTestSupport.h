@@ -12,7 +12,7 @@
 
 #include "bus/BusCadr.h"
 #include "services/Log.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"

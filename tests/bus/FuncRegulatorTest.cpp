@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bus/BusSheduler.h"
+#include "control/MainRoutine.h"
 #include "bus/GasBoard.h"
 #include "bus/GasBoardRig.h"
 #include "instrument/Panel.h"
@@ -36,7 +37,7 @@ protected:
         b.SetType(kBoardFuncRegulator);
         list.emplace_back(&b);
         hub.SetDeviceList(&list);
-        CBusSheduler sheduler(bus, busMutex, hub, panel, mainMutex);
+        CBusSheduler sheduler(bus, busMutex, hub, PanelShedulerHooks(panel), mainMutex);
         sheduler.FuncRegulatorsProcessing();
         hub.SetDeviceList(nullptr);
         (void)list.front().release();

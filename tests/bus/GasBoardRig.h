@@ -8,7 +8,7 @@
 
 #include "bus/Adapter.h"
 #include "bus/BusTestSupport.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/GasIndicator.h"

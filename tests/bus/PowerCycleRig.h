@@ -9,7 +9,7 @@
 #include "bus/PowerModule.h"
 #include "bus/PowerModuleCycle.h"
 #include "services/Locks.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"

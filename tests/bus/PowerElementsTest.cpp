@@ -7,7 +7,7 @@
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
 #include "services/Locks.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Tap.h"

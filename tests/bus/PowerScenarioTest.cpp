@@ -12,7 +12,7 @@
 #include "BusTestSupport.h"
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"

@@ -11,8 +11,9 @@
 #include "bus/Adapter.h"
 #include "bus/Amplifier.h"
 #include "bus/BusSheduler.h"
+#include "control/MainRoutine.h"
 #include "bus/BusTestSupport.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "model/Channel.h"
@@ -134,7 +135,7 @@ public:
     DeviceList devices;
     CAdapter hub;
     CPanel panel;
-    CBusSheduler sheduler{bus, busMutex, hub, panel, mainMutex};
+    CBusSheduler sheduler{bus, busMutex, hub, PanelShedulerHooks(panel), mainMutex};
 };
 
 }  // namespace shedrig

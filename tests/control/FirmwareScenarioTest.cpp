@@ -13,8 +13,9 @@
 #include "bus/Adapter.h"
 #include "bus/Amplifier.h"
 #include "bus/BusSheduler.h"
+#include "control/MainRoutine.h"
 #include "control/FirmwareRig.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "model/Channel.h"
@@ -29,8 +30,8 @@
 #include "platform/sim/SimLanguageFile.h"
 #include "regulation/Detector.h"
 #include "base/TextUtils.h"
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "files/LanguageFiles.h"
 #include "ui/I2CPanel.h"
 
 namespace {
@@ -60,7 +61,7 @@ protected:
         panel.SetMainMutex(&mainMutex);
         chrom.SetBusEnabled(1);
         // The progress screens are drawn on the simulated panel, in the shipped language.
-        UnitLanguageTable().Load(platform::sim::ShippedLanguageFile());
+        LoadLanguageText(UnitLanguageTable(), platform::sim::ShippedLanguageFile());
         SetPanelI2CBus(&panelI2C);
     }
     ~FirmwareScenarioTest() override { SetPanelI2CBus(nullptr); }
@@ -127,7 +128,7 @@ protected:
     DeviceList devices;
     CAdapter hub;
     CPanel panel;
-    CBusSheduler sheduler{bus, busMutex, hub, panel, mainMutex};
+    CBusSheduler sheduler{bus, busMutex, hub, PanelShedulerHooks(panel), mainMutex};
     platform::sim::SimI2CBus panelI2C;
 };
 

@@ -147,7 +147,7 @@ protected:
     }
 
     platform::sim::SimThreads threads;
-    CBusSheduler sheduler{platform->GetBus(), busMutex, hub, panel, mainMutex};
+    CBusSheduler sheduler{platform->GetBus(), busMutex, hub, PanelShedulerHooks(panel), mainMutex};
     platform::sim::SimAmplifierBoard* flameBoard = nullptr;
     CAmplifier* amp = nullptr;
     CPID* fid = nullptr;

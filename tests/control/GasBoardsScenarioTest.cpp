@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bus/BusSheduler.h"
+#include "control/MainRoutine.h"
 #include "bus/FuncRegulator.h"
 #include "bus/GasBoardRig.h"
 #include "bus/GasModule.h"
@@ -84,7 +85,7 @@ protected:
     DeviceList boards;
     CPanel panel;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
-    CBusSheduler sheduler{bus, busMutex, hub, panel, mainMutex};
+    CBusSheduler sheduler{bus, busMutex, hub, PanelShedulerHooks(panel), mainMutex};
     platform::sim::SimGasModule* simModule = nullptr;
     platform::sim::SimFuncRegulator* simRegulator = nullptr;
     CFuncRegulator* funcRegulator = nullptr;

@@ -12,7 +12,7 @@
 #include "bus/Adapter.h"
 #include "control/DataFileBlocks.h"
 #include "services/Log.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ModelRig.h"

@@ -12,6 +12,7 @@
 #include "control/HeaterMap.h"
 #include "control/PanelRig.h"
 #include "params/ParamAccess.h"
+#include "files/MethodFiles.h"
 #include "platform/Clock.h"
 #include "platform/sim/SimThreads.h"
 #include "services/FileWriter.h"
@@ -370,7 +371,7 @@ TEST_F(PanelCommandsTest, MethodsBeyondTheTwoHundredAndFiftyFifthAreListedAndAdd
     for (int n = 1; n <= 300; ++n) {
         std::ofstream(root / "mnt/mmc/Methods" / std::to_string(n)) << "[METHOD]\nName=M" << n << "\n\n";
     }
-    panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
+    RescanMethodIndex(panel.GetMethodIndex(), *files);  // as the start-up reads the card
     std::string name;
     GetParametr(panel, TYPE_NULL, 0, 32, 299, name, 1);  // "LM#"
     EXPECT_EQ(name, "M300");
@@ -414,7 +415,7 @@ TEST_F(PanelCommandsTest, MethodSavesAndDeletesReportWhenTheirFileHasLanded) {
         SCOPED_TRACE(c.writeProtected);
         if (c.writeProtected) {
             std::ofstream(root / "mnt/mmc/Methods/1") << "[METHOD]\nName=old\n\n";
-            panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
+            RescanMethodIndex(panel.GetMethodIndex(), *files);  // as the start-up reads the card
         }
         files->SetWriteProtected(c.writeProtected);
         landed.clear();

@@ -24,8 +24,8 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
-#include "files/LangStrings.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStrings.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

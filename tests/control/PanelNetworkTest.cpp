@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "services/MessageQueue.h"
-#include "control/NetworkSetup.h"
+#include "model/MessageQueue.h"
+#include "services/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "platform/sim/CaptureConsole.h"

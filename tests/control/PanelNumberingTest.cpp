@@ -24,8 +24,8 @@
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
-#include "files/LangStrings.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStrings.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

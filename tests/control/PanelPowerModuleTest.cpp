@@ -11,7 +11,7 @@
 #include "services/Locks.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "model/ModelRig.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"

@@ -12,7 +12,7 @@
 
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
 #include "model/Chromatograph.h"

@@ -10,8 +10,8 @@
 
 #include "bus/GasModule.h"
 #include "params/ParamAccess.h"
-#include "services/MessageQueue.h"
-#include "control/NetworkSetup.h"
+#include "model/MessageQueue.h"
+#include "services/NetworkSetup.h"
 #include "control/StartConfig.h"
 #include "instrument/Panel.h"
 #include "control/PanelBoardRig.h"
@@ -25,8 +25,8 @@
 #include "platform/sim/SimNetwork.h"
 #include "regulation/Detector.h"
 #include "regulation/Thermostat.h"
-#include "files/LangStrings.h"
-#include "files/LangStringNumbers.h"
+#include "model/LangStrings.h"
+#include "model/LangStringNumbers.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "bus/Adapter.h"
 #include "bus/PowerModule.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "control/PanelRig.h"
 #include "services/RemoveList.h"

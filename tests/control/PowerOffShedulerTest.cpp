@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "bus/BusSheduler.h"
+#include "control/MainRoutine.h"
 #include "bus/ShedulerStepping.h"
 #include "control/PowerOffRig.h"
 #include "platform/sim/SimThreads.h"
@@ -74,7 +75,7 @@ protected:
     }
 
     platform::sim::SimThreads threads;
-    CBusSheduler sheduler{platform->GetBus(), busMutex, hub, panel, mainMutex};
+    CBusSheduler sheduler{platform->GetBus(), busMutex, hub, PanelShedulerHooks(panel), mainMutex};
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "control/SimUnitRig.h"
 #include "control/TestMethod.h"
 #include "base/TextUtils.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "model/Channel.h"
 #include "regulation/Detector.h"
 #include "regulation/Pid.h"

@@ -7,7 +7,7 @@
 #include "services/Log.h"
 #include "control/LogSaver.h"
 #include "control/MainRoutine.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "link/ExtPanel.h"

@@ -8,7 +8,7 @@
 
 #include "accessories/ManualExtDev.h"
 #include "control/PanelRig.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "files/StartupFiles.h"
 #include "model/GasIndicator.h"
 #include "model/Vaporizer.h"
@@ -34,7 +34,7 @@ class VirtualDevicesTest : public panel_rig::PanelRig {
 protected:
     void SetUp() override {
         PanelRig::SetUp();
-        UnitLanguageTable().Load("[STRINGS]\n415=VTap\n476=Manual\n458=GasInd\n459=GI\n");
+        LoadLanguageText(UnitLanguageTable(), "[STRINGS]\n415=VTap\n476=Manual\n458=GasInd\n459=GI\n");
         RegisterDevTextNames(*panel.GetNameDictionary());
         panel.SetRemoveList(&removeList);
         panel.SetFileSystem(*files);

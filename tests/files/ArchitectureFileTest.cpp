@@ -17,6 +17,7 @@
 #include "regulation/Detector.h"
 #include "regulation/DetectorSubtype.h"
 #include "regulation/Thermostat.h"
+#include "services/UsbStick.h"
 
 namespace architecture_file_test {
 namespace {

@@ -14,7 +14,7 @@
 #include "accessories/PyrolysisPB.h"
 #include "files/ConfigFile.h"
 #include "files/ConfigKeys.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "files/StartupFiles.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
@@ -99,7 +99,7 @@ public:
 class ConfigFileTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        UnitLanguageTable().Load("[STRINGS]\n0=Element\n415=VTap\n458=GI\n476=Manual\n");
+        LoadLanguageText(UnitLanguageTable(), "[STRINGS]\n0=Element\n415=VTap\n458=GI\n476=Manual\n");
     }
     platform::sim::CaptureConsole console;
     ConfigUnit unit;

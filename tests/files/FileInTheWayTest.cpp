@@ -13,7 +13,7 @@
 #include "control/PanelRig.h"
 #include "files/ConfigFile.h"
 #include "files/FakeMethodParams.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "files/MethodFiles.h"
 #include "files/SchemeFile.h"
 #include "files/StartupFiles.h"
@@ -74,7 +74,7 @@ protected:
             {"language file", "/root/Langs/rus.ini",
              answer([this] {
                  LanguageTable table;
-                 table.LoadFile(*files, "rus.ini");
+                 LoadLanguageFile(table, *files, "rus.ini");
                  LanguageNameAt(*files, 0);
              })},
             {"architecture switch", "/mnt/mmc/Archs/2.ini", [this] { return ReadArchitecture(*files, chrom, panel, 0); }},
@@ -92,7 +92,7 @@ protected:
             {"method load", "/mnt/mmc/Methods/1",
              answer([this] {
                  ReadMethod(*files, "1", chrom, panel, params);
-                 panel.GetMethodIndex().Rescan(*files);
+                 RescanMethodIndex(panel.GetMethodIndex(), *files);
                  ReadMethodByIndex(0, chrom, panel, params, 4);
                  ReadPeriferyMethod(*files, "1", chrom, params, 0xFFFF);
              })},

@@ -1,4 +1,4 @@
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "files/LangStringNumbers.h"
+#include "model/LangStringNumbers.h"
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimLanguageFile.h"
@@ -66,19 +66,19 @@ TEST(LanguageTableTest, LoadsStringsAndListsOfTheStringsBeforeThem) {
     };
     for (const LangLookupCase& c : cases) {
         LanguageTable table;
-        table.Load(c.file);
+        LoadLanguageText(table, c.file);
         EXPECT_EQ(table.Get(c.id, c.index), c.text) << c.file << " (" << c.id << ", " << c.index << ")";
     }
 }
 
 TEST(LanguageTableTest, SecondLoadReplacesOnlyWhatItNames) {
     LanguageTable table;
-    table.Load("[STRINGS]\n5=Start\n6=Stop\n[STRING_LISTS]\n40=5;6;\n");
-    table.Load("[STRINGS]\n5=Go\n");
+    LoadLanguageText(table, "[STRINGS]\n5=Start\n6=Stop\n[STRING_LISTS]\n40=5;6;\n");
+    LoadLanguageText(table, "[STRINGS]\n5=Go\n");
     EXPECT_EQ(table.Get(5, 0), "Go");
     EXPECT_EQ(table.Get(6, 0), "Stop");
     EXPECT_EQ(table.Get(40, 0), "Start");  // a list keeps the texts it was built from
-    table.Load("[STRING_LISTS]\n40=\n");
+    LoadLanguageText(table, "[STRING_LISTS]\n40=\n");
     EXPECT_EQ(table.Get(40, 0), "");
 }
 
@@ -111,10 +111,10 @@ TEST_F(LangStringsTest, OnlyABareNameOfTheListingIsLoaded) {
     std::ofstream(root + "/root/x.ini") << "[STRINGS]\n5=Above\n";
 
     LanguageTable table;
-    table.LoadFile(*files, "a.ini");
+    LoadLanguageFile(table, *files, "a.ini");
     ASSERT_EQ(table.Get(5, 0), "Start");
     for (const char* name : {"../x.ini", "../other/x.ini", "sub/a.ini", "..", "", "missing.ini", "x.ini"}) {
-        table.LoadFile(*files, name);
+        LoadLanguageFile(table, *files, name);
         EXPECT_EQ(table.Get(5, 0), "Start") << name;
     }
 }
@@ -125,7 +125,7 @@ TEST(ShippedLanguageTest, HoldsATextForEveryStringTheCodeUses) {
     // The simulation lays out the same bytes.
     EXPECT_EQ(platform::sim::ShippedLanguageFile(), text);
     LanguageTable table;
-    table.Load(text);
+    LoadLanguageText(table, text);
     for (const LangStringUse& use : kLangStringsInUse) {
         for (uint16_t i = 0; i < use.entries; ++i) {
             EXPECT_FALSE(table.Get(use.number, i).empty()) << use.number << " entry " << i;

@@ -115,7 +115,7 @@ protected:
     // A method file put on the card, read into the panel's index as the start-up reads the card.
     void WriteMethod(const std::string& file, const std::string& name) {
         MethodFilesTest::WriteMethod(file, name);
-        panel.GetMethodIndex().Rescan(*files);
+        RescanMethodIndex(panel.GetMethodIndex(), *files);
     }
     // A valve programme of three switchings in `slot`, so a reset shows.
     void Program(uint8_t slot) { valve->SetProgram(slot, SwitchingProgram(3)); }
@@ -249,7 +249,7 @@ TEST_F(MethodFilesTest, PositionsFollowTheFileNumbers) {
     }
     EXPECT_EQ(Listing(), sorted);
     CPanel panel;
-    panel.GetMethodIndex().Rescan(*files);
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
     ASSERT_TRUE(DeleteMethod(*files, panel, 5));
     EXPECT_FALSE(std::filesystem::exists(MethodPath("20")));
     EXPECT_EQ(MethodCount(*files), 7u);
@@ -270,7 +270,7 @@ TEST_F(MethodFilesTest, DeleteRemovesOnlyTheFileAtThePosition) {
     WriteMethod("1", "A");
     WriteMethod("2", "B");
     CPanel panel;
-    panel.GetMethodIndex().Rescan(*files);
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
     EXPECT_TRUE(DeleteMethod(*files, panel, 2));
     EXPECT_EQ(MethodCount(*files), 2);
     const std::string first = Listing()[0];
@@ -326,7 +326,7 @@ TEST_F(MethodFilesTest, DeleteConfigRemovesMethodsAndConfiguration) {
     std::filesystem::create_directories(root + "/mnt/mmc/CONFIGS");
     std::ofstream(root + "/mnt/mmc/CONFIGS/1.ini") << "[CHROM]\n";
     MethodIndex methods;
-    methods.Rescan(*files);
+    RescanMethodIndex(methods, *files);
     ASSERT_EQ(methods.Count(), 1u);
     EXPECT_TRUE(DeleteConfigFromSD(*files, methods));
     EXPECT_EQ(MethodCount(*files), 0);
@@ -337,7 +337,7 @@ TEST_F(MethodFilesTest, DeleteConfigRemovesMethodsAndConfiguration) {
 
 TEST_F(MethodLoadTest, SaveWritesTheWholeFileUnderTheChosenName) {
     WriteMethod("1", "A");
-    panel.GetMethodIndex().Rescan(*files);
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
     std::string file;
     ASSERT_TRUE(SaveMethod(*files, "", 4, panel, params, file));
     EXPECT_EQ(file, "2");
@@ -401,7 +401,7 @@ TEST_F(MethodLoadTest, LoadAppliesTheFileToTheAskedSlot) {
     const uint32_t channel = chrom.GetChannel(0).GetUniqueNumber();
     chrom.GetChannel(0).SetStartNumber(0);
     Write("3", "[METHOD]\nName=T\n\n[CHANNEL]\nStartNumber=0\nWaitingTime=2\n\n");
-    panel.GetMethodIndex().Rescan(*files);
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
     ReadMethod(*files, "3", chrom, panel, params);
     ReadMethodByIndex(0, chrom, panel, params, 2);
     const std::vector<files_test::FakeMethodParams::Write> expected = {
@@ -413,7 +413,7 @@ TEST_F(MethodLoadTest, LoadAppliesTheFileToTheAskedSlot) {
 
 TEST_F(MethodLoadTest, PanelSavesTheNewMethodAndLoadsItAsCurrent) {
     WriteMethod("1", "A");
-    panel.GetMethodIndex().Rescan(*files);
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
     panel.SetNewMethodName("Fresh");
     EXPECT_EQ(SaveNewMethod(panel), 1);
     EXPECT_EQ(panel.GetNewMethodFile(), "2");
@@ -579,7 +579,7 @@ TEST_F(MethodLoadTest, ALoadByPositionReadsTheQueuedSaveThenTheKeptTextWithoutTh
     const uint32_t channel = chrom.GetChannel(0).GetUniqueNumber();
     chrom.GetChannel(0).SetStartNumber(0);
     Write("1", "[METHOD]\nName=A\n\n[CHANNEL]\nStartNumber=0\nWaitingTime=2\n\n");
-    panel.GetMethodIndex().Rescan(*files);
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
     platform::SteadyClock clock;
     platform::sim::SimThreads threads;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};

@@ -15,7 +15,8 @@
 
 #include "bus/ExtSignals.h"
 #include "control/PanelRig.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
+#include "files/MethodFiles.h"
 #include "files/StartupFiles.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
@@ -56,7 +57,7 @@ protected:
         Write("/root/Langs/eng.ini", "[LANGUAGE]\nName=English\n");
         Write("/mnt/mmc/Methods/3", "[METHOD]\nName=Three\n");
         Write("/mnt/mmc/Methods/4", "[METHOD]\nName=Four\n");
-        panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
+        RescanMethodIndex(panel.GetMethodIndex(), *files);  // as the start-up reads the card
     }
     void TearDown() override { std::filesystem::remove_all(root); }
 
@@ -250,7 +251,7 @@ TEST_F(SettingsFileTest, WrittenAndReadBackRestoresEveryKey) {
     restarted.SetChrom(&fresh);
     restarted.SetNetwork(otherNetwork);
     restarted.SetFileSystem(*files);
-    restarted.GetMethodIndex().Rescan(*files);
+    RescanMethodIndex(restarted.GetMethodIndex(), *files);
     ASSERT_TRUE(ReadSettings(*files, restarted, 0));
     EXPECT_EQ(SettingsFileText(fresh, restarted), before);
     EXPECT_EQ(fresh.GetAutoLoadMethodName(), "Three");

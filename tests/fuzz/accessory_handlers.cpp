@@ -25,7 +25,7 @@
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "services/RemoveList.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "bus/PowerModule.h"
 #include "bus/ReplyParser.h"
 #include "services/Locks.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "platform/Mutex.h"

@@ -10,7 +10,7 @@
 
 #include "FuzzSupport.h"
 #include "files/IniText.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::Silence();
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     LanguageTable table;
-    table.Load(content);
+    LoadLanguageText(table, content);
     {
         Asker asker(table);
         for (size_t i = 0; i + 1 < size; i += 2) {
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     LangFuzzCheckText(IniLastValue(content, "LANGUAGE", "Name"));
     // A second load over the first never breaks the table either.
-    table.Load(content);
+    LoadLanguageText(table, content);
     LangFuzzCheckText(table.Get(5, 0));
     return 0;
 }

@@ -48,7 +48,7 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "services/RemoveList.h"
 
 namespace {

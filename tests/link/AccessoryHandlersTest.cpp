@@ -25,7 +25,7 @@
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimPlatform.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "services/RemoveList.h"
 
 namespace accessory_handlers_test {

@@ -26,7 +26,7 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimAccessory.h"
 #include "platform/sim/SimPlatform.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 
 namespace accessory_loader_test {
 

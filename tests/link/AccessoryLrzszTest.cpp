@@ -33,7 +33,7 @@
 #include "platform/sim/SimAccessory.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/SimSerialPorts.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 
 namespace accessory_lrzsz_test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/NetworkSetup.h"
+#include "services/NetworkSetup.h"
 #include "instrument/Panel.h"
 #include "link/ExtPanel.h"
 #include "model/Chromatograph.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
-#include "control/ElementNames.h"
+#include "model/ElementNames.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "link/ExtPanel.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 #include "model/Chromatograph.h"
 #include "model/ChannelTestSupport.h"
 

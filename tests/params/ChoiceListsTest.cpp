@@ -7,7 +7,7 @@
 #include "base/TextUtils.h"
 #include "bus/FuncRegulator.h"
 #include "control/PanelBoardRig.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/InPort.h"
@@ -45,7 +45,7 @@ std::string Display(const std::string& utf8) {
 class ChoiceListsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UnitLanguageTable().Load(kLanguage);
+        LoadLanguageText(UnitLanguageTable(), kLanguage);
         chrom.SetUniqueNumber(900);
         chrom.SetType(TYPE_CHROM);
         panel.SetChrom(&chrom);

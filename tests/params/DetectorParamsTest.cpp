@@ -5,12 +5,12 @@
 #include <mutex>
 #include <string>
 
-#include "control/ElementNames.h"
+#include "model/ElementNames.h"
 #include "control/FirmwareRig.h"
 #include "control/PanelBoardRig.h"
 #include "control/PanelRig.h"
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "model/LangStrings.h"
 #include "params/ParamAccess.h"
 #include "regulation/Detector.h"
 #include "regulation/Dtp.h"

@@ -6,8 +6,8 @@
 
 #include "base/TextUtils.h"
 #include "control/PanelRig.h"
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "model/LangStrings.h"
 #include "params/ParamAccess.h"
 #include "regulation/Detector.h"
 #include "regulation/Dtp.h"

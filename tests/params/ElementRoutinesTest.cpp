@@ -12,7 +12,7 @@
 #include "bus/PowerModule.h"
 #include "control/PanelBoardRig.h"
 #include "control/PanelRig.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "model/Clapan.h"
@@ -29,7 +29,7 @@
 #include "regulation/SingleTherm.h"
 #include "regulation/TempControl.h"
 #include "regulation/Thermostat.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "accessories/ALS.h"
 #include "accessories/AVS.h"
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "model/LangStrings.h"
 #include "params/ExtDevRows.h"
 #include "params/ExtDevParamsRig.h"
 

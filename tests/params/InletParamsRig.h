@@ -17,7 +17,7 @@
 #include "platform/sim/CaptureConsole.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 
 namespace inlet_rig {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/TextUtils.h"
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "model/LangStrings.h"
 #include "files/MethodFiles.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
@@ -52,7 +52,7 @@ protected:
             fileOf.push_back(ReadMethodFileName(*files, i));
             WriteMethod(fileOf.back(), names[i]);
         }
-        panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
+        RescanMethodIndex(panel.GetMethodIndex(), *files);  // as the start-up reads the card
     }
     ~MethodRowsTest() override { std::filesystem::remove_all(root); }
 
@@ -176,7 +176,7 @@ TEST_F(MethodRowsTest, FileNamesOfTheChosenMethods) {
 TEST_F(MethodRowsTest, CyrillicNameReachesAPcInUtf8AndThePanelInTheDisplayCodePage) {
     const std::string name = "Метод 1";
     WriteMethod(fileOf[1], name);
-    panel.GetMethodIndex().Rescan(*files);
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
     std::string display;
     Utf8ToDisplayString(display, name.c_str());
     display.pop_back();

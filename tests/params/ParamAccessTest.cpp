@@ -8,7 +8,7 @@
 #include "instrument/Panel.h"
 #include "accessories/ExtDev.h"
 #include "accessories/ManualExtDev.h"
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 #include "base/TextUtils.h"
 #include "model/Chromatograph.h"
 #include "model/InPort.h"

@@ -19,7 +19,7 @@
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 
 namespace regulated_rig {
 

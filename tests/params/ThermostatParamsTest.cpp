@@ -21,7 +21,7 @@
 #include "regulation/SingleTherm.h"
 #include "regulation/TempControl.h"
 #include "regulation/Thermostat.h"
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 
 namespace {
 

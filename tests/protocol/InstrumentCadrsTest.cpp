@@ -51,7 +51,7 @@ protected:
         for (int i = 1; i <= count; ++i) {
             std::ofstream(root + kMethodsDir + std::to_string(i)) << "[METHOD]\nName=m" << i << "\n";
         }
-        panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
+        RescanMethodIndex(panel.GetMethodIndex(), *files);  // as the start-up reads the card
     }
     // The entry of that name; fails the test when there is none.
     Entry Named(const std::string& name) {

@@ -222,7 +222,7 @@ TEST_F(ModifiedCadrsTest, MethodListsFollowTheMethodFiles) {
     std::filesystem::create_directories(root + kMethodsDir);
     std::ofstream(root + kMethodsDir + "1") << "[Method]\n";
     std::ofstream(root + kMethodsDir + "2") << "[Method]\n";
-    panel.GetMethodIndex().Rescan(files);
+    RescanMethodIndex(panel.GetMethodIndex(), files);
     EXPECT_EQ(Collect({TYPE_NULL, 0, 32, 0}), 0);
     EXPECT_EQ(Collect({TYPE_NULL, 0, 33, 0}), 0);
     ASSERT_EQ(table.CadrCount(), 2);

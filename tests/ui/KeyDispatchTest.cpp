@@ -8,7 +8,7 @@
 
 #include "control/PanelRig.h"
 #include "files/IniText.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "model/Clapan.h"
 #include "model/Tap.h"
 #include "platform/sim/SimI2CBus.h"
@@ -36,7 +36,7 @@ protected:
         PanelRig::SetUp();
         chrom.SetUniqueNumber(kSelf);
         SetPanelI2CBus(&i2c);
-        UnitLanguageTable().Load(kResultStrings);
+        LoadLanguageText(UnitLanguageTable(), kResultStrings);
         panel.SetFileSystem(*files);
         panel.StartWork();
         panel.SetFullEditFlag(1);

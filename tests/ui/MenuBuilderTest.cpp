@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -24,7 +24,7 @@ namespace menu_builder_test {
 class MenuBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UnitLanguageTable().Load(
+        LoadLanguageText(UnitLanguageTable(),
             "[STRINGS]\n18=Thermostats\n19=Gases\n23=Load method\n24=Save\n25=Current method\n37=Taps\n"
             "38=Vaporizers\n40=Stage\n45=Elements\n47=Detectors\n49=Periphery\n50=Signals\n77=Configuration\n"
             "78=New method\n86=Cooling\n124=Methods\n146=Boards\n153=Settings\n186=Service\n212=Info\n"

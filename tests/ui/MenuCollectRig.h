@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "model/InPort.h"
 #include "model/Injector.h"
 #include "model/Tap.h"
@@ -75,7 +75,7 @@ inline void LoadCollectTexts(bool blank = false) {
         }
         lists.append("\n");
     }
-    UnitLanguageTable().Load(strings + lists);
+    LoadLanguageText(UnitLanguageTable(), strings + lists);
 }
 
 // Further texts for the screens beyond the element submenus, each "T<n>"; `blank` empties them again.
@@ -88,7 +88,7 @@ inline void LoadNumberedTexts(const std::vector<int>& ids, bool blank = false) {
         }
         strings.append("\n");
     }
-    UnitLanguageTable().Load(strings);
+    LoadLanguageText(UnitLanguageTable(), strings);
 }
 
 class CollectTest : public regulated_rig::RegulatedElementTest {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "regulation/Detector.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
@@ -15,7 +15,7 @@ namespace menu_element_rows_test {
 class MenuElementRowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UnitLanguageTable().Load(
+        LoadLanguageText(UnitLanguageTable(),
             "[STRINGS]\n354=Pressure\n7301=Flow fixed\n7302=Flow speed\n7303=Flow split\n"
             "[STRING_LISTS]\n358=7301;7302;7303;\n");
         root.SetParent(&root);

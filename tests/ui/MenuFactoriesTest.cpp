@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -23,7 +23,7 @@ namespace menu_factories_test {
 class MenuFactoriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UnitLanguageTable().Load(
+        LoadLanguageText(UnitLanguageTable(),
             "[STRINGS]\n24=New method\n29=Back\n35=Next\n42=new\n43=current\n127=Ch#\n136=Analysis\n"
             "137=Waiting\n140=Save\n141=Apply\n143=To root\n144=New alt\n145=Save new\n159=Channel\n227=Password\n"
             "228=Enter password\n343=Blowing\n425=Serial number\n");

@@ -8,7 +8,7 @@
 
 #include "model/ModelRig.h"
 #include "accessories/Conditioner.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -34,7 +34,7 @@ std::string NotReadyTestLanguage() {
 class MenuNotReadyCollectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UnitLanguageTable().Load(NotReadyTestLanguage());
+        LoadLanguageText(UnitLanguageTable(), NotReadyTestLanguage());
         node.SetParent(&node);
         CChannel channel(&rig.clock);
         channel.SetType(TYPE_CHAN);

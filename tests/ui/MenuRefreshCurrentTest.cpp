@@ -273,7 +273,7 @@ TEST_F(MenuRefreshCurrentTest, MethodFileListsOfferEveryFileByItsIndex) {
         firmware_rig::WriteFile(*files, std::string("/mnt/mmc/Methods/") + file,
                                 std::vector<uint8_t>(text.begin(), text.end()));
     }
-    panel.GetMethodIndex().Rescan(*files);  // as the start-up reads the card
+    RescanMethodIndex(panel.GetMethodIndex(), *files);  // as the start-up reads the card
     MenuBuilder(tree, panel);
     struct Case {
         CMenu2* node;

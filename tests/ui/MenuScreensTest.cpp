@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bus/Device.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -41,7 +41,7 @@ protected:
             "308=Cooling\n312=Access granted\n324=Lost\n355=kPa\n420=Gas\n464=degC\n465=Pressure\n470=Failed\n";
         texts.append("432=").append(kLongText).append("\n");
         texts.append("34700=Off\n[STRING_LISTS]\n347=34700;\n");
-        UnitLanguageTable().Load(texts);
+        LoadLanguageText(UnitLanguageTable(), texts);
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&clock);
         panel.SetMenu(&tree);

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimI2CBus.h"
 #include "ui/I2CPanel.h"
@@ -77,7 +77,7 @@ private:
 
 TEST(MenuShowProperty, TheDisplayAlwaysMatchesTheShadowAndWritesStayInTheirRows) {
     platform::sim::CaptureConsole console;
-    UnitLanguageTable().Load("[STRINGS]\n36=Nothing here\n");
+    LoadLanguageText(UnitLanguageTable(), "[STRINGS]\n36=Nothing here\n");
     SimI2CBus bus;
     SetPanelI2CBus(&bus);
     MenuDisplay display;

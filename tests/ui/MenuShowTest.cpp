@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimI2CBus.h"
 #include "ui/I2CPanel.h"
@@ -22,7 +22,7 @@ class MenuShowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetPanelI2CBus(&bus);
-        UnitLanguageTable().Load("[STRINGS]\n36=No entries\n");
+        LoadLanguageText(UnitLanguageTable(), "[STRINGS]\n36=No entries\n");
         node.SetTitle("Menu");
     }
     void TearDown() override {

@@ -11,7 +11,7 @@
 #include "accessories/AVS.h"
 #include "accessories/Conditioner.h"
 #include "accessories/ManualExtDev.h"
-#include "files/LangStrings.h"
+#include "files/LanguageFiles.h"
 #include "model/Clapan.h"
 #include "model/GasIndicator.h"
 #include "model/InPort.h"
@@ -62,7 +62,7 @@ constexpr int32_t GasNumber(int r, int c) { return 100 + 10 * r + c; }
 class MenuViewCollectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UnitLanguageTable().Load(ViewTestLanguage());
+        LoadLanguageText(UnitLanguageTable(), ViewTestLanguage());
         node.SetParent(&node);
         thermostat.SetUniqueNumber(kThermNumber);
         for (int r = 0; r < 3; ++r) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/TextUtils.h"
-#include "files/LangStringNumbers.h"
-#include "files/LangStrings.h"
+#include "model/LangStringNumbers.h"
+#include "files/LanguageFiles.h"
 #include "ui/MenuLangStrings.h"
 
 // The language file shipped with the unit against what the front panel shows: every text the panel asks for is
@@ -239,7 +239,7 @@ protected:
     void SetUp() override {
         const std::string file = ShippedFile();
         ASSERT_FALSE(file.empty());
-        table.Load(file);
+        LoadLanguageText(table, file);
     }
 
     LanguageTable table;

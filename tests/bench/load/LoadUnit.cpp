@@ -50,7 +50,7 @@
 #include "control/FactoryState.h"
 #include "control/TestMethod.h"
 #include "control/UnitRig.h"
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 #include "pcclient/PcClient.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/SimPowerBoard.h"

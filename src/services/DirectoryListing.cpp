@@ -1,5 +1,5 @@
 // Listing a unit directory in a fixed order.
-#include "files/DirectoryListing.h"
+#include "services/DirectoryListing.h"
 
 #include <dirent.h>
 

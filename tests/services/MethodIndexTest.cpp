@@ -1,4 +1,4 @@
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -65,13 +65,13 @@ protected:
     // What a listing of the card reads now, as the panel's index lists it.
     std::vector<std::string> OnTheCard() const {
         MethodIndex fresh;
-        fresh.Rescan(*files);
+        RescanMethodIndex(fresh, *files);
         return Shown(fresh);
     }
     // What each file on the card holds now.
     std::vector<std::string> KeptOnTheCard() const {
         MethodIndex fresh;
-        fresh.Rescan(*files);
+        RescanMethodIndex(fresh, *files);
         return Kept(fresh);
     }
 
@@ -98,7 +98,7 @@ TEST_F(MethodIndexTest, BuiltFromTheCardInListingOrder) {
     WriteMethod("notes", "Notes");
     std::ofstream(root + kMethodsDir + "~4.tmp") << "[METHOD]\nName=Half";
     MethodIndex& index = panel.GetMethodIndex();
-    index.Rescan(*files);
+    RescanMethodIndex(index, *files);
     EXPECT_EQ(Shown(index),
               (std::vector<std::string>{"3=Three", "5=5", "7=7", "12=Twelve", "20=Three", "notes=Notes"}));
     EXPECT_EQ(Shown(index), OnTheCard());
@@ -126,7 +126,7 @@ TEST_F(MethodIndexTest, SavesDeletesAndCleansKeepItAsTheCardIs) {
     WriteMethod("3", "C");
     std::filesystem::create_directories(root + kMethodsDir + "2");
     MethodIndex& index = panel.GetMethodIndex();
-    index.Rescan(*files);
+    RescanMethodIndex(index, *files);
     struct Case {
         const char* what;
         std::function<bool()> act;
@@ -170,7 +170,7 @@ TEST_F(MethodIndexTest, SavesDeletesAndCleansKeepItAsTheCardIs) {
 TEST_F(MethodIndexTest, ARefusedSaveListsNothingNew) {
     WriteMethod("1", "A");
     MethodIndex& index = panel.GetMethodIndex();
-    index.Rescan(*files);
+    RescanMethodIndex(index, *files);
     files->SetWriteProtected(true);
     std::string file;
     EXPECT_FALSE(SaveMethod(*files, "B", 0, panel, params, file));
@@ -183,24 +183,24 @@ TEST_F(MethodIndexTest, ARefusedSaveListsNothingNew) {
 TEST_F(MethodIndexTest, ARescanTakesTheCardAsItIsNow) {
     WriteMethod("1", "A");
     MethodIndex& index = panel.GetMethodIndex();
-    index.Rescan(*files);
+    RescanMethodIndex(index, *files);
     const uint64_t built = index.Generation();
-    index.Rescan(*files);
+    RescanMethodIndex(index, *files);
     EXPECT_EQ(index.Generation(), built);
     WriteMethod("1", "Renamed");
     WriteMethod("30", "Copied in");
     EXPECT_EQ(Shown(index), std::vector<std::string>{"1=A"});
-    index.Rescan(*files);
+    RescanMethodIndex(index, *files);
     EXPECT_NE(index.Generation(), built);
     EXPECT_EQ(Shown(index), (std::vector<std::string>{"1=Renamed", "30=Copied in"}));
     // A file changed under the same name lists the same, but its new text is taken.
     const uint64_t renamed = index.Generation();
     std::ofstream(root + kMethodsDir + "1") << "[METHOD]\nName=Renamed\n\n[CHANNEL]\nWaitingTime=3\n\n";
-    index.Rescan(*files);
+    RescanMethodIndex(index, *files);
     EXPECT_EQ(index.Generation(), renamed);
     EXPECT_EQ(Kept(index), KeptOnTheCard());
     std::filesystem::remove_all(root + "/mnt/mmc");
-    index.Rescan(*files);
+    RescanMethodIndex(index, *files);
     EXPECT_EQ(index.Count(), 0u);
 }
 

@@ -1,11 +1,10 @@
-#include "files/MethodIndex.h"
+#include "services/MethodIndex.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
-#include "files/DirectoryListing.h"
-#include "files/MethodFiles.h"
+#include "services/DirectoryListing.h"
 
 namespace {
 
@@ -24,8 +23,6 @@ uint64_t NextGeneration() {
 }
 
 }  // namespace
-
-void MethodIndex::Rescan(const platform::FileSystem& files) { Replace(ScanMethodFiles(files)); }
 
 void MethodIndex::Replace(std::vector<Entry> entries) {
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return ListedBefore(a.file, b.file); });

@@ -1,5 +1,5 @@
 // Posting and popping instrument events.
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 
 bool MessageQueue::Post(uint32_t source, uint32_t number, uint32_t code) {
     if (records.size() >= kCapacity) {

@@ -7,16 +7,12 @@
 
 #include "platform/Mutex.h"
 
-namespace platform {
-class FileSystem;
-}
-
-// File name <-> method name of every method file on the card, in listing order (by file number), with the
-// file's text, so the panel's lists, the PCs' lists, the lookups by name and a load by position made under
-// mainMutex never list the folder or read a method file: the card is read once at start-up (Rescan, before
-// the threads run) and whoever writes or removes a method file tells the index where the write lands, with
-// what it wrote. The texts cost what the files themselves hold: a few KB each, a few dozen files. Every call takes the index's own short lock (ranked after
-// mainMutex and busMutex), so a writer thread may call it with mainMutex free.
+// File name <-> method name of every method file on the card, in listing order (by file number), with the file's
+// text, so the panel's lists, the PCs' lists, the lookups by name and a load by position made under mainMutex never
+// list the folder or read a method file: the card is read once at start-up (RescanMethodIndex, before the threads
+// run) and whoever writes or removes a method file tells the index where the write lands, with what it wrote. The
+// texts cost what the files themselves hold: a few KB each, a few dozen files. Every call takes the index's own
+// short lock (ranked after mainMutex and busMutex), so a writer thread may call it with mainMutex free.
 class MethodIndex {
 public:
     struct Entry {
@@ -29,10 +25,7 @@ public:
     MethodIndex(const MethodIndex&) = delete;
     MethodIndex& operator=(const MethodIndex&) = delete;
 
-    // Lists the methods folder and reads every method's name. File calls: for the start-up before the threads
-    // run and for whatever changes the card behind the index; never under mainMutex once the unit runs.
-    void Rescan(const platform::FileSystem& files);
-    // Takes a new set of entries whole (what Rescan read); they are put in listing order.
+    // Takes a new set of entries whole (what a rescan of the card read); they are put in listing order.
     void Replace(std::vector<Entry> entries);
     // A method file was written (saved, cleaned) holding the method `name`: `text` is what was written.
     void Changed(const std::string& file, const std::string& name, std::string text);

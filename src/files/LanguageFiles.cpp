@@ -1,11 +1,11 @@
-// The language table loaded from a language file and its lookups by string number.
-#include "files/LangStrings.h"
+// A language file read into a language table, and the language directory the menu lists.
+#include "files/LanguageFiles.h"
 
 #include <algorithm>
-#include <mutex>
+#include <vector>
 
 #include "base/TextUtils.h"
-#include "files/DirectoryListing.h"
+#include "services/DirectoryListing.h"
 #include "files/IniText.h"
 #include "platform/Console.h"
 
@@ -23,38 +23,25 @@ void PrintLangsDirError(const char* marker) {
 
 }  // namespace
 
-std::string LanguageTable::Get(uint16_t id, uint16_t index) const {
-    std::lock_guard<platform::Mutex> lock(mutex_);
-    return GetLocked(id, index);
-}
-
-std::string LanguageTable::GetLocked(uint16_t id, uint16_t index) const {
-    const auto found = strings_.find(id);
-    if (found == strings_.end() || index >= found->second.size()) {
-        return {};
-    }
-    return found->second[index];
-}
-
-void LanguageTable::Load(std::string_view content) {
-    std::lock_guard<platform::Mutex> lock(mutex_);
+void LoadLanguageText(LanguageTable& table, std::string_view content) {
+    std::vector<LanguageTable::Entry> entries;
     LangSection section = LangSection::Other;
     for (std::string_view line : IniSplitLines(content)) {
         std::string_view key;
         std::string_view value;
         if (IniParseKeyValue(line, key, value)) {
             if (section == LangSection::Strings) {
-                strings_[LangNumberOf(key)] = {std::string(value)};
+                entries.push_back({LangNumberOf(key), false, std::string(value), {}});
             } else if (section == LangSection::Lists) {
                 // Every number ended by ';' is an entry; a number after the last ';' adds nothing.
-                std::vector<std::string> list;
+                LanguageTable::Entry list{LangNumberOf(key), true, {}, {}};
                 size_t start = 0;
                 for (size_t semicolon = value.find(';'); semicolon != std::string_view::npos;
                      semicolon = value.find(';', start)) {
-                    list.push_back(GetLocked(LangNumberOf(value.substr(start, semicolon - start)), 0));
+                    list.items.push_back(LangNumberOf(value.substr(start, semicolon - start)));
                     start = semicolon + 1;
                 }
-                strings_[LangNumberOf(key)] = std::move(list);
+                entries.push_back(std::move(list));
             }
         } else if (std::string_view name; IniParseSection(line, name)) {
             section = name == "STRINGS" ? LangSection::Strings
@@ -62,9 +49,10 @@ void LanguageTable::Load(std::string_view content) {
                                                : LangSection::Other;
         }
     }
+    table.Load(entries);
 }
 
-void LanguageTable::LoadFile(const platform::FileSystem& files, const std::string& name) {
+void LoadLanguageFile(LanguageTable& table, const platform::FileSystem& files, const std::string& name) {
     // Only a file the directory lists is read: a name from a settings file must not reach elsewhere.
     if (!IsBareFileName(name)) {
         return;
@@ -75,20 +63,12 @@ void LanguageTable::LoadFile(const platform::FileSystem& files, const std::strin
     }
     std::string content;
     if (ReadUnitFile(files, std::string(kLangsDir) + name, content)) {
-        Load(content);
+        LoadLanguageText(table, content);
     }
 }
 
-LanguageTable& UnitLanguageTable() {
-    // Built on first use, so texts asked for while other statics are built find it ready.
-    static LanguageTable table;
-    return table;
-}
-
-std::string GetLangString(uint16_t id, uint16_t index) { return UnitLanguageTable().Get(id, index); }
-
 void LoadLanguageFile(const platform::FileSystem& files, const std::string& name) {
-    UnitLanguageTable().LoadFile(files, name);
+    LoadLanguageFile(UnitLanguageTable(), files, name);
 }
 
 uint16_t LanguageFileCount(const platform::FileSystem& files) {

@@ -1,4 +1,4 @@
-#include "services/MessageQueue.h"
+#include "model/MessageQueue.h"
 
 #include <gtest/gtest.h>
 

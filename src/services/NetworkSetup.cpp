@@ -1,5 +1,5 @@
 // Interface addresses, the default route and routes to PCs' subnets set on the network settings.
-#include "control/NetworkSetup.h"
+#include "services/NetworkSetup.h"
 
 #include <array>
 #include <cerrno>

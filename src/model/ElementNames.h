@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files/LangStrings.h"
+#include "model/LangStrings.h"
 
 // An element's name: the text of a language string, a hyphen and the number shown (the stored one + 1).
 inline std::string NumberedName(uint16_t langString, uint32_t shownNumber) {
