@@ -437,7 +437,7 @@ TEST_F(MethodLoadTest, LoadsByNameUnderTheLockTakeTheKeptTextNotTheCard) {
     TimeValue& working = chrom.GetChannel(0).GetMethod(METHOD_SLOT_WORK).GetWaitingTime();
     TimeValue& fresh = chrom.GetChannel(0).GetMethod(METHOD_SLOT_NEW).GetWaitingTime();
     MountCard();
-    panel.GetMethodIndex().Rescan(*files);
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
     chrom.GetChannel(0).GetMethod(METHOD_SLOT_CURR).GetWaitingTime().Set(6000);
     panel.SetCurrMethodName("Auto");
     ASSERT_EQ(SaveCurrMethod(panel), 1);  // before the worker runs: on the card and in the index at once
