@@ -21,6 +21,7 @@
 #include "bus/PowerModule.h"
 #include "bus/PowerModuleCycle.h"
 #include "services/Log.h"
+#include "services/NameDictionary.h"
 #include "instrument/Panel.h"
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
@@ -483,7 +484,8 @@ void CBusSheduler::FuncRegulatorsProcessing() {
 }
 
 void CBusSheduler::RemoveAfterReadErrors(CDevice& board, size_t position) {
-    const NameDictionary& names = *panel.GetNameDictionary();
+    static const NameDictionary noNames;
+    const NameDictionary& names = devNames != nullptr ? *devNames : noNames;
     const LostBoardEntry lost = board.GetLostEntry(adapter);
     const std::string name = GetDevTextName(names, lost.type, lost.subType);
     platform::Con().Printf("%s\n", lost.consoleLine);

@@ -20,6 +20,7 @@ class CDetector;
 class CFuncRegulator;
 class CPanel;
 class CPowerModule;
+class NameDictionary;
 
 // The one thread that talks to the boards while the unit runs. Every 90 ms it takes mainMutex and serves
 // the boards due in this cycle (0-9, a super-cycle of 900 ms; each kind has its own plan so the bus load is
@@ -96,6 +97,10 @@ public:
     static bool IsModuleSlot(uint8_t gasBoardNumber, uint8_t cycle);
     static bool IsPowerModuleSlot(uint8_t cycle);
 
+    // Wiring: the device short names a board's lost entry is named by; a board removed before (or without)
+    // them is named by the fallback.
+    void SetDevNames(const NameDictionary& names) { devNames = &names; }
+
     // The power module's control step; tests put a recorder in its place.
     void SetPowerModuleStep(std::function<void(CPowerModule&)> step) { powerModuleStep = std::move(step); }
 
@@ -132,6 +137,7 @@ private:
     platform::Thread thread_;
     platform::StopToken stop_;
     std::function<void(CPowerModule&)> powerModuleStep;
+    const NameDictionary* devNames = nullptr;
 
     // Kept by the thread from pass to pass.
     uint8_t cycle = 0;

@@ -143,9 +143,8 @@ bool MainRoutine::StartUp() {
 
 void MainRoutine::AnnounceStart() {
     platform::Console& con = platform::Con();
-    CPanel& panel = unit_.panel;
-    RegisterDevTextNames(*panel.GetNameDictionary());
-    RegisterParamDescriptors(*panel.GetParamDictionary());
+    RegisterDevTextNames(unit_.devNames);
+    RegisterParamDescriptors(unit_.paramNames);
     platform_.GetStopSignals().LimitCoreSize();
     con.Print(kDashes);
     con.Printf("* Main Program pid = %d\n", static_cast<int>(::getpid()));
@@ -178,6 +177,7 @@ void MainRoutine::WirePanel() {
     panel.GetMethodIndex().Rescan(files);
     panel.SetNetwork(platform_.GetNetwork());
     panel.SetChrom(&chrom);
+    panel.SetDevNames(unit_.devNames);
     panel.SetGlobalTime(&unit_.clock);
     panel.SetPanelQueue(&unit_.panelQueue);
     panel.SetEventQueue(&unit_.events);
@@ -222,6 +222,7 @@ void MainRoutine::StartBusSheduler() {
     sheduler_ = std::make_unique<CBusSheduler>(platform_.GetBus(), locks_.busMutex, unit_.hub, unit_.panel,
                                                locks_.mainMutex);
     sheduler_->SetPlatform(platform_.GetClock(), platform_.GetThreads());
+    sheduler_->SetDevNames(unit_.devNames);
     platform::Con().Printf("\n\n\n\n\n\nnewBusSheduler = %p\n", static_cast<void*>(sheduler_.get()));
     sheduler_->Start();
 }
@@ -294,6 +295,7 @@ void MainRoutine::StartLink(std::unique_lock<platform::Mutex>& guard) {
     serving_.store(true);
     platform::Con().Print("main: Creating CExtDevice\n");
     unit_.link.SetPlatform(platform_);
+    unit_.link.SetParamDictionary(unit_.paramNames);
     unit_.link.Init(&unit_.panel, &locks_.mainMutex);
     linkStarted_ = true;
     guard.lock();

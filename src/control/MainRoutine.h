@@ -23,6 +23,8 @@ class CLogSaver;
 class CMainLoop;
 class ClockThread;
 class CPanel;
+class NameDictionary;
+class ParamDictionary;
 class EventQueue;
 class PanelQueue;
 class RemoveList;
@@ -42,6 +44,9 @@ struct UnitObjects {
     PanelQueue& panelQueue;
     DeviceList& devices;
     RemoveList& removeList;
+    // The device short names and the parameter names of the PC protocol, filled first of all at start-up.
+    NameDictionary& devNames;
+    ParamDictionary& paramNames;
 };
 
 // The start-up, the main loop and the one orderly end of the unit over the given platform and objects.

@@ -16,6 +16,7 @@
 #include "model/Injector.h"
 #include "model/Tap.h"
 #include "platform/Console.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ std::string CPanel::GetVirtualDevName(uint8_t position) {
     if (device == nullptr) {
         return {};
     }
-    const std::string shortName = GetDevTextName(nameDictionary, device->GetType(), VirtualDevNameKey(*device));
+    const std::string shortName = GetDevTextName(GetDevNames(), device->GetType(), VirtualDevNameKey(*device));
     return shortName + std::to_string(static_cast<uint16_t>(device->GetCompNumber()));
 }
 

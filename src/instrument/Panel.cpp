@@ -5,6 +5,7 @@
 #include "base/CheckedIndex.h"
 #include "bus/FuncRegulator.h"
 #include "services/Log.h"
+#include "services/NameDictionary.h"
 #include "platform/Console.h"
 #include "bus/ExtSignals.h"
 #include "files/MethodIndex.h"
@@ -27,6 +28,11 @@ CPanel::CPanel() : methodIndex(std::make_unique<MethodIndex>()) {
 }
 
 CPanel::~CPanel() = default;
+
+const NameDictionary& CPanel::GetDevNames() const {
+    static const NameDictionary none;
+    return devNames != nullptr ? *devNames : none;
+}
 
 std::optional<uint32_t> CPanel::GetMappedClass(uint32_t addrClass) const {
     const auto found = classMap.find(static_cast<int32_t>(addrClass));
@@ -115,14 +121,6 @@ void CPanel::Reboot() {
         extSignals->AlarmToWakeUp();
     }
     extSignals->SendPowerOff();
-}
-
-std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint32_t subType) {
-    std::string name;
-    if (!dictionary.GetName(DevNameKey{type, subType}, name)) {
-        return "NoNameDevice(CCadrCollect::GetDevTextName)";
-    }
-    return name;
 }
 
 void ClampDate(uint8_t& day, uint8_t& month, uint8_t& year) {

@@ -25,8 +25,6 @@
 #include "instrument/UnitSettings.h"
 #include "params/ParamAddress.h"
 #include "params/ParamValue.h"
-#include "protocol/NameDictionary.h"
-#include "protocol/ParamDictionary.h"
 #include "services/FileWriter.h"
 
 class CChannel;
@@ -140,12 +138,13 @@ public:
     // The interface and route settings; a panel not wired sees no network.
     void SetNetwork(platform::NetworkSettings& settings) { network = &settings; }
     platform::NetworkSettings& GetNetwork() const;
+    // The device short names the unit's texts and files name devices by; a panel not wired names none.
+    void SetDevNames(const NameDictionary& names) { devNames = &names; }
+    const NameDictionary& GetDevNames() const;
 
     // The class that parameter set, choice lists and commands dispatch for an address class; nothing for a
     // class they ignore.
     std::optional<uint32_t> GetMappedClass(uint32_t addrClass) const;
-    NameDictionary* GetNameDictionary() { return &nameDictionary; }
-    ParamDictionary* GetParamDictionary() { return &paramDictionary; }
 
     // Members.
     uint8_t GetCommandResult() const { return commandResult; }
@@ -686,8 +685,6 @@ private:
     void Retire(std::unique_ptr<CElement> element);
 
     std::map<int32_t, int32_t> classMap;
-    NameDictionary nameDictionary;
-    ParamDictionary paramDictionary;
     PcConnections connections;
     FileTransfer transfers;
     ElementRecords records;
@@ -720,10 +717,6 @@ private:
     uint8_t powerCycleRequest = 0;
     uint8_t coolingRelayOff = 0;
 };
-
-// The short device name of an element or board kind; "NoNameDevice(CCadrCollect::GetDevTextName)" when the
-// dictionary has none for the pair.
-std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint32_t subType);
 
 // Brings a two-digit date (day, month, year of the century) into range, in place.
 void ClampDate(uint8_t& day, uint8_t& month, uint8_t& year);

@@ -71,6 +71,11 @@ void CExtPanel::SetPlatform(platform::Platform& platform) {
     threads = &platform.GetThreads();
 }
 
+void CExtPanel::SetParamDictionary(const ParamDictionary& params) {
+    compCadrs->SetParamDictionary(params);
+    infoCadrs->SetParamDictionary(params);
+}
+
 void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
     // Said here rather than in the constructor: the link is a global object, and nothing may print before
     // `main` runs (the host program's --help would show it).
@@ -80,7 +85,7 @@ void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
     Panel = panel;
     mainMutexRef = mainMutex;
     if (!compHandler && panel != nullptr) {
-        compHandler = CompProtocolHandler(*panel);
+        compHandler = CompProtocolHandler(*panel, compCadrs->Params());
     }
     BindAccessoryRoutes(readRoutes);
     if (!readRoutes.firmwareAnswers) {

@@ -10,6 +10,7 @@
 #include "model/Tap.h"
 #include "platform/Console.h"
 #include "protocol/KeyStrings.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ std::string_view GetParamTypeLetter(const ParamDictionary& dictionary, uint32_t 
 }
 
 std::string GetElementTextName(CPanel& panel, CElement& element) {
-    return GetDevTextName(*panel.GetNameDictionary(), element.GetType(), NameSubKey(element));
+    return GetDevTextName(panel.GetDevNames(), element.GetType(), NameSubKey(element));
 }
 
 bool AddIntEntry(TextCadrTable& table, std::string_view devName, std::string_view paramName, int32_t devNumber,
@@ -118,7 +119,7 @@ bool AddTypedEntry(TextCadrTable& table, std::string_view devName, std::string_v
 bool AddParamEntry(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber,
                    uint32_t addrClass, uint32_t addrNumber, uint32_t paramId, uint16_t connection, uint32_t count,
                    std::string_view prefix) {
-    const ParamDictionary& dictionary = *panel.GetParamDictionary();
+    const ParamDictionary& dictionary = table.Params();
     TextCadr* cadr = BeginEntry(table, devName, devNumber, GetParamTypeLetter(dictionary, paramId));
     if (cadr == nullptr) {
         return false;

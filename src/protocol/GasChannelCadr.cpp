@@ -18,6 +18,7 @@
 #include "protocol/TextCadr.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ void CollectGasChannelCadr(CPanel& panel, TextCadrTable& table, uint8_t connecti
         const uint16_t kind = element.GetType();
         if (kind == kBoardGasModule || kind == kBoardFuncRegulator) {
             const uint16_t boardClass = kind == kBoardGasModule ? TYPE_GM : TYPE_FR;
-            AddElementParam(panel, table, GetDevTextName(*panel.GetNameDictionary(), boardClass, 0),
+            AddElementParam(panel, table, GetDevTextName(panel.GetDevNames(), boardClass, 0),
                             element.GetCompNumber(), boardClass, element.GetEqualNumber(), kGasBoardPressure,
                             number, 1);
         }

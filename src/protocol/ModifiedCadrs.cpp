@@ -14,6 +14,7 @@
 #include "protocol/InstrumentCadrs.h"
 #include "protocol/KeyStrings.h"
 #include "protocol/TextCadr.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ uint16_t CollectElementChange(CPanel& panel, TextCadrTable& table, const ParamAd
     }
     // A regulator's calibration goes out once more as the whole table of 40 values.
     if (record.Param == kParamCalibrKoefExt && element->GetType() == TYPE_REG) {
-        const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_REG, 0);
+        const std::string devName = GetDevTextName(panel.GetDevNames(), TYPE_REG, 0);
         AddElementParam(panel, table, devName, element->GetCompNumber(), record.Class, record.Number,
                         kParamCalibrKoefExt, connection, kCalibrKoefExtCount);
         ++count;
@@ -138,7 +139,7 @@ uint16_t CollectElementChange(CPanel& panel, TextCadrTable& table, const ParamAd
 
 // Step 2: a board parameter of classes 11-14.
 uint16_t CollectBoardChange(CPanel& panel, TextCadrTable& table, const ParamAddress& record, uint16_t connection) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), record.Class, 0);
+    const std::string devName = GetDevTextName(panel.GetDevNames(), record.Class, 0);
     const auto devNumber = static_cast<int32_t>(record.Number + 1);
     switch (record.Param) {
         case kParamThermsTypeNum: {
@@ -174,8 +175,8 @@ uint16_t CollectBoardChange(CPanel& panel, TextCadrTable& table, const ParamAddr
                 }
             }
             const std::string value = ReadValue(panel, record, record.Param, record.Sub, connection);
-            AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(*panel.GetParamDictionary(), record.Param), number,
-                          GetParamTypeLetter(*panel.GetParamDictionary(), record.Param), value);
+            AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(table.Params(), record.Param), number,
+                          GetParamTypeLetter(table.Params(), record.Param), value);
             return 1;
         }
     }
@@ -183,9 +184,9 @@ uint16_t CollectBoardChange(CPanel& panel, TextCadrTable& table, const ParamAddr
 
 // Step 3: an accessory was lost; the number holds its kind (low half) and its port (high half).
 uint16_t CollectLostExtDev(CPanel& panel, TextCadrTable& table, const ParamAddress& record, uint16_t connection) {
-    const ParamDictionary& params = *panel.GetParamDictionary();
+    const ParamDictionary& params = table.Params();
     const std::string value = ReadValue(panel, record, record.Param, record.Sub, connection);
-    AddTypedEntry(table, GetDevTextName(*panel.GetNameDictionary(), TYPE_ED, record.Number & 0xFFFF),
+    AddTypedEntry(table, GetDevTextName(panel.GetDevNames(), TYPE_ED, record.Number & 0xFFFF),
                   CCadrCollect::GetParamTextName(params, record.Param), static_cast<int32_t>((record.Number >> 16) + 1),
                   GetParamTypeLetter(params, record.Param), value);
     return 1;
@@ -193,11 +194,11 @@ uint16_t CollectLostExtDev(CPanel& panel, TextCadrTable& table, const ParamAddre
 
 // Step 4: a virtual device was removed; the number holds its kind (low half) and component number (high half).
 uint16_t CollectLostVirtual(CPanel& panel, TextCadrTable& table, const ParamAddress& record) {
-    const ParamDictionary& params = *panel.GetParamDictionary();
+    const ParamDictionary& params = table.Params();
     const uint32_t kind = record.Number & 0xFFFF;
     const std::string devName =
         kind >= 1 && kind <= kVirtualKindNames.size()
-            ? GetDevTextName(*panel.GetNameDictionary(), kVirtualKindNames[kind - 1].Type,
+            ? GetDevTextName(panel.GetDevNames(), kVirtualKindNames[kind - 1].Type,
                              kVirtualKindNames[kind - 1].SubType)
             : std::string(kUnknownVirtualDevice);
     AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(params, record.Param), static_cast<int32_t>(record.Number >> 16),
@@ -241,7 +242,7 @@ uint16_t CollectAllMethodsResent(CPanel& panel, TextCadrTable& table, uint16_t c
 // the console lines of the whole-instrument records show.
 uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const ParamAddress& record, uint16_t count,
                                  uint16_t connection) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_NULL, 0);
+    const std::string devName = GetDevTextName(panel.GetDevNames(), TYPE_NULL, 0);
     switch (record.Param) {
         case kParamResendMethod: {
             CChromatograph* chrom = panel.GetChrom();
@@ -274,7 +275,7 @@ uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const Para
         default: {
             // Read at the record's own sub-index: a notice such as "SMC" or "SPRGRes" carries its outcome there.
             std::string value;
-            const ParamDictionary& params = *panel.GetParamDictionary();
+            const ParamDictionary& params = table.Params();
             AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(params, record.Param), 1,
                           GetParamTypeLetter(params, record.Param),
                           panel.GetParametr(TYPE_NULL, 0, record.Param, record.Sub, value, connection));
@@ -325,7 +326,7 @@ uint16_t AddModifiedParam(CPanel& panel, TextCadrTable& table, const ParamAddres
     if (element.IsEnabled() == 0 || !TextCadrHasRoom(table)) {
         return 0;
     }
-    const ParamDictionary& params = *panel.GetParamDictionary();
+    const ParamDictionary& params = table.Params();
     TextCadr& cadr = NextTextCadr(table);
     NameTextCadr(cadr, GetElementTextName(panel, element), element.GetCompNumber(),
                  prefix + CCadrCollect::GetParamTextName(params, record.Param), GetParamTypeLetter(params, record.Param));

@@ -184,7 +184,7 @@ RecordResult TakeRecord(CPanel& panel, TextCadrTable& table, CChromatograph* chr
         return RecordResult::Skipped;
     }
     TextCadr& cadr = NextTextCadr(table);
-    NameTextCadr(cadr, GetDevTextName(*panel.GetNameDictionary(), TYPE_DET, detector->GetSubType()),
+    NameTextCadr(cadr, GetDevTextName(panel.GetDevNames(), TYPE_DET, detector->GetSubType()),
                  detector->GetCompNumber(), "RS", "f");
     const uint8_t* points = record + kRecordHeadBytes;
     char text[64];

@@ -34,6 +34,7 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void AddChannels(CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
 }
 
 void AddVaporizers(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_VAP, 0);
+    const std::string devName = GetDevTextName(panel.GetDevNames(), TYPE_VAP, 0);
     for (uint16_t i = 0; i < chrom.GetVaporizersCount(); ++i) {
         AddNotInUse(chrom, table, *chrom.GetVaporizer(i), devName, index);
     }
@@ -86,7 +87,7 @@ void AddTaps(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint8_t
     for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
         CTap* tap = chrom.GetTap(i);
         if (tap->IsEnabled() == 1) {
-            AddNotInUse(chrom, table, *tap, GetDevTextName(*panel.GetNameDictionary(), TYPE_TAP, tap->GetVirtualType()),
+            AddNotInUse(chrom, table, *tap, GetDevTextName(panel.GetDevNames(), TYPE_TAP, tap->GetVirtualType()),
                         index);
         }
     }
@@ -351,7 +352,7 @@ void AddDetectors(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, ui
         // The element's own number: the detector's GetUniqueNumber names its board.
         CElement& element = *detector;
         const uint16_t subtype = detector->GetSubType();
-        const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_DET, subtype);
+        const std::string devName = GetDevTextName(panel.GetDevNames(), TYPE_DET, subtype);
         const DetectorView view{chrom, *detector, channel_parts::Flame(*detector), channel_parts::Bridge(*detector),
                                 index, now,       IsSwitchedOn(chrom, element), devName,
                                 detector->GetCompNumber()};
@@ -403,7 +404,7 @@ void AddSingleTherms(CPanel& panel, CChromatograph& chrom, TextCadrTable& table,
         CSingleTherm* single = chrom.GetSingleTherm(i);
         CElement& element = *single;
         CThermostat* linked = single->HasThermostat() ? single->GetThermostat() : nullptr;
-        const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_ST, single->GetSubType());
+        const std::string devName = GetDevTextName(panel.GetDevNames(), TYPE_ST, single->GetSubType());
         const SingleThermView view{chrom,
                                    *single,
                                    linked != nullptr && linked->GetSubType() == 0 ? linked : nullptr,
@@ -426,8 +427,8 @@ constexpr uint32_t kWorkingSlot = 0;
 constexpr uint16_t kPanelSource = 0;
 
 void AddThermostats(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
-    const std::string thermName = GetDevTextName(*panel.GetNameDictionary(), TYPE_THERM, 0);
-    const std::string vapName = GetDevTextName(*panel.GetNameDictionary(), TYPE_VAP, 0);
+    const std::string thermName = GetDevTextName(panel.GetDevNames(), TYPE_THERM, 0);
+    const std::string vapName = GetDevTextName(panel.GetDevNames(), TYPE_VAP, 0);
     for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
         CThermostat* thermostat = chrom.GetThermostat(i);
         if (thermostat->GetHeaterNumber() == kNoHeaterChannel) {
@@ -488,7 +489,7 @@ void AddGasChannelNotReady(CPanel& panel, CChromatograph& chrom, TextCadrTable& 
 }
 
 void AddRegulators(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_REG, 0);
+    const std::string devName = GetDevTextName(panel.GetDevNames(), TYPE_REG, 0);
     for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
         CRegulator* regulator = chrom.GetRegulator(i);
         CElement& element = *regulator;
@@ -581,7 +582,7 @@ void AddExtDevs(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint
     for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
         CExtDev* device = chrom.GetExtDev(i);
         const uint16_t kind = device->GetSubType();
-        const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_ED, kind);
+        const std::string devName = GetDevTextName(panel.GetDevNames(), TYPE_ED, kind);
         if (IsSwitchedOn(chrom, *device)) {
             for (const ExtDevRow& row : kExtDevRows) {
                 if (row.kind != kind) {
@@ -600,7 +601,7 @@ void AddExtDevs(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint
 }  // namespace
 
 void CollectStatusCadr(CPanel& panel, TextCadrTable& table, uint16_t connection, uint8_t connectionIndex) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_NULL, 0);
+    const std::string devName = GetDevTextName(panel.GetDevNames(), TYPE_NULL, 0);
     AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, kOpeningParam, connection, 1);
     CChromatograph* chrom = panel.GetChrom();
     if (chrom == nullptr || connectionIndex >= kComputerCount) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/TextUtils.h"
+#include "protocol/ParamDictionary.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ TextCadr& TextCadrTable::Cadr(size_t position) {
 
 const TextCadr& TextCadrTable::Cadr(size_t position) const {
     return cadrs_[std::min<size_t>(position, kTextCadrCapacity)];
+}
+
+const ParamDictionary& TextCadrTable::Params() const {
+    static const ParamDictionary none;
+    return params_ != nullptr ? *params_ : none;
 }
 
 bool TextCadrHasRoom(const TextCadrTable& table) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class ParamDictionary;
+
 // Outgoing PC frames are first collected as text entries in a TextCadrTable; the link object serialises the
 // filled table and clears it again. One entry names a device, its number, a parameter and a type letter and
 // carries up to 120 value texts.
@@ -65,6 +67,11 @@ public:
     TextCadr& Cadr(size_t position);
     const TextCadr& Cadr(size_t position) const;
 
+    // The parameter names the table's entries are written with: the unit's dictionary, which the link hands
+    // its tables; a table handed none knows no parameter name. The dictionary must outlive the table's use.
+    void SetParamDictionary(const ParamDictionary& dictionary) { params_ = &dictionary; }
+    const ParamDictionary& Params() const;
+
 private:
     friend bool IncTextCadrCount(TextCadrTable& table);
     friend void ClearTextCadr(TextCadrTable& table);
@@ -72,6 +79,7 @@ private:
     // kTextCadrCapacity entries and the spare one behind them.
     std::unique_ptr<TextCadr[]> cadrs_;
     uint16_t cadrCount_ = 0;
+    const ParamDictionary* params_ = nullptr;
 };
 
 // True while the table holds fewer than 2000 entries.

@@ -13,6 +13,7 @@
 #include "bus/BusSheduler.h"
 #include "bus/BusTestSupport.h"
 #include "services/MessageQueue.h"
+#include "services/NameDictionary.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "model/Channel.h"
@@ -64,6 +65,7 @@ public:
         panel.SetGlobalTime(&running.clock);
         panel.SetRemoveList(&removeList);
         panel.SetDeviceList(&devices);
+        sheduler.SetDevNames(devNames);
         bus.SetRequestLogging(true);
     }
 
@@ -134,6 +136,7 @@ public:
     DeviceList devices;
     CAdapter hub;
     CPanel panel;
+    NameDictionary devNames;
     CBusSheduler sheduler{bus, busMutex, hub, panel, mainMutex};
 };
 

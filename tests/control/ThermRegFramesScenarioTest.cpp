@@ -140,6 +140,7 @@ TEST_F(ThermRegFramesScenarioTest, UploadCarriesEveryThermostatAndRegulatorFrame
         CChromatograph& chrom = rig.Unit().chrom;
         const uint16_t connection = rig.Unit().link.GetPortCompSlot(kThermRegTcpPort);
         TextCadrTable table;
+        table.SetParamDictionary(rig.Unit().paramNames);
         const auto take = [&] {
             if (table.CadrCount() != 0) {
                 expected.push_back(ThermRegFrameOf(table));

@@ -110,6 +110,7 @@ protected:
             return keys;
         }
         TextCadrTable table;
+        table.SetParamDictionary(rig.Unit().paramNames);
         build(rig.Unit().panel, table, rig.Unit().link.GetPortCompSlot(kFirstTcpPort));
         for (uint16_t i = 0; i < table.CadrCount(); ++i) {
             keys.push_back({table.Cadr(i).DevName, table.Cadr(i).DevNumber, table.Cadr(i).ParamName});

@@ -107,6 +107,7 @@ protected:
     template <typename Build>
     std::vector<Entry> Alone(Build build, uint16_t* count = nullptr) {
         TextCadrTable other;
+        other.SetParamDictionary(paramNames);
         const uint16_t n = build(other);
         if (count != nullptr) {
             *count = n;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "protocol/ParamDictionary.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -26,6 +28,7 @@ void FillEntries(TextCadrTable& table, int count) {
 TEST(TextCadrTable, NewTableIsEmptyAndHoldsNoValueStorage) {
     TextCadrTable table;
     EXPECT_EQ(table.CadrCount(), 0);
+    EXPECT_EQ(table.Params().IdCount(), 0u);
     for (size_t i = 0; i < kTextCadrCapacity; ++i) {
         ASSERT_EQ(table.Cadr(i).ValuesCount, 0u) << i;
         ASSERT_EQ(table.Cadr(i).Values.Held(), 0u) << i;
@@ -117,6 +120,7 @@ TEST(TextCadrTable, ClearResetsCountsAndKeepsTexts) {
 
     ClearTextCadr(table);
     EXPECT_EQ(table.CadrCount(), 0);
+    EXPECT_EQ(table.Params().IdCount(), 0u);
     for (size_t i = 0; i < kTextCadrCapacity; ++i) {
         ASSERT_EQ(table.Cadr(i).ValuesCount, 0u) << i;
     }

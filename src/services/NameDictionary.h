@@ -41,3 +41,7 @@ private:
     std::map<DevNameKey, std::string> nameByKey_;
     std::map<std::string, DevNameKey, std::less<>> keyByName_;
 };
+
+// The short device name of an element or board kind; "NoNameDevice(CCadrCollect::GetDevTextName)" when the
+// dictionary has none for the pair.
+std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint32_t subType);
