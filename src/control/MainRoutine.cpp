@@ -295,7 +295,7 @@ void MainRoutine::StartLink(std::unique_lock<platform::Mutex>& guard) {
     serving_.store(true);
     platform::Con().Print("main: Creating CExtDevice\n");
     unit_.link.SetPlatform(platform_);
-    unit_.link.SetParamDictionary(unit_.paramNames);
+    unit_.link.SetDictionaries(unit_.devNames, unit_.paramNames);
     unit_.link.Init(&unit_.panel, &locks_.mainMutex);
     linkStarted_ = true;
     guard.lock();

@@ -71,9 +71,9 @@ void CExtPanel::SetPlatform(platform::Platform& platform) {
     threads = &platform.GetThreads();
 }
 
-void CExtPanel::SetParamDictionary(const ParamDictionary& params) {
-    compCadrs->SetParamDictionary(params);
-    infoCadrs->SetParamDictionary(params);
+void CExtPanel::SetDictionaries(const NameDictionary& names, const ParamDictionary& params) {
+    compCadrs->SetDictionaries(names, params);
+    infoCadrs->SetDictionaries(names, params);
 }
 
 void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
@@ -85,7 +85,7 @@ void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
     Panel = panel;
     mainMutexRef = mainMutex;
     if (!compHandler && panel != nullptr) {
-        compHandler = CompProtocolHandler(*panel, compCadrs->Params());
+        compHandler = CompProtocolHandler(*panel, compCadrs->DevNames(), compCadrs->Params());
     }
     BindAccessoryRoutes(readRoutes);
     if (!readRoutes.firmwareAnswers) {

@@ -34,6 +34,7 @@ class Sockets;
 struct SocketPeer;
 }  // namespace platform
 class CPanel;
+class NameDictionary;
 class ParamDictionary;
 class CMultiPosValve;
 class CExtPanel;
@@ -78,9 +79,9 @@ public:
 
     // Wiring, before Init: the serial devices, sockets, clock and threads of the platform.
     void SetPlatform(platform::Platform& platform);
-    // Wiring, before Init: the parameter names of the PC protocol, for the frames the link builds and the
-    // entries it receives; without them the link knows no parameter name.
-    void SetParamDictionary(const ParamDictionary& params);
+    // Wiring, before Init: the device short names and parameter names of the PC protocol, for the frames the
+    // link builds and the entries it receives; without them the link knows no name.
+    void SetDictionaries(const NameDictionary& names, const ParamDictionary& params);
     // Opens the serial ports and the sockets and starts the link's threads.
     void Init(CPanel* panel, platform::Mutex* mainMutex);
     // Ends every link thread and waits for it; then the PCs get what was queued for them (a bounded wait) and
@@ -221,7 +222,7 @@ public:
     // Accessory frames by their type, after the steps some types take first.
     void ExtFrameProcessing(uint8_t port, const PeripheralCadr& frame);
     // The handler of the entries received from PCs; Init binds the protocol handler to the panel and the
-    // parameter names unless one was set before.
+    // dictionaries unless one was set before.
     void SetCompHandler(CompRecordHandler handler) { compHandler = std::move(handler); }
     ExtReadRoutes& GetReadRoutes() { return readRoutes; }
     // Accessory firmware loading on port 0: the package's ident text as bytes, the accessory's ident text

@@ -106,7 +106,7 @@ void CompProtocolHandler::operator()(const CompTextRecord& record, uint16_t conn
         if (chromatograph == nullptr) {
             return;
         }
-        CElement* element = CPanel::GetElementByDevName(panel.GetDevNames(), *chromatograph, record.DevName,
+        CElement* element = CPanel::GetElementByDevName(names, *chromatograph, record.DevName,
                                                         static_cast<uint32_t>(record.DevNumber));
         if (element == nullptr) {
             return;

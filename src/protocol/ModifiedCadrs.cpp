@@ -129,7 +129,7 @@ uint16_t CollectElementChange(CPanel& panel, TextCadrTable& table, const ParamAd
     }
     // A regulator's calibration goes out once more as the whole table of 40 values.
     if (record.Param == kParamCalibrKoefExt && element->GetType() == TYPE_REG) {
-        const std::string devName = GetDevTextName(panel.GetDevNames(), TYPE_REG, 0);
+        const std::string devName = GetDevTextName(table.DevNames(), TYPE_REG, 0);
         AddElementParam(panel, table, devName, element->GetCompNumber(), record.Class, record.Number,
                         kParamCalibrKoefExt, connection, kCalibrKoefExtCount);
         ++count;
@@ -139,7 +139,7 @@ uint16_t CollectElementChange(CPanel& panel, TextCadrTable& table, const ParamAd
 
 // Step 2: a board parameter of classes 11-14.
 uint16_t CollectBoardChange(CPanel& panel, TextCadrTable& table, const ParamAddress& record, uint16_t connection) {
-    const std::string devName = GetDevTextName(panel.GetDevNames(), record.Class, 0);
+    const std::string devName = GetDevTextName(table.DevNames(), record.Class, 0);
     const auto devNumber = static_cast<int32_t>(record.Number + 1);
     switch (record.Param) {
         case kParamThermsTypeNum: {
@@ -186,19 +186,19 @@ uint16_t CollectBoardChange(CPanel& panel, TextCadrTable& table, const ParamAddr
 uint16_t CollectLostExtDev(CPanel& panel, TextCadrTable& table, const ParamAddress& record, uint16_t connection) {
     const ParamDictionary& params = table.Params();
     const std::string value = ReadValue(panel, record, record.Param, record.Sub, connection);
-    AddTypedEntry(table, GetDevTextName(panel.GetDevNames(), TYPE_ED, record.Number & 0xFFFF),
+    AddTypedEntry(table, GetDevTextName(table.DevNames(), TYPE_ED, record.Number & 0xFFFF),
                   CCadrCollect::GetParamTextName(params, record.Param), static_cast<int32_t>((record.Number >> 16) + 1),
                   GetParamTypeLetter(params, record.Param), value);
     return 1;
 }
 
 // Step 4: a virtual device was removed; the number holds its kind (low half) and component number (high half).
-uint16_t CollectLostVirtual(CPanel& panel, TextCadrTable& table, const ParamAddress& record) {
+uint16_t CollectLostVirtual(TextCadrTable& table, const ParamAddress& record) {
     const ParamDictionary& params = table.Params();
     const uint32_t kind = record.Number & 0xFFFF;
     const std::string devName =
         kind >= 1 && kind <= kVirtualKindNames.size()
-            ? GetDevTextName(panel.GetDevNames(), kVirtualKindNames[kind - 1].Type,
+            ? GetDevTextName(table.DevNames(), kVirtualKindNames[kind - 1].Type,
                              kVirtualKindNames[kind - 1].SubType)
             : std::string(kUnknownVirtualDevice);
     AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(params, record.Param), static_cast<int32_t>(record.Number >> 16),
@@ -242,7 +242,7 @@ uint16_t CollectAllMethodsResent(CPanel& panel, TextCadrTable& table, uint16_t c
 // the console lines of the whole-instrument records show.
 uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const ParamAddress& record, uint16_t count,
                                  uint16_t connection) {
-    const std::string devName = GetDevTextName(panel.GetDevNames(), TYPE_NULL, 0);
+    const std::string devName = GetDevTextName(table.DevNames(), TYPE_NULL, 0);
     switch (record.Param) {
         case kParamResendMethod: {
             CChromatograph* chrom = panel.GetChrom();
@@ -307,7 +307,7 @@ uint16_t CollectModifiedCadrs(CPanel& panel, TextCadrTable& table, const ParamAd
             count += CollectLostExtDev(panel, table, record, connection);
             break;
         case ADDR_CLASS_LOST_VIRTUAL:
-            count += CollectLostVirtual(panel, table, record);
+            count += CollectLostVirtual(table, record);
             break;
         case ADDR_CLASS_LOST_BOARD:
             CollectLostBoards(panel, table, connection);
@@ -328,7 +328,7 @@ uint16_t AddModifiedParam(CPanel& panel, TextCadrTable& table, const ParamAddres
     }
     const ParamDictionary& params = table.Params();
     TextCadr& cadr = NextTextCadr(table);
-    NameTextCadr(cadr, GetElementTextName(panel, element), element.GetCompNumber(),
+    NameTextCadr(cadr, GetElementTextName(table.DevNames(), element), element.GetCompNumber(),
                  prefix + CCadrCollect::GetParamTextName(params, record.Param), GetParamTypeLetter(params, record.Param));
     if (const ValueCountRow* row = FindValueCountRow(record.Param)) {
         const int64_t count =

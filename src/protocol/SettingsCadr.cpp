@@ -99,7 +99,7 @@ struct BlockAddress {
 }  // namespace
 
 void CollectSettingsCadr(CPanel& panel, TextCadrTable& table, CChromatograph& chromatograph, uint16_t connection) {
-    const NameDictionary& names = panel.GetDevNames();
+    const NameDictionary& names = table.DevNames();
     const uint32_t methods = MethodFilesCount(panel);
     const bool hasDoor = chromatograph.GetDoorsCount() != 0;
 

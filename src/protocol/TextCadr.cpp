@@ -5,6 +5,7 @@
 
 #include "base/TextUtils.h"
 #include "protocol/ParamDictionary.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -51,6 +52,11 @@ TextCadr& TextCadrTable::Cadr(size_t position) {
 
 const TextCadr& TextCadrTable::Cadr(size_t position) const {
     return cadrs_[std::min<size_t>(position, kTextCadrCapacity)];
+}
+
+const NameDictionary& TextCadrTable::DevNames() const {
+    static const NameDictionary none;
+    return names_ != nullptr ? *names_ : none;
 }
 
 const ParamDictionary& TextCadrTable::Params() const {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+class NameDictionary;
 class ParamDictionary;
 
 // Outgoing PC frames are first collected as text entries in a TextCadrTable; the link object serialises the
@@ -67,9 +68,13 @@ public:
     TextCadr& Cadr(size_t position);
     const TextCadr& Cadr(size_t position) const;
 
-    // The parameter names the table's entries are written with: the unit's dictionary, which the link hands
-    // its tables; a table handed none knows no parameter name. The dictionary must outlive the table's use.
-    void SetParamDictionary(const ParamDictionary& dictionary) { params_ = &dictionary; }
+    // The names the table's entries are written with: the unit's device short names and parameter names,
+    // which the link hands its tables; a table handed none knows no name. Both must outlive the table's use.
+    void SetDictionaries(const NameDictionary& names, const ParamDictionary& params) {
+        names_ = &names;
+        params_ = &params;
+    }
+    const NameDictionary& DevNames() const;
     const ParamDictionary& Params() const;
 
 private:
@@ -79,6 +84,7 @@ private:
     // kTextCadrCapacity entries and the spare one behind them.
     std::unique_ptr<TextCadr[]> cadrs_;
     uint16_t cadrCount_ = 0;
+    const NameDictionary* names_ = nullptr;
     const ParamDictionary* params_ = nullptr;
 };
 

@@ -89,7 +89,7 @@ struct ConfiguredUnit {
 void BM_AllConfigCadrsFullInstrument(benchmark::State& state) {
     ConfiguredUnit configured;
     TextCadrTable table;
-    table.SetParamDictionary(configured.paramNames);
+    table.SetDictionaries(configured.devNames, configured.paramNames);
     uint16_t entries = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(CollectAllConfigCadrs(configured.unit.panel, table, kBenchPc));
@@ -104,7 +104,7 @@ BENCHMARK(BM_AllConfigCadrsFullInstrument)->Unit(benchmark::kMicrosecond);
 void BM_AllMethodCadrsFullInstrument(benchmark::State& state) {
     ConfiguredUnit configured;
     TextCadrTable table;
-    table.SetParamDictionary(configured.paramNames);
+    table.SetDictionaries(configured.devNames, configured.paramNames);
     uint16_t entries = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(CollectAllMethodCadrs(configured.unit.panel, table, kBenchPc, 0));

@@ -81,7 +81,7 @@ void BM_LiveValuesFrameFullInstrument(benchmark::State& state) {
     RegisterParamDescriptors(paramNames);
     unit.panel.SetDevNames(devNames);
     TextCadrTable table;
-    table.SetParamDictionary(paramNames);
+    table.SetDictionaries(devNames, paramNames);
     uint64_t entries = 0;
     for (auto _ : state) {
         state.PauseTiming();

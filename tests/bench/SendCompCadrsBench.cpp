@@ -59,7 +59,7 @@ void BM_SendCompCadrsFullQueueThreeDetectors(benchmark::State& state) {
     const std::array<CDetector*, 3> detectors = benchrig::AddStreamingDetectors(chrom);
     auto link = std::make_unique<CExtPanel>();
     link->SetPlatform(unit);
-    link->SetParamDictionary(paramNames);
+    link->SetDictionaries(devNames, paramNames);
     unit.SimulatedThreads().FailNextStarts(5);  // no thread of the link: the benchmark takes the pass itself
     link->Init(&panel, nullptr);
     int ends[2];

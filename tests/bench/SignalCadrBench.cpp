@@ -25,7 +25,7 @@ void BM_CollectSignalCadrThreeFullDetectors(benchmark::State& state) {
     panel.SetChrom(&chrom);
     const std::array<CDetector*, 3> detectors = benchrig::AddStreamingDetectors(chrom);
     TextCadrTable table;
-    table.SetParamDictionary(paramNames);
+    table.SetDictionaries(devNames, paramNames);
     for (auto _ : state) {
         state.PauseTiming();
         ClearTextCadr(table);

@@ -262,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto connection = static_cast<uint16_t>(data[0] % 5);
     const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
     instrument->OpenUpload();
-    const CompProtocolHandler handler(instrument->panel, instrument->params);
+    const CompProtocolHandler handler(instrument->panel, instrument->names, instrument->params);
     bool changed = false;
     ParseCompDataFrame(body, connection, [&](const CompTextRecord& record, uint16_t from) {
         changed = changed || MayChangeInstrument(instrument->panel, instrument->params, record, from);

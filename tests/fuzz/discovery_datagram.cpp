@@ -49,7 +49,7 @@ struct DiscoveryUnit {
         panel.SetDevNames(names);
         panel.SetChrom(&chrom);
         link.SetPlatform(board);
-        link.SetParamDictionary(params);
+        link.SetDictionaries(names, params);
         board.threads.FailNextStarts(4);
         link.Init(&panel, &mainMutex);
     }

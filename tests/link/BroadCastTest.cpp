@@ -53,7 +53,7 @@ protected:
         panel.SetNetwork(unit.GetNetwork());
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
-        link->SetParamDictionary(paramNames);
+        link->SetDictionaries(devNames, paramNames);
     }
     ~BroadCastTest() override { link.reset(); }
 

@@ -56,7 +56,7 @@ protected:
         chrom.AddChannel(channel);
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
-        link->SetParamDictionary(paramNames);
+        link->SetDictionaries(devNames, paramNames);
         // Neither the reading nor the listen thread nor the waiting thread: the test takes the steps.
         unit.SimulatedThreads().FailNextStarts(2);
         unit.SimulatedThreads().FailStartsOf("WaitProc");

@@ -626,7 +626,7 @@ TEST(ExtReadThreadStart, PcEntriesGoToTheProtocolHandlerBoundByInit) {
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CExtPanel link;
     link.SetPlatform(unit);
-    link.SetParamDictionary(params);
+    link.SetDictionaries(names, params);
     unit.SimulatedThreads().FailNextStarts(4);
     link.Init(&panel, &mainMutex);
     unit.SimulatedSerialPorts().SetDsr(CExtPanel::kPortNames[2], true);

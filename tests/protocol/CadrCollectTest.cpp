@@ -76,13 +76,13 @@ TEST_F(CadrCollectTest, ElementNamesByTheirKey) {
     CTap& boardTap = AddTap(0);
     CTap& serialValve = AddTap(100);
     CDetector& tcd = AddDetector(DET_TCD);
-    EXPECT_EQ(GetElementTextName(panel, boardTap), Name(TYPE_TAP, 0));
-    EXPECT_EQ(GetElementTextName(panel, serialValve), "VV");
-    EXPECT_EQ(GetElementTextName(panel, tcd), "TCD");
-    EXPECT_EQ(GetElementTextName(panel, chrom), "C");
+    EXPECT_EQ(GetElementTextName(devNames, boardTap), Name(TYPE_TAP, 0));
+    EXPECT_EQ(GetElementTextName(devNames, serialValve), "VV");
+    EXPECT_EQ(GetElementTextName(devNames, tcd), "TCD");
+    EXPECT_EQ(GetElementTextName(devNames, chrom), "C");
     CElement unnamed;
     unnamed.SetType(TYPE_ST);  // zone kind 0 has no name
-    EXPECT_EQ(GetElementTextName(panel, unnamed), "NoNameDevice(CCadrCollect::GetDevTextName)");
+    EXPECT_EQ(GetElementTextName(devNames, unnamed), "NoNameDevice(CCadrCollect::GetDevTextName)");
 }
 
 TEST_F(CadrCollectTest, ParamEntries) {

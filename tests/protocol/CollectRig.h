@@ -79,7 +79,7 @@ protected:
         RegisterDevTextNames(devNames);
         RegisterParamDescriptors(paramNames);
         panel.SetDevNames(devNames);
-        table.SetParamDictionary(paramNames);
+        table.SetDictionaries(devNames, paramNames);
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&running.clock);
         panel.SetDeviceList(&boards);
