@@ -1,4 +1,4 @@
-// The device-name dictionary's lookups both ways.
+// The device-name dictionary's lookups both ways, and a kind's name with its fallback.
 #include "services/NameDictionary.h"
 
 void NameDictionary::Add(std::string_view name, DevNameKey key) {

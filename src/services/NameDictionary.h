@@ -1,4 +1,5 @@
-// The device short names of the PC protocol and their keys, looked up both ways.
+// The device short names of the PC protocol and their keys, looked up both ways; here, below the bus, the
+// instrument object, the protocol and the files, which all name devices by them.
 #pragma once
 
 #include <compare>
