@@ -22,6 +22,7 @@
 #include "control/FactoryState.h"
 #include "control/HeaterMap.h"
 #include "control/InstrumentActions.h"
+#include "services/NameDictionary.h"
 #include "services/Locks.h"
 #include "services/Log.h"
 #include "control/LogSaver.h"
@@ -71,7 +72,7 @@ BusShedulerHooks PanelShedulerHooks(CPanel& panel) {
     hooks.powerCycleAsked = [&panel] { return panel.GetPowerCycleRequest() != 0; };
     hooks.powerCycleDone = [&panel] { panel.ClearPowerCycleRequest(); };
     hooks.boardName = [&panel](uint32_t type, uint32_t subType) {
-        return GetDevTextName(*panel.GetNameDictionary(), type, subType);
+        return GetDevTextName(panel.GetDevNames(), type, subType);
     };
     hooks.boardLost = [&panel](const std::string& name, uint16_t number) {
         panel.AddLostElement(name, number, 1);
@@ -163,9 +164,8 @@ bool MainRoutine::StartUp() {
 
 void MainRoutine::AnnounceStart() {
     platform::Console& con = platform::Con();
-    CPanel& panel = unit_.panel;
-    RegisterDevTextNames(*panel.GetNameDictionary());
-    RegisterParamDescriptors(*panel.GetParamDictionary());
+    RegisterDevTextNames(unit_.devNames);
+    RegisterParamDescriptors(unit_.paramNames);
     platform_.GetStopSignals().LimitCoreSize();
     con.Print(kDashes);
     con.Printf("* Main Program pid = %d\n", static_cast<int>(::getpid()));
@@ -198,6 +198,7 @@ void MainRoutine::WirePanel() {
     RescanMethodIndex(panel.GetMethodIndex(), files);
     panel.SetNetwork(platform_.GetNetwork());
     panel.SetChrom(&chrom);
+    panel.SetDevNames(unit_.devNames);
     panel.SetGlobalTime(&unit_.clock);
     panel.SetPanelQueue(&unit_.panelQueue);
     panel.SetEventQueue(&unit_.events);
@@ -314,6 +315,7 @@ void MainRoutine::StartLink(std::unique_lock<platform::Mutex>& guard) {
     serving_.store(true);
     platform::Con().Print("main: Creating CExtDevice\n");
     unit_.link.SetPlatform(platform_);
+    unit_.link.SetDictionaries(unit_.devNames, unit_.paramNames);
     unit_.link.Init(&unit_.panel, &locks_.mainMutex);
     linkStarted_ = true;
     guard.lock();

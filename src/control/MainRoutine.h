@@ -23,6 +23,8 @@ class CLogSaver;
 class CMainLoop;
 class ClockThread;
 class CPanel;
+class NameDictionary;
+class ParamDictionary;
 class EventQueue;
 class PanelQueue;
 class RemoveList;
@@ -43,6 +45,9 @@ struct UnitObjects {
     PanelQueue& panelQueue;
     DeviceList& devices;
     RemoveList& removeList;
+    // The device short names and the parameter names of the PC protocol, filled first of all at start-up.
+    NameDictionary& devNames;
+    ParamDictionary& paramNames;
 };
 
 // What the bus thread asks of the instrument, answered by the panel (the power cycle it asked for, a lost

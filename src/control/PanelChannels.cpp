@@ -13,6 +13,7 @@
 #include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/SingleTherm.h"
+#include "services/NameDictionary.h"
 #include "ui/MenuTree.h"
 #include "model/LangStringNumbers.h"
 

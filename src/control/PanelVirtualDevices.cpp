@@ -19,6 +19,7 @@
 #include "model/Tap.h"
 #include "params/ElementRoutines.h"
 #include "platform/Console.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ std::string CPanel::GetVirtualDevName(uint8_t position) {
     if (device == nullptr) {
         return {};
     }
-    const std::string shortName = GetDevTextName(nameDictionary, device->GetType(), VirtualDevNameKey(*device));
+    const std::string shortName = GetDevTextName(GetDevNames(), device->GetType(), VirtualDevNameKey(*device));
     return shortName + std::to_string(static_cast<uint16_t>(device->GetCompNumber()));
 }
 

@@ -3,6 +3,8 @@
 #include "control/Globals.h"
 #include "services/Locks.h"
 #include "control/MainRoutine.h"
+#include "protocol/ParamDictionary.h"
+#include "services/NameDictionary.h"
 
 int main(int argc, char** argv) {
     // Before any thread exists: threads inherit the blocked stop signals.
@@ -13,9 +15,11 @@ int main(int argc, char** argv) {
         return exitStatus;  // the usage asked for, or the reason printed
     }
     UnitLocks locks;
-    UnitObjects unit{globalClock,     globalChrom,    mainPanel,      globalAdapter,    globalLedDriver,
-                     globalLog,       globalLogSaver, globalExtPanel, globalEventQueue, globalPanelQueue,
-                     globalDeviceList, globalRemoveList};
+    NameDictionary devNames;
+    ParamDictionary paramNames;
+    UnitObjects unit{globalClock,      globalChrom,      mainPanel,      globalAdapter,    globalLedDriver,
+                     globalLog,        globalLogSaver,   globalExtPanel, globalEventQueue, globalPanelQueue,
+                     globalDeviceList, globalRemoveList, devNames,       paramNames};
     // Run returns after every thread is joined, so the platform and the locks may end after it.
     MainRoutine routine(*platform, unit, locks);
     routine.SetLayFactoryState(platform->IsNewCard());

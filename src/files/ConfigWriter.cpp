@@ -25,6 +25,7 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "services/NameDictionary.h"
 
 using namespace configkeys;
 
@@ -78,7 +79,7 @@ public:
         const uint16_t subType = detector.GetSubType();
         Section("DETECTOR");
         Keys(DetectorHead(), detector, [&](std::string_view) {
-            return GetDevTextName(*panel_.GetNameDictionary(), detector.GetType(), subType) +
+            return GetDevTextName(panel_.GetDevNames(), detector.GetType(), subType) +
                    std::to_string(detector.GetCompNumber());
         });
         for (const DetectorKey& row : DetectorSubtypeKeys()) {

@@ -17,6 +17,7 @@
 #include "regulation/Detector.h"
 #include "regulation/Regulator.h"
 #include "regulation/Thermostat.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ private:
             }
             // The PCs find a lost element by its short name: a kind without one could not be named to them.
             std::string name;
-            if (panel_.GetNameDictionary()->GetName(DevNameKey{section_->type, subType}, name)) {
+            if (panel_.GetDevNames().GetName(DevNameKey{section_->type, subType}, name)) {
                 panel_.AddLostElement(name, number, 0);
             }
         }

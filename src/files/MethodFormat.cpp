@@ -23,6 +23,7 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void WriteDetectorSections(Writer& w, CChromatograph& chrom, CPanel& panel) {
         const uint32_t n = ElementNumber(*detector);
         w.Section("DETECTOR");
         w.Param("UniqueNumber", n, kParamBoardUniqueNumber);
-        w.Key("Name", GetDevTextName(*panel.GetNameDictionary(), detector->GetType(), detector->GetSubType()) +
+        w.Key("Name", GetDevTextName(panel.GetDevNames(), detector->GetType(), detector->GetSubType()) +
                           std::to_string(detector->GetCompNumber()));
         if (detector->GetSubType() == kSwitchingDetector) {
             if (const auto* switcher = dynamic_cast<const CSwitcher*>(detector)) {

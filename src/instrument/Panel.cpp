@@ -4,6 +4,7 @@
 #include "base/CheckedIndex.h"
 #include "bus/FuncRegulator.h"
 #include "services/Log.h"
+#include "services/NameDictionary.h"
 #include "platform/Console.h"
 #include "bus/ExtSignals.h"
 #include "services/MethodIndex.h"
@@ -19,6 +20,11 @@ bool IsAmplifierOrAux(uint16_t kind) {
 CPanel::CPanel() : methodIndex(std::make_unique<MethodIndex>()) {}
 
 CPanel::~CPanel() = default;
+
+const NameDictionary& CPanel::GetDevNames() const {
+    static const NameDictionary none;
+    return devNames != nullptr ? *devNames : none;
+}
 
 void CPanel::SetStartRequest(uint8_t index, uint8_t request) { WriteAt(startRequests, index, request); }
 uint8_t CPanel::GetStartRequest(uint8_t index) const { return ReadAt(startRequests, index); }
@@ -101,10 +107,4 @@ void CPanel::Reboot() {
     extSignals->SendPowerOff();
 }
 
-std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint32_t subType) {
-    std::string name;
-    if (!dictionary.GetName(DevNameKey{type, subType}, name)) {
-        return "NoNameDevice(CCadrCollect::GetDevTextName)";
-    }
-    return name;
 }

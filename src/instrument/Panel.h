@@ -23,8 +23,6 @@
 #include "instrument/PcConnections.h"
 #include "instrument/PowerOffState.h"
 #include "instrument/UnitSettings.h"
-#include "protocol/NameDictionary.h"
-#include "protocol/ParamDictionary.h"
 #include "services/FileWriter.h"
 #include "services/ParamAddress.h"
 
@@ -133,9 +131,10 @@ public:
     // The interface and route settings; a panel not wired sees no network.
     void SetNetwork(platform::NetworkSettings& settings) { network = &settings; }
     platform::NetworkSettings& GetNetwork() const;
+    // The device short names the unit's texts and files name devices by; a panel not wired names none.
+    void SetDevNames(const NameDictionary& names) { devNames = &names; }
+    const NameDictionary& GetDevNames() const;
 
-    NameDictionary* GetNameDictionary() { return &nameDictionary; }
-    ParamDictionary* GetParamDictionary() { return &paramDictionary; }
 
     // Members.
     uint8_t GetCommandResult() const { return commandResult; }
@@ -498,8 +497,6 @@ private:
     // The first board of kind 2 in the device list; null when there is none.
     CPowerModule* GetPowerModule() const;
 
-    NameDictionary nameDictionary;
-    ParamDictionary paramDictionary;
     PcConnections connections;
     FileTransfer transfers;
     ElementRecords records;
@@ -533,9 +530,6 @@ private:
     uint8_t coolingRelayOff = 0;
 };
 
-// The short device name of an element or board kind; "NoNameDevice(CCadrCollect::GetDevTextName)" when the
-// dictionary has none for the pair.
-std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint32_t subType);
 
 // The switch-off step: the power-off request to the signals board (sent when the saves queued before it have
 // landed), the power-off screen, the PCs told. It saves nothing itself.

@@ -20,6 +20,7 @@ class CExtSignals;
 class CLedDriver;
 class CLog;
 class MenuTree;
+class NameDictionary;
 class EventQueue;
 class PanelQueue;
 class RemoveList;
@@ -46,4 +47,5 @@ struct PanelWiring {
     platform::FlashPartition* flash = nullptr;
     platform::Mounts* mounts = nullptr;
     platform::Clock* platformClock = nullptr;
+    const NameDictionary* devNames = nullptr;
 };

@@ -37,7 +37,7 @@ void Status(CompBuildContext& c) { CollectStatusCadr(c.panel, c.table, c.slot, c
 void Signal(CompBuildContext& c) { CollectSignalCadr(c.panel, c.table, c.connection); }
 void Ident(CompBuildContext& c) { CollectIdentCadr(c.panel, c.table, c.slot); }
 void Errors(CompBuildContext& c) { CollectErrorsCadr(c.panel, c.table); }
-void ConfigEnd(CompBuildContext& c) { CollectConfigEndCadr(c.panel, c.table); }
+void ConfigEnd(CompBuildContext& c) { CollectConfigEndCadr(c.table); }
 // The resend flag of the live values is the first pass after a full upload.
 void CurrentValues(CompBuildContext& c) {
     CollectCurrentValuesCadr(c.panel, c.table, c.connection, c.slot, c.justSentAll);

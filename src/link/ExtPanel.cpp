@@ -71,6 +71,11 @@ void CExtPanel::SetPlatform(platform::Platform& platform) {
     threads = &platform.GetThreads();
 }
 
+void CExtPanel::SetDictionaries(const NameDictionary& names, const ParamDictionary& params) {
+    compCadrs->SetDictionaries(names, params);
+    infoCadrs->SetDictionaries(names, params);
+}
+
 void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
     // Said here rather than in the constructor: the link is a global object, and nothing may print before
     // `main` runs (the host program's --help would show it).
@@ -80,7 +85,7 @@ void CExtPanel::Init(CPanel* panel, platform::Mutex* mainMutex) {
     Panel = panel;
     mainMutexRef = mainMutex;
     if (!compHandler && panel != nullptr) {
-        compHandler = CompProtocolHandler(*panel);
+        compHandler = CompProtocolHandler(*panel, compCadrs->DevNames(), compCadrs->Params());
     }
     BindAccessoryRoutes(readRoutes);
     if (!readRoutes.firmwareAnswers) {

@@ -34,6 +34,8 @@ class Sockets;
 struct SocketPeer;
 }  // namespace platform
 class CPanel;
+class NameDictionary;
+class ParamDictionary;
 class CMultiPosValve;
 class CExtPanel;
 
@@ -77,6 +79,9 @@ public:
 
     // Wiring, before Init: the serial devices, sockets, clock and threads of the platform.
     void SetPlatform(platform::Platform& platform);
+    // Wiring, before Init: the device short names and parameter names of the PC protocol, for the frames the
+    // link builds and the entries it receives; without them the link knows no name.
+    void SetDictionaries(const NameDictionary& names, const ParamDictionary& params);
     // Opens the serial ports and the sockets and starts the link's threads.
     void Init(CPanel* panel, platform::Mutex* mainMutex);
     // Ends every link thread and waits for it; then the PCs get what was queued for them (a bounded wait) and
@@ -216,8 +221,8 @@ public:
     bool ExtReadPass(int waitMillis = kReadWaitMillis);
     // Accessory frames by their type, after the steps some types take first.
     void ExtFrameProcessing(uint8_t port, const PeripheralCadr& frame);
-    // The handler of the entries received from PCs; Init binds the protocol handler to the panel unless one
-    // was set before.
+    // The handler of the entries received from PCs; Init binds the protocol handler to the panel and the
+    // dictionaries unless one was set before.
     void SetCompHandler(CompRecordHandler handler) { compHandler = std::move(handler); }
     ExtReadRoutes& GetReadRoutes() { return readRoutes; }
     // Accessory firmware loading on port 0: the package's ident text as bytes, the accessory's ident text

@@ -318,7 +318,7 @@ void CExtPanel::SendUploadAck(uint8_t port) {
     platform::Con().Printf("tempExtPanel->GetPanel()->IsAckToSend() = %d\n", Panel->IsAckToSend());
     if (Panel->IsAckToSend() != 0) {
         platform::Con().Print("Comp_read IsAckToSend\n");
-        CollectAckCadr(*Panel, *compCadrs);
+        CollectAckCadr(*compCadrs);
         // One "Ack" per received part: sent again on every pass it would acknowledge parts not yet read.
         if (SendAndClear(port, *compCadrs)) {
             Panel->ClearAckToSend();

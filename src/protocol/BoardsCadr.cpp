@@ -6,6 +6,7 @@
 #include "instrument/Panel.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/InstrumentCadrs.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr std::array<BoardParamRow, 9> kBoardParamRows = {{
 }  // namespace
 
 void CollectBoardsCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
-    const NameDictionary& names = *panel.GetNameDictionary();
+    const NameDictionary& names = table.DevNames();
     const uint16_t boards = panel.GetDeviceCount();
     for (uint16_t i = 0; i < boards; ++i) {
         CDevice& board = *panel.GetDevice(static_cast<uint8_t>(i));

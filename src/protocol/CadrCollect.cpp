@@ -11,6 +11,7 @@
 #include "params/ParamAccess.h"
 #include "platform/Console.h"
 #include "protocol/KeyStrings.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool IsExpandedClass(uint32_t addrClass) { return addrClass <= METHOD_SLOT_COMP3
 // One expanded entry: under the served element's name and number, the value read at the address given.
 bool AddServedEntry(CPanel& panel, TextCadrTable& table, CElement& served, uint32_t addrClass, uint32_t addrNumber,
                     uint32_t paramId, uint16_t connection, uint32_t count, std::string_view prefix) {
-    return AddParamEntry(panel, table, GetElementTextName(panel, served), served.GetCompNumber(), addrClass,
+    return AddParamEntry(panel, table, GetElementTextName(table.DevNames(), served), served.GetCompNumber(), addrClass,
                          addrNumber, paramId, connection, count, prefix);
 }
 
@@ -96,8 +97,8 @@ std::string_view GetParamTypeLetter(const ParamDictionary& dictionary, uint32_t 
                                                              : KeyStrings::kParamTypeLetters[PARAM_TYPE_BYTE];
 }
 
-std::string GetElementTextName(CPanel& panel, CElement& element) {
-    return GetDevTextName(*panel.GetNameDictionary(), element.GetType(), NameSubKey(element));
+std::string GetElementTextName(const NameDictionary& names, CElement& element) {
+    return GetDevTextName(names, element.GetType(), NameSubKey(element));
 }
 
 bool AddIntEntry(TextCadrTable& table, std::string_view devName, std::string_view paramName, int32_t devNumber,
@@ -119,7 +120,7 @@ bool AddTypedEntry(TextCadrTable& table, std::string_view devName, std::string_v
 bool AddParamEntry(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber,
                    uint32_t addrClass, uint32_t addrNumber, uint32_t paramId, uint16_t connection, uint32_t count,
                    std::string_view prefix) {
-    const ParamDictionary& dictionary = *panel.GetParamDictionary();
+    const ParamDictionary& dictionary = table.Params();
     TextCadr* cadr = BeginEntry(table, devName, devNumber, GetParamTypeLetter(dictionary, paramId));
     if (cadr == nullptr) {
         return false;

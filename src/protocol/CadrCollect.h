@@ -12,6 +12,7 @@
 class CChromatograph;
 class CElement;
 class CPanel;
+class NameDictionary;
 struct ElementGasPair;
 
 // The frame collector's core: vocabulary lookups and the adders that append one entry to a text frame table.
@@ -37,7 +38,7 @@ std::string GetParamTextName(const ParamDictionary& dictionary, uint32_t paramId
 std::string_view GetParamTypeLetter(const ParamDictionary& dictionary, uint32_t paramId);
 // Short device name of an element: by type and subtype (detectors, single thermostats, gas indicators,
 // accessories), by VirtualType (taps), by type alone (the rest).
-std::string GetElementTextName(CPanel& panel, CElement& element);
+std::string GetElementTextName(const NameDictionary& names, CElement& element);
 
 // One entry with one value and letter "i" (AddIntEntry) or the given letter. False when the table is full.
 bool AddIntEntry(TextCadrTable& table, std::string_view devName, std::string_view paramName, int32_t devNumber,

@@ -107,7 +107,7 @@ void CompProtocolHandler::operator()(const CompTextRecord& record, uint16_t conn
         if (chromatograph == nullptr) {
             return;
         }
-        CElement* element = CPanel::GetElementByDevName(*panel.GetNameDictionary(), *chromatograph, record.DevName,
+        CElement* element = CPanel::GetElementByDevName(names, *chromatograph, record.DevName,
                                                         static_cast<uint32_t>(record.DevNumber));
         if (element == nullptr) {
             return;
@@ -116,10 +116,9 @@ void CompProtocolHandler::operator()(const CompTextRecord& record, uint16_t conn
         ApplyPrefix(*chromatograph, *element, target->number, paramName);
     }
 
-    const ParamDictionary& dictionary = *panel.GetParamDictionary();
-    const uint32_t paramId = GetParamId(dictionary, paramName);
-    const uint8_t paramClass = GetParamClass(dictionary, paramName);
-    const uint8_t valueType = GetParamType(dictionary, paramName);
+    const uint32_t paramId = GetParamId(params, paramName);
+    const uint8_t paramClass = GetParamClass(params, paramName);
+    const uint8_t valueType = GetParamType(params, paramName);
     const uint32_t count = std::min<uint32_t>(
         {static_cast<uint32_t>(std::max(record.ValuesCount, 0)), static_cast<uint32_t>(record.Values.size()),
          kMaxAppliedValues});

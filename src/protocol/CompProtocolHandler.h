@@ -7,6 +7,8 @@
 #include "protocol/CompTextRecord.h"
 
 class CPanel;
+class NameDictionary;
+class ParamDictionary;
 
 // Applies the entries a PC sends: the device name and number become a parameter address (boards and the
 // instrument by fixed names, elements through the device-name dictionary, "GCA"/"GCB"/"GCC" and "THR" in front
@@ -15,16 +17,17 @@ class CPanel;
 // entry's first value is a file part for the receive buffer. Nothing is sent back from here; the PC sees the
 // effect in the change notices and later frames.
 //
-// Bound to the panel and called like a CompRecordHandler, once per entry with the PC connection number 1-3
-// the frame came from, on the link's reading thread while it holds mainMutex:
-//     ParseCompDataFrame(body, connection, CompProtocolHandler(panel));
+// Bound to the panel and the dictionaries, and called like a CompRecordHandler, once per entry with the PC
+// connection number 1-3 the frame came from, on the link's reading thread while it holds mainMutex:
+//     ParseCompDataFrame(body, connection, CompProtocolHandler(panel, names, params));
 class CompProtocolHandler {
 public:
     // Values applied of one entry at most: the sub-index of a write is 8 bits wide, so a 257th value would
     // land on sub-index 0 again.
     static constexpr uint32_t kMaxAppliedValues = 256;
 
-    explicit CompProtocolHandler(CPanel& panel) : panel(panel) {}
+    CompProtocolHandler(CPanel& panel, const NameDictionary& names, const ParamDictionary& params)
+        : panel(panel), names(names), params(params) {}
 
     // An entry with a connection number outside 1-3 is dropped: it would act with the unit's own rights.
     void operator()(const CompTextRecord& record, uint16_t connection) const;
@@ -35,4 +38,6 @@ public:
 
 private:
     CPanel& panel;
+    const NameDictionary& names;
+    const ParamDictionary& params;
 };

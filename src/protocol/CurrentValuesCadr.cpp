@@ -59,7 +59,7 @@ void AddHeaterTrace(CPanel& panel, TextCadrTable& table, CThermostat& thermostat
                 target = inPort;
             }
         }
-        view.front() = {GetElementTextName(panel, *target), target->GetCompNumber(), "THRD"};
+        view.front() = {GetElementTextName(table.DevNames(), *target), target->GetCompNumber(), "THRD"};
     }
     AddFannedStream(table, view, kOneEntryHighest, "f", [&](TextCadr& cadr) {
         for (uint32_t i = 0; i < kCurrentBlockValues && thermostat.GetTraceCount(connection, kHeaterTrace) > 0; ++i) {
@@ -83,7 +83,7 @@ void AddThermTemperatures(CPanel& panel, TextCadrTable& table, CThermostat& ther
     }
     for (CElement* element : linked) {
         if (element->IsEnabled() != 0) {
-            views.push_back({GetElementTextName(panel, *element), element->GetCompNumber(), "THRT"});
+            views.push_back({GetElementTextName(table.DevNames(), *element), element->GetCompNumber(), "THRT"});
         }
     }
     const bool taken = AddFannedStream(table, views, kThermBlockHighest, "f", [&](TextCadr& cadr) {

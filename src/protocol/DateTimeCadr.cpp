@@ -12,6 +12,7 @@
 #include "protocol/KeyStrings.h"
 #include "regulation/Detector.h"
 #include "regulation/DetectorSubtype.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void AddPosition(CPanel& panel, TextCadrTable& table, std::string_view devName, 
 
 void CollectDateTimeCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
     CChromatograph& chrom = *panel.GetChrom();
-    const NameDictionary& names = *panel.GetNameDictionary();
+    const NameDictionary& names = table.DevNames();
 
     for (const uint32_t param : {kParamCurrentDate, kParamCurrentTime, kParamFM}) {
         AddPosition(panel, table, KeyStrings::kChromatograph, chrom, param, connection);

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "protocol/NameDictionary.h"
+#include "services/NameDictionary.h"
 
 // One registration of a device short name.
 struct DevTextNameRow {

@@ -13,7 +13,7 @@ ElementCadr::ElementCadr(CPanel& panel, TextCadrTable& table, CElement& element,
     : panel_(panel),
       table_(table),
       element_(element),
-      devName_(GetElementTextName(panel, element)),
+      devName_(GetElementTextName(table.DevNames(), element)),
       devNumber_(element.GetCompNumber()),
       connection_(connection),
       addrClass_(addrClass) {}

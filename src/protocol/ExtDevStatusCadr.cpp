@@ -17,6 +17,7 @@
 #include "instrument/Panel.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/TextCadr.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ void AddExtDevHexData(std::string_view devName, uint16_t devNumber, CPanel& pane
 
 void CollectExtDevStatusCadr(CPanel& panel, TextCadrTable& table, CExtDev& device, uint8_t connection,
                              uint16_t source) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_ED, device.GetSubType());
+    const std::string devName = GetDevTextName(table.DevNames(), TYPE_ED, device.GetSubType());
     const auto devNumber = static_cast<uint16_t>(device.GetCompNumber());
     const uint32_t unique = device.GetUniqueNumber();
     const uint32_t limit = device.GetSubType() == EXT_DEV_BON ? kBonReadingsPerEntry : kExtDevReadingsPerEntry;

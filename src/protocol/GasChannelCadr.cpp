@@ -19,6 +19,7 @@
 #include "protocol/TextCadr.h"
 #include "regulation/GasChannel.h"
 #include "regulation/Regulator.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -69,8 +70,9 @@ bool IsCapillaryInjector(const CElement* element) {
 int32_t GasViewNumber(CGasChannel& gasChannel) { return static_cast<CElement&>(gasChannel).GetCompNumber(); }
 
 // Where a block of the channel goes: under each element it feeds, else under "G".
-std::vector<StreamView> GasViews(CPanel& panel, const std::deque<ElementGasPair>& pairs, CGasChannel& gasChannel,
-                                 const std::string& baseName, const std::string& columnlessName = "") {
+std::vector<StreamView> GasViews(CPanel& panel, const NameDictionary& names, const std::deque<ElementGasPair>& pairs,
+                                 CGasChannel& gasChannel, const std::string& baseName,
+                                 const std::string& columnlessName = "") {
     std::vector<StreamView> views;
     if (pairs.empty()) {
         views.push_back({kGasView, GasViewNumber(gasChannel), baseName});
@@ -79,7 +81,7 @@ std::vector<StreamView> GasViews(CPanel& panel, const std::deque<ElementGasPair>
     CChromatograph& chrom = *panel.GetChrom();
     for (const ElementGasPair& pair : pairs) {
         const bool columnless = !columnlessName.empty() && IsColumnlessInPort(chrom, pair.element);
-        views.push_back({GetElementTextName(panel, *pair.element), pair.element->GetCompNumber(),
+        views.push_back({GetElementTextName(names, *pair.element), pair.element->GetCompNumber(),
                          std::string(GasPrefix(pair.gasIndex)) + (columnless ? columnlessName : baseName)});
     }
     return views;
@@ -116,7 +118,7 @@ void AddGasChannelSettingsLinked(CPanel& panel, TextCadrTable& table, CGasChanne
         return;
     }
     for (const ElementGasPair& pair : pairs) {
-        AddGasChannelSettings(panel, table, gasChannel, pair.element, GetElementTextName(panel, *pair.element),
+        AddGasChannelSettings(panel, table, gasChannel, pair.element, GetElementTextName(table.DevNames(), *pair.element),
                               pair.element->GetCompNumber(), number, GasPrefix(pair.gasIndex));
     }
 }
@@ -152,7 +154,7 @@ void CollectGasChannelData(CPanel& panel, TextCadrTable& table, uint8_t connecti
         return;
     }
     for (const ElementGasPair& pair : pairs) {
-        AddGasChannelDataStream(panel, table, connection, gasChannel, GetElementTextName(panel, *pair.element),
+        AddGasChannelDataStream(panel, table, connection, gasChannel, GetElementTextName(table.DevNames(), *pair.element),
                                 pair.element->GetCompNumber(), k, GasPrefix(pair.gasIndex));
     }
 }
@@ -183,7 +185,7 @@ void AddGasChannelSetPointStream(CPanel& panel, TextCadrTable& table, uint8_t co
         return;
     }
     const std::deque<ElementGasPair> pairs = GasPairs(panel, gasChannel);
-    std::vector<StreamView> views = GasViews(panel, pairs, gasChannel, "FC", "FK");
+    std::vector<StreamView> views = GasViews(panel, table.DevNames(), pairs, gasChannel, "FC", "FK");
     if (pairs.empty()) {
         views.front().devName = devName;
         views.front().devNumber = devNumber;
@@ -219,7 +221,7 @@ void AddGasChannelReadingStream(CPanel& panel, TextCadrTable& table, uint8_t con
         if (gasChannel.GetColumnDataCount(connection, q) == 0) {
             continue;
         }
-        std::vector<StreamView> views = GasViews(panel, pairs, gasChannel, flow ? kGasReadingNames[q] : "FV");
+        std::vector<StreamView> views = GasViews(panel, table.DevNames(), pairs, gasChannel, flow ? kGasReadingNames[q] : "FV");
         if (pairs.empty()) {
             views.front().devName = devName;
             views.front().devNumber = devNumber;
@@ -249,7 +251,7 @@ void CollectGasChannelFVStream(CPanel& panel, TextCadrTable& table, uint8_t conn
     if (gasChannel.GetDriveDataCount(connection) == 0) {
         return;
     }
-    const std::vector<StreamView> views = GasViews(panel, GasPairs(panel, gasChannel), gasChannel, "FV");
+    const std::vector<StreamView> views = GasViews(panel, table.DevNames(), GasPairs(panel, gasChannel), gasChannel, "FV");
     AddFannedStream(table, views, kGasReadingHighest, "f", [&](TextCadr& cadr) {
         for (uint32_t i = 0; i < kGasReadingValues && gasChannel.GetDriveDataCount(connection) > 0; ++i) {
             AddTextCadrValue(cadr, FormatStreamReal(gasChannel.PopDrive(connection), 3));
@@ -301,7 +303,7 @@ void CollectGasChannelCadr(CPanel& panel, TextCadrTable& table, uint8_t connecti
         const uint16_t kind = element.GetType();
         if (kind == kBoardGasModule || kind == kBoardFuncRegulator) {
             const uint16_t boardClass = kind == kBoardGasModule ? TYPE_GM : TYPE_FR;
-            AddElementParam(panel, table, GetDevTextName(*panel.GetNameDictionary(), boardClass, 0),
+            AddElementParam(panel, table, GetDevTextName(table.DevNames(), boardClass, 0),
                             element.GetCompNumber(), boardClass, element.GetEqualNumber(), kGasBoardPressure,
                             number, 1);
         }

@@ -13,6 +13,7 @@
 #include "protocol/CadrCollect.h"
 #include "protocol/KeyStrings.h"
 #include "regulation/Detector.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -52,17 +53,17 @@ constexpr std::string_view kSet = "1";
 // Entries every board carries, in order.
 constexpr uint32_t kBoardParams[] = {kParamProgram, kParamSerialNumber, kParamVersion, kParamHardVersion};
 
-std::string ParamName(CPanel& panel, uint32_t paramId) {
-    return CCadrCollect::GetParamTextName(*panel.GetParamDictionary(), paramId);
+std::string ParamName(const TextCadrTable& table, uint32_t paramId) {
+    return CCadrCollect::GetParamTextName(table.Params(), paramId);
 }
 
-std::string InstrumentName(CPanel& panel) { return GetDevTextName(*panel.GetNameDictionary(), TYPE_NULL, 0); }
+std::string InstrumentName(const TextCadrTable& table) { return GetDevTextName(table.DevNames(), TYPE_NULL, 0); }
 
 // The element's own number: a detector hides it behind its board's.
 uint32_t UniqueOf(const CElement& element) { return element.GetUniqueNumber(); }
 
-void AddVersion(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber) {
-    AddTypedEntry(table, devName, ParamName(panel, kParamVersion), devNumber, kTextLetter, KeyStrings::kVersionText);
+void AddVersion(TextCadrTable& table, std::string_view devName, int32_t devNumber) {
+    AddTypedEntry(table, devName, ParamName(table, kParamVersion), devNumber, kTextLetter, KeyStrings::kVersionText);
 }
 
 void AddClientAddresses(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber) {
@@ -88,7 +89,7 @@ void AddAmplifierEntries(CPanel& panel, TextCadrTable& table, CDevice& board, ui
     if (detector == nullptr) {
         return;
     }
-    const std::string name = GetElementTextName(panel, *detector);
+    const std::string name = GetElementTextName(table.DevNames(), *detector);
     const int32_t number = detector->GetCompNumber();
     const uint32_t unique = UniqueOf(*detector);
     AddBoardParams(panel, table, name, number, METHOD_SLOT_WORK, unique, connection);
@@ -104,26 +105,26 @@ void AddBoardEntries(CPanel& panel, TextCadrTable& table, CDevice& board, uint16
     if (addrClass == TYPE_AMP) {
         AddAmplifierEntries(panel, table, board, connection);
     } else if (addrClass != 0) {
-        AddBoardParams(panel, table, GetDevTextName(*panel.GetNameDictionary(), addrClass, 0), board.GetCompNumber(),
+        AddBoardParams(panel, table, GetDevTextName(table.DevNames(), addrClass, 0), board.GetCompNumber(),
                        addrClass, board.GetEqualNumber(), connection);
     }
 }
 
-void AddPowerBoardErrors(CPanel& panel, TextCadrTable& table, CPowerModule& board) {
+void AddPowerBoardErrors(TextCadrTable& table, CPowerModule& board) {
     const int32_t number = board.GetCompNumber();
     if (board.IsDoorOpen() == 1) {
-        AddIntEntry(table, KeyStrings::kPowerModule, ParamName(panel, kErrorDoorOpened), number, kSet);
+        AddIntEntry(table, KeyStrings::kPowerModule, ParamName(table, kErrorDoorOpened), number, kSet);
     }
     if (board.GetHardVersion() >= kLockOutHardVersion && board.GetOvenLockOut() != 0) {
-        AddIntEntry(table, KeyStrings::kPowerModule, ParamName(panel, kErrorOvenLockOut), number, kSet);
+        AddIntEntry(table, KeyStrings::kPowerModule, ParamName(table, kErrorOvenLockOut), number, kSet);
     }
     if (board.GetBackPanelFan() == 0) {
-        AddIntEntry(table, KeyStrings::kPowerModule, ParamName(panel, kErrorBackPanelFan), number, kSet);
+        AddIntEntry(table, KeyStrings::kPowerModule, ParamName(table, kErrorBackPanelFan), number, kSet);
     }
 }
 
-void AddChannelErrors(CPanel& panel, TextCadrTable& table, CChannel& channel) {
-    const std::string columnSettings = ParamName(panel, kErrorColumnSettings);
+void AddChannelErrors(TextCadrTable& table, CChannel& channel) {
+    const std::string columnSettings = ParamName(table, kErrorColumnSettings);
     for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
         CInjector* injector = channel.GetInjector(i);
         if (injector->GetSubType() == CInjector::kSubTypeCapillary &&
@@ -134,7 +135,7 @@ void AddChannelErrors(CPanel& panel, TextCadrTable& table, CChannel& channel) {
     for (uint16_t i = 0; i < channel.GetDetectorsCount(); ++i) {
         CDetector* detector = channel.GetDetector(i);
         if (detector->NeedsThermostat() && !detector->HasThermostat()) {
-            AddIntEntry(table, GetDevTextName(*panel.GetNameDictionary(), detector->GetType(), detector->GetSubType()),
+            AddIntEntry(table, GetDevTextName(table.DevNames(), detector->GetType(), detector->GetSubType()),
                         columnSettings, detector->GetCompNumber(), kSet);
         }
     }
@@ -142,31 +143,31 @@ void AddChannelErrors(CPanel& panel, TextCadrTable& table, CChannel& channel) {
 
 void AddInstrumentParam(CPanel& panel, TextCadrTable& table, uint32_t paramId, uint16_t connection) {
     CChromatograph& chromatograph = *panel.GetChrom();
-    AddElementParam(panel, table, GetElementTextName(panel, chromatograph), chromatograph.GetCompNumber(),
+    AddElementParam(panel, table, GetElementTextName(table.DevNames(), chromatograph), chromatograph.GetCompNumber(),
                     METHOD_SLOT_WORK, UniqueOf(chromatograph), paramId, connection, 1);
 }
 
 }  // namespace
 
 void CollectInfoCadr(CPanel& panel, TextCadrTable& table, CChromatograph& chromatograph) {
-    const std::string name = GetElementTextName(panel, chromatograph);
+    const std::string name = GetElementTextName(table.DevNames(), chromatograph);
     const int32_t number = chromatograph.GetCompNumber();
     const uint32_t unique = UniqueOf(chromatograph);
     AddElementParam(panel, table, name, number, METHOD_SLOT_WORK, unique, kParamSerialNumber, kInfoConnection, 1);
     AddElementParam(panel, table, name, number, METHOD_SLOT_WORK, unique, kParamIpAddresses, kInfoConnection,
                     kIpAddressValues);
-    AddVersion(panel, table, name, number);
+    AddVersion(table, name, number);
     AddClientAddresses(panel, table, name, number);
 }
 
 void CollectIdentCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
     CChromatograph& chromatograph = *panel.GetChrom();
-    const std::string name = GetElementTextName(panel, chromatograph);
+    const std::string name = GetElementTextName(table.DevNames(), chromatograph);
     const int32_t number = chromatograph.GetCompNumber();
-    AddVersion(panel, table, name, number);
+    AddVersion(table, name, number);
     AddTypedEntry(table, name, KeyStrings::kVersionDate, number, kTextLetter, KeyStrings::kBuildDate);
     if (panel.GetLostElementsCount() > 0 || panel.HasNewElements()) {
-        AddIntEntry(table, InstrumentName(panel), KeyStrings::kCCR, kInstrumentNumber, "0");
+        AddIntEntry(table, InstrumentName(table), KeyStrings::kCCR, kInstrumentNumber, "0");
     }
     for (uint8_t i = 0; i < panel.GetLostElementsCount(); ++i) {
         const LostElement& lost = panel.GetLostElement(i);
@@ -180,8 +181,8 @@ void CollectIdentCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) 
     AddClientAddresses(panel, table, name, number);
 }
 
-void CollectAckCadr(CPanel& panel, TextCadrTable& table) {
-    AddIntEntry(table, InstrumentName(panel), KeyStrings::kAck, kInstrumentNumber, kSet);
+void CollectAckCadr(TextCadrTable& table) {
+    AddIntEntry(table, InstrumentName(table), KeyStrings::kAck, kInstrumentNumber, kSet);
 }
 
 void CollectChannelStageCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
@@ -206,17 +207,17 @@ void CollectErrorsCadr(CPanel& panel, TextCadrTable& table) {
             continue;
         }
         if (auto* powerBoard = dynamic_cast<CPowerModule*>(board)) {
-            AddPowerBoardErrors(panel, table, *powerBoard);
+            AddPowerBoardErrors(table, *powerBoard);
         }
     }
     CChromatograph& chromatograph = *panel.GetChrom();
     for (uint16_t i = 0; i < chromatograph.GetChannelsCount(); ++i) {
-        AddChannelErrors(panel, table, chromatograph.GetChannel(i));
+        AddChannelErrors(table, chromatograph.GetChannel(i));
     }
 }
 
-void CollectConfigEndCadr(CPanel& panel, TextCadrTable& table) {
-    AddIntEntry(table, InstrumentName(panel), KeyStrings::kCF, kInstrumentNumber, kSet);
+void CollectConfigEndCadr(TextCadrTable& table) {
+    AddIntEntry(table, InstrumentName(table), KeyStrings::kCF, kInstrumentNumber, kSet);
 }
 
 void CollectSppCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {

@@ -17,7 +17,7 @@ void CollectInfoCadr(CPanel& panel, TextCadrTable& table, CChromatograph& chroma
 // First frame of the full upload: versions, the lost-element notice, the boards and the clients' addresses.
 void CollectIdentCadr(CPanel& panel, TextCadrTable& table, uint16_t connection);
 // "Ack" for an uploaded file part.
-void CollectAckCadr(CPanel& panel, TextCadrTable& table);
+void CollectAckCadr(TextCadrTable& table);
 // Stage and stage time of each channel, every send cycle.
 void CollectChannelStageCadr(CPanel& panel, TextCadrTable& table, uint16_t connection);
 
@@ -25,7 +25,7 @@ void CollectChannelStageCadr(CPanel& panel, TextCadrTable& table, uint16_t conne
 // dimensions, detectors without the thermostat they need.
 void CollectErrorsCadr(CPanel& panel, TextCadrTable& table);
 // "CF", the last frame of the full upload.
-void CollectConfigEndCadr(CPanel& panel, TextCadrTable& table);
+void CollectConfigEndCadr(TextCadrTable& table);
 
 // Progress of programming a board or the flash ("SPP"), and of loading an accessory ("EPW", "SPP" once the
 // loading is past its transfer states).

@@ -5,6 +5,7 @@
 #include "instrument/Panel.h"
 #include "protocol/CadrCollect.h"
 #include "protocol/InstrumentCadrs.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr uint32_t kParamVirtualDevices = 35;  // "RD#"
 uint32_t MethodFilesCount(const CPanel& panel) { return static_cast<uint32_t>(panel.GetMethodIndex().Count()); }
 
 void CollectListsCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_NULL, 0);
+    const std::string devName = GetDevTextName(table.DevNames(), TYPE_NULL, 0);
     const uint32_t methods = MethodFilesCount(panel);
     if (methods != 0) {
         AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, kParamLoadMethods, connection, methods);

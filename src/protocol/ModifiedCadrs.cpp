@@ -15,6 +15,7 @@
 #include "protocol/InstrumentCadrs.h"
 #include "protocol/KeyStrings.h"
 #include "protocol/TextCadr.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ uint16_t CollectElementChange(CPanel& panel, TextCadrTable& table, const ParamAd
     }
     // A regulator's calibration goes out once more as the whole table of 40 values.
     if (record.Param == kParamCalibrKoefExt && element->GetType() == TYPE_REG) {
-        const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_REG, 0);
+        const std::string devName = GetDevTextName(table.DevNames(), TYPE_REG, 0);
         AddElementParam(panel, table, devName, element->GetCompNumber(), record.Class, record.Number,
                         kParamCalibrKoefExt, connection, kCalibrKoefExtCount);
         ++count;
@@ -139,7 +140,7 @@ uint16_t CollectElementChange(CPanel& panel, TextCadrTable& table, const ParamAd
 
 // Step 2: a board parameter of classes 11-14.
 uint16_t CollectBoardChange(CPanel& panel, TextCadrTable& table, const ParamAddress& record, uint16_t connection) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), record.Class, 0);
+    const std::string devName = GetDevTextName(table.DevNames(), record.Class, 0);
     const auto devNumber = static_cast<int32_t>(record.Number + 1);
     switch (record.Param) {
         case kParamThermsTypeNum: {
@@ -175,8 +176,8 @@ uint16_t CollectBoardChange(CPanel& panel, TextCadrTable& table, const ParamAddr
                 }
             }
             const std::string value = ReadValue(panel, record, record.Param, record.Sub, connection);
-            AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(*panel.GetParamDictionary(), record.Param), number,
-                          GetParamTypeLetter(*panel.GetParamDictionary(), record.Param), value);
+            AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(table.Params(), record.Param), number,
+                          GetParamTypeLetter(table.Params(), record.Param), value);
             return 1;
         }
     }
@@ -184,21 +185,21 @@ uint16_t CollectBoardChange(CPanel& panel, TextCadrTable& table, const ParamAddr
 
 // Step 3: an accessory was lost; the number holds its kind (low half) and its port (high half).
 uint16_t CollectLostExtDev(CPanel& panel, TextCadrTable& table, const ParamAddress& record, uint16_t connection) {
-    const ParamDictionary& params = *panel.GetParamDictionary();
+    const ParamDictionary& params = table.Params();
     const std::string value = ReadValue(panel, record, record.Param, record.Sub, connection);
-    AddTypedEntry(table, GetDevTextName(*panel.GetNameDictionary(), TYPE_ED, record.Number & 0xFFFF),
+    AddTypedEntry(table, GetDevTextName(table.DevNames(), TYPE_ED, record.Number & 0xFFFF),
                   CCadrCollect::GetParamTextName(params, record.Param), static_cast<int32_t>((record.Number >> 16) + 1),
                   GetParamTypeLetter(params, record.Param), value);
     return 1;
 }
 
 // Step 4: a virtual device was removed; the number holds its kind (low half) and component number (high half).
-uint16_t CollectLostVirtual(CPanel& panel, TextCadrTable& table, const ParamAddress& record) {
-    const ParamDictionary& params = *panel.GetParamDictionary();
+uint16_t CollectLostVirtual(TextCadrTable& table, const ParamAddress& record) {
+    const ParamDictionary& params = table.Params();
     const uint32_t kind = record.Number & 0xFFFF;
     const std::string devName =
         kind >= 1 && kind <= kVirtualKindNames.size()
-            ? GetDevTextName(*panel.GetNameDictionary(), kVirtualKindNames[kind - 1].Type,
+            ? GetDevTextName(table.DevNames(), kVirtualKindNames[kind - 1].Type,
                              kVirtualKindNames[kind - 1].SubType)
             : std::string(kUnknownVirtualDevice);
     AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(params, record.Param), static_cast<int32_t>(record.Number >> 16),
@@ -242,7 +243,7 @@ uint16_t CollectAllMethodsResent(CPanel& panel, TextCadrTable& table, uint16_t c
 // the console lines of the whole-instrument records show.
 uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const ParamAddress& record, uint16_t count,
                                  uint16_t connection) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_NULL, 0);
+    const std::string devName = GetDevTextName(table.DevNames(), TYPE_NULL, 0);
     switch (record.Param) {
         case kParamResendMethod: {
             CChromatograph* chrom = panel.GetChrom();
@@ -275,7 +276,7 @@ uint16_t CollectInstrumentChange(CPanel& panel, TextCadrTable& table, const Para
         default: {
             // Read at the record's own sub-index: a notice such as "SMC" or "SPRGRes" carries its outcome there.
             std::string value;
-            const ParamDictionary& params = *panel.GetParamDictionary();
+            const ParamDictionary& params = table.Params();
             AddTypedEntry(table, devName, CCadrCollect::GetParamTextName(params, record.Param), 1,
                           GetParamTypeLetter(params, record.Param),
                           GetParametr(panel, TYPE_NULL, 0, record.Param, record.Sub, value, connection));
@@ -307,7 +308,7 @@ uint16_t CollectModifiedCadrs(CPanel& panel, TextCadrTable& table, const ParamAd
             count += CollectLostExtDev(panel, table, record, connection);
             break;
         case ADDR_CLASS_LOST_VIRTUAL:
-            count += CollectLostVirtual(panel, table, record);
+            count += CollectLostVirtual(table, record);
             break;
         case ADDR_CLASS_LOST_BOARD:
             CollectLostBoards(panel, table, connection);
@@ -326,9 +327,9 @@ uint16_t AddModifiedParam(CPanel& panel, TextCadrTable& table, const ParamAddres
     if (element.IsEnabled() == 0 || !TextCadrHasRoom(table)) {
         return 0;
     }
-    const ParamDictionary& params = *panel.GetParamDictionary();
+    const ParamDictionary& params = table.Params();
     TextCadr& cadr = NextTextCadr(table);
-    NameTextCadr(cadr, GetElementTextName(panel, element), element.GetCompNumber(),
+    NameTextCadr(cadr, GetElementTextName(table.DevNames(), element), element.GetCompNumber(),
                  prefix + CCadrCollect::GetParamTextName(params, record.Param), GetParamTypeLetter(params, record.Param));
     if (const ValueCountRow* row = FindValueCountRow(record.Param)) {
         const int64_t count =

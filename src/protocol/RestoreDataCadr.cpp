@@ -163,7 +163,7 @@ enum class RecordResult : uint8_t { Added, Skipped, End, NotRead };
 
 // Takes the next record of what was read and adds its entry. NotRead while the rest of it is still on the
 // card; End at the end of the file and at a record cut short there (nothing added).
-RecordResult TakeRecord(CPanel& panel, TextCadrTable& table, CChromatograph* chrom, RestoreReading& reading) {
+RecordResult TakeRecord(TextCadrTable& table, CChromatograph* chrom, RestoreReading& reading) {
     platform::Console& con = platform::Con();
     const size_t held = reading.bytes.size() - reading.at;
     const auto* record = reinterpret_cast<const uint8_t*>(reading.bytes.data()) + reading.at;
@@ -184,7 +184,7 @@ RecordResult TakeRecord(CPanel& panel, TextCadrTable& table, CChromatograph* chr
         return RecordResult::Skipped;
     }
     TextCadr& cadr = NextTextCadr(table);
-    NameTextCadr(cadr, GetDevTextName(*panel.GetNameDictionary(), TYPE_DET, detector->GetSubType()),
+    NameTextCadr(cadr, GetDevTextName(table.DevNames(), TYPE_DET, detector->GetSubType()),
                  detector->GetCompNumber(), "RS", "f");
     const uint8_t* points = record + kRecordHeadBytes;
     char text[64];
@@ -221,7 +221,7 @@ bool CollectRestoreDataCadr(CPanel& panel, TextCadrTable& table, CChannel& chann
             EndRestore(channel);
             return false;
         }
-        const RecordResult result = TakeRecord(panel, table, panel.GetChrom(), *reading);
+        const RecordResult result = TakeRecord(table, panel.GetChrom(), *reading);
         if (result == RecordResult::NotRead) {
             if (reading->reading) {
                 return true;  // on the card's worker: a later send cycle takes it

@@ -9,6 +9,7 @@
 #include "protocol/InstrumentCadrs.h"
 #include "protocol/KeyStrings.h"
 #include "protocol/TextCadr.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ struct BlockAddress {
 }  // namespace
 
 void CollectSettingsCadr(CPanel& panel, TextCadrTable& table, CChromatograph& chromatograph, uint16_t connection) {
-    const NameDictionary& names = *panel.GetNameDictionary();
+    const NameDictionary& names = table.DevNames();
     const uint32_t methods = MethodFilesCount(panel);
     const bool hasDoor = chromatograph.GetDoorsCount() != 0;
 

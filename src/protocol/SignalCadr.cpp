@@ -13,6 +13,7 @@
 #include "protocol/KeyStrings.h"
 #include "protocol/TextCadr.h"
 #include "regulation/Detector.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void CollectSignalCadr(CPanel& panel, TextCadrTable& table, uint8_t connection) 
     if (chrom == nullptr || connection >= kComputerCount) {
         return;
     }
-    const NameDictionary& names = *panel.GetNameDictionary();
+    const NameDictionary& names = table.DevNames();
     for (uint16_t i = 0; i < chrom->GetDetectorsCount(); ++i) {
         CDetector* detector = chrom->GetDetector(i);
         if (detector == nullptr) {

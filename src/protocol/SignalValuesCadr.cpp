@@ -36,7 +36,7 @@ void CollectSignalValuesCadr(CPanel& panel, TextCadrTable& table, uint16_t numbe
             continue;
         }
         CElement& element = *detector;
-        const std::string name = GetElementTextName(panel, element);
+        const std::string name = GetElementTextName(table.DevNames(), element);
         const int32_t n = element.GetCompNumber();
         const uint32_t unique = element.GetUniqueNumber();
         auto add = [&](uint32_t paramId) {

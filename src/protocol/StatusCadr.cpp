@@ -34,6 +34,7 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -75,18 +76,18 @@ void AddChannels(CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
     }
 }
 
-void AddVaporizers(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_VAP, 0);
+void AddVaporizers(CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
+    const std::string devName = GetDevTextName(table.DevNames(), TYPE_VAP, 0);
     for (uint16_t i = 0; i < chrom.GetVaporizersCount(); ++i) {
         AddNotInUse(chrom, table, *chrom.GetVaporizer(i), devName, index);
     }
 }
 
-void AddTaps(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
+void AddTaps(CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
     for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
         CTap* tap = chrom.GetTap(i);
         if (tap->IsEnabled() == 1) {
-            AddNotInUse(chrom, table, *tap, GetDevTextName(*panel.GetNameDictionary(), TYPE_TAP, tap->GetVirtualType()),
+            AddNotInUse(chrom, table, *tap, GetDevTextName(table.DevNames(), TYPE_TAP, tap->GetVirtualType()),
                         index);
         }
     }
@@ -351,7 +352,7 @@ void AddDetectors(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, ui
         // The element's own number: the detector's GetUniqueNumber names its board.
         CElement& element = *detector;
         const uint16_t subtype = detector->GetSubType();
-        const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_DET, subtype);
+        const std::string devName = GetDevTextName(table.DevNames(), TYPE_DET, subtype);
         const DetectorView view{chrom, *detector, channel_parts::Flame(*detector), channel_parts::Bridge(*detector),
                                 index, now,       IsSwitchedOn(chrom, element), devName,
                                 detector->GetCompNumber()};
@@ -398,12 +399,12 @@ const StatusRow<SingleThermView> kSingleThermRows[] = {
         [](uint32_t p) { return std::string(p == 0 ? "1" : "0"); }),
 };
 
-void AddSingleTherms(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
+void AddSingleTherms(CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
     for (uint16_t i = 0; i < chrom.GetSingleThermsCount(); ++i) {
         CSingleTherm* single = chrom.GetSingleTherm(i);
         CElement& element = *single;
         CThermostat* linked = single->HasThermostat() ? single->GetThermostat() : nullptr;
-        const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_ST, single->GetSubType());
+        const std::string devName = GetDevTextName(table.DevNames(), TYPE_ST, single->GetSubType());
         const SingleThermView view{chrom,
                                    *single,
                                    linked != nullptr && linked->GetSubType() == 0 ? linked : nullptr,
@@ -426,8 +427,8 @@ constexpr uint32_t kWorkingSlot = 0;
 constexpr uint16_t kPanelSource = 0;
 
 void AddThermostats(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
-    const std::string thermName = GetDevTextName(*panel.GetNameDictionary(), TYPE_THERM, 0);
-    const std::string vapName = GetDevTextName(*panel.GetNameDictionary(), TYPE_VAP, 0);
+    const std::string thermName = GetDevTextName(table.DevNames(), TYPE_THERM, 0);
+    const std::string vapName = GetDevTextName(table.DevNames(), TYPE_VAP, 0);
     for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
         CThermostat* thermostat = chrom.GetThermostat(i);
         if (thermostat->GetHeaterNumber() == kNoHeaterChannel) {
@@ -468,7 +469,7 @@ void AddThermostats(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, 
 
 // Served elements of one gas channel that is off its set point: "GCA"/"GCB"/"GCC" by gas index, "FP" for a
 // flow channel and "FC" for a pressure channel.
-void AddGasChannelNotReady(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, CGasChannel& gas) {
+void AddGasChannelNotReady(CChromatograph& chrom, TextCadrTable& table, CGasChannel& gas) {
     const bool flow = gas.IsFlow();
     for (const ElementGasPair& pair : chrom.GetElementsByGasChannel(gas.GetUniqueNumber())) {
         CElement& element = *pair.element;
@@ -483,12 +484,12 @@ void AddGasChannelNotReady(CPanel& panel, CChromatograph& chrom, TextCadrTable& 
         }
         std::string name(pair.gasIndex == 1 ? "GCB" : pair.gasIndex == 2 ? "GCC" : "GCA");
         name += flow ? "FP!" : "FC!";
-        AddIntEntry(table, GetElementTextName(panel, element), name, element.GetCompNumber(), "1");
+        AddIntEntry(table, GetElementTextName(table.DevNames(), element), name, element.GetCompNumber(), "1");
     }
 }
 
-void AddRegulators(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_REG, 0);
+void AddRegulators(CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
+    const std::string devName = GetDevTextName(table.DevNames(), TYPE_REG, 0);
     for (uint16_t i = 0; i < chrom.GetRegulatorsCount(); ++i) {
         CRegulator* regulator = chrom.GetRegulator(i);
         CElement& element = *regulator;
@@ -500,7 +501,7 @@ void AddRegulators(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, u
         for (uint8_t k = 0; k < regulator->GetChannelCount(); ++k) {
             CGasChannel& gas = regulator->GetGasChannel(k);
             if (!gas.IsReady()) {
-                AddGasChannelNotReady(panel, chrom, table, gas);
+                AddGasChannelNotReady(chrom, table, gas);
             }
         }
     }
@@ -577,11 +578,11 @@ const ExtDevRow kExtDevRows[] = {
      }},
 };
 
-void AddExtDevs(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
+void AddExtDevs(CChromatograph& chrom, TextCadrTable& table, uint8_t index) {
     for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
         CExtDev* device = chrom.GetExtDev(i);
         const uint16_t kind = device->GetSubType();
-        const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_ED, kind);
+        const std::string devName = GetDevTextName(table.DevNames(), TYPE_ED, kind);
         if (IsSwitchedOn(chrom, *device)) {
             for (const ExtDevRow& row : kExtDevRows) {
                 if (row.kind != kind) {
@@ -600,20 +601,20 @@ void AddExtDevs(CPanel& panel, CChromatograph& chrom, TextCadrTable& table, uint
 }  // namespace
 
 void CollectStatusCadr(CPanel& panel, TextCadrTable& table, uint16_t connection, uint8_t connectionIndex) {
-    const std::string devName = GetDevTextName(*panel.GetNameDictionary(), TYPE_NULL, 0);
+    const std::string devName = GetDevTextName(table.DevNames(), TYPE_NULL, 0);
     AddElementParam(panel, table, devName, 1, TYPE_NULL, 0, kOpeningParam, connection, 1);
     CChromatograph* chrom = panel.GetChrom();
     if (chrom == nullptr || connectionIndex >= kComputerCount) {
         return;  // no model, or no connection whose reported values could be compared
     }
     AddChannels(*chrom, table, connectionIndex);
-    AddVaporizers(panel, *chrom, table, connectionIndex);
-    AddTaps(panel, *chrom, table, connectionIndex);
+    AddVaporizers(*chrom, table, connectionIndex);
+    AddTaps(*chrom, table, connectionIndex);
     AddClapans(*chrom, table, connectionIndex);
     AddInjectors(*chrom, table, connectionIndex);
     AddDetectors(panel, *chrom, table, connectionIndex);
-    AddSingleTherms(panel, *chrom, table, connectionIndex);
+    AddSingleTherms(*chrom, table, connectionIndex);
     AddThermostats(panel, *chrom, table, connectionIndex);
-    AddRegulators(panel, *chrom, table, connectionIndex);
-    AddExtDevs(panel, *chrom, table, connectionIndex);
+    AddRegulators(*chrom, table, connectionIndex);
+    AddExtDevs(*chrom, table, connectionIndex);
 }

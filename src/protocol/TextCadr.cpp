@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "base/TextUtils.h"
+#include "protocol/ParamDictionary.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -50,6 +52,16 @@ TextCadr& TextCadrTable::Cadr(size_t position) {
 
 const TextCadr& TextCadrTable::Cadr(size_t position) const {
     return cadrs_[std::min<size_t>(position, kTextCadrCapacity)];
+}
+
+const NameDictionary& TextCadrTable::DevNames() const {
+    static const NameDictionary none;
+    return names_ != nullptr ? *names_ : none;
+}
+
+const ParamDictionary& TextCadrTable::Params() const {
+    static const ParamDictionary none;
+    return params_ != nullptr ? *params_ : none;
 }
 
 bool TextCadrHasRoom(const TextCadrTable& table) {

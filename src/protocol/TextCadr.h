@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+class NameDictionary;
+class ParamDictionary;
+
 // Outgoing PC frames are first collected as text entries in a TextCadrTable; the link object serialises the
 // filled table and clears it again. One entry names a device, its number, a parameter and a type letter and
 // carries up to 120 value texts.
@@ -65,6 +68,15 @@ public:
     TextCadr& Cadr(size_t position);
     const TextCadr& Cadr(size_t position) const;
 
+    // The names the table's entries are written with: the unit's device short names and parameter names,
+    // which the link hands its tables; a table handed none knows no name. Both must outlive the table's use.
+    void SetDictionaries(const NameDictionary& names, const ParamDictionary& params) {
+        names_ = &names;
+        params_ = &params;
+    }
+    const NameDictionary& DevNames() const;
+    const ParamDictionary& Params() const;
+
 private:
     friend bool IncTextCadrCount(TextCadrTable& table);
     friend void ClearTextCadr(TextCadrTable& table);
@@ -72,6 +84,8 @@ private:
     // kTextCadrCapacity entries and the spare one behind them.
     std::unique_ptr<TextCadr[]> cadrs_;
     uint16_t cadrCount_ = 0;
+    const NameDictionary* names_ = nullptr;
+    const ParamDictionary* params_ = nullptr;
 };
 
 // True while the table holds fewer than 2000 entries.

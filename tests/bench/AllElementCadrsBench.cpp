@@ -24,10 +24,9 @@ constexpr uint16_t kBenchPc = 1;
 // eight, each element heated and fed where its kind allows.
 struct ConfiguredUnit {
     ConfiguredUnit() {
-        if (unit.panel.GetNameDictionary()->KeyCount() == 0) {
-            RegisterDevTextNames(*unit.panel.GetNameDictionary());
-            RegisterParamDescriptors(*unit.panel.GetParamDictionary());
-        }
+        RegisterDevTextNames(devNames);
+        RegisterParamDescriptors(paramNames);
+        unit.panel.SetDevNames(devNames);
         CChromatograph& chrom = unit.chrom;
         while (chrom.GetChannelsCount() < 4) {
             CChannel channel(&unit.clock);
@@ -82,12 +81,15 @@ struct ConfiguredUnit {
         state.counters["taps"] = chrom.GetTapsCount();
         state.counters["clapans"] = chrom.GetClapansCount();
     }
+    NameDictionary devNames;
+    ParamDictionary paramNames;
     benchrig::FullUnit unit;
 };
 
 void BM_AllConfigCadrsFullInstrument(benchmark::State& state) {
     ConfiguredUnit configured;
     TextCadrTable table;
+    table.SetDictionaries(configured.devNames, configured.paramNames);
     uint16_t entries = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(CollectAllConfigCadrs(configured.unit.panel, table, kBenchPc));
@@ -102,6 +104,7 @@ BENCHMARK(BM_AllConfigCadrsFullInstrument)->Unit(benchmark::kMicrosecond);
 void BM_AllMethodCadrsFullInstrument(benchmark::State& state) {
     ConfiguredUnit configured;
     TextCadrTable table;
+    table.SetDictionaries(configured.devNames, configured.paramNames);
     uint16_t entries = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(CollectAllMethodCadrs(configured.unit.panel, table, kBenchPc, 0));

@@ -75,9 +75,13 @@ void FillLiveQueues(benchrig::FullUnit& unit) {
 
 void BM_LiveValuesFrameFullInstrument(benchmark::State& state) {
     benchrig::FullUnit unit;
-    RegisterDevTextNames(*unit.panel.GetNameDictionary());
-    RegisterParamDescriptors(*unit.panel.GetParamDictionary());
+    NameDictionary devNames;
+    ParamDictionary paramNames;
+    RegisterDevTextNames(devNames);
+    RegisterParamDescriptors(paramNames);
+    unit.panel.SetDevNames(devNames);
     TextCadrTable table;
+    table.SetDictionaries(devNames, paramNames);
     uint64_t entries = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -44,8 +44,11 @@ void BM_SendCompCadrsFullQueueThreeDetectors(benchmark::State& state) {
     DeviceList boards;
     CChromatograph chrom;
     CPanel panel;
-    RegisterDevTextNames(*panel.GetNameDictionary());
-    RegisterParamDescriptors(*panel.GetParamDictionary());
+    NameDictionary devNames;
+    ParamDictionary paramNames;
+    RegisterDevTextNames(devNames);
+    RegisterParamDescriptors(paramNames);
+    panel.SetDevNames(devNames);
     panel.SetChrom(&chrom);
     panel.SetGlobalTime(&time);
     panel.SetDeviceList(&boards);
@@ -56,6 +59,7 @@ void BM_SendCompCadrsFullQueueThreeDetectors(benchmark::State& state) {
     const std::array<CDetector*, 3> detectors = benchrig::AddStreamingDetectors(chrom);
     auto link = std::make_unique<CExtPanel>();
     link->SetPlatform(unit);
+    link->SetDictionaries(devNames, paramNames);
     unit.SimulatedThreads().FailNextStarts(5);  // no thread of the link: the benchmark takes the pass itself
     link->Init(&panel, nullptr);
     int ends[2];

@@ -17,11 +17,15 @@ constexpr uint8_t kSignalConnection = 0;
 void BM_CollectSignalCadrThreeFullDetectors(benchmark::State& state) {
     CChromatograph chrom;
     CPanel panel;
-    RegisterDevTextNames(*panel.GetNameDictionary());
-    RegisterParamDescriptors(*panel.GetParamDictionary());
+    NameDictionary devNames;
+    ParamDictionary paramNames;
+    RegisterDevTextNames(devNames);
+    RegisterParamDescriptors(paramNames);
+    panel.SetDevNames(devNames);
     panel.SetChrom(&chrom);
     const std::array<CDetector*, 3> detectors = benchrig::AddStreamingDetectors(chrom);
     TextCadrTable table;
+    table.SetDictionaries(devNames, paramNames);
     for (auto _ : state) {
         state.PauseTiming();
         ClearTextCadr(table);

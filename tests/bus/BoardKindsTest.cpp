@@ -155,7 +155,7 @@ class BoardKindsTest : public ::testing::Test, public BoardKindsRig {};
 // A board whose reads kept failing leaves in its pass with its own elements, under its own lost entry.
 TEST_P(BoardKindRemovalTest, ABoardGivenUpTakesItsElementsAndLeavesItsLostEntry) {
     const KindCase& row = GetParam();
-    panel.GetNameDictionary()->Add("LOST", row.lostKey);
+    devNames.Add("LOST", row.lostKey);
     AddForeignElements();
     const BuiltBoard built = row.build(*this);
     sheduler.Prepare();

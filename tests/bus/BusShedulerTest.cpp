@@ -214,7 +214,7 @@ TEST_F(BusShedulerTest, ABoardWithElevenReadErrorsWritesNoDacValue) {
 }
 
 TEST_F(BusShedulerTest, AnUnpluggedGasModuleLeavesAfterElevenFailedReads) {
-    panel.GetNameDictionary()->Add("GM", DevNameKey{13, 0});
+    devNames.Add("GM", DevNameKey{13, 0});
     bustest::AddBoard(bus, 0x301, 4, 3);
     CGasModule& module = Add<CGasModule>(0x301, 4, kBoardGasModule, hub);
     module.SetEqualNumber(1);

@@ -14,6 +14,7 @@
 #include "control/MainRoutine.h"
 #include "bus/BusTestSupport.h"
 #include "model/MessageQueue.h"
+#include "services/NameDictionary.h"
 #include "instrument/Panel.h"
 #include "services/RemoveList.h"
 #include "model/Channel.h"
@@ -65,6 +66,7 @@ public:
         panel.SetGlobalTime(&running.clock);
         panel.SetRemoveList(&removeList);
         panel.SetDeviceList(&devices);
+        panel.SetDevNames(devNames);
         bus.SetRequestLogging(true);
     }
 
@@ -135,6 +137,7 @@ public:
     DeviceList devices;
     CAdapter hub;
     CPanel panel;
+    NameDictionary devNames;
     CBusSheduler sheduler{bus, busMutex, hub, PanelShedulerHooks(panel), mainMutex};
 };
 

@@ -120,6 +120,7 @@ TEST_F(ElementFramesIIScenarioTest, UploadCarriesTheDetectorInjectorAndInPortFra
         CChromatograph& chrom = rig.Unit().chrom;
         const uint16_t connection = rig.Unit().link.GetPortCompSlot(kTcpPort);
         TextCadrTable table;
+        table.SetDictionaries(rig.Unit().devNames, rig.Unit().paramNames);
         const auto take = [&] {
             expected.push_back(FrameOf(table));
             ClearTextCadr(table);

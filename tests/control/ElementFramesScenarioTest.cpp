@@ -93,13 +93,13 @@ TEST_F(ElementFramesScenarioTest, TheFullUploadCarriesTheFramesOfEveryChannelAnd
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
-        CPanel& panel = unit.Unit().panel;
+        const NameDictionary& devNames = unit.Unit().devNames;
         CChromatograph& chrom = unit.Unit().chrom;
         for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
             channelNumbers.push_back(chrom.GetChannel(i).GetCompNumber());
         }
         auto expect = [&](CElement* element) {
-            const std::string name = GetElementTextName(panel, *element);
+            const std::string name = GetElementTextName(devNames, *element);
             expected.push_back({name, element->GetCompNumber(), "CC"});
             expected.push_back({name, element->GetCompNumber(), "CM"});
         };
@@ -126,13 +126,13 @@ TEST_F(ElementFramesScenarioTest, TheFullUploadCarriesTheFramesOfEveryChannelAnd
         }
         for (uint16_t i = 0; i < chrom.GetInPortsCount(); ++i) {
             expect(chrom.GetInPort(i));
-            nesting.push_back(GetElementTextName(panel, *chrom.GetInPort(i)));
+            nesting.push_back(GetElementTextName(devNames, *chrom.GetInPort(i)));
         }
         for (uint16_t i = 0; i < chrom.GetInjectorsCount(); ++i) {
-            nesting.push_back(GetElementTextName(panel, *chrom.GetInjector(i)));
+            nesting.push_back(GetElementTextName(devNames, *chrom.GetInjector(i)));
         }
         for (uint16_t i = 0; i < chrom.GetGasIndicatorsCount(); ++i) {
-            nesting.push_back(GetElementTextName(panel, *chrom.GetGasIndicator(i)));
+            nesting.push_back(GetElementTextName(devNames, *chrom.GetGasIndicator(i)));
         }
         for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
             expect(chrom.GetExtDev(i));

@@ -162,7 +162,7 @@ TEST_F(LiveValuesScenario, TwoPcsGetTheZoneTemperaturesAndGasReadingsUnderTheirE
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
         CChromatograph& chrom = unit.Unit().chrom;
-        CPanel& panel = unit.Unit().panel;
+        const NameDictionary& devNames = unit.Unit().devNames;
         for (uint16_t i = 0; i < chrom.GetThermostatsCount(); ++i) {
             CThermostat& thermostat = *chrom.GetThermostat(i);
             bool first = true;
@@ -170,7 +170,7 @@ TEST_F(LiveValuesScenario, TwoPcsGetTheZoneTemperaturesAndGasReadingsUnderTheirE
                 if (element->IsEnabled() == 0) {
                     continue;
                 }
-                const Key key{GetElementTextName(panel, *element), element->GetCompNumber()};
+                const Key key{GetElementTextName(devNames, *element), element->GetCompNumber()};
                 heated[key] = ZoneDegrees(thermostat.GetHeaterNumber());
                 if (first) {
                     thermostatViews.insert(key);
@@ -186,7 +186,7 @@ TEST_F(LiveValuesScenario, TwoPcsGetTheZoneTemperaturesAndGasReadingsUnderTheirE
             for (uint8_t k = 0; k < regulator.GetChannelCount(); ++k) {
                 for (const ElementGasPair& pair :
                      chrom.GetElementsByGasChannel(static_cast<CElement&>(regulator.GetGasChannel(k)).GetUniqueNumber())) {
-                    gasViews.insert({{GetElementTextName(panel, *pair.element), pair.element->GetCompNumber()},
+                    gasViews.insert({{GetElementTextName(devNames, *pair.element), pair.element->GetCompNumber()},
                                      std::string(1, static_cast<char>('A' + pair.gasIndex))});
                 }
             }

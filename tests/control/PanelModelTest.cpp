@@ -24,6 +24,7 @@
 #include "regulation/Regulator.h"
 #include "regulation/SingleTherm.h"
 #include "regulation/Thermostat.h"
+#include "services/NameDictionary.h"
 #include "model/LangStrings.h"
 #include "model/LangStringNumbers.h"
 
@@ -230,13 +231,13 @@ TEST_F(PanelModelTest, HeaterPowerNoticeNamesTheChromatograph) {
 }
 
 TEST_F(PanelModelTest, ElementByDeviceNameAndNumber) {
-    panel.GetNameDictionary()->Add("VVT", DevNameKey{TYPE_TAP, TAP_MPV_FRAMED});
+    NameDictionary names;
+    names.Add("VVT", DevNameKey{TYPE_TAP, TAP_MPV_FRAMED});
     CTap* tap = Make<CTap>(TYPE_TAP);
     tap->SetVirtualType(TAP_MPV_FRAMED);
     chrom.AddTap(tap);
-    EXPECT_EQ(CPanel::GetElementByDevName(*panel.GetNameDictionary(), chrom, "NONE", tap->GetCompNumber()),
-              nullptr);
-    EXPECT_EQ(CPanel::GetElementByDevName(*panel.GetNameDictionary(), chrom, "VVT", tap->GetCompNumber()), tap);
+    EXPECT_EQ(CPanel::GetElementByDevName(names, chrom, "NONE", tap->GetCompNumber()), nullptr);
+    EXPECT_EQ(CPanel::GetElementByDevName(names, chrom, "VVT", tap->GetCompNumber()), tap);
 }
 
 TEST_F(PanelModelTest, EmergencyStopWithoutPowerModuleSwitchesEveryChannelOff) {

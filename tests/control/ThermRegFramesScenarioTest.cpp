@@ -140,6 +140,7 @@ TEST_F(ThermRegFramesScenarioTest, UploadCarriesEveryThermostatAndRegulatorFrame
         CChromatograph& chrom = rig.Unit().chrom;
         const uint16_t connection = rig.Unit().link.GetPortCompSlot(kThermRegTcpPort);
         TextCadrTable table;
+        table.SetDictionaries(rig.Unit().devNames, rig.Unit().paramNames);
         const auto take = [&] {
             if (table.CadrCount() != 0) {
                 expected.push_back(ThermRegFrameOf(table));
@@ -175,12 +176,12 @@ TEST_F(ThermRegFramesScenarioTest, UploadCarriesEveryThermostatAndRegulatorFrame
         ASSERT_GT(chrom.GetTapsCount(), 0);
         CTap* tap = chrom.GetTap(0);
         tap->SetThermostat(thermostat);
-        tapName = GetElementTextName(panel, *tap);
+        tapName = GetElementTextName(rig.Unit().devNames, *tap);
         tapNumber = tap->GetCompNumber();
         maxTemp = thermostat->GetMaxTemp();
         for (CElement* element : chrom.GetElementsByThermostat(thermostat->GetUniqueNumber())) {
             if (element->IsEnabled() != 0) {
-                heated.push_back({GetElementTextName(panel, *element), element->GetCompNumber()});
+                heated.push_back({GetElementTextName(rig.Unit().devNames, *element), element->GetCompNumber()});
             }
         }
     }

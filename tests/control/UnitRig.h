@@ -13,11 +13,14 @@
 #include "link/ExtPanel.h"
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
+#include "protocol/ParamDictionary.h"
+#include "services/NameDictionary.h"
 #include "ui/LedDriver.h"
 
 struct UnitRig {
     UnitObjects Objects() {
-        return {clock, chrom, panel, hub, leds, log, saver, link, events, panelQueue, devices, removeList};
+        return {clock, chrom, panel, hub, leds, log, saver, link, events, panelQueue, devices, removeList,
+                devNames, paramNames};
     }
 
     ClockThread clock;
@@ -32,5 +35,7 @@ struct UnitRig {
     PanelQueue panelQueue;
     DeviceList devices;
     RemoveList removeList;
+    NameDictionary devNames;
+    ParamDictionary paramNames;
     UnitLocks locks;
 };

@@ -111,6 +111,7 @@ protected:
             return keys;
         }
         TextCadrTable table;
+        table.SetDictionaries(rig.Unit().devNames, rig.Unit().paramNames);
         build(rig.Unit().panel, table, rig.Unit().link.GetPortCompSlot(kFirstTcpPort));
         for (uint16_t i = 0; i < table.CadrCount(); ++i) {
             keys.push_back({table.Cadr(i).DevName, table.Cadr(i).DevNumber, table.Cadr(i).ParamName});
@@ -256,7 +257,7 @@ TEST_F(UploadFramesScenarioTest, ATapsNewThermostatBringsItsFramesAndTheLinkedOn
         CChromatograph& chrom = rig.Unit().chrom;
         ASSERT_GT(chrom.GetTapsCount(), 0);
         CTap& detector = *chrom.GetTap(0);
-        detectorName = GetElementTextName(rig.Unit().panel, detector);
+        detectorName = GetElementTextName(rig.Unit().devNames, detector);
         detectorNumber = detector.GetCompNumber();
         detectorUid = detector.GetUniqueNumber();
         ASSERT_EQ(detector.GetType(), TYPE_TAP);

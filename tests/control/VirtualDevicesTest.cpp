@@ -35,7 +35,8 @@ protected:
     void SetUp() override {
         PanelRig::SetUp();
         LoadLanguageText(UnitLanguageTable(), "[STRINGS]\n415=VTap\n476=Manual\n458=GasInd\n459=GI\n");
-        RegisterDevTextNames(*panel.GetNameDictionary());
+        RegisterDevTextNames(devNames);
+        panel.SetDevNames(devNames);
         panel.SetRemoveList(&removeList);
         panel.SetFileSystem(*files);
     }
@@ -67,6 +68,7 @@ protected:
     }
 
     RemoveList removeList;
+    NameDictionary devNames;
 };
 
 TEST_F(VirtualDevicesTest, PcAddsVirtualTapsUpToSix) {

@@ -90,6 +90,7 @@ struct Instrument {
         clock.SetPlatform(ticks, threads);
         clock.SetBase(1000);
         TakeSpares();
+        panel.SetDevNames(names);
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&clock);
         panel.SetRemoveList(&removed);
@@ -143,8 +144,8 @@ struct Instrument {
     // and the file transfers with their 5 MiB receive buffer.
     ~Instrument() {
         Spares& spare = Spare();
-        spare.names = std::move(*panel.GetNameDictionary());
-        spare.params = std::move(*panel.GetParamDictionary());
+        spare.names = std::move(names);
+        spare.params = std::move(params);
         spare.transfers = std::move(panel.Transfer());
         spare.filled = true;
     }
@@ -164,12 +165,12 @@ struct Instrument {
     void TakeSpares() {
         Spares& spare = Spare();
         if (!spare.filled) {
-            RegisterDevTextNames(*panel.GetNameDictionary());
-            RegisterParamDescriptors(*panel.GetParamDictionary());
+            RegisterDevTextNames(names);
+            RegisterParamDescriptors(params);
             return;
         }
-        *panel.GetNameDictionary() = std::move(spare.names);
-        *panel.GetParamDictionary() = std::move(spare.params);
+        names = std::move(spare.names);
+        params = std::move(spare.params);
         panel.Transfer() = std::move(spare.transfers);
         spare.filled = false;
     }
@@ -204,6 +205,8 @@ struct Instrument {
     ClockThread clock;
     DeviceList boards;
     CChromatograph chrom;
+    NameDictionary names;
+    ParamDictionary params;
     CPanel panel;
     // What a removal takes out of the model; without it the panel keeps a removed element for good. Emptied
     // first, while the model its elements pointed into still stands.
@@ -213,17 +216,18 @@ struct Instrument {
 // Whether the handler could change the model or the files with the entry: only a PC connection's entries of
 // these classes for a device it finds reach them. The handler may drop a three-letter prefix before it looks
 // the parameter name up.
-bool MayChangeInstrument(CPanel& panel, const CompTextRecord& record, uint16_t connection) {
+bool MayChangeInstrument(CPanel& panel, const ParamDictionary& params, const CompTextRecord& record,
+                         uint16_t connection) {
     if (connection < 1 || connection > kComputerCount) {
         return false;
     }
     if (!CompProtocolHandler::IsFixedDeviceName(record.DevName) &&
-        CPanel::GetElementByDevName(*panel.GetNameDictionary(), *panel.GetChrom(), record.DevName,
+        CPanel::GetElementByDevName(panel.GetDevNames(), *panel.GetChrom(), record.DevName,
                                     static_cast<uint32_t>(record.DevNumber)) == nullptr) {
         return false;
     }
     const auto acts = [&](std::string_view name) {
-        switch (GetParamClass(*panel.GetParamDictionary(), name)) {
+        switch (GetParamClass(params, name)) {
             case PARAM_CLASS_METHOD:
             case PARAM_CLASS_CONFIG:
             case PARAM_CLASS_COMMAND:
@@ -258,10 +262,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto connection = static_cast<uint16_t>(data[0] % 5);
     const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
     instrument->OpenUpload();
-    const CompProtocolHandler handler(instrument->panel);
+    const CompProtocolHandler handler(instrument->panel, instrument->names, instrument->params);
     bool changed = false;
     ParseCompDataFrame(body, connection, [&](const CompTextRecord& record, uint16_t from) {
-        changed = changed || MayChangeInstrument(instrument->panel, record, from);
+        changed = changed || MayChangeInstrument(instrument->panel, instrument->params, record, from);
         handler(record, from);
     });
 

@@ -43,16 +43,20 @@ public:
 // The link of a unit with one channel, initialised without its threads.
 struct DiscoveryUnit {
     DiscoveryUnit() {
-        RegisterDevTextNames(*panel.GetNameDictionary());
-        RegisterParamDescriptors(*panel.GetParamDictionary());
+        RegisterDevTextNames(names);
+        RegisterParamDescriptors(params);
         chrom.AddChannel(CChannel(nullptr));
+        panel.SetDevNames(names);
         panel.SetChrom(&chrom);
         link.SetPlatform(board);
+        link.SetDictionaries(names, params);
         board.threads.FailNextStarts(4);
         link.Init(&panel, &mainMutex);
     }
     DiscoveryPlatform board;
     CChromatograph chrom;
+    NameDictionary names;
+    ParamDictionary params;
     CPanel panel;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CExtPanel link;

@@ -14,6 +14,7 @@
 #include "platform/BusDevice.h"
 #include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
+#include "services/NameDictionary.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ TEST(PanelTest, NewPanelHoldsItsDefaults) {
     EXPECT_EQ(panel.GetChrom(), nullptr);
     EXPECT_EQ(panel.GetDeviceCount(), 0);
     EXPECT_EQ(panel.GetFreeMemory(), 0);
-    EXPECT_EQ(panel.GetNameDictionary()->KeyCount(), 0u);
-    EXPECT_EQ(panel.GetParamDictionary()->IdCount(), 0u);
+    EXPECT_EQ(panel.GetDevNames().KeyCount(), 0u);
 }
 
 TEST(PanelTest, MaxCompConnectionsIsOneOrTwo) {

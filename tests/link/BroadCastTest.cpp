@@ -46,12 +46,14 @@ platform::sim::SimOptions DiscoveryOptions(uint16_t answerPort) {
 class BroadCastTest : public ::testing::Test {
 protected:
     BroadCastTest() : answerPort(FreeUdpPort()), unit(DiscoveryOptions(answerPort), clock, console) {
-        RegisterDevTextNames(*panel.GetNameDictionary());
-        RegisterParamDescriptors(*panel.GetParamDictionary());
+        RegisterDevTextNames(devNames);
+        RegisterParamDescriptors(paramNames);
+        panel.SetDevNames(devNames);
         panel.SetChrom(&chrom);
         panel.SetNetwork(unit.GetNetwork());
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
+        link->SetDictionaries(devNames, paramNames);
     }
     ~BroadCastTest() override { link.reset(); }
 
@@ -84,6 +86,8 @@ protected:
     uint16_t answerPort;
     platform::sim::SimPlatform unit;
     CChromatograph chrom;
+    NameDictionary devNames;
+    ParamDictionary paramNames;
     CPanel panel;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     std::unique_ptr<CExtPanel> link;

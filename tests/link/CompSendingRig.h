@@ -44,8 +44,9 @@ void Marker(CompBuildContext& c) {
 class CompSendingRig : public ::testing::Test {
 protected:
     CompSendingRig() : unit(linktest::LoopbackOptions("/tmp/compsending-test-unused"), clock, console) {
-        RegisterDevTextNames(*panel.GetNameDictionary());
-        RegisterParamDescriptors(*panel.GetParamDictionary());
+        RegisterDevTextNames(devNames);
+        RegisterParamDescriptors(paramNames);
+        panel.SetDevNames(devNames);
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&running.clock);
         panel.SetDeviceList(&boards);
@@ -55,6 +56,7 @@ protected:
         chrom.AddChannel(channel);
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
+        link->SetDictionaries(devNames, paramNames);
         // Neither the reading nor the listen thread nor the waiting thread: the test takes the steps.
         unit.SimulatedThreads().FailNextStarts(2);
         unit.SimulatedThreads().FailStartsOf("WaitProc");
@@ -155,6 +157,8 @@ protected:
     model_rig::RunningClock running;
     DeviceList boards;
     CChromatograph chrom;
+    NameDictionary devNames;
+    ParamDictionary paramNames;
     CPanel panel;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     std::unique_ptr<CExtPanel> link;

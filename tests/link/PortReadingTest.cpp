@@ -617,12 +617,16 @@ TEST(ExtReadThreadStart, PcEntriesGoToTheProtocolHandlerBoundByInit) {
     platform::sim::SimPlatform unit(ReadThreadOptions(), clock, console);
     CChromatograph chrom;
     CPanel panel;
-    RegisterDevTextNames(*panel.GetNameDictionary());
-    RegisterParamDescriptors(*panel.GetParamDictionary());
+    NameDictionary names;
+    ParamDictionary params;
+    RegisterDevTextNames(names);
+    RegisterParamDescriptors(params);
+    panel.SetDevNames(names);
     panel.SetChrom(&chrom);
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CExtPanel link;
     link.SetPlatform(unit);
+    link.SetDictionaries(names, params);
     unit.SimulatedThreads().FailNextStarts(4);
     link.Init(&panel, &mainMutex);
     unit.SimulatedSerialPorts().SetDsr(CExtPanel::kPortNames[2], true);

@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(CadrCollectTest, LookupsOfNames) {
-    const ParamDictionary& dictionary = *panel.GetParamDictionary();
+    const ParamDictionary& dictionary = paramNames;
     EXPECT_EQ(GetParamId(dictionary, "Model="), kModel);
     EXPECT_EQ(GetParamClass(dictionary, "Model="), PARAM_CLASS_CONFIG);
     EXPECT_EQ(GetParamType(dictionary, "Model="), PARAM_TYPE_BYTE);
@@ -65,24 +65,24 @@ TEST_F(CadrCollectTest, LookupsOfNames) {
 }
 
 TEST_F(CadrCollectTest, UnregisteredParameterNameCarriesNoDigitButTheConsoleLineDoes) {
-    const std::string name = CCadrCollect::GetParamTextName(*panel.GetParamDictionary(), 4321);
+    const std::string name = CCadrCollect::GetParamTextName(paramNames, 4321);
     EXPECT_EQ(name, "NoNameParam(CCadrCollect::GetParamTextName)_");
     EXPECT_EQ(name.find_first_of("0123456789"), std::string::npos);
     EXPECT_EQ(console.Text(), "NoNameParam(CCadrCollect::GetParamTextName) 4321" + std::string(17, '\n'));
-    EXPECT_EQ(CCadrCollect::GetParamTextName(*panel.GetParamDictionary(), kMaxTemp), "MaxTemp=");
+    EXPECT_EQ(CCadrCollect::GetParamTextName(paramNames, kMaxTemp), "MaxTemp=");
 }
 
 TEST_F(CadrCollectTest, ElementNamesByTheirKey) {
     CTap& boardTap = AddTap(0);
     CTap& serialValve = AddTap(100);
     CDetector& tcd = AddDetector(DET_TCD);
-    EXPECT_EQ(GetElementTextName(panel, boardTap), Name(TYPE_TAP, 0));
-    EXPECT_EQ(GetElementTextName(panel, serialValve), "VV");
-    EXPECT_EQ(GetElementTextName(panel, tcd), "TCD");
-    EXPECT_EQ(GetElementTextName(panel, chrom), "C");
+    EXPECT_EQ(GetElementTextName(devNames, boardTap), Name(TYPE_TAP, 0));
+    EXPECT_EQ(GetElementTextName(devNames, serialValve), "VV");
+    EXPECT_EQ(GetElementTextName(devNames, tcd), "TCD");
+    EXPECT_EQ(GetElementTextName(devNames, chrom), "C");
     CElement unnamed;
     unnamed.SetType(TYPE_ST);  // zone kind 0 has no name
-    EXPECT_EQ(GetElementTextName(panel, unnamed), "NoNameDevice(CCadrCollect::GetDevTextName)");
+    EXPECT_EQ(GetElementTextName(devNames, unnamed), "NoNameDevice(CCadrCollect::GetDevTextName)");
 }
 
 TEST_F(CadrCollectTest, ParamEntries) {

@@ -76,8 +76,10 @@ inline size_t CountOf(const std::string& text, const std::string& piece) {
 class CollectRig : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterDevTextNames(*panel.GetNameDictionary());
-        RegisterParamDescriptors(*panel.GetParamDictionary());
+        RegisterDevTextNames(devNames);
+        RegisterParamDescriptors(paramNames);
+        panel.SetDevNames(devNames);
+        table.SetDictionaries(devNames, paramNames);
         panel.SetChrom(&chrom);
         panel.SetGlobalTime(&running.clock);
         panel.SetDeviceList(&boards);
@@ -85,7 +87,7 @@ protected:
     }
 
     std::string Name(uint32_t type, uint32_t subType = 0) {
-        return GetDevTextName(*panel.GetNameDictionary(), type, subType);
+        return GetDevTextName(devNames, type, subType);
     }
     // Fills the table with plain entries up to `count`.
     void FillTable(uint16_t count);
@@ -94,6 +96,8 @@ protected:
     model_rig::RunningClock running;
     DeviceList boards;
     CChromatograph chrom;
+    NameDictionary devNames;
+    ParamDictionary paramNames;
     CPanel panel;
     TextCadrTable table;
 };

@@ -52,7 +52,7 @@ protected:
     }
 
     void Apply(const CompTextRecord& record, uint16_t connection = kHandlerPc) {
-        const CompProtocolHandler handler(panel);
+        const CompProtocolHandler handler(panel, devNames, paramNames);
         handler(record, connection);
     }
     // What the handler changed, as the first PC's change queue holds it.
@@ -185,7 +185,7 @@ TEST_F(CompProtocolHandlerTest, CommandRunsOncePerValueInOrder) {
     std::string body;
     SerializeTextCadr(body, cadr);
 
-    ParseCompDataFrame(body, kHandlerPc, CompProtocolHandler(panel));
+    ParseCompDataFrame(body, kHandlerPc, CompProtocolHandler(panel, devNames, paramNames));
 
     const std::vector<ParamAddress> commands = OfParam(DrainChanges(), kClearCounter);
     const uint32_t unique = static_cast<CElement&>(channel).GetUniqueNumber();

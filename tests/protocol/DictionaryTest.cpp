@@ -1,4 +1,4 @@
-#include "protocol/NameDictionary.h"
+#include "services/NameDictionary.h"
 #include "protocol/ParamDictionary.h"
 
 #include <gtest/gtest.h>

@@ -108,6 +108,7 @@ protected:
     template <typename Build>
     std::vector<Entry> Alone(Build build, uint16_t* count = nullptr) {
         TextCadrTable other;
+        other.SetDictionaries(devNames, paramNames);
         const uint16_t n = build(other);
         if (count != nullptr) {
             *count = n;
@@ -615,7 +616,7 @@ TEST_F(FramesIITest, RegulatorLinksWithOnlyAFunctionalRegulatorBoard) {
     const std::string st5 = Name(TYPE_ST, 5);
     const std::string st3 = Name(TYPE_ST, 3);
     ASSERT_EQ(st5, "RE");
-    const std::string tapName = GetElementTextName(panel, *tap);
+    const std::string tapName = GetElementTextName(devNames, *tap);
     EXPECT_EQ(lines, (Names{"J GCA=", "J GCB=", "J Regulator=",
                             "P GCA=", "P GCB=", "P GCC=", "P Regulator=", "P RegulatorThird=",
                             tapName + " GCA=", tapName + " GCB=", tapName + " GCC=", tapName + " GCD=",

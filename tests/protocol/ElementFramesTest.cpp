@@ -169,7 +169,7 @@ TEST_F(ElementFramesTest, DisabledValvesSendOnlyTheirHeaders) {
         EXPECT_EQ(method, 1);
         const std::vector<Entry> entries = Entries(table);
         ASSERT_EQ(entries.size(), 2u);
-        const std::string name = GetElementTextName(panel, *valve);
+        const std::string name = GetElementTextName(devNames, *valve);
         EXPECT_EQ(entries[0], (Entry{name, valve->GetCompNumber(), "CC", "i", {"1"}}));
         EXPECT_EQ(entries[1], (Entry{name, valve->GetCompNumber(), "CM", "i", {"1"}}));
         ClearTextCadr(table);

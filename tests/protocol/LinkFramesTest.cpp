@@ -136,7 +136,7 @@ TEST_F(LinkFramesTest, BoardEntriesByKind) {
 // Acknowledgement and stage ----------------------------------------------------------------------------------
 
 TEST_F(LinkFramesTest, AckFrame) {
-    CollectAckCadr(panel, table);
+    CollectAckCadr(table);
     EXPECT_EQ(Entries(table), (std::vector<Entry>{{"N", 1, "Ack", "i", {"1"}}}));
 }
 
@@ -167,7 +167,7 @@ TEST_F(LinkFramesTest, NoErrorsGivesAnEmptyFrameThenTheEndMarker) {
     AddDetector(DET_ADC);  // needs no thermostat
     CollectErrorsCadr(panel, table);
     EXPECT_EQ(table.CadrCount(), 0);
-    CollectConfigEndCadr(panel, table);
+    CollectConfigEndCadr(table);
     EXPECT_EQ(Entries(table), (std::vector<Entry>{{"N", 1, "CF", "i", {"1"}}}));
 }
 

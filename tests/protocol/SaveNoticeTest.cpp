@@ -42,7 +42,7 @@ protected:
         record.TypeLetter = "i";
         record.Values = {"1"};
         record.ValuesCount = 1;
-        const CompProtocolHandler handler(panel);
+        const CompProtocolHandler handler(panel, devNames, paramNames);
         handler(record, kSaveNoticePc);
     }
     // The values the PC reads in the entries `paramName` built from the changes queued for it so far.

@@ -73,7 +73,7 @@ protected:
     }
     uint32_t Now() const { return running.clock.GetValueInSecondsOnly(); }
     std::string Of(CElement& element, const std::string& rest) {
-        return GetElementTextName(panel, element) + "/" + std::to_string(element.GetCompNumber()) + "/" + rest;
+        return GetElementTextName(devNames, element) + "/" + std::to_string(element.GetCompNumber()) + "/" + rest;
     }
 };
 

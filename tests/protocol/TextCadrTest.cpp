@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "protocol/ParamDictionary.h"
+#include "services/NameDictionary.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -26,6 +29,8 @@ void FillEntries(TextCadrTable& table, int count) {
 TEST(TextCadrTable, NewTableIsEmptyAndHoldsNoValueStorage) {
     TextCadrTable table;
     EXPECT_EQ(table.CadrCount(), 0);
+    EXPECT_EQ(table.DevNames().KeyCount(), 0u);
+    EXPECT_EQ(table.Params().IdCount(), 0u);
     for (size_t i = 0; i < kTextCadrCapacity; ++i) {
         ASSERT_EQ(table.Cadr(i).ValuesCount, 0u) << i;
         ASSERT_EQ(table.Cadr(i).Values.Held(), 0u) << i;
@@ -117,6 +122,8 @@ TEST(TextCadrTable, ClearResetsCountsAndKeepsTexts) {
 
     ClearTextCadr(table);
     EXPECT_EQ(table.CadrCount(), 0);
+    EXPECT_EQ(table.DevNames().KeyCount(), 0u);
+    EXPECT_EQ(table.Params().IdCount(), 0u);
     for (size_t i = 0; i < kTextCadrCapacity; ++i) {
         ASSERT_EQ(table.Cadr(i).ValuesCount, 0u) << i;
     }

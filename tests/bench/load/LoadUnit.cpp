@@ -650,6 +650,7 @@ int main(int argc, char** argv) {
     }
     listsFrameUs = LongestUnderLock(unit.locks.mainMutex, 20, [&] {
         TextCadrTable table;
+        table.SetDictionaries(unit.devNames, unit.paramNames);
         CollectListsCadr(unit.panel, table, 0);
     });
     {

@@ -1,4 +1,5 @@
-// The device short names of the PC protocol and their keys, looked up both ways.
+// The device short names of the PC protocol and their keys, looked up both ways; here, below the bus, the
+// instrument object, the protocol and the files, which all name devices by them.
 #pragma once
 
 #include <compare>
@@ -41,3 +42,7 @@ private:
     std::map<DevNameKey, std::string> nameByKey_;
     std::map<std::string, DevNameKey, std::less<>> keyByName_;
 };
+
+// The short device name of an element or board kind; "NoNameDevice(CCadrCollect::GetDevTextName)" when the
+// dictionary has none for the pair.
+std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint32_t subType);

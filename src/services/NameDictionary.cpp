@@ -1,5 +1,5 @@
-// The device-name dictionary's lookups both ways.
-#include "protocol/NameDictionary.h"
+// The device-name dictionary's lookups both ways, and a kind's name with its fallback.
+#include "services/NameDictionary.h"
 
 void NameDictionary::Add(std::string_view name, DevNameKey key) {
     nameByKey_[key] = std::string(name);
@@ -27,4 +27,12 @@ bool NameDictionary::GetName(DevNameKey key, std::string& name) const {
     }
     name = it->second;
     return true;
+}
+
+std::string GetDevTextName(const NameDictionary& dictionary, uint32_t type, uint32_t subType) {
+    std::string name;
+    if (!dictionary.GetName(DevNameKey{type, subType}, name)) {
+        return "NoNameDevice(CCadrCollect::GetDevTextName)";
+    }
+    return name;
 }
