@@ -106,5 +106,3 @@ void CPanel::Reboot() {
     }
     extSignals->SendPowerOff();
 }
-
-}
