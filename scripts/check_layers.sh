@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
 # Fails on an include that reaches up the unit's layers; prints the order it checks. The order is the README's
-# layout table: base < platform < model, regulation and accessories < services < params < protocol < bus <
-# instrument < files < link < ui < control.
-# - Base and platform include nothing of the layers above them, in headers and sources alike.
-# - A header includes only its own folder and folders below it. Model, regulation and accessories share a
-#   layer and include each other; above them every folder has a rank of its own, so no two upper folders
-#   include each other at header level.
-# - A source file from the model layer up may call into any folder where its flow needs it (the model's
-#   readiness posts events, a board shows its transfer's progress on the panel).
+# layout table: base < platform < model, regulation and accessories < services < bus < instrument < params <
+# protocol < files < link < ui < control.
+# - Every file, header and source alike, includes only its own folder and folders below it. Model, regulation
+#   and accessories share a layer and include each other; above them every folder has a rank of its own, so no
+#   two upper folders include each other. A lower layer that must reach a higher one at run time calls an
+#   interface it owns, which the start-up (control) wires.
 # - Every folder of src/ must have a place in the order, so a new folder is placed before it is used.
 # Lists every offending line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-order="base platform model,regulation,accessories services params protocol bus instrument files link ui control"
+order="base platform model,regulation,accessories services bus instrument params protocol files link ui control"
 echo "layers: ${order// / < }"
 
 folders=$(cd src && ls -d */ | tr -d / | tr '\n' ' ')
@@ -45,7 +43,6 @@ awk -v folders="$folders" -v order="$order" '
             next
         }
         if (!(target ~ /\//) || !(to in layer) || !(from in layer) || to == from) next
-        if (file ~ /\.cpp$/ && layer[from] >= shared) next
         if (layer[to] > layer[from] || (layer[to] == layer[from] && layer[from] != shared)) {
             printf "%s:%s: %s/ includes \"%s\" from a layer above or beside it\n", file, line, from, target > "/dev/stderr"
             bad = 1
