@@ -1,6 +1,5 @@
-// The configuration signature a PC's method copy is checked against, and the mappings between address
-// classes, sources, PC connections and method slots. A consistency check of the PC's copy against this
-// instrument, not access control: the write permission it decides is kept by the PC connections.
+// The configuration signature a PC's method copy is checked against. A consistency check of the PC's copy
+// against this instrument, not access control: the write permission it decides is kept by the PC connections.
 #include <algorithm>
 
 #include "control/ConfigSignature.h"
@@ -88,23 +87,3 @@ void CPanel::TakeConfigSignature(uint16_t source, const char* text) {
     connections.TakeConfigSignature(GetCompOfSource(source), text,
                                     [this](uint8_t kind) { return GetConfigSignature(kind); });
 }
-
-uint8_t CPanel::GetCompSlotOfClass(uint8_t addrClass) { return IsCompClass(addrClass) ? addrClass : 0; }
-
-uint8_t CPanel::GetCompOfClass(uint8_t addrClass) { return IsCompClass(addrClass) ? addrClass : 0; }
-
-uint8_t CPanel::GetCompOfSource(uint16_t source) {
-    return IsCompClass(source) ? static_cast<uint8_t>(source - 1) : kNoConnection;
-}
-
-uint8_t CPanel::GetCompSlotOfComp(uint16_t source) { return IsCompClass(source) ? static_cast<uint8_t>(source) : 0; }
-
-uint8_t CPanel::GetCompIndexOfClass(uint16_t addrClass) {
-    return IsCompClass(addrClass) ? static_cast<uint8_t>(addrClass - 1) : 0;
-}
-
-uint8_t CPanel::GetPanelSlotOfClass(uint32_t addrClass) {
-    return addrClass == METHOD_SLOT_NEW || addrClass == METHOD_SLOT_CURR ? static_cast<uint8_t>(addrClass) : 0;
-}
-
-bool CPanel::IsClassOfComp(uint8_t addrClass, uint16_t source) { return IsCompClass(addrClass) && addrClass == source; }
