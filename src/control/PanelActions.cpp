@@ -93,8 +93,6 @@ void CPanel::EmergencyStop() {
     }
 }
 
-CPowerModule* CPanel::GetPowerModule() const { return FindPowerModule(deviceList); }
-
 bool LockBusForCommand(const CPanel& panel, std::unique_lock<platform::Mutex>& lock) {
     const CChromatograph* chrom = panel.GetChrom();
     if (chrom != nullptr && chrom->IsBusEnabled() == 0) {

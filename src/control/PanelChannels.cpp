@@ -1,5 +1,4 @@
-// The panel's view of the model: channel count, detectors, element lookups by device name and the copies
-// between method slots.
+// The panel's view of the model: channel count, detectors and the copies between method slots.
 #include <cstdio>
 
 #include "control/ChannelsAndDetectors.h"
@@ -112,16 +111,6 @@ uint16_t GetBufCountSize(CChromatograph& chromatograph, uint16_t position, uint8
         return 0;
     }
     return static_cast<uint16_t>(detector->GetRawSampleCount(connection));
-}
-
-CElement* CPanel::GetElementByDevName(const NameDictionary& dictionary, CChromatograph& chromatograph,
-                                      const std::string& name, uint32_t number) {
-    DevNameKey key;
-    if (!dictionary.GetKey(name, key)) {
-        return nullptr;
-    }
-    return chromatograph.GetElementByType(static_cast<uint16_t>(key.Type), static_cast<uint16_t>(key.SubType),
-                                          number);
 }
 
 void CPanel::CopyMethodToNewSlot() {

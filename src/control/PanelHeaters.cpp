@@ -175,14 +175,6 @@ void Retire(CPanel& panel, std::unique_ptr<CElement> element) {
     panel.AddToRemoveList(std::move(element));
 }
 
-uint8_t CPanel::GetHeaterThermNumber(CThermostat* thermostat) {
-    CPowerModule* power = GetPowerModule();
-    if (thermostat == nullptr || power == nullptr || thermostat->GetHeaterNumber() >= CPowerModule::kThermChannels) {
-        return 0;
-    }
-    return power->GetThermNumber(thermostat->GetHeaterNumber());
-}
-
 uint8_t GetHeaterThermType(const DeviceList* devices, CThermostat* thermostat) {
     CPowerModule* power = FindPowerModule(devices);
     if (thermostat == nullptr || power == nullptr) {

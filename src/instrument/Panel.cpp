@@ -1,12 +1,15 @@
-// The instrument object's own members: start and stop requests, board lookups, event log and reboot.
+// The instrument object's own members: start and stop requests, element and board lookups, event log and reboot.
 #include "instrument/Panel.h"
 
 #include "base/CheckedIndex.h"
 #include "bus/FuncRegulator.h"
+#include "bus/PowerModule.h"
 #include "services/Log.h"
 #include "services/NameDictionary.h"
 #include "platform/Console.h"
 #include "bus/ExtSignals.h"
+#include "model/Chromatograph.h"
+#include "regulation/Thermostat.h"
 #include "services/MethodIndex.h"
 
 namespace {
@@ -24,6 +27,16 @@ CPanel::~CPanel() = default;
 const NameDictionary& CPanel::GetDevNames() const {
     static const NameDictionary none;
     return devNames != nullptr ? *devNames : none;
+}
+
+CElement* CPanel::GetElementByDevName(const NameDictionary& dictionary, CChromatograph& chromatograph,
+                                      const std::string& name, uint32_t number) {
+    DevNameKey key;
+    if (!dictionary.GetKey(name, key)) {
+        return nullptr;
+    }
+    return chromatograph.GetElementByType(static_cast<uint16_t>(key.Type), static_cast<uint16_t>(key.SubType),
+                                          number);
 }
 
 void CPanel::SetStartRequest(uint8_t index, uint8_t request) { WriteAt(startRequests, index, request); }
@@ -88,6 +101,16 @@ CFuncRegulator* CPanel::GetFuncRegulatorByComp(uint16_t component) {
         }
     }
     return nullptr;
+}
+
+CPowerModule* CPanel::GetPowerModule() const { return FindPowerModule(deviceList); }
+
+uint8_t CPanel::GetHeaterThermNumber(CThermostat* thermostat) {
+    CPowerModule* power = GetPowerModule();
+    if (thermostat == nullptr || power == nullptr || thermostat->GetHeaterNumber() >= CPowerModule::kThermChannels) {
+        return 0;
+    }
+    return power->GetThermNumber(thermostat->GetHeaterNumber());
 }
 
 void CPanel::LogEvent(const std::string& text) {
