@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bus/Device.h"
+#include "instrument/VirtualDevices.h"
 
 class CChromatograph;
 class CElement;
@@ -14,9 +15,6 @@ class CPanel;
 // console line, when every one is used.
 uint8_t GetFirstFreeVirtualInjectorNumber(CChromatograph& chrom, uint8_t virtualType);
 uint8_t GetFirstFreeVirtualInPortNumber(CChromatograph& chrom, uint8_t virtualType);
-// Virtual device `n` of the list: virtual taps, manual external devices, gas indicators, injectors and
-// in-ports, in that order; null past the end.
-CElement* GetVirtualDev(CChromatograph& chrom, uint8_t n);
 // Regulators numbered by board number and place on the board: overall and among those with as many channels.
 void NumberRegulators(CChromatograph& chrom);
 // Of the regulators that share a board number and place, the first stays; the others leave the model.

@@ -86,8 +86,6 @@ void SetBothNames(CElement& element, const std::string& name) {
     element.SetPanelName(name);
 }
 
-bool IsPanelVirtualTap(const CTap& tap) { return tap.GetVirtualType() != TAP_BOARD && !tap.IsMultiPosValve(); }
-
 bool IsBefore(const CRegulator& a, const CRegulator& b) {
     return a.GetBoardNumber() < b.GetBoardNumber() ||
            (a.GetBoardNumber() == b.GetBoardNumber() && a.GetNumberOnBoard() < b.GetNumberOnBoard());
@@ -168,51 +166,6 @@ uint8_t GetFirstFreeVirtualInjectorNumber(CChromatograph& chrom, uint8_t virtual
 uint8_t GetFirstFreeVirtualInPortNumber(CChromatograph& chrom, uint8_t virtualType) {
     return FirstFreeVirtualNumber(chrom, chrom.GetInPortsCount(), &CChromatograph::GetInPort, virtualType,
                                   "ERROR: CPanel::GetFirstFreeVirtualInPortNumber() Numbers is over");
-}
-
-uint8_t CPanel::GetVirtualDevCount() {
-    uint8_t count = 0;
-    for (uint16_t i = 0; i < chrom->GetTapsCount(); ++i) {
-        const CTap* tap = chrom->GetTap(i);
-        if (tap != nullptr && IsPanelVirtualTap(*tap)) {
-            ++count;
-        }
-    }
-    count = static_cast<uint8_t>(count + chrom->GetManualExtDevsCount() + chrom->GetGasIndicatorsCount() +
-                                 chrom->GetInjectorsCount() + chrom->GetInPortsCount());
-    return count;
-}
-
-CElement* GetVirtualDev(CChromatograph& chrom, uint8_t n) {
-    uint32_t left = n;
-    for (uint16_t i = 0; i < chrom.GetTapsCount(); ++i) {
-        CTap* tap = chrom.GetTap(i);
-        if (tap == nullptr) {
-            platform::Con().Print("ERROR: CPanel::GetVirtualDev\n");
-            continue;
-        }
-        if (IsPanelVirtualTap(*tap) && left-- == 0) {
-            return tap;
-        }
-    }
-    for (uint16_t i = 0; i < chrom.GetExtDevsCount(); ++i) {
-        CExtDev* device = chrom.GetExtDev(i);
-        if (device != nullptr && device->IsManualExtDev() && left-- == 0) {
-            return device;
-        }
-    }
-    if (left < chrom.GetGasIndicatorsCount()) {
-        return chrom.GetGasIndicator(static_cast<uint16_t>(left));
-    }
-    left -= chrom.GetGasIndicatorsCount();
-    if (left < chrom.GetInjectorsCount()) {
-        return chrom.GetInjector(static_cast<uint16_t>(left));
-    }
-    left -= chrom.GetInjectorsCount();
-    if (left < chrom.GetInPortsCount()) {
-        return chrom.GetInPort(static_cast<uint16_t>(left));
-    }
-    return nullptr;
 }
 
 CInPort* CPanel::CreateVirtualInPort() {

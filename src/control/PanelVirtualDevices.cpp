@@ -66,20 +66,6 @@ uint8_t CountVirtualTaps(CChromatograph& chrom) {
     return count;
 }
 
-// The second key of a virtual device's short name: a tap's kind of virtual tap, nothing for the inlet parts,
-// the subtype for the rest.
-uint32_t VirtualDevNameKey(const CElement& device) {
-    switch (device.GetType()) {
-        case TYPE_TAP:
-            return device.GetVirtualType();
-        case TYPE_INJ:
-        case TYPE_INPORT:
-            return 0;
-        default:
-            return device.GetSubType();
-    }
-}
-
 // A virtual tap on the first free physical and virtual numbers, or none when six are there or no number is free.
 CTap* AddVirtualTap(CPanel& panel, CChromatograph& chrom) {
     if (CountVirtualTaps(chrom) >= kMaxVirtualTaps) {
@@ -145,18 +131,6 @@ CGasIndicator* AddVirtualIndicator(CPanel& panel, CChromatograph& chrom, uint8_t
 }
 
 }  // namespace
-
-std::string CPanel::GetVirtualDevName(uint8_t position) {
-    if (chrom == nullptr || position >= GetVirtualDevCount()) {
-        return {};
-    }
-    CElement* device = GetVirtualDev(*chrom, position);
-    if (device == nullptr) {
-        return {};
-    }
-    const std::string shortName = GetDevTextName(GetDevNames(), device->GetType(), VirtualDevNameKey(*device));
-    return shortName + std::to_string(static_cast<uint16_t>(device->GetCompNumber()));
-}
 
 uint32_t CPanel::AddDevice(uint8_t kind) {
     if (chrom == nullptr) {
