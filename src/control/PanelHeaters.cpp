@@ -1,6 +1,5 @@
 // The power module's heater map turned into model elements: the kind and number of each heater channel's
-// thermostat, the vaporizers and single thermostats its kind calls for, and the look-ups from a thermostat
-// to its map entry.
+// thermostat, and the vaporizers and single thermostats its kind calls for.
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,27 +172,6 @@ void Retire(CPanel& panel, std::unique_ptr<CElement> element) {
         return;
     }
     panel.AddToRemoveList(std::move(element));
-}
-
-uint8_t GetHeaterThermType(const DeviceList* devices, CThermostat* thermostat) {
-    CPowerModule* power = FindPowerModule(devices);
-    if (thermostat == nullptr || power == nullptr) {
-        return 0;
-    }
-    return power->GetThermType(thermostat->GetHeaterNumber());
-}
-
-CThermostat* CPanel::GetThermostatByHeaterKind(uint8_t kind, uint8_t number) {
-    if (chrom == nullptr) {
-        return nullptr;
-    }
-    for (uint16_t i = 0; i < chrom->GetThermostatsCount(); ++i) {
-        CThermostat* thermostat = chrom->GetThermostat(i);
-        if (GetHeaterThermNumber(thermostat) == number && GetHeaterThermType(deviceList, thermostat) == kind) {
-            return thermostat;
-        }
-    }
-    return nullptr;
 }
 
 namespace {
