@@ -54,10 +54,6 @@ void MoveToFirstChannel(CChannel& last, CChannel& first) {
 
 }  // namespace
 
-uint8_t CPanel::GetChannelCount() const {
-    return chrom != nullptr ? static_cast<uint8_t>(chrom->GetChannelsCount()) : 0;
-}
-
 void CPanel::SetChannelCount(uint8_t count) {
     const uint16_t wanted = count == 0 ? 1 : count;
     const uint16_t before = chrom->GetChannelsCount();

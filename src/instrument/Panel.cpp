@@ -39,6 +39,10 @@ CElement* CPanel::GetElementByDevName(const NameDictionary& dictionary, CChromat
                                           number);
 }
 
+uint8_t CPanel::GetChannelCount() const {
+    return chrom != nullptr ? static_cast<uint8_t>(chrom->GetChannelsCount()) : 0;
+}
+
 void CPanel::SetStartRequest(uint8_t index, uint8_t request) { WriteAt(startRequests, index, request); }
 uint8_t CPanel::GetStartRequest(uint8_t index) const { return ReadAt(startRequests, index); }
 void CPanel::SetStopRequest(uint8_t index, uint8_t request) { WriteAt(stopRequests, index, request); }
