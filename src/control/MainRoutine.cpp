@@ -524,7 +524,7 @@ void MainRoutine::RunStartupMethod() {
         const std::string newest = NewestMethodFile(files);
         if (!newest.empty()) {
             LoadMethodFile(&files, panel, newest);
-            panel.SetCurrMethodName(MethodNameOfFile(files, newest));
+            panel.Methods().SetCurrMethodName(MethodNameOfFile(files, newest));
             for (uint8_t slot = 1; slot <= 3; ++slot) {
                 chrom.CopyMethod(slot, 0);
             }

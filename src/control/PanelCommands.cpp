@@ -248,7 +248,7 @@ void RunMethodFileCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
     std::string fileName;
     switch (command) {
         case TYPE_NULL_SAVE_CURR_METHOD_SILENT:
-            if (panel.IsSaveCurrMethod()) {
+            if (panel.Methods().IsSaveCurrMethod()) {
                 SaveMethodOfSlot(files, panel, methods.GetCurrMethodName(), METHOD_SLOT_CURR, fileName,
                                  ReportSave(panel, 0));
             }
@@ -298,13 +298,13 @@ void RunMethodLoadCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
     MethodNames& methods = panel.Methods();
     switch (command) {
         case TYPE_NULL_APPLY_CURR_METHOD:
-            if (panel.IsApplyMethod()) {
+            if (panel.Methods().IsApplyMethod()) {
                 panel.ApplyCurrMethod();
             }
             break;
         case TYPE_NULL_APPLY_NEW_METHOD:
             ResetMethodSlotOfAll(*panel.GetChrom(), METHOD_SLOT_NEW);
-            if (panel.IsApplyMethod()) {
+            if (panel.Methods().IsApplyMethod()) {
                 LoadMethodFile(files, panel, methods.GetNewMethodFile());
                 panel.SetCommandResult(1);
                 RunWorkingMethod(panel);

@@ -167,8 +167,9 @@ uint32_t CPanel::AddDevice(uint8_t kind) {
             created = AddManualDevice(*this, *chrom);
             // The new device takes its part of the method in use.
             if (created != nullptr && fileSystem != nullptr) {
-                std::string file = methodIndex->FileOfName(GetCurrMethodName());
-                ReadPeriferyMethodOffLock(*this, file.empty() ? GetCurrMethodName() : std::move(file), kAllPorts);
+                std::string file = methodIndex->FileOfName(Methods().GetCurrMethodName());
+                ReadPeriferyMethodOffLock(*this, file.empty() ? Methods().GetCurrMethodName() : std::move(file),
+                                          kAllPorts);
             }
             break;
         case kKindGasIndicator:
@@ -188,7 +189,7 @@ uint32_t CPanel::AddDevice(uint8_t kind) {
         default:
             break;
     }
-    SetRefreshNewMethod();
+    Methods().SetRefreshNewMethod();
     const uint32_t unique = created != nullptr ? created->GetUniqueNumber() : 0;
     if (created != nullptr) {
         NotifyChanged(0, unique, kParamDescription, 0, 0, 0);
@@ -242,7 +243,7 @@ void CPanel::RemoveVirtualDevice(int64_t p) {
             }
             if (removed != nullptr) {
                 Retire(std::move(removed));
-                SetRefreshNewMethod();
+                Methods().SetRefreshNewMethod();
                 PostPanelMessage(kPanelSourceLostVirtual, message, kMessageLost);
             }
         }

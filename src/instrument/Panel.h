@@ -150,11 +150,6 @@ public:
     // Members.
     uint8_t GetCommandResult() const { return commandResult; }
     void SetCommandResult(uint8_t result) { commandResult = result; }
-    const std::string& GetCurrMethodName() const { return methods.GetCurrMethodName(); }
-    void SetCurrMethodName(const std::string& name) { methods.SetCurrMethodName(name); }
-    const std::string& GetNewMethodName() const { return methods.GetNewMethodName(); }
-    void SetNewMethodName(const std::string& name) { methods.SetNewMethodName(name); }
-    const std::string& GetNewMethodFile() const { return methods.GetNewMethodFile(); }
     std::string GetLanguageFile() const { return settings.GetLanguageFile(); }
     void SetLanguageFile(const std::string& name) { settings.SetLanguageFile(name); }
     float GetProgProgress() const { return progProgress; }
@@ -178,13 +173,6 @@ public:
     uint8_t GetChannelCount() const;
 
     // Flags.
-    void SetSaveCurrMethod(uint8_t flag) { methods.SetSaveCurrMethod(flag); }
-    uint8_t IsSaveCurrMethod() const { return methods.IsSaveCurrMethod(); }
-    void SetApplyMethod(uint8_t flag) { methods.SetApplyMethod(flag); }
-    uint8_t IsApplyMethod() const { return methods.IsApplyMethod(); }
-    void SetRefreshNewMethod() { methods.SetRefreshNewMethod(); }
-    void ClearRefreshNewMethod() { methods.ClearRefreshNewMethod(); }
-    uint8_t IsRefreshNewMethod() const { return methods.IsRefreshNewMethod(); }
     void SetAccessFlag(uint8_t flag) { settings.SetAccessFlag(flag); }
     uint8_t GetAccessFlag() const { return settings.GetAccessFlag(); }
     void SetFullEditFlag(uint8_t flag) { settings.SetFullEditFlag(flag); }

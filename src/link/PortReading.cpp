@@ -195,7 +195,7 @@ void CExtPanel::ValveHousekeeping(uint8_t port) {
 void CExtPanel::RemovePortValve(CMultiPosValve* valve) {
     const uint8_t port = valve->GetValveIndex();
     Panel->AddToRemoveList(Panel->GetChrom()->RemoveTap(valve));
-    Panel->SetRefreshNewMethod();
+    Panel->Methods().SetRefreshNewMethod();
     SetPortDevType(port, kNoDevice);
 }
 
@@ -215,7 +215,7 @@ void CExtPanel::CreateSerialValve(uint8_t port) {
     valve->SetPanelName(name);
     valve->SetExist();
     chrom->AddTap(valve);
-    Panel->SetRefreshNewMethod();
+    Panel->Methods().SetRefreshNewMethod();
     SetPortDevType(port, kSerialValveDevice);
     SetNoStateSec(port, 0);
     // Nothing is sent here: the accessory sending thread polls the valve, starting with its version.

@@ -218,7 +218,7 @@ void GetMethodLoadMode(CChromatograph&, const Request& r, std::string& out) { Fo
 
 void SetChanCount(CChromatograph&, const Request& r, const ParamValue& v) {
     r.panel.SetChannelCount(LowByte(v));
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetChanCount(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetChannelCount()); }
 

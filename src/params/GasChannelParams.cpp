@@ -310,7 +310,7 @@ void SetMode(CGasChannel& g, const Request& r, const ParamValue& v) {
     GcNotify(r, g, kGcParamCoolingGas);
     GcNotify(r, g, kGcParamEconomyGas);
     GcNotify(r, g, kGcParamBurningGas);
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetMode(CGasChannel& g, const Request& r, std::string& out) { FormatParam(out, "%d", g.GetMode(r.slot)); }
 

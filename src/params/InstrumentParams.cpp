@@ -17,13 +17,13 @@ struct InstrumentRow {
     InstrumentGetter get;  // null: reads "0"
 };
 
-void SetSaveCurrMethod(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.SetSaveCurrMethod(v.GetByte()); }
-void GetSaveCurrMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.IsSaveCurrMethod()); }
-void SetApplyMethod(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.SetApplyMethod(v.GetByte()); }
-void GetApplyMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.IsApplyMethod()); }
+void SetSaveCurrMethod(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.Methods().SetSaveCurrMethod(v.GetByte()); }
+void GetSaveCurrMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.Methods().IsSaveCurrMethod()); }
+void SetApplyMethod(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.Methods().SetApplyMethod(v.GetByte()); }
+void GetApplyMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.Methods().IsApplyMethod()); }
 // The name goes into the method file's lines.
-void SetNewMethodName(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.SetNewMethodName(WithoutControlBytes(v.GetText())); }
-void GetNewMethodName(CPanel& p, uint32_t, std::string& out) { out = p.GetNewMethodName(); }
+void SetNewMethodName(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.Methods().SetNewMethodName(WithoutControlBytes(v.GetText())); }
+void GetNewMethodName(CPanel& p, uint32_t, std::string& out) { out = p.Methods().GetNewMethodName(); }
 void GetCommandResult(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.GetCommandResult()); }
 
 // The methods a PC may load or delete, by their position in the listing; "0" past the last one or without a

@@ -175,7 +175,7 @@ void CPanel::LinkThermostat(CThermOwner& owner, uint8_t typeSelector, uint8_t nu
     } else {
         owner.ClearThermostat();
     }
-    SetRefreshNewMethod();
+    Methods().SetRefreshNewMethod();
 }
 
 std::string& CPanel::GetThermostatRef(const CThermOwner& owner, uint8_t typeSelector, std::string& out,
@@ -246,7 +246,7 @@ void CPanel::SetRegulatorRef(CRegulatorOwner& owner, uint8_t slot, uint8_t typeS
         owner.ClearRegulator(slot);
     }
     NotifyChanged(TYPE_NULL, 0, kParamRegulatorLinks, 0, 0, 0);
-    SetRefreshNewMethod();
+    Methods().SetRefreshNewMethod();
 }
 
 void CPanel::LinkRegulator(CRegulatorOwner& owner, CRegulator* regulator, uint8_t slot, uint8_t keep) {

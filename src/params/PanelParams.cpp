@@ -145,7 +145,7 @@ void SetMembershipWithFollowers(CPanel& panel, CChromatograph& chromatograph, CE
     });
     element.Accept(followers);
     element.CopyMethod(METHOD_SLOT_WORK, copySlot);
-    panel.SetRefreshNewMethod();
+    panel.Methods().SetRefreshNewMethod();
 }
 
 }  // namespace

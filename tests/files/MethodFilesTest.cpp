@@ -406,18 +406,18 @@ TEST_F(MethodLoadTest, LoadAppliesTheFileToTheAskedSlot) {
 TEST_F(MethodLoadTest, PanelSavesTheNewMethodAndLoadsItAsCurrent) {
     WriteMethod("1", "A");
     panel.GetMethodIndex().Rescan(*files);
-    panel.SetNewMethodName("Fresh");
+    panel.Methods().SetNewMethodName("Fresh");
     EXPECT_EQ(panel.SaveNewMethod(), 1);
-    EXPECT_EQ(panel.GetNewMethodFile(), "2");
+    EXPECT_EQ(panel.Methods().GetNewMethodFile(), "2");
     EXPECT_EQ(MethodNameOfFile(*files, "2"), "Fresh");
 
-    panel.SetCurrMethodName("A");
+    panel.Methods().SetCurrMethodName("A");
     EXPECT_EQ(panel.SaveCurrMethod(), 1);
     EXPECT_EQ(MethodCount(*files), 2);  // rewrote file 1
 
     Program(0);
     panel.LoadNewMethod();
-    EXPECT_EQ(panel.GetCurrMethodName(), "Fresh");
+    EXPECT_EQ(panel.Methods().GetCurrMethodName(), "Fresh");
     EXPECT_EQ(panel.GetCommandResult(), 1);
     EXPECT_EQ(valve->GetSwitchingsCount(0), 1);
 }

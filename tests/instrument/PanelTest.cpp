@@ -37,9 +37,9 @@ TEST(PanelTest, NewPanelHoldsItsDefaults) {
     for (uint32_t c : {7u, 9u, 17u, 18u, 100u, 10001u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(panel.GetMappedClass(c).has_value()) << c;
     }
-    EXPECT_EQ(panel.GetCurrMethodName(), "newMtd.ini");
-    EXPECT_EQ(panel.GetNewMethodName(), "123");
-    EXPECT_EQ(panel.GetNewMethodFile(), "1");
+    EXPECT_EQ(panel.Methods().GetCurrMethodName(), "newMtd.ini");
+    EXPECT_EQ(panel.Methods().GetNewMethodName(), "123");
+    EXPECT_EQ(panel.Methods().GetNewMethodFile(), "1");
     EXPECT_EQ(panel.GetLanguageFile(), "rus.ini");
     for (uint8_t c = 0; c < 3; ++c) {
         EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);

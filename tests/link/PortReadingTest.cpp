@@ -360,7 +360,7 @@ TEST_F(ExtReadThreadTest, ModeOneValveIsCreatedByItsFirstLineAndRemovedWhenTheMo
     EXPECT_EQ(valve->GetLastCommand(), "VR");
     EXPECT_EQ(valve->GetVersion(), "V1.0 ");  // the first line answers the version query; its CR kept as a blank
     EXPECT_EQ(link->GetPortDevType(1), CExtPanel::kSerialValveDevice);
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
     EXPECT_TRUE(Written(1).empty());  // the sending thread polls it
 
     panel.SetComPortMode(1, 0);

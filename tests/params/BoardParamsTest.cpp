@@ -77,7 +77,7 @@ TEST_F(BoardParamsTest, HeaterMapTypeFallsBackAndNumberKeepsItsRange) {
     Set(TYPE_PM, 0, kThermsTypeNum, 4, ParamValue::Byte(3));
     EXPECT_EQ(power.GetThermType(2), 3);
     EXPECT_EQ(thermostat->GetSubType(), 3);  // the channel's thermostat follows the map
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
     Set(TYPE_PM, 0, kThermsTypeNum, 4, ParamValue::Byte(12));
     EXPECT_EQ(power.GetThermType(2), 11);
     EXPECT_EQ(Get(TYPE_PM, 0, kThermsTypeNum, 4), "11");

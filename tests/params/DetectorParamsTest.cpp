@@ -86,7 +86,7 @@ TEST_F(DetectorParamsTest, NumberFromAPcCountsFromZeroAndRenamesTheDetector) {
     const auto changes = Drain(panel);
     EXPECT_TRUE(Has(changes, TYPE_NULL, 0, 30, 0));
     EXPECT_TRUE(Has(changes, TYPE_NULL, 0, 31, 0));
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
     EXPECT_EQ(Get(fid, kNumber, kPc), "0");
     EXPECT_EQ(Get(fid, kNumber, kFile), "1");
 }

@@ -99,7 +99,7 @@ TEST_F(ElementRoutinesTest, RegulatorReferenceFromAPcNamesBoardAndChannel) {
     std::string out;
     EXPECT_EQ(panel.GetRegulatorRef(*inPort, 0, kSelectInjector, out, kFromPc), "8");
     EXPECT_TRUE(panel.HasQueuedChange(1, {TYPE_NULL, 0, 40, 0}));
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 
     // No board 6: the slot keeps what it had.
     panel.SetRegulatorRef(*inPort, 0, kSelectInjector, ParamValue::Byte(37), kFromPc, 0);
@@ -203,7 +203,7 @@ TEST_F(ElementRoutinesTest, LinkingAThermostatToABoardTapWithoutPowerModuleLower
     panel.LinkThermostat(*tap, 3, 4, 1, kFromFile);
     EXPECT_EQ(tap->GetThermostat(), thermostat);
     EXPECT_FLOAT_EQ(thermostat->GetMaxTemp(), 150.0f);
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 
     panel.LinkThermostat(*tap, 3, 9, 1, kFromFile);
     EXPECT_EQ(tap->GetThermostat(), nullptr);

@@ -94,12 +94,12 @@ TEST_F(InstrumentParamsTest, CommandRowsReadTheLastResult) {
 
 TEST_F(InstrumentParamsTest, MethodFlagsAndNewName) {
     Set(kMethodSaved, ParamValue::Byte(1));
-    EXPECT_EQ(panel.IsSaveCurrMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsSaveCurrMethod(), 1);
     EXPECT_EQ(Get(kMethodSaved), "1");
     for (uint32_t param : {5u, 6u}) {
         Set(param, ParamValue::Byte(0));
         Set(param, ParamValue::Byte(1));
-        EXPECT_EQ(panel.IsApplyMethod(), 1) << param;
+        EXPECT_EQ(panel.Methods().IsApplyMethod(), 1) << param;
         EXPECT_EQ(Get(param), "1") << param;
     }
     EXPECT_EQ(Get(kNewMethodName), "123");

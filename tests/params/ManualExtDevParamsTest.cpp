@@ -135,7 +135,7 @@ TEST_F(ManualExtDevParamsTest, ByteRowsTakeTheirDefaults) {
     Set(188, ParamValue::Byte(9));
     EXPECT_EQ(device->GetExtType(), 5);
     EXPECT_EQ(device->IsConnected(), 1);
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
     EXPECT_FALSE(device->IsMethodChanged());
     EXPECT_FALSE(device->IsConfigChanged());
 }
@@ -177,7 +177,7 @@ TEST_F(ManualExtDevParamsTest, RegulatorByBoardAndChannel) {
     EXPECT_EQ(device->GetRegulator(0), regulator);
     EXPECT_EQ(tap->GetRegulator(0), nullptr);
     EXPECT_EQ(Get(143), "258");
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 
     Set(143, ParamValue::Text("259"));
     EXPECT_EQ(device->GetRegulator(0), nullptr);

@@ -288,7 +288,7 @@ TEST_F(ParamAccessTest, ChannelMembershipByStartNumber) {
     panel.SetParametr(0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
     EXPECT_EQ(ChannelsOf(*vaporizer), std::vector<uint8_t>{1});
     EXPECT_EQ(Get(0, Uid(*vaporizer), PARAM_CHANNEL), "2");
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 
     panel.SetParametr(0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(0), 0);
     EXPECT_TRUE(ChannelsOf(*vaporizer).empty());

@@ -51,7 +51,7 @@ TEST_F(SingleThermParamsTest, GasTypeLimitsDifferByKind) {
         EXPECT_EQ(Get(*indicator, kSingleGasType), c.indicatorReads) << int(c.byte);
         EXPECT_EQ(Get(*single, kSingleGasType), c.singleReads) << int(c.byte);
     }
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 }
 
 TEST_F(SingleThermParamsTest, IndicatorFactorAndRangeSwitch) {

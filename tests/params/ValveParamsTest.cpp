@@ -164,7 +164,7 @@ TEST_F(ValveParamsTest, RegulatorByBoardAndChannelIsTakenFromItsOwner) {
     EXPECT_EQ(valve->GetRegulator(0), wanted);
     EXPECT_EQ(tap->GetRegulator(0), nullptr);
     EXPECT_EQ(Get(*valve, kRegulatorNumber), "258");
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 
     wanted->GetGasChannel(0).SetEqualNumber(4);
     EXPECT_EQ(Get(*valve, kGasChannelA), "5");
