@@ -452,7 +452,7 @@ void MainRoutine::ReadFilesAndNumber() {
     if (chrom.GetChannelsCount() == 0) {
         panel.AddChannel(chrom, 0);
     }
-    if (panel.GetConfigReadingEnable() != 0) {
+    if (panel.Settings().GetConfigReadingEnable() != 0) {
         con.Print("Reading configuration file...\n");
         readSuccess = ReadConfig(files, chrom, panel, 0, 1) || readSuccess;
     }
@@ -471,8 +471,8 @@ void MainRoutine::ReadFilesAndNumber() {
     }
     // The access flags follow the password switch, so a set password stays on across a start.
     const bool password = extSignals_->IsPasswordSwitchOn();
-    panel.SetAccessFlag(password ? 1 : 0);
-    panel.SetFullEditFlag(password ? 0 : 1);
+    panel.Settings().SetAccessFlag(password ? 1 : 0);
+    panel.Settings().SetFullEditFlag(password ? 0 : 1);
     chrom.PrintElements();
     for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
         chrom.GetChannel(i).MarkStageStart();

@@ -138,7 +138,7 @@ void ApplySettingsKey(CPanel& panel, const SettingsKey& k, const std::string& va
             break;
         case SettingsKeyKind::Language:
             if (language(value)) {
-                panel.SetLanguageFile(value);
+                panel.Settings().SetLanguageFile(value);
             }
             break;
     }
@@ -176,7 +176,7 @@ std::string SettingsFileText(CChromatograph& chromatograph, CPanel& panel) {
             continue;
         }
         if (k.kind == SettingsKeyKind::Language) {
-            ini.Key(k.key, panel.GetLanguageFile());
+            ini.Key(k.key, panel.Settings().GetLanguageFile());
             continue;
         }
         if (k.kind == SettingsKeyKind::ServiceCode) {

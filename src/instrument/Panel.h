@@ -150,8 +150,6 @@ public:
     // Members.
     uint8_t GetCommandResult() const { return commandResult; }
     void SetCommandResult(uint8_t result) { commandResult = result; }
-    std::string GetLanguageFile() const { return settings.GetLanguageFile(); }
-    void SetLanguageFile(const std::string& name) { settings.SetLanguageFile(name); }
     float GetProgProgress() const { return progProgress; }
     void SetProgProgress(float progress) { progProgress = progress; }
     float GetExtProgProgress() const { return comPorts.GetExtProgProgress(); }
@@ -161,8 +159,6 @@ public:
     void SetCntOpenedSocks(uint8_t count) { connections.SetCntOpenedSocks(count); }
     uint8_t GetExtDevProgState() const { return comPorts.GetExtDevProgState(); }
     void SetExtDevProgState(uint8_t state) { comPorts.SetExtDevProgState(state); }
-    uint8_t GetPressUnits() const { return settings.GetPressUnits(); }
-    void SetPressUnits(uint8_t units) { settings.SetPressUnits(units); }
     uint8_t GetProgBaudRate() const { return comPorts.GetProgBaudRate(); }
     void SetProgBaudRate(uint8_t selector) { comPorts.SetProgBaudRate(selector); }
     uint8_t GetMainUser() const { return connections.GetMainUser(); }
@@ -173,10 +169,6 @@ public:
     uint8_t GetChannelCount() const;
 
     // Flags.
-    void SetAccessFlag(uint8_t flag) { settings.SetAccessFlag(flag); }
-    uint8_t GetAccessFlag() const { return settings.GetAccessFlag(); }
-    void SetFullEditFlag(uint8_t flag) { settings.SetFullEditFlag(flag); }
-    uint8_t GetFullEditFlag() const { return settings.GetFullEditFlag(); }
     void StartWork() { workEnabled = 1; }
     void StopWork() { workEnabled = 0; }
     uint8_t IsWorkEnabled() const { return workEnabled; }
@@ -195,9 +187,6 @@ public:
     uint8_t GetPowerCycleRequest() const { return powerCycleRequest; }
     void SetCoolingRelayOff() { coolingRelayOff = 1; }
     uint8_t IsCoolingRelayOff() const { return coolingRelayOff; }
-    void SetConfigReadingEnable(uint8_t flag) { settings.SetConfigReadingEnable(flag); }
-    void ToggleConfigReadingEnable() { settings.ToggleConfigReadingEnable(); }
-    uint8_t GetConfigReadingEnable() const { return settings.GetConfigReadingEnable(); }
     // The unit's own network address changed: the link rebuilds its TCP connections.
     void SetEtherReConnect() { addresses.SetEtherReConnect(); }
     void ClearEtherReConnect() { addresses.ClearEtherReConnect(); }

@@ -175,7 +175,8 @@ void GetSerialNumber(CChromatograph&, const Request& r, std::string& out) {
 // The front panel may drop the lock or change the password only while it is unlocked; anyone may lock it.
 // PCs set both as their protocol allows (command 43 resets the password anyway).
 bool MayChangeAccess(const Request& r) {
-    return CPanel::IsCompClass(r.source) || r.panel.GetAccessFlag() == 0 || r.panel.GetFullEditFlag() != 0;
+    return CPanel::IsCompClass(r.source) || r.panel.Settings().GetAccessFlag() == 0 ||
+           r.panel.Settings().GetFullEditFlag() != 0;
 }
 
 void SetVerifyAccess(CChromatograph&, const Request& r, const ParamValue& v) {
@@ -183,17 +184,17 @@ void SetVerifyAccess(CChromatograph&, const Request& r, const ParamValue& v) {
     if (lock == 0 && !MayChangeAccess(r)) {
         return;
     }
-    if (lock == 1 && r.panel.GetAccessFlag() == 0) {
-        r.panel.SetFullEditFlag(0);
+    if (lock == 1 && r.panel.Settings().GetAccessFlag() == 0) {
+        r.panel.Settings().SetFullEditFlag(0);
     }
     if (lock == 0) {
         if (CExtSignals* s = Signals(r)) {
             s->SetPasswordSwitch(false);
         }
     }
-    r.panel.SetAccessFlag(lock);
+    r.panel.Settings().SetAccessFlag(lock);
 }
-void GetVerifyAccess(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetAccessFlag()); }
+void GetVerifyAccess(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Settings().GetAccessFlag()); }
 
 // A new password locks the panel and keeps the access already granted. Nothing of it is printed.
 void SetPassword(CChromatograph&, const Request& r, const ParamValue& v) {
@@ -202,7 +203,7 @@ void SetPassword(CChromatograph&, const Request& r, const ParamValue& v) {
         return;
     }
     s->SetPasswordSwitch(true);
-    r.panel.SetAccessFlag(1);
+    r.panel.Settings().SetAccessFlag(1);
     s->StorePassword(v.GetText());
 }
 // The stored password is never handed out.
@@ -212,7 +213,7 @@ void GetPassword(CChromatograph&, const Request&, std::string& out) { out = "***
 void SetPasswordEntry(CChromatograph&, const Request& r, const ParamValue& v) {
     CExtSignals* s = Signals(r);
     if (s != nullptr && s->CheckPassword(v.GetText())) {
-        r.panel.SetFullEditFlag(1);
+        r.panel.Settings().SetFullEditFlag(1);
         r.panel.SetCommandResult(1);
         return;
     }

@@ -196,10 +196,10 @@ void GetMaxCompConnections(CChromatograph&, const Request& r, std::string& out) 
 
 void SetPressUnits(CChromatograph&, const Request& r, const ParamValue& v) {
     if (v.GetByte() <= 1) {
-        r.panel.SetPressUnits(v.GetByte());
+        r.panel.Settings().SetPressUnits(v.GetByte());
     }
 }
-void GetPressUnits(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetPressUnits()); }
+void GetPressUnits(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Settings().GetPressUnits()); }
 
 void SetProgBaudRate(CChromatograph&, const Request& r, const ParamValue& v) {
     if (v.GetByte() <= 1) {

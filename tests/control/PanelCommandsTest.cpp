@@ -253,7 +253,7 @@ TEST_F(PanelCommandsTest, InstrumentCommandsNoticeTheirResults) {
 
 TEST_F(PanelCommandsTest, LanguageChoiceBeyondTheListKeepsTheLanguage) {
     panel.RunCommand(TYPE_NULL, 0, 15, 250, kFromPanel);
-    EXPECT_EQ(panel.GetLanguageFile(), "rus.ini");
+    EXPECT_EQ(panel.Settings().GetLanguageFile(), "rus.ini");
 }
 
 TEST_F(PanelCommandsTest, BurningCoolingAndRelayOffRequests) {

@@ -149,7 +149,7 @@ TEST_F(SettingsFileTest, OnlyKeysUnderCommonApply) {
     Write(kStickSettings, "WorkMode=1\n[SETTINGS]\nName=1.ini\nWorkMode=1\nLanguage=eng.ini\n[OTHER]\nWorkMode=1\n");
     EXPECT_TRUE(ReadSettings(*files, panel, 1));
     EXPECT_EQ(chrom.GetWorkMode(), 0);
-    EXPECT_EQ(panel.GetLanguageFile(), "rus.ini");
+    EXPECT_EQ(panel.Settings().GetLanguageFile(), "rus.ini");
     EXPECT_FALSE(ReadSettings(*files, panel, 0));  // no file on the card
 }
 
@@ -168,10 +168,10 @@ TEST_F(SettingsFileTest, MethodAndLanguageKeysNameListedFilesOnly) {
     }
     for (const char* kept : {"../x", "/root/Langs/eng.ini", "ger.ini", ""}) {
         ASSERT_TRUE(ReadCommon(std::string("Language=") + kept + "\n"));
-        EXPECT_EQ(panel.GetLanguageFile(), "rus.ini") << kept;
+        EXPECT_EQ(panel.Settings().GetLanguageFile(), "rus.ini") << kept;
     }
     ASSERT_TRUE(ReadCommon("Language=eng.ini\n"));
-    EXPECT_EQ(panel.GetLanguageFile(), "eng.ini");
+    EXPECT_EQ(panel.Settings().GetLanguageFile(), "eng.ini");
 }
 
 // A stick's file is read (and its languages looked up) where the card may be waited on; what was read is then
@@ -188,7 +188,7 @@ TEST_F(SettingsFileTest, AFileReadOffTheLockAppliesWithoutTouchingTheCard) {
         {"[OTHER]\nWorkMode=0\nLanguage=eng.ini\n", {}, "rus.ini"},
     };
     for (const auto& c : cases) {
-        panel.SetLanguageFile("rus.ini");
+        panel.Settings().SetLanguageFile("rus.ini");
         chrom.SetWorkMode(0);
         Write(kStickSettings, std::string("[COMMON]\nWorkMode=1\n") + c.languages);
         SettingsFileRead read;
@@ -197,7 +197,7 @@ TEST_F(SettingsFileTest, AFileReadOffTheLockAppliesWithoutTouchingTheCard) {
         std::filesystem::rename(root + "/root", root + "/gone");
         ApplySettingsRead(panel, read);
         std::filesystem::rename(root + "/gone", root + "/root");
-        EXPECT_EQ(panel.GetLanguageFile(), c.taken) << c.languages;
+        EXPECT_EQ(panel.Settings().GetLanguageFile(), c.taken) << c.languages;
         EXPECT_EQ(chrom.GetWorkMode(), 1) << c.languages;
     }
     std::filesystem::remove(root + kStickSettings);

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(IsDotted(unit.panel.GetInterfaceAddressText(i)));
     }
     FUZZ_CHECK(IsDotted(unit.panel.GetGateway()));
-    const std::string language = unit.panel.GetLanguageFile();
+    const std::string language = unit.panel.Settings().GetLanguageFile();
     FUZZ_CHECK(language == "rus.ini" || language == "eng.ini");
     for (const std::string& name : {unit.chrom.GetAutoLoadMethodName(), unit.chrom.GetBlowingMethodName()}) {
         FUZZ_CHECK(name.empty() || name == "Three");

@@ -40,14 +40,14 @@ TEST(PanelTest, NewPanelHoldsItsDefaults) {
     EXPECT_EQ(panel.Methods().GetCurrMethodName(), "newMtd.ini");
     EXPECT_EQ(panel.Methods().GetNewMethodName(), "123");
     EXPECT_EQ(panel.Methods().GetNewMethodFile(), "1");
-    EXPECT_EQ(panel.GetLanguageFile(), "rus.ini");
+    EXPECT_EQ(panel.Settings().GetLanguageFile(), "rus.ini");
     for (uint8_t c = 0; c < 3; ++c) {
         EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);
         EXPECT_EQ(panel.GetCompBrmFlag(c), 0);
     }
     EXPECT_EQ(panel.GetMaxCompConnections(), 1);
     EXPECT_EQ(panel.IsWorkEnabled(), 1);
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 1);
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 1);
     EXPECT_EQ(panel.GetMethodLoadMode(), 0);
     EXPECT_EQ(panel.GetBusFd(), -1);
     EXPECT_EQ(panel.GetChrom(), nullptr);
@@ -95,13 +95,13 @@ TEST(PanelTest, IndexedBytesRefuseABadIndex) {
 
 TEST(PanelTest, ConfigReadingSwitchToggles) {
     CPanel panel;
-    panel.ToggleConfigReadingEnable();
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 0);
-    panel.SetConfigReadingEnable(7);
-    panel.ToggleConfigReadingEnable();
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 0);
-    panel.ToggleConfigReadingEnable();
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 1);
+    panel.Settings().ToggleConfigReadingEnable();
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 0);
+    panel.Settings().SetConfigReadingEnable(7);
+    panel.Settings().ToggleConfigReadingEnable();
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 0);
+    panel.Settings().ToggleConfigReadingEnable();
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 1);
 }
 
 TEST_F(PanelBoardsTest, GetDeviceThrowsBeyondTheList) {

@@ -119,7 +119,7 @@ TEST_F(GasChannelParamsTest, StageFlowsArePsiConvertedOnFlowChannelsOnly) {
     for (const Case& c : {Case{kGcTestFlowKind, 68.94757f}, Case{kGcTestPressureKind, 10.0f}}) {
         SCOPED_TRACE(c.kind);
         CGasChannel& gas = AddGas(c.kind);
-        panel.SetPressUnits(1);
+        panel.Settings().SetPressUnits(1);
         Set(0, gas, kGcTestCoolingGas, 0, ParamValue::Text("10"), 0);
         EXPECT_NEAR(gas.GetCoolingGas(), c.stored, 0.01f);  // kept in hundredths
         EXPECT_EQ(Get(0, gas, kGcTestCoolingGas, 0, 0), "10.0");
@@ -129,7 +129,7 @@ TEST_F(GasChannelParamsTest, StageFlowsArePsiConvertedOnFlowChannelsOnly) {
 
 TEST_F(GasChannelParamsTest, ProgrammeValuesAreConvertedOnlyInPressureMode) {
     CGasChannel& gas = AddGas(kGcTestFlowKind);
-    panel.SetPressUnits(1);
+    panel.Settings().SetPressUnits(1);
     gas.SetMode(METHOD_SLOT_WORK, 0);
     Set(0, gas, kGcTestIsoBar, 0, ParamValue::Text("10"), 0);
     EXPECT_NEAR(gas.GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue(), 68.94757f, 0.001f);
@@ -331,7 +331,7 @@ TEST_F(GasChannelParamsTest, GasSaverOfAVaporizerInPortGivesTheCarrierTwoSteps) 
 
 TEST_F(GasChannelParamsTest, PsiReadingsAndFixedTexts) {
     CGasChannel& gas = AddGas(kGcTestFlowKind);
-    panel.SetPressUnits(1);
+    panel.Settings().SetPressUnits(1);
     gas.SetFirstReading(100.0f);
     gas.SetSecondReading(68.94757f);
     EXPECT_EQ(Get(0, gas, 661, 0, 0), "100.0");  // "FC": the pressure reading as it is
