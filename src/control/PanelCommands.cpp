@@ -568,7 +568,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         case TYPE_NULL_COMP_EXT_DEV_PROGRAMMING:
             platform::Con().Print("TYPE_NULL_COMP_EXT_DEV_PROGRAMMING");
-            SetExtDevProgramming(0, 1);
+            Ports().SetExtDevProgramming(0, 1);
             break;
         case TYPE_NULL_GOTO_COOLING_RELAY_OFF:
             platform::Con().Print("TYPE_NULL_GOTO_COOLING_RELAY_OFF");

@@ -152,15 +152,9 @@ public:
     void SetCommandResult(uint8_t result) { commandResult = result; }
     float GetProgProgress() const { return progProgress; }
     void SetProgProgress(float progress) { progProgress = progress; }
-    float GetExtProgProgress() const { return comPorts.GetExtProgProgress(); }
-    void SetExtProgProgress(float progress) { comPorts.SetExtProgProgress(progress); }
     int32_t GetFreeMemory() const { return freeMemory; }
     uint8_t GetCntOpenedSocks() const { return connections.GetCntOpenedSocks(); }
     void SetCntOpenedSocks(uint8_t count) { connections.SetCntOpenedSocks(count); }
-    uint8_t GetExtDevProgState() const { return comPorts.GetExtDevProgState(); }
-    void SetExtDevProgState(uint8_t state) { comPorts.SetExtDevProgState(state); }
-    uint8_t GetProgBaudRate() const { return comPorts.GetProgBaudRate(); }
-    void SetProgBaudRate(uint8_t selector) { comPorts.SetProgBaudRate(selector); }
     uint8_t GetMainUser() const { return connections.GetMainUser(); }
     void SetMainUser(uint8_t connection) { connections.SetMainUser(connection); }
     uint8_t GetMaxCompConnections() const { return connections.GetMaxCompConnections(); }
@@ -197,12 +191,6 @@ public:
     uint8_t GetStartRequest(uint8_t index) const;
     void SetStopRequest(uint8_t index, uint8_t request);
     uint8_t GetStopRequest(uint8_t index) const;
-    // A bad port is also reported on the console.
-    void SetComPortMode(uint8_t port, uint8_t mode) { comPorts.SetComPortMode(port, mode); }
-    uint8_t GetComPortMode(uint8_t port) const { return comPorts.GetComPortMode(port); }
-    // Ends the running accessory programming state whatever the port.
-    void SetExtDevProgramming(uint8_t port, uint8_t request) { comPorts.SetExtDevProgramming(port, request); }
-    uint8_t GetExtDevProgramming(uint8_t port) const { return comPorts.GetExtDevProgramming(port); }
 
     // Boards, by list position, by kind and unique number, by kind and EqualNumber.
     uint16_t GetDeviceCount() const;

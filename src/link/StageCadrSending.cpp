@@ -370,7 +370,7 @@ void CExtPanel::SendPeriodicTraffic(uint8_t port, std::unique_lock<platform::Mut
     if (socket) {
         justSentAll[client] = 0;
     }
-    if (Panel->GetExtDevProgramming(0) != 0) {
+    if (Panel->Ports().GetExtDevProgramming(0) != 0) {
         CollectEpwCadr(*Panel, table, static_cast<uint8_t>(connection + 1));
         SendAndClear(port, table);
     }

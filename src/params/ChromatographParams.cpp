@@ -203,13 +203,13 @@ void GetPressUnits(CChromatograph&, const Request& r, std::string& out) { Format
 
 void SetProgBaudRate(CChromatograph&, const Request& r, const ParamValue& v) {
     if (v.GetByte() <= 1) {
-        r.panel.SetProgBaudRate(v.GetByte());
+        r.panel.Ports().SetProgBaudRate(v.GetByte());
     }
 }
-void GetProgBaudRate(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetProgBaudRate()); }
+void GetProgBaudRate(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Ports().GetProgBaudRate()); }
 
-void SetAuxDev(CChromatograph&, const Request& r, const ParamValue& v) { r.panel.SetComPortMode(PortOf(r), v.GetByte()); }
-void GetAuxDev(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetComPortMode(PortOf(r))); }
+void SetAuxDev(CChromatograph&, const Request& r, const ParamValue& v) { r.panel.Ports().SetComPortMode(PortOf(r), v.GetByte()); }
+void GetAuxDev(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Ports().GetComPortMode(PortOf(r))); }
 
 void SetMethodLoadMode(CChromatograph&, const Request& r, const ParamValue& v) {
     r.panel.SetMethodLoadMode(v.GetByte() < kMethodLoadModeCount ? v.GetByte() : 0);
@@ -245,7 +245,7 @@ void GetMethodChoices(CChromatograph&, const Request& r, std::string& out) {
 
 void GetFreeMemory(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetFreeMemory()); }
 void GetProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.GetProgProgress())); }
-void GetExtProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.GetExtProgProgress())); }
+void GetExtProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.Ports().GetExtProgProgress())); }
 void GetAuxMeasured(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(c.GetTTO())); }
 
 // The PCs ask which features the unit has; sub-index 1 is the one they test.

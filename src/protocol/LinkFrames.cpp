@@ -224,7 +224,7 @@ void CollectSppCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
 }
 
 void CollectEpwCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
-    AddInstrumentParam(panel, table, panel.GetExtDevProgState() <= kLastTransferState ? kParamExtProgress
+    AddInstrumentParam(panel, table, panel.Ports().GetExtDevProgState() <= kLastTransferState ? kParamExtProgress
                                                                                       : kParamProgress,
                        connection);
 }

@@ -75,22 +75,22 @@ TEST(PanelTest, IndexedBytesRefuseABadIndex) {
     panel.SetStopRequest(5, 1);
     EXPECT_EQ(panel.GetStopRequest(5), 0);
 
-    panel.SetComPortMode(3, '2');
-    EXPECT_EQ(panel.GetComPortMode(3), '2');
+    panel.Ports().SetComPortMode(3, '2');
+    EXPECT_EQ(panel.Ports().GetComPortMode(3), '2');
     EXPECT_TRUE(console.Text().empty());
-    panel.SetComPortMode(4, 7);
-    EXPECT_EQ(panel.GetComPortMode(4), 0);
+    panel.Ports().SetComPortMode(4, 7);
+    EXPECT_EQ(panel.Ports().GetComPortMode(4), 0);
     EXPECT_EQ(console.Lines(), (std::vector<std::string>{"CPanel::SetComPortMode ERROR 4 7",
                                                          "CPanel::GetComPortMode ERROR 4"}));
 
-    panel.SetExtDevProgState(3);
-    panel.SetExtDevProgramming(9, 1);
-    EXPECT_EQ(panel.GetExtDevProgState(), 0);
-    EXPECT_EQ(panel.GetExtDevProgramming(9), 0);
-    panel.SetExtDevProgState(3);
-    panel.SetExtDevProgramming(2, 1);
-    EXPECT_EQ(panel.GetExtDevProgramming(2), 1);
-    EXPECT_EQ(panel.GetExtDevProgState(), 0);
+    panel.Ports().SetExtDevProgState(3);
+    panel.Ports().SetExtDevProgramming(9, 1);
+    EXPECT_EQ(panel.Ports().GetExtDevProgState(), 0);
+    EXPECT_EQ(panel.Ports().GetExtDevProgramming(9), 0);
+    panel.Ports().SetExtDevProgState(3);
+    panel.Ports().SetExtDevProgramming(2, 1);
+    EXPECT_EQ(panel.Ports().GetExtDevProgramming(2), 1);
+    EXPECT_EQ(panel.Ports().GetExtDevProgState(), 0);
 }
 
 TEST(PanelTest, ConfigReadingSwitchToggles) {

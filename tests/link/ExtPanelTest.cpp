@@ -125,9 +125,9 @@ TEST_F(ExtPanelTest, PortSettingsFollowModeAndFirmwareLoading) {
     for (const Case& c : cases) {
         link->SetRsDevice(c.rsDevice);
         for (uint8_t p = 0; p < 4; ++p) {
-            panel.SetExtDevProgramming(p, p == c.programmingPort ? 1 : 0);
+            panel.Ports().SetExtDevProgramming(p, p == c.programmingPort ? 1 : 0);
         }
-        panel.SetProgBaudRate(c.progBaudRate);
+        panel.Ports().SetProgBaudRate(c.progBaudRate);
         console.Clear();
         link->ConfigPort(c.port);
         auto applied = Serial().Applied(CExtPanel::kPortNames[c.port]);

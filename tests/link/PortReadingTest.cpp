@@ -347,7 +347,7 @@ TEST_F(ExtReadThreadTest, PcBytesOnPort2AreReadOnlyInPcMode) {
 }
 
 TEST_F(ExtReadThreadTest, ModeOneValveIsCreatedByItsFirstLineAndRemovedWhenTheModeChanges) {
-    panel.SetComPortMode(1, 1);
+    panel.Ports().SetComPortMode(1, 1);
     Send(Far(1), ToBytes("V1.0\r"));
     Pass();
     CMultiPosValve* valve = chrom.GetMultiPosValveByPort(1);
@@ -363,7 +363,7 @@ TEST_F(ExtReadThreadTest, ModeOneValveIsCreatedByItsFirstLineAndRemovedWhenTheMo
     EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
     EXPECT_TRUE(Written(1).empty());  // the sending thread polls it
 
-    panel.SetComPortMode(1, 0);
+    panel.Ports().SetComPortMode(1, 0);
     IdlePass();
     EXPECT_EQ(chrom.GetMultiPosValveByPort(1), nullptr);
     EXPECT_EQ(chrom.GetTapsCount(), 0);
@@ -401,7 +401,7 @@ TEST_F(ExtReadThreadTest, ModeOneAnswersFollowTheLastQuery) {
 }
 
 TEST_F(ExtReadThreadTest, ModeTwoLines) {
-    panel.SetComPortMode(1, 2);
+    panel.Ports().SetComPortMode(1, 2);
     struct Case {
         const char* line;
         const char* written;
@@ -492,7 +492,7 @@ TEST_F(ExtReadThreadTest, LineIdsAndPrintableLines) {
 
 // Three valves with IDs come up on one port, each answering its version query, and leave with the mode.
 TEST_F(ExtReadThreadTest, ThreeValvesWithIdsComeUpAndLeaveWithTheMode) {
-    panel.SetComPortMode(1, 2);
+    panel.Ports().SetComPortMode(1, 2);
     for (char id : {'0', '1', '2'}) {
         Send(Far(1), ToBytes(std::string(1, id) + "?\r"));
         Pass();
@@ -515,7 +515,7 @@ TEST_F(ExtReadThreadTest, ThreeValvesWithIdsComeUpAndLeaveWithTheMode) {
         EXPECT_TRUE(panel.HasQueuedChange(1, ParamAddress{0, valve->GetUniqueNumber(), 163, 0}));
     }
 
-    panel.SetComPortMode(1, 0);
+    panel.Ports().SetComPortMode(1, 0);
     IdlePass();
     EXPECT_EQ(chrom.GetTapsCount(), 0);
     EXPECT_EQ(removeList.Size(), 3u);
@@ -563,13 +563,13 @@ TEST_F(ExtReadThreadTest, Port0AnswersGoToFirmwareLoadingWhileItIsRequested) {
     BuildPeripheralFrame(frame, payload, sizeof payload);
     const Bytes bytes(frame.Data, frame.Data + frame.Count());
 
-    panel.SetExtDevProgramming(0, 1);
+    panel.Ports().SetExtDevProgramming(0, 1);
     Send(Far(0), bytes);
     Pass();
     EXPECT_EQ(answers, bytes);
     EXPECT_EQ(frames, 0);
 
-    panel.SetExtDevProgramming(0, 0);
+    panel.Ports().SetExtDevProgramming(0, 0);
     Send(Far(0), bytes);
     Pass();
     EXPECT_EQ(frames, 1);

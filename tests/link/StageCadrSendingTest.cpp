@@ -203,7 +203,7 @@ TEST_F(StageCadrSendingTest, WhileAnUploadIsReceivedThePcGetsOneAckPerPartReceiv
 
 TEST_F(StageCadrSendingTest, WhileAccessoryFirmwareIsLoadedPcsGetItsProgressAfterThePeriodicFrames) {
     const int pc = TakeSettledTcpPc();
-    panel.SetExtDevProgramming(0, 1);
+    panel.Ports().SetExtDevProgramming(0, 1);
     link->StageCadrSendingPass();
     const std::vector<Frame> frames = ReadFrames(pc);
     ASSERT_EQ(frames.size(), 2u);
@@ -237,7 +237,7 @@ TEST_F(StageCadrSendingTest, AClientClosedByAFailedWriteGetsNothingMoreInThatPas
     const int pc = TakeSettledTcpPc();
     ::shutdown(pc, SHUT_RDWR);
     link->StageCadrSendingPass();  // its frames meet the broken pipe once the model is free
-    panel.SetExtDevProgramming(0, 1);
+    panel.Ports().SetExtDevProgramming(0, 1);
     panel.SetReSendRequest(link->GetPortCompNumber(4));
     EXPECT_EQ(RunWithPauses([this] { link->StageCadrSendingPass(); }), 0);
     EXPECT_EQ(link->IsSocketConnected(0), 0);

@@ -219,7 +219,7 @@ TEST_F(LinkFramesTest, ProgressFrames) {
     const std::pair<uint8_t, const char*> cases[] = {{0, "EPW"}, {3, "EPW"}, {4, "SPP"}, {255, "SPP"}};
     for (const auto& [state, name] : cases) {
         ClearTextCadr(table);
-        panel.SetExtDevProgState(state);
+        panel.Ports().SetExtDevProgState(state);
         CollectEpwCadr(panel, table, kFramesPc);
         EXPECT_EQ(ParamNames(table), (std::vector<std::string>{name})) << static_cast<int>(state);
     }
