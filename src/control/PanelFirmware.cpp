@@ -474,7 +474,7 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             break;
         case TYPE_NULL_RESEND_DATA:
             if (IsCompClass(source)) {
-                SetReSendRequest(GetCompOfSource(source));
+                Connections().SetReSendRequest(GetCompOfSource(source));
                 chrom->CopyMethod(static_cast<uint8_t>(source), METHOD_SLOT_WORK);
             }
             break;

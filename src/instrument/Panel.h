@@ -153,13 +153,6 @@ public:
     float GetProgProgress() const { return progProgress; }
     void SetProgProgress(float progress) { progProgress = progress; }
     int32_t GetFreeMemory() const { return freeMemory; }
-    uint8_t GetCntOpenedSocks() const { return connections.GetCntOpenedSocks(); }
-    void SetCntOpenedSocks(uint8_t count) { connections.SetCntOpenedSocks(count); }
-    uint8_t GetMainUser() const { return connections.GetMainUser(); }
-    void SetMainUser(uint8_t connection) { connections.SetMainUser(connection); }
-    uint8_t GetMaxCompConnections() const { return connections.GetMaxCompConnections(); }
-    // Only one or two PCs may be served: any value other than 1 means 2.
-    void SetMaxCompConnections(uint8_t count) { connections.SetMaxCompConnections(count); }
     uint8_t GetChannelCount() const;
 
     // Flags.
@@ -170,8 +163,6 @@ public:
     uint8_t IsFuncRegulatorPresent() const { return funcRegulatorPresent; }
     void SetGasModulePresent() { gasModulePresent = 1; }
     uint8_t IsGasModulePresent() const { return gasModulePresent; }
-    void SetCompConnected(uint8_t flag) { connections.SetConnected(flag); }
-    uint8_t IsCompConnected() const { return connections.IsConnected(); }
     void SetDeviceListChanged() { deviceListChanged = 1; }
     uint8_t IsDeviceListChanged() const { return deviceListChanged; }
     void SetSDCardError() { sdCardError = 1; }
@@ -330,17 +321,8 @@ public:
     CThermostat* GetThermostatByHeaterKind(uint8_t kind, uint8_t number);
 
     // Change queues of the PC connections, named by source 1-3 (PC connection + 1).
-    void AddChange(const ParamAddress& address, uint8_t onlyOne, uint8_t source) {
-        connections.Changes().Add(address, onlyOne, source);
-    }
     void NotifyChanged(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, uint8_t onlyOne,
                        uint8_t source);
-    ParamAddress PopChange(uint8_t source) { return connections.Changes().Pop(source); }
-    uint32_t GetChangeCount(uint8_t source) const { return connections.Changes().Count(source); }
-    bool HasQueuedChange(uint8_t source, const ParamAddress& address) const {
-        return connections.Changes().HasQueued(source, address);
-    }
-    void ClearChanges(uint8_t source) { connections.Changes().Clear(source); }
 
     // Parameter access: every value the PCs, the front panel and the files see, by address. A setter never
     // answers: callers learn the outcome from the change notices and by reading back. A getter writes "0"
@@ -376,13 +358,6 @@ public:
     // Configuration signature and PC write permission. Connections are 0-2; sources 1-3.
     uint32_t GetConfigSignature(uint8_t kind) const;
     bool CheckConfigSignature(uint8_t kind, uint32_t value) const;
-    void SetCompWriteEnabled(uint8_t connection, uint8_t flag) { connections.SetWriteEnabled(connection, flag); }
-    // A number that names no connection (the panel, a file) may always write.
-    uint8_t IsCompWriteEnabled(uint8_t connection) const { return connections.IsWriteEnabled(connection); }
-    void SetCompBrmFlag(uint8_t connection, uint8_t flag) { connections.SetBrmFlag(connection, flag); }
-    uint8_t GetCompBrmFlag(uint8_t connection) const { return connections.GetBrmFlag(connection); }
-    void SetMethodLoadMode(uint8_t mode) { connections.SetMethodLoadMode(mode); }
-    uint8_t GetMethodLoadMode() const { return connections.GetMethodLoadMode(); }
     // "MH~": the signature a PC sends as decimal text decides its write permission, unless the mode is 0.
     void TakeConfigSignature(uint16_t source, const char* text);
     // "BRM" opens a method load; in mode 2 it withdraws the permission until "FRM" closes the load.
@@ -434,11 +409,6 @@ public:
     void SetSaveExistOnPowerOff(uint8_t flag) { records.SetSaveExistOnPowerOff(flag); }
     uint8_t IsSaveExistOnPowerOff() const { return records.IsSaveExistOnPowerOff(); }
 
-    // TCP client slots 0-2: the client's address text and the source (PC connection + 1) it serves, 0 free.
-    void SetClientAddress(uint8_t slot, const std::string& address) { connections.SetClientAddress(slot, address); }
-    std::string GetClientAddress(uint8_t slot) const { return connections.GetClientAddress(slot); }
-    void SetClientConnection(uint8_t slot, uint8_t value) { connections.SetClientConnection(slot, value); }
-    uint8_t GetClientConnection(uint8_t slot) const { return connections.GetClientConnection(slot); }
     // Empties what every element keeps for PC connection 0-2, so a new PC gets complete data; other numbers
     // change nothing.
     void ClearConnectionData(uint8_t connection);
@@ -569,9 +539,6 @@ public:
     uint8_t IsSendReady() const { return transfers.IsSendReady(); }
     void ClearSendReady() { transfers.ClearSendReady(); }
     SendFilePart GetSendFilePart(uint32_t part) const { return transfers.GetSendFilePart(part); }
-    // A PC connection's request to have everything sent again; taken once by that connection's sender.
-    void SetReSendRequest(uint8_t connection) { connections.SetReSendRequest(connection); }
-    bool TakeReSendRequest(uint8_t connection) { return connections.TakeReSendRequest(connection); }
 
     // The per-channel runtime cycle, called by the main loop once per pass for each channel with mainMutex held;
     // `startRequest` is nonzero when a start (or, for an analysing channel, a stop) was asked for in this pass.

@@ -198,7 +198,8 @@ bool CExtPanel::SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>&
     }
     // A PC that asks for everything as it connects, or while its upload goes, has it now: served again after
     // the end marker, the whole upload would come twice. An upload with a part cut short leaves the request.
-    if (whole && compNumber[port] >= 0 && Panel->TakeReSendRequest(static_cast<uint8_t>(compNumber[port]))) {
+    if (whole && compNumber[port] >= 0 &&
+        Panel->Connections().TakeReSendRequest(static_cast<uint8_t>(compNumber[port]))) {
         platform::Con().Printf("CExtPanel: the re-send PC connection %d asked for is the upload just sent\n",
                                compNumber[port]);
     }
@@ -301,7 +302,7 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
     const uint8_t client = socket ? static_cast<uint8_t>(port - kFirstSocketPort) : 0;
     if (port == kRsPort && flRsDevice == 0 && flRsReConnect != 0) {
         platform::Con().Print("CExtPanel:SendAllData RS\n");
-        Panel->ClearChanges(static_cast<uint8_t>(n + 1));
+        Panel->Connections().Changes().Clear(static_cast<uint8_t>(n + 1));
         SendUploadParts(port, model, false);
         SetRSReConnect(n, 0);
     }
@@ -347,7 +348,7 @@ bool CExtPanel::SendUploadToNewClient(uint8_t port, std::unique_lock<platform::M
     }
     // Another client may have taken the port meanwhile, with a number of its own.
     connection = static_cast<uint8_t>(compNumber[port]);
-    Panel->ClearChanges(static_cast<uint8_t>(connection + 1));
+    Panel->Connections().Changes().Clear(static_cast<uint8_t>(connection + 1));
     if (!SendUploadParts(port, model, true)) {
         return false;
     }
@@ -364,7 +365,7 @@ void CExtPanel::SendPeriodicTraffic(uint8_t port, std::unique_lock<platform::Mut
     if (!IsCompConnected(port)) {
         return;  // closed by a failed write: each further send would wait out its retry pause for nothing
     }
-    if (Panel->TakeReSendRequest(connection)) {
+    if (Panel->Connections().TakeReSendRequest(connection)) {
         SendUploadParts(port, model, true);
     }
     if (socket) {

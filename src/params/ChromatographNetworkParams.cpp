@@ -151,7 +151,7 @@ void GetUsb0Mac(CChromatograph&, const Request& r, std::string& out) { out = Get
 
 // A sub-index beyond a byte stays beyond the clients instead of wrapping onto the first.
 void GetClientAddress(CChromatograph&, const Request& r, std::string& out) {
-    out = r.panel.GetClientAddress(static_cast<uint8_t>(std::min<uint32_t>(r.sub, UINT8_MAX)));
+    out = r.panel.Connections().GetClientAddress(static_cast<uint8_t>(std::min<uint32_t>(r.sub, UINT8_MAX)));
 }
 
 // ---- EEPROM: serial number and user password ----

@@ -191,8 +191,8 @@ void GetAdjustTime(CChromatograph& c, const Request&, std::string& out) { Format
 void SetErrorTime(CChromatograph& c, const Request&, const ParamValue& v) { c.SetErrorTime(LowByte(v)); }
 void GetErrorTime(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetErrorTime()); }
 
-void SetMaxCompConnections(CChromatograph&, const Request& r, const ParamValue& v) { r.panel.SetMaxCompConnections(LowByte(v)); }
-void GetMaxCompConnections(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetMaxCompConnections()); }
+void SetMaxCompConnections(CChromatograph&, const Request& r, const ParamValue& v) { r.panel.Connections().SetMaxCompConnections(LowByte(v)); }
+void GetMaxCompConnections(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Connections().GetMaxCompConnections()); }
 
 void SetPressUnits(CChromatograph&, const Request& r, const ParamValue& v) {
     if (v.GetByte() <= 1) {
@@ -212,9 +212,9 @@ void SetAuxDev(CChromatograph&, const Request& r, const ParamValue& v) { r.panel
 void GetAuxDev(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Ports().GetComPortMode(PortOf(r))); }
 
 void SetMethodLoadMode(CChromatograph&, const Request& r, const ParamValue& v) {
-    r.panel.SetMethodLoadMode(v.GetByte() < kMethodLoadModeCount ? v.GetByte() : 0);
+    r.panel.Connections().SetMethodLoadMode(v.GetByte() < kMethodLoadModeCount ? v.GetByte() : 0);
 }
-void GetMethodLoadMode(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetMethodLoadMode()); }
+void GetMethodLoadMode(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Connections().GetMethodLoadMode()); }
 
 void SetChanCount(CChromatograph&, const Request& r, const ParamValue& v) {
     r.panel.SetChannelCount(LowByte(v));

@@ -34,7 +34,7 @@ void GetListedMethodName(CPanel& p, uint32_t sub, std::string& out) {
     }
 }
 
-void SetMainUser(CPanel& p, uint32_t, const ParamValue&, ParamSource source) { p.SetMainUser(static_cast<uint8_t>(source)); }
+void SetMainUser(CPanel& p, uint32_t, const ParamValue&, ParamSource source) { p.Connections().SetMainUser(static_cast<uint8_t>(source)); }
 void SetConfigSignature(CPanel& p, uint32_t, const ParamValue& v, ParamSource source) { p.TakeConfigSignature(source, v.GetText().c_str()); }
 void GetConfigSignature(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%u", p.GetConfigSignature(1)); }
 void SetOpenMethodLoad(CPanel& p, uint32_t, const ParamValue&, ParamSource source) { p.OpenMethodLoad(source); }

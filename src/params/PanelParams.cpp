@@ -168,7 +168,7 @@ void CPanel::SetParametr(uint32_t addrClass, uint32_t number, uint32_t param, ui
         case METHOD_SLOT_COMP2:
         case METHOD_SLOT_COMP3:
             // The gate checks that the PC's method copy was made for this instrument; it guards nothing else.
-            if (IsCompWriteEnabled(GetCompOfSource(source)) != 0) {
+            if (Connections().IsWriteEnabled(GetCompOfSource(source)) != 0) {
                 SetElementParametr(*chrom, addrClass, number, param, sub, value, source,
                                    GetCompOfClass(static_cast<uint8_t>(*mapped)));
                 Notify(*this, addrClass, number, param, sub);

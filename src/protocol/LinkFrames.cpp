@@ -68,7 +68,7 @@ void AddVersion(CPanel& panel, TextCadrTable& table, std::string_view devName, i
 void AddClientAddresses(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber) {
     const std::string_view keys[] = {KeyStrings::kCurrIPA, KeyStrings::kCurrIPB};
     for (uint8_t slot = 0; slot < std::size(keys); ++slot) {
-        const std::string address = panel.GetClientAddress(slot);
+        const std::string address = panel.Connections().GetClientAddress(slot);
         if (!address.empty()) {
             AddTypedEntry(table, devName, keys[slot], devNumber, kTextLetter, address);
         }

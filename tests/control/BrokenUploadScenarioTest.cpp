@@ -89,7 +89,7 @@ TEST_P(BrokenUploadScenarioTest, TheUploadIsBrokenOffAndTheOtherPcIsServedAgain)
         {
             const auto model = rig.TakeModel();
             ASSERT_TRUE(model.owns_lock());
-            rig.Unit().panel.SetMaxCompConnections(2);
+            rig.Unit().panel.Connections().SetMaxCompConnections(2);
         }
         uploader.emplace(pcclient::StreamClient::ConnectTcp(
             rig.Platform().GetSockets().LocalPort(rig.Unit().link.GetListenSocket())));

@@ -343,8 +343,8 @@ TEST_F(PanelFirmwareTest, SchemeRoundTrip) {
 
 TEST_F(PanelFirmwareTest, ReSendIsKeptForTheAskingConnection) {
     Run(TYPE_NULL, 0, 767);
-    EXPECT_TRUE(panel.TakeReSendRequest(0));
-    EXPECT_FALSE(panel.TakeReSendRequest(1));
+    EXPECT_TRUE(panel.Connections().TakeReSendRequest(0));
+    EXPECT_FALSE(panel.Connections().TakeReSendRequest(1));
 }
 
 }  // namespace

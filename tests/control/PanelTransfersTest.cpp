@@ -190,12 +190,12 @@ TEST_F(PanelTransfersTest, ChunkPassingTheSendBufferIsRefusedWhole) {
 }
 
 TEST_F(PanelTransfersTest, ReSendRequestIsTakenOncePerConnection) {
-    panel.SetReSendRequest(1);
-    panel.SetReSendRequest(7);  // names no connection
-    EXPECT_FALSE(panel.TakeReSendRequest(0));
-    EXPECT_TRUE(panel.TakeReSendRequest(1));
-    EXPECT_FALSE(panel.TakeReSendRequest(1));
-    EXPECT_FALSE(panel.TakeReSendRequest(7));
+    panel.Connections().SetReSendRequest(1);
+    panel.Connections().SetReSendRequest(7);  // names no connection
+    EXPECT_FALSE(panel.Connections().TakeReSendRequest(0));
+    EXPECT_TRUE(panel.Connections().TakeReSendRequest(1));
+    EXPECT_FALSE(panel.Connections().TakeReSendRequest(1));
+    EXPECT_FALSE(panel.Connections().TakeReSendRequest(7));
 }
 
 }  // namespace

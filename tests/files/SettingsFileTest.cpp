@@ -139,7 +139,7 @@ TEST_F(SettingsFileTest, ByteKeysComeAsTheirByteAndTextKeysAsText) {
     EXPECT_EQ(chrom.GetWorkMode(), 1);
     EXPECT_EQ(Get(55), "30");
     EXPECT_EQ(Get(63), "1");
-    EXPECT_EQ(panel.GetMethodLoadMode(), 2);
+    EXPECT_EQ(panel.Connections().GetMethodLoadMode(), 2);
     ASSERT_TRUE(ReadCommon("WorkMode=0\nSoundKeyboard=256\n"));
     EXPECT_EQ(chrom.GetWorkMode(), 0);
     EXPECT_EQ(Get(63), "0");

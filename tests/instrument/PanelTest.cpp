@@ -42,13 +42,13 @@ TEST(PanelTest, NewPanelHoldsItsDefaults) {
     EXPECT_EQ(panel.Methods().GetNewMethodFile(), "1");
     EXPECT_EQ(panel.Settings().GetLanguageFile(), "rus.ini");
     for (uint8_t c = 0; c < 3; ++c) {
-        EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);
-        EXPECT_EQ(panel.GetCompBrmFlag(c), 0);
+        EXPECT_EQ(panel.Connections().IsWriteEnabled(c), 1);
+        EXPECT_EQ(panel.Connections().GetBrmFlag(c), 0);
     }
-    EXPECT_EQ(panel.GetMaxCompConnections(), 1);
+    EXPECT_EQ(panel.Connections().GetMaxCompConnections(), 1);
     EXPECT_EQ(panel.IsWorkEnabled(), 1);
     EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 1);
-    EXPECT_EQ(panel.GetMethodLoadMode(), 0);
+    EXPECT_EQ(panel.Connections().GetMethodLoadMode(), 0);
     EXPECT_EQ(panel.GetBusFd(), -1);
     EXPECT_EQ(panel.GetChrom(), nullptr);
     EXPECT_EQ(panel.GetDeviceCount(), 0);
@@ -60,8 +60,8 @@ TEST(PanelTest, NewPanelHoldsItsDefaults) {
 TEST(PanelTest, MaxCompConnectionsIsOneOrTwo) {
     CPanel panel;
     for (auto [given, stored] : {std::pair{0, 2}, {1, 1}, {2, 2}, {3, 2}, {255, 2}}) {
-        panel.SetMaxCompConnections(static_cast<uint8_t>(given));
-        EXPECT_EQ(panel.GetMaxCompConnections(), stored) << given;
+        panel.Connections().SetMaxCompConnections(static_cast<uint8_t>(given));
+        EXPECT_EQ(panel.Connections().GetMaxCompConnections(), stored) << given;
     }
 }
 
@@ -233,23 +233,23 @@ TEST(PanelTest, KeptCountersAreBounded) {
 
 TEST(PanelTest, ClientSlotsZeroToTwo) {
     CPanel panel;
-    panel.SetClientAddress(1, "127.0.0.1");
-    panel.SetClientConnection(1, 2);
-    panel.SetClientAddress(3, "10.0.0.1");
-    panel.SetClientConnection(3, 1);
-    EXPECT_EQ(panel.GetClientAddress(1), "127.0.0.1");
-    EXPECT_EQ(panel.GetClientConnection(1), 2);
-    EXPECT_EQ(panel.GetClientAddress(3), "");
-    EXPECT_EQ(panel.GetClientConnection(3), 0);
+    panel.Connections().SetClientAddress(1, "127.0.0.1");
+    panel.Connections().SetClientConnection(1, 2);
+    panel.Connections().SetClientAddress(3, "10.0.0.1");
+    panel.Connections().SetClientConnection(3, 1);
+    EXPECT_EQ(panel.Connections().GetClientAddress(1), "127.0.0.1");
+    EXPECT_EQ(panel.Connections().GetClientConnection(1), 2);
+    EXPECT_EQ(panel.Connections().GetClientAddress(3), "");
+    EXPECT_EQ(panel.Connections().GetClientConnection(3), 0);
     for (uint8_t slot : {0, 2}) {
-        EXPECT_EQ(panel.GetClientAddress(slot), "");
-        EXPECT_EQ(panel.GetClientConnection(slot), 0);
+        EXPECT_EQ(panel.Connections().GetClientAddress(slot), "");
+        EXPECT_EQ(panel.Connections().GetClientConnection(slot), 0);
     }
     // The link frees the slot when its client closes.
-    panel.SetClientAddress(1, "");
-    panel.SetClientConnection(1, 0);
-    EXPECT_EQ(panel.GetClientAddress(1), "");
-    EXPECT_EQ(panel.GetClientConnection(1), 0);
+    panel.Connections().SetClientAddress(1, "");
+    panel.Connections().SetClientConnection(1, 0);
+    EXPECT_EQ(panel.Connections().GetClientAddress(1), "");
+    EXPECT_EQ(panel.Connections().GetClientConnection(1), 0);
 }
 
 TEST(PanelTest, SourcesConnectionsAndSlots) {
@@ -285,13 +285,13 @@ TEST(PanelTest, SourcesConnectionsAndSlots) {
 
 TEST(PanelTest, WriteEnableOfNoConnectionReadsOneAndIsNeverStored) {
     CPanel panel;
-    panel.SetCompWriteEnabled(3, 0);
-    panel.SetCompBrmFlag(3, 1);
-    EXPECT_EQ(panel.IsCompWriteEnabled(3), 1);
-    EXPECT_EQ(panel.IsCompWriteEnabled(CPanel::kNoConnection), 1);
+    panel.Connections().SetWriteEnabled(3, 0);
+    panel.Connections().SetBrmFlag(3, 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(3), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(CPanel::kNoConnection), 1);
     for (uint8_t c = 0; c < 3; ++c) {
-        EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);
-        EXPECT_EQ(panel.GetCompBrmFlag(c), 0);
+        EXPECT_EQ(panel.Connections().IsWriteEnabled(c), 1);
+        EXPECT_EQ(panel.Connections().GetBrmFlag(c), 0);
     }
 }
 
@@ -300,58 +300,58 @@ TEST(PanelTest, SignatureDecidesWritePermissionOnlyOutsideModeZero) {
     const std::string foreign = std::to_string(CPanel().GetConfigSignature(1) ^ 1);
 
     panel.TakeConfigSignature(2, foreign.c_str());  // mode 0: the signature is ignored
-    EXPECT_EQ(panel.IsCompWriteEnabled(1), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(1), 1);
 
-    panel.SetMethodLoadMode(1);
+    panel.Connections().SetMethodLoadMode(1);
     panel.TakeConfigSignature(2, foreign.c_str());
-    EXPECT_EQ(panel.IsCompWriteEnabled(1), 0);
-    EXPECT_EQ(panel.IsCompWriteEnabled(0), 1);  // another PC's flag stays
-    EXPECT_EQ(panel.IsCompWriteEnabled(2), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(1), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(0), 1);  // another PC's flag stays
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(2), 1);
 
     panel.TakeConfigSignature(2, "131072");  // kind 2: ignored
-    EXPECT_EQ(panel.IsCompWriteEnabled(1), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(1), 0);
     panel.TakeConfigSignature(2, "0");  // kind 0 always matches
-    EXPECT_EQ(panel.IsCompWriteEnabled(1), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(1), 1);
     panel.TakeConfigSignature(2, foreign.c_str());
     panel.TakeConfigSignature(2, std::to_string(panel.GetConfigSignature(1)).c_str());
-    EXPECT_EQ(panel.IsCompWriteEnabled(1), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(1), 1);
 
     // The panel and the files act as no PC: nothing is stored for them.
     panel.TakeConfigSignature(0, foreign.c_str());
     panel.TakeConfigSignature(4, foreign.c_str());
     for (uint8_t c = 0; c < 3; ++c) {
-        EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);
+        EXPECT_EQ(panel.Connections().IsWriteEnabled(c), 1);
     }
 }
 
 TEST(PanelTest, LoadBracketsWithdrawPermissionInModeTwoOnly) {
     CPanel panel;
-    panel.SetMethodLoadMode(1);
+    panel.Connections().SetMethodLoadMode(1);
     panel.OpenMethodLoad(3);
-    EXPECT_EQ(panel.GetCompBrmFlag(2), 1);
-    EXPECT_EQ(panel.IsCompWriteEnabled(2), 1);
+    EXPECT_EQ(panel.Connections().GetBrmFlag(2), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(2), 1);
 
-    panel.SetMethodLoadMode(2);
+    panel.Connections().SetMethodLoadMode(2);
     panel.OpenMethodLoad(3);
-    EXPECT_EQ(panel.IsCompWriteEnabled(2), 0);
-    EXPECT_EQ(panel.IsCompWriteEnabled(0), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(2), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(0), 1);
     panel.CloseMethodLoad(3);
-    EXPECT_EQ(panel.GetCompBrmFlag(2), 0);
-    EXPECT_EQ(panel.IsCompWriteEnabled(2), 1);
+    EXPECT_EQ(panel.Connections().GetBrmFlag(2), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(2), 1);
 
     panel.OpenMethodLoad(0);
     for (uint8_t c = 0; c < 3; ++c) {
-        EXPECT_EQ(panel.GetCompBrmFlag(c), 0);
-        EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);
+        EXPECT_EQ(panel.Connections().GetBrmFlag(c), 0);
+        EXPECT_EQ(panel.Connections().IsWriteEnabled(c), 1);
     }
 }
 
 TEST(PanelTest, ChangeQueuesAreNamedBySource) {
     CPanel panel;
-    panel.AddChange({0, 7, 203, 0}, 1, 2);
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
-    EXPECT_EQ(panel.GetChangeCount(2), 1u);
-    EXPECT_TRUE(panel.HasQueuedChange(2, {0, 7, 203, 1}));
-    panel.ClearChanges(2);
-    EXPECT_EQ(panel.PopChange(2).Class, 10001u);
+    panel.Connections().Changes().Add({0, 7, 203, 0}, 1, 2);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(2), 1u);
+    EXPECT_TRUE(panel.Connections().Changes().HasQueued(2, {0, 7, 203, 1}));
+    panel.Connections().Changes().Clear(2);
+    EXPECT_EQ(panel.Connections().Changes().Pop(2).Class, 10001u);
 }

@@ -220,8 +220,8 @@ TEST_F(ExtReadThreadTest, AClientThatClosesIsClosed) {
     EXPECT_TRUE(console.Contains("close (count_byte <= 0) 0\n"));
     EXPECT_EQ(link->GetPortFd(4), -1);
     EXPECT_EQ(link->IsSocketConnected(0), 0);
-    EXPECT_EQ(panel.GetCntOpenedSocks(), 0);
-    EXPECT_EQ(panel.IsCompConnected(), 0);
+    EXPECT_EQ(panel.Connections().GetCntOpenedSocks(), 0);
+    EXPECT_EQ(panel.Connections().IsConnected(), 0);
 }
 
 namespace {
@@ -297,7 +297,7 @@ TEST_F(ExtReadThreadTest, Port2FollowsDsrIntoPcModeAndCdBackIntoDeviceMode) {
     EXPECT_TRUE(applied->rtsCts);
     EXPECT_TRUE(Serial().IsDtr(rs));
     EXPECT_TRUE(console.Contains("Clear DTR\n"));
-    EXPECT_EQ(panel.IsCompConnected(), 1);
+    EXPECT_EQ(panel.Connections().IsConnected(), 1);
 
     Serial().SetDsr(rs, false);
     Serial().SetCd(rs, true);
@@ -310,7 +310,7 @@ TEST_F(ExtReadThreadTest, Port2FollowsDsrIntoPcModeAndCdBackIntoDeviceMode) {
     // The line serves an accessory now: no PC is left on it.
     EXPECT_EQ(link->IsRsConnected(), 0);
     EXPECT_EQ(link->GetPortCompSlot(2), 0);
-    EXPECT_EQ(panel.IsCompConnected(), 0);
+    EXPECT_EQ(panel.Connections().IsConnected(), 0);
     EXPECT_EQ(removedPorts.size(), 1u);
 }
 
@@ -382,7 +382,8 @@ TEST_F(ExtReadThreadTest, ModeOneAnswersFollowTheLastQuery) {
     EXPECT_EQ(valve->GetPosCount(), 6);
     EXPECT_EQ(valve->IsPosCountKnown(), 1);
     for (uint8_t source = 1; source <= 3; ++source) {
-        EXPECT_TRUE(panel.HasQueuedChange(source, ParamAddress{0, valve->GetUniqueNumber(), 163, 0})) << int(source);
+        EXPECT_TRUE(panel.Connections().Changes().HasQueued(source, ParamAddress{0, valve->GetUniqueNumber(), 163, 0}))
+            << int(source);
     }
 
     valve->SetLastCommand("CP");
@@ -512,7 +513,7 @@ TEST_F(ExtReadThreadTest, ThreeValvesWithIdsComeUpAndLeaveWithTheMode) {
         EXPECT_EQ(valve->GetDate(), std::string("2024-0") + char('0' + id) + " ");
         EXPECT_EQ(valve->IsPosCountKnown(), 1);
         EXPECT_EQ(valve->GetVirtualNumber(), id);
-        EXPECT_TRUE(panel.HasQueuedChange(1, ParamAddress{0, valve->GetUniqueNumber(), 163, 0}));
+        EXPECT_TRUE(panel.Connections().Changes().HasQueued(1, ParamAddress{0, valve->GetUniqueNumber(), 163, 0}));
     }
 
     panel.Ports().SetComPortMode(1, 0);

@@ -186,7 +186,7 @@ TEST_F(BoardParamsTest, FunctionalRegulatorIsNamedByComponentOnSet) {
     regulator.SetPosition(2);  // component 0 * 6 + 2 + 1
 
     Set(TYPE_FR, 4, kBoardNumber, 0, ParamValue::Byte(1));  // no board has component 4
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
     EXPECT_EQ(regulator.GetBoardNumber(), 0);
 
     Set(TYPE_FR, 3, kBoardNumber, 0, ParamValue::Byte(1));
@@ -229,7 +229,7 @@ TEST_F(BoardParamsTest, IdentityRows) {
     }
     Set(TYPE_AMP, 0, kAddress, 0, ParamValue::Byte(9));  // nothing of an amplifier is set
     EXPECT_EQ(amplifier.GetAddress(), 7);
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
 }
 
 TEST_F(BoardParamsTest, MissingBoardsReadZeroExceptTheAmplifiersDataErrors) {

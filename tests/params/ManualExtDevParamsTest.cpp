@@ -60,8 +60,8 @@ protected:
     // Notices of the element-description row queued for the first PC, by element.
     std::vector<uint32_t> DescriptionNotices() {
         std::vector<uint32_t> numbers;
-        while (panel.GetChangeCount(1) > 0) {
-            const ParamAddress change = panel.PopChange(1);
+        while (panel.Connections().Changes().Count(1) > 0) {
+            const ParamAddress change = panel.Connections().Changes().Pop(1);
             if (change.Param == 163) {
                 numbers.push_back(change.Number);
             }

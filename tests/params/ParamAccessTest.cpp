@@ -60,14 +60,14 @@ protected:
     // Every record queued for source 1-3, which leave the queue.
     std::vector<ParamAddress> Drain(uint8_t source) {
         std::vector<ParamAddress> records;
-        while (panel.GetChangeCount(source) > 0) {
-            records.push_back(panel.PopChange(source));
+        while (panel.Connections().Changes().Count(source) > 0) {
+            records.push_back(panel.Connections().Changes().Pop(source));
         }
         return records;
     }
     void ClearQueues() {
         for (uint8_t source = 1; source <= 3; ++source) {
-            panel.ClearChanges(source);
+            panel.Connections().Changes().Clear(source);
         }
     }
     // A vaporizer feeding an injector through an in-port.
@@ -106,7 +106,7 @@ protected:
 };
 
 TEST_F(ParamAccessTest, ClosedGateEchoesTheAddressAndAnswersLoadFalse) {
-    panel.SetCompWriteEnabled(1, 0);  // PC connection 1 writes as source 2
+    panel.Connections().SetWriteEnabled(1, 0);  // PC connection 1 writes as source 2
     const uint32_t channel = ChannelUid(0);
     panel.SetParametr(METHOD_SLOT_COMP2, channel, kWaitingTime, 0, ParamValue::Text("5"), 2);
 
@@ -145,7 +145,7 @@ TEST_F(ParamAccessTest, FrontPanelSlotsStoreWithoutNotice) {
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_NEW).GetWaitingTime().Get(), 6000u);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_CURR).GetWaitingTime().Get(), 12000u);
     for (uint8_t source = 1; source <= 3; ++source) {
-        EXPECT_EQ(panel.GetChangeCount(source), 0u);
+        EXPECT_EQ(panel.Connections().Changes().Count(source), 0u);
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(ParamAccessTest, ClassesOutsideTheMapOrServedByNothingChangeNothing) {
     const uint32_t channel = ChannelUid(0);
     for (uint32_t addrClass : {7u, 17u, 6u, 11u, 16u, 101u, 0xFFFFFFFFu}) {
         panel.SetParametr(addrClass, channel, kWaitingTime, 0, ParamValue::Text("5"), 0);
-        EXPECT_EQ(panel.GetChangeCount(1), 0u) << addrClass;
+        EXPECT_EQ(panel.Connections().Changes().Count(1), 0u) << addrClass;
     }
     for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
         EXPECT_EQ(Channel(0).GetMethod(slot).GetWaitingTime().Get(), 0u);
@@ -179,7 +179,7 @@ TEST_F(ParamAccessTest, BoardWritesQueueTheirNoticeButAFuncRegulatorWriteNamingN
     for (uint32_t number : {1u, 7u, 65537u}) {
         panel.SetParametr(TYPE_FR, number, 5, 0, ParamValue::Text("1"), 1);
     }
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
 }
 
 TEST_F(ParamAccessTest, TimesInMinutesFollowOneRule) {

@@ -112,7 +112,8 @@ protected:
         return inPort->GetGasChannel(gasIndex)->GetProgramPoint(kSlot, 0).GetTime().Get();
     }
     bool Noticed(uint8_t gasIndex) const {
-        return panel.HasQueuedChange(1, {0, inPort->GetGasChannel(gasIndex)->GetUniqueNumber(), kIsoBar, 0});
+        return panel.Connections().Changes().HasQueued(
+            1, {0, inPort->GetGasChannel(gasIndex)->GetUniqueNumber(), kIsoBar, 0});
     }
 
     static constexpr uint8_t kSlot = 3;

@@ -57,8 +57,8 @@ TEST_F(LinkFramesTest, InfoFrameHasThreeEntriesAndOneMorePerTcpClient) {
     EXPECT_EQ(EntryAt(table, 2), (Entry{"C", 1, "Version", "s", {"v 03.21.17.754"}}));
 
     ClearTextCadr(table);
-    panel.SetClientAddress(0, "127.0.0.5");
-    panel.SetClientAddress(1, "127.0.0.6");
+    panel.Connections().SetClientAddress(0, "127.0.0.5");
+    panel.Connections().SetClientAddress(1, "127.0.0.6");
     CollectInfoCadr(panel, table, chrom);
     ASSERT_EQ(table.CadrCount(), 5);
     EXPECT_EQ(EntryAt(table, 3), (Entry{"C", 1, "CurrIPA", "s", {"127.0.0.5"}}));
@@ -68,7 +68,7 @@ TEST_F(LinkFramesTest, InfoFrameHasThreeEntriesAndOneMorePerTcpClient) {
 // Identification ---------------------------------------------------------------------------------------------
 
 TEST_F(LinkFramesTest, IdentificationOfAnEmptyInstrument) {
-    panel.SetClientAddress(1, "127.0.0.6");
+    panel.Connections().SetClientAddress(1, "127.0.0.6");
     CollectIdentCadr(panel, table, kFramesPc);
     EXPECT_EQ(Entries(table), (std::vector<Entry>{
                                   {"C", 1, "Version", "s", {"v 03.21.17.754"}},

@@ -114,8 +114,8 @@ TEST_F(ModifiedCadrsTest, AMethodCopyIsToldOnlyToItsOwnConnection) {
 
 TEST_F(ModifiedCadrsTest, ASettingChangedByAPcComesBackWithItsNewText) {
     panel.SetParametr(METHOD_SLOT_WORK, Uid(chrom), 108, 0, ParamValue::Byte(1), 2);
-    ASSERT_GT(panel.GetChangeCount(1), 0);
-    const ParamAddress record = panel.PopChange(1);
+    ASSERT_GT(panel.Connections().Changes().Count(1), 0);
+    const ParamAddress record = panel.Connections().Changes().Pop(1);
     EXPECT_EQ(Collect(record, 1), 1);
     EXPECT_EQ(TakeEntries(), Entries{"C/1/PressUnits=/i=1"});
 }
