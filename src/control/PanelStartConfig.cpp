@@ -98,7 +98,7 @@ void CPanel::InitalMethod() {
 }
 
 void CPanel::ResetParametres() {
-    SetEtherReConnect();
+    Addresses().SetEtherReConnect();
     SetInterfaceAddress(kFactoryEth0, kEth0Address, 0);
     SetInterfaceNetmask(kFactoryEth0, kEth0Netmask, 1);
     SetInterfaceAddress(kUsb0, kUsb0Address, 2);

@@ -121,7 +121,7 @@ void ApplySettingsKey(CPanel& panel, const SettingsKey& k, const std::string& va
                 ApplyInterfaceText(panel, index, canonical);
                 if (index == 0) {
                     // The default route follows the new eth0 address.
-                    panel.SetDefaultGateway(panel.GetGateway(), 0);
+                    panel.SetDefaultGateway(panel.Addresses().GetGateway(), 0);
                 }
             }
             break;

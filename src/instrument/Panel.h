@@ -173,9 +173,6 @@ public:
     void SetCoolingRelayOff() { coolingRelayOff = 1; }
     uint8_t IsCoolingRelayOff() const { return coolingRelayOff; }
     // The unit's own network address changed: the link rebuilds its TCP connections.
-    void SetEtherReConnect() { addresses.SetEtherReConnect(); }
-    void ClearEtherReConnect() { addresses.ClearEtherReConnect(); }
-    uint8_t IsEtherReConnect() const { return addresses.IsEtherReConnect(); }
 
     // Indexed bytes: a setter with a bad index changes nothing, a getter answers 0.
     void SetStartRequest(uint8_t index, uint8_t request);
@@ -223,8 +220,6 @@ public:
     void SetInterfaceNetmask(const std::string& device, const std::string& text, uint8_t index) {
         addresses.SetInterfaceNetmask(GetNetwork(), device, text, index);
     }
-    std::string GetInterfaceAddressText(uint8_t index) const { return addresses.GetInterfaceAddressText(index); }
-    std::string GetGateway() const { return addresses.GetGateway(); }
     // Replaces the default routes by one through the gateway; with notify, posts 1433 or 1434. A refused
     // gateway leaves the text "0.0.0.0" and puts the previous default route back.
     void SetDefaultGateway(const std::string& text, uint8_t notify);

@@ -207,7 +207,7 @@ void CExtPanel::ListenThreadProc() {
 bool CExtPanel::CreateClientSocket() {
     {
         auto lock = LockMain(mainMutexRef);
-        if (Panel->Connections().GetCntOpenedSocks() != 0 && Panel->IsEtherReConnect() != 0) {
+        if (Panel->Connections().GetCntOpenedSocks() != 0 && Panel->Addresses().IsEtherReConnect() != 0) {
             if (IsSocketConnected(0) != 0) {
                 platform::Con().Print("CreateClientSocket close 1\n");
                 CloseSocket(4);
@@ -217,7 +217,7 @@ bool CExtPanel::CreateClientSocket() {
                 CloseSocket(5);
             }
         }
-        Panel->ClearEtherReConnect();
+        Panel->Addresses().ClearEtherReConnect();
         if (!HasClientSlot()) {
             return false;  // a waiting client stays in the listen backlog
         }

@@ -174,7 +174,7 @@ int CExtPanel::CollectCompDataFrame(const TextCadrTable& table, CompDataChunk* c
 }
 
 bool CExtPanel::QueueCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error) {
-    if (IsSocketPort(port) && Panel != nullptr && Panel->IsEtherReConnect() != 0) {
+    if (IsSocketPort(port) && Panel != nullptr && Panel->Addresses().IsEtherReConnect() != 0) {
         platform::Con().Print("Panel->IsEtherReConnect()\n");
         error = 0;
         return false;

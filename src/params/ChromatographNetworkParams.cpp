@@ -109,7 +109,7 @@ void GetInterfaceText(CChromatograph&, const Request& r, std::string& out) {
         case ETH0_NETMASK: out = GetInterfaceNetmask(network, "eth0"); break;
         case USB0_ADDRESS: out = GetInterfaceAddress(network, "usb0"); break;
         case USB0_NETMASK: out = GetInterfaceNetmask(network, "usb0"); break;
-        default: out = r.panel.GetGateway(); break;
+        default: out = r.panel.Addresses().GetGateway(); break;
     }
 }
 
@@ -123,7 +123,7 @@ void SetInterfaceText(CChromatograph&, const Request& r, const ParamValue& v) {
     const auto index = static_cast<uint8_t>(r.sub);
     std::string canonical;
     if (!CanonicalInterfaceText(v.GetText(), index, canonical) ||
-        canonical == r.panel.GetInterfaceAddressText(index)) {
+        canonical == r.panel.Addresses().GetInterfaceAddressText(index)) {
         return;
     }
     ApplyInterfaceText(r.panel, index, canonical);
@@ -134,17 +134,17 @@ void SetInterfaceText(CChromatograph&, const Request& r, const ParamValue& v) {
         panel.NotifyChanged(TYPE_NULL, 0, kNoticeSettingsFileSaved, saved, 0, 0);
     });
     if (index == ETH0_ADDRESS) {
-        r.panel.SetDefaultGateway(r.panel.GetGateway(), 1);
+        r.panel.SetDefaultGateway(r.panel.Addresses().GetGateway(), 1);
     }
 }
 
 void SetGateway(CChromatograph&, const Request& r, const ParamValue& v) {
     std::string canonical;
-    if (CanonicalGatewayText(v.GetText(), canonical) && canonical != r.panel.GetGateway()) {
+    if (CanonicalGatewayText(v.GetText(), canonical) && canonical != r.panel.Addresses().GetGateway()) {
         r.panel.SetDefaultGateway(canonical, 1);
     }
 }
-void GetGateway(CChromatograph&, const Request& r, std::string& out) { out = r.panel.GetGateway(); }
+void GetGateway(CChromatograph&, const Request& r, std::string& out) { out = r.panel.Addresses().GetGateway(); }
 
 void GetEth0Mac(CChromatograph&, const Request& r, std::string& out) { out = GetMacAddress(r.panel.GetNetwork(), "eth0"); }
 void GetUsb0Mac(CChromatograph&, const Request& r, std::string& out) { out = GetMacAddress(r.panel.GetNetwork(), "usb0"); }

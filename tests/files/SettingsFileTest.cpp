@@ -213,20 +213,20 @@ TEST_F(SettingsFileTest, NetworkKeysApplyDirectlyWithoutNoticesOrFiles) {
     EXPECT_EQ(Get(75, 0), "192.168.56.10");
     EXPECT_EQ(Get(75, 1), "255.255.0.0");
     EXPECT_EQ(Get(75, 2), "192.168.7.1");
-    EXPECT_EQ(panel.GetGateway(), "192.168.56.1");
-    EXPECT_EQ(panel.IsEtherReConnect(), 1);
+    EXPECT_EQ(panel.Addresses().GetGateway(), "192.168.56.1");
+    EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 1);
     // The eth0 address re-applied the gateway kept then, without event 1433 or 1434.
     EXPECT_TRUE(panel_rig::DrainMessages(messages).empty());
     EXPECT_FALSE(std::filesystem::exists(root + kCardSettings));
     EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/SETTINGS/dhcp.cf"));
 
-    panel.ClearEtherReConnect();
+    panel.Addresses().ClearEtherReConnect();
     ASSERT_TRUE(ReadCommon("IPAddress=0.0.0.0\nIPMask=255.0.255.0\nUSBIPAddress=192.168.7\n"
                            "DefaultGateway=gateway\n"));
     EXPECT_EQ(Get(75, 0), "192.168.56.10");
     EXPECT_EQ(Get(75, 1), "255.255.0.0");
-    EXPECT_EQ(panel.GetGateway(), "192.168.56.1");
-    EXPECT_EQ(panel.IsEtherReConnect(), 0);
+    EXPECT_EQ(panel.Addresses().GetGateway(), "192.168.56.1");
+    EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 0);
 }
 
 TEST_F(SettingsFileTest, WrittenAndReadBackRestoresEveryKey) {

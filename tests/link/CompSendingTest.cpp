@@ -106,7 +106,7 @@ TEST_F(CompSendingTest, AFailingTcpClientIsClosedAtTheThirdAttemptOrAtOnceOnABro
     for (const Case& c : {Case{"reconnect", true}, Case{"broken pipe", false}}) {
         const int pc = TakeTcpPc();
         if (c.reconnect) {
-            panel.SetEtherReConnect();
+            panel.Addresses().SetEtherReConnect();
         } else {
             ::shutdown(pc, SHUT_RDWR);
             QueueAndWrite(4);  // the unlocked write meets the broken pipe
@@ -119,7 +119,7 @@ TEST_F(CompSendingTest, AFailingTcpClientIsClosedAtTheThirdAttemptOrAtOnceOnABro
         EXPECT_EQ(link->GetPortFd(4), -1) << c.what;
         EXPECT_EQ(panel.Connections().GetCntOpenedSocks(), 0) << c.what;
         ClearTextCadr(link->GetCompCadrs());
-        panel.ClearEtherReConnect();
+        panel.Addresses().ClearEtherReConnect();
     }
 }
 

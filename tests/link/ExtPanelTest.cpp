@@ -341,11 +341,11 @@ TEST_F(ExtPanelTest, AnAddressChangeClosesEveryTcpClientAtTheNextStep) {
     ASSERT_TRUE(link->CreateClientSocket());
     Connect();  // waits, so the step goes on to take it once the others are gone
 
-    panel.SetEtherReConnect();
+    panel.Addresses().SetEtherReConnect();
     ASSERT_TRUE(link->CreateClientSocket());
     EXPECT_TRUE(console.Contains("CreateClientSocket close 1\n"));
     EXPECT_TRUE(console.Contains("CreateClientSocket close 2\n"));
-    EXPECT_EQ(panel.IsEtherReConnect(), 0);
+    EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 0);
     char byte = 0;
     EXPECT_EQ(::read(first, &byte, 1), 0);  // closed by the unit
     EXPECT_EQ(::read(second, &byte, 1), 0);

@@ -121,7 +121,7 @@ TEST_F(ChromatographAccessParamsTest, AnUnchangedOrRefusedAddressWritesAndQueues
         EXPECT_FALSE(Exists("/mnt/mmc/SETTINGS/1.ini")) << c.sub << " " << c.text;
         EXPECT_FALSE(Exists("/mnt/mmc/SETTINGS/dhcp.cf")) << c.sub << " " << c.text;
         EXPECT_FALSE(panel_rig::Has(panel_rig::Drain(panel), TYPE_NULL, 0, 1420, 1)) << c.sub << " " << c.text;
-        EXPECT_EQ(panel.IsEtherReConnect(), 0) << c.sub << " " << c.text;
+        EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 0) << c.sub << " " << c.text;
     }
     EXPECT_EQ(Get(kIPAddr, 0), "192.168.55.99");
 }
@@ -130,7 +130,7 @@ TEST_F(ChromatographAccessParamsTest, AChangedAddressIsAppliedSavedAndAnnounced)
     ClearQueues();
     Set(kIPAddr, 3, ParamValue::Text("0.0.0.0"));
     EXPECT_EQ(network.GetInterface("usb0").mask, 0u);
-    EXPECT_EQ(panel.IsEtherReConnect(), 1);
+    EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 1);
     EXPECT_TRUE(Exists("/mnt/mmc/SETTINGS/1.ini"));
     EXPECT_TRUE(Exists("/mnt/mmc/SETTINGS/dhcp.cf"));
     EXPECT_TRUE(panel_rig::Has(panel_rig::Drain(panel), TYPE_NULL, 0, 1420, 1));
@@ -144,7 +144,7 @@ TEST_F(ChromatographAccessParamsTest, AChangedAddressIsAppliedSavedAndAnnounced)
     const auto events = panel_rig::DrainMessages(messages);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(events[0].code == 1433 || events[0].code == 1434);
-    EXPECT_EQ(Get(kIPAddr, 5), panel.GetGateway());
+    EXPECT_EQ(Get(kIPAddr, 5), panel.Addresses().GetGateway());
 
     // A DHCP configuration that cannot be written is announced as not saved, though the settings are.
     std::filesystem::remove(root + "/mnt/mmc/SETTINGS/dhcp.cf");
