@@ -489,7 +489,7 @@ void CBusSheduler::RemoveAfterReadErrors(CDevice& board, size_t position) {
     platform::Con().Printf("%s\n", lost.consoleLine);
     RemoveDevice(board, position);
     adapter.PostEvent(kLostSource, 0, kEventLost);
-    panel.AddLostElement(name, lost.number, 1);
+    panel.Records().AddLostElement(name, lost.number, 1);
     panel.GoToCooling();
 }
 

@@ -445,8 +445,8 @@ void MainRoutine::ReadFilesAndNumber() {
     bool readSuccess = ReadArchitecture(files, chrom, panel, 0);
     ReadCounters(files, chrom, panel);
     ReadExistElements(files, chrom, panel);
-    if (panel.GetLostElementsCount() == 0 && !panel.HasNewElements()) {
-        panel.SetSaveExistOnPowerOff(1);
+    if (panel.Records().GetLostElementsCount() == 0 && !panel.HasNewElements()) {
+        panel.Records().SetSaveExistOnPowerOff(1);
     }
     panel.ResolveGasBoardNumbers();
     if (chrom.GetChannelsCount() == 0) {

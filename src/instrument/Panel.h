@@ -375,34 +375,10 @@ public:
     void AddToRemoveList(std::unique_ptr<CElement> element);
     void RemoveElements();
 
-    // Lost elements (at most 64), kept counters and the existing-elements bookkeeping.
-    void AddLostElement(const std::string& name, uint16_t number, uint8_t origin) {
-        records.AddLostElement(name, number, origin);
-    }
-    uint8_t GetLostElementsCount() const { return records.GetLostElementsCount(); }
-    // An index above 63 reads entry 0.
-    const LostElement& GetLostElement(uint8_t index) const { return records.GetLostElement(index); }
-    void RemoveLostElement(uint8_t index) { records.RemoveLostElement(index); }
-    void ClearLostElements() { records.ClearLostElements(); }
-    void SetTapCounter(uint8_t physicalNumber, int32_t counter) { records.SetTapCounter(physicalNumber, counter); }
-    int32_t GetTapCounter(uint8_t physicalNumber) const { return records.GetTapCounter(physicalNumber); }
-    void SetValveCounter(uint8_t physicalNumber, int32_t counter) {
-        records.SetValveCounter(physicalNumber, counter);
-    }
-    int32_t GetValveCounter(uint8_t physicalNumber) const { return records.GetValveCounter(physicalNumber); }
-    void AddKeptDetectorCounter(uint32_t boardUniqueNumber, int32_t counter) {
-        records.AddKeptDetectorCounter(boardUniqueNumber, counter);
-    }
-    // An index above 9 reads pair 0.
-    const KeptDetectorCounter& GetKeptDetectorCounter(uint8_t index) const {
-        return records.GetKeptDetectorCounter(index);
-    }
-    uint8_t GetKeptDetectorCount() const { return records.GetKeptDetectorCount(); }
-    // True when a detector, valve, thermostat, board tap or regulator is not yet in the existing-elements file.
+    // The existing-elements bookkeeping. True when a detector, valve, thermostat, board tap or regulator is not
+    // yet in the existing-elements file.
     bool HasNewElements() const;
     void MarkAllExisting();
-    void SetSaveExistOnPowerOff(uint8_t flag) { records.SetSaveExistOnPowerOff(flag); }
-    uint8_t IsSaveExistOnPowerOff() const { return records.IsSaveExistOnPowerOff(); }
 
     // Empties what every element keeps for PC connection 0-2, so a new PC gets complete data; other numbers
     // change nothing.

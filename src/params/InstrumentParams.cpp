@@ -43,8 +43,8 @@ void SetCloseMethodLoad(CPanel& p, uint32_t, const ParamValue&, ParamSource sour
 // The operator accepts the boards and elements found: the lost ones are forgotten, every present one counts
 // as existing, the existing-elements file records them at once, and from now on the power-off does too.
 void SetConfirmConfig(CPanel& p, uint32_t, const ParamValue&, ParamSource) {
-    p.SetSaveExistOnPowerOff(1);
-    p.ClearLostElements();
+    p.Records().SetSaveExistOnPowerOff(1);
+    p.Records().ClearLostElements();
     if (p.GetChrom() != nullptr) {
         p.MarkAllExisting();
     }

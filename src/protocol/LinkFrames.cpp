@@ -165,11 +165,11 @@ void CollectIdentCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) 
     const int32_t number = chromatograph.GetCompNumber();
     AddVersion(panel, table, name, number);
     AddTypedEntry(table, name, KeyStrings::kVersionDate, number, kTextLetter, KeyStrings::kBuildDate);
-    if (panel.GetLostElementsCount() > 0 || panel.HasNewElements()) {
+    if (panel.Records().GetLostElementsCount() > 0 || panel.HasNewElements()) {
         AddIntEntry(table, InstrumentName(panel), KeyStrings::kCCR, kInstrumentNumber, "0");
     }
-    for (uint8_t i = 0; i < panel.GetLostElementsCount(); ++i) {
-        const LostElement& lost = panel.GetLostElement(i);
+    for (uint8_t i = 0; i < panel.Records().GetLostElementsCount(); ++i) {
+        const LostElement& lost = panel.Records().GetLostElement(i);
         if (lost.Origin == kLostAtStartUp) {
             AddElementParam(panel, table, lost.Name, lost.Number, TYPE_NULL, 0, kErrorNotFound, connection, 1);
         }

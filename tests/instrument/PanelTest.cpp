@@ -185,50 +185,50 @@ TEST(PanelTest, LostElementsHoldSixtyFourAndCloseUpOnRemoval) {
     for (uint16_t i = 0; i < 65; ++i) {
         std::string name = "E";
         name += std::to_string(i);  // appended: g++ 12 warns falsely on "E" + text in Release
-        panel.AddLostElement(name, i, 1);
+        panel.Records().AddLostElement(name, i, 1);
     }
-    EXPECT_EQ(panel.GetLostElementsCount(), 64);
-    EXPECT_EQ(panel.GetLostElement(63).Name, "E63");
-    EXPECT_EQ(panel.GetLostElement(64).Name, "E0");
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 64);
+    EXPECT_EQ(panel.Records().GetLostElement(63).Name, "E63");
+    EXPECT_EQ(panel.Records().GetLostElement(64).Name, "E0");
 
-    panel.ClearLostElements();
-    panel.AddLostElement("A", 1, 0);
-    panel.AddLostElement("B", 2, 1);
-    panel.AddLostElement("C", 3, 0);
-    panel.RemoveLostElement(3);
-    EXPECT_EQ(panel.GetLostElementsCount(), 3);
-    panel.RemoveLostElement(0);
-    ASSERT_EQ(panel.GetLostElementsCount(), 2);
-    EXPECT_EQ(panel.GetLostElement(0).Name, "B");
-    EXPECT_EQ(panel.GetLostElement(0).Number, 2);
-    EXPECT_EQ(panel.GetLostElement(0).Origin, 1);
-    EXPECT_EQ(panel.GetLostElement(1).Name, "C");
+    panel.Records().ClearLostElements();
+    panel.Records().AddLostElement("A", 1, 0);
+    panel.Records().AddLostElement("B", 2, 1);
+    panel.Records().AddLostElement("C", 3, 0);
+    panel.Records().RemoveLostElement(3);
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 3);
+    panel.Records().RemoveLostElement(0);
+    ASSERT_EQ(panel.Records().GetLostElementsCount(), 2);
+    EXPECT_EQ(panel.Records().GetLostElement(0).Name, "B");
+    EXPECT_EQ(panel.Records().GetLostElement(0).Number, 2);
+    EXPECT_EQ(panel.Records().GetLostElement(0).Origin, 1);
+    EXPECT_EQ(panel.Records().GetLostElement(1).Name, "C");
 
     CPanel empty;
-    empty.RemoveLostElement(0);
-    EXPECT_EQ(empty.GetLostElementsCount(), 0);
+    empty.Records().RemoveLostElement(0);
+    EXPECT_EQ(empty.Records().GetLostElementsCount(), 0);
 }
 
 TEST(PanelTest, KeptCountersAreBounded) {
     CPanel panel;
     for (uint32_t i = 0; i < 11; ++i) {
-        panel.AddKeptDetectorCounter(100 + i, static_cast<int32_t>(i) + 1);
+        panel.Records().AddKeptDetectorCounter(100 + i, static_cast<int32_t>(i) + 1);
     }
-    EXPECT_EQ(panel.GetKeptDetectorCount(), 10);
+    EXPECT_EQ(panel.Records().GetKeptDetectorCount(), 10);
     for (uint8_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(panel.GetKeptDetectorCounter(i).BoardUniqueNumber, 100u + i);
-        EXPECT_EQ(panel.GetKeptDetectorCounter(i).Counter, i + 1);
+        EXPECT_EQ(panel.Records().GetKeptDetectorCounter(i).BoardUniqueNumber, 100u + i);
+        EXPECT_EQ(panel.Records().GetKeptDetectorCounter(i).Counter, i + 1);
     }
-    EXPECT_EQ(panel.GetKeptDetectorCounter(10).BoardUniqueNumber, 100u);
+    EXPECT_EQ(panel.Records().GetKeptDetectorCounter(10).BoardUniqueNumber, 100u);
 
-    panel.SetTapCounter(24, 5);
-    panel.SetTapCounter(25, 6);
-    EXPECT_EQ(panel.GetTapCounter(24), 5);
-    EXPECT_EQ(panel.GetTapCounter(25), 0);
-    panel.SetValveCounter(9, 7);
-    panel.SetValveCounter(10, 8);
-    EXPECT_EQ(panel.GetValveCounter(9), 7);
-    EXPECT_EQ(panel.GetValveCounter(10), 0);
+    panel.Records().SetTapCounter(24, 5);
+    panel.Records().SetTapCounter(25, 6);
+    EXPECT_EQ(panel.Records().GetTapCounter(24), 5);
+    EXPECT_EQ(panel.Records().GetTapCounter(25), 0);
+    panel.Records().SetValveCounter(9, 7);
+    panel.Records().SetValveCounter(10, 8);
+    EXPECT_EQ(panel.Records().GetValveCounter(9), 7);
+    EXPECT_EQ(panel.Records().GetValveCounter(10), 0);
 }
 
 TEST(PanelTest, ClientSlotsZeroToTwo) {

@@ -115,14 +115,14 @@ TEST_F(InstrumentParamsTest, MainUserIsTheSender) {
 TEST_F(InstrumentParamsTest, ConfirmingTheConfigurationForgetsTheLostAndRecordsThePresent) {
     auto* detector = model_rig::Make<CDetector>(TYPE_DET);
     chrom.AddDetector(detector);
-    panel.AddLostElement("FID", 1, 0);
+    panel.Records().AddLostElement("FID", 1, 0);
     ASSERT_TRUE(panel.HasNewElements());
 
     Set(kCCC, ParamValue::Byte(0), 1);
-    EXPECT_EQ(panel.GetLostElementsCount(), 0);
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 0);
     EXPECT_FALSE(detector->IsNew());
     EXPECT_FALSE(panel.HasNewElements());
-    EXPECT_EQ(panel.IsSaveExistOnPowerOff(), 1);
+    EXPECT_EQ(panel.Records().IsSaveExistOnPowerOff(), 1);
 }
 
 }  // namespace

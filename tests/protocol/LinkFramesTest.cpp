@@ -78,13 +78,13 @@ TEST_F(LinkFramesTest, IdentificationOfAnEmptyInstrument) {
 }
 
 TEST_F(LinkFramesTest, LostElementsRaiseTheNoticeButOnlyThoseMissingAtStartUpAreNamed) {
-    panel.AddLostElement("PM", 2, 1);  // lost with its board
+    panel.Records().AddLostElement("PM", 2, 1);  // lost with its board
     CollectIdentCadr(panel, table, kFramesPc);
     EXPECT_EQ(ParamNames(table), (std::vector<std::string>{"Version", "VersionDate", "CCR"}));
     EXPECT_EQ(EntryAt(table, 2), (Entry{"N", 1, "CCR", "i", {"0"}}));
 
     ClearTextCadr(table);
-    panel.AddLostElement("FID", 3, 0);
+    panel.Records().AddLostElement("FID", 3, 0);
     CollectIdentCadr(panel, table, kFramesPc);
     ASSERT_EQ(table.CadrCount(), 4);
     EXPECT_EQ(EntryAt(table, 3), (Entry{"FID", 3, "ErrorNotFound", "i", {"0"}}));
