@@ -465,9 +465,6 @@ public:
     // 1 while a channel analyses, 2 while hot, 0 when the unit may switch off.
     uint8_t GetPowerOffState() const;
     bool IsCool() const;
-    void SetPowerOffWhenCool() { powerOff.SetWhenCool(); }
-    uint8_t IsPowerOffWhenCool() const { return powerOff.IsWhenCool(); }
-    uint8_t IsPowerOffStarted() const { return powerOff.IsStarted(); }
     // Sends the power-off to the signals board once every save queued before it has landed on the card: the
     // counters kept for the next start-up must not be cut off with the power.
     void SendPowerOffAfterSaves();
