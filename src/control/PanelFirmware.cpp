@@ -135,8 +135,8 @@ void ProgramUnitFromUsb(CPanel& panel) {
 void ProgramUnitFromUpload(CPanel& panel) {
     platform::Con().Print("TYPE_NULL_COMP_SELF_PROGRAMMING");
     panel.SetCommandResult(panel.DownLoadProgramToDataFlash(1));
-    panel.ProgBuffer();
-    panel.FreeRecvBuffer();
+    panel.Transfer().ProgBuffer();
+    panel.Transfer().FreeRecvBuffer();
     if (panel.GetCommandResult() == 1) {
         panel.Reboot();
     } else {
@@ -209,7 +209,8 @@ void CPanel::IntModuleProgramming(CDevice* board, uint8_t mode) {
         return;
     }
     if (mode == kModeVerifiedUpload &&
-        (!IsUploadComplete() || !IsImageForDevice(*board, transfers.GetRecvBuffer(), transfers.GetRecvSize()))) {
+        (!transfers.IsUploadComplete() ||
+         !IsImageForDevice(*board, transfers.GetRecvBuffer(), transfers.GetRecvSize()))) {
         platform::Con().Print("Verifying no");
         NotifyChanged(TYPE_NULL, 0, kNoticeNoVerifying, 0, 0, 0);
         commandResult = 0;
@@ -232,7 +233,7 @@ void CPanel::IntModuleProgramming(CDevice* board, uint8_t mode) {
                                                transfers.GetRecvSize(), busLock);
     });
     if (mode == kModeVerifiedUpload) {
-        FreeRecvBuffer();
+        Transfer().FreeRecvBuffer();
     }
 }
 
@@ -246,8 +247,8 @@ void CPanel::ProgramBoardFromUpload(CDevice* board) {
     if (board != nullptr) {
         ProgramBoard(board, kModeVerifiedUpload);
     }
-    ProgBuffer();
-    FreeRecvBuffer();
+    Transfer().ProgBuffer();
+    Transfer().FreeRecvBuffer();
 }
 
 void CPanel::ProgramBoard(CDevice* board, uint8_t mode) {
@@ -299,7 +300,7 @@ uint8_t CPanel::DownLoadProgramToDataFlash(uint8_t source) {
     FlashImage image;
     if (source != 0) {
         // Only an image whose every part arrived is written.
-        if (!IsUploadComplete()) {
+        if (!Transfer().IsUploadComplete()) {
             return 0;
         }
         image.length = transfers.GetRecvSize();
@@ -367,7 +368,7 @@ bool CPanel::CopyImageToFlash(std::FILE* file, uint32_t length) {
             count = static_cast<uint32_t>(std::fread(chunk.data(), 1, kFlashChunk, file));
             return std::ferror(file) == 0;
         }
-        count = ReadRecvBuffer(chunk.data(), kFlashChunk);
+        count = Transfer().ReadRecvBuffer(chunk.data(), kFlashChunk);
         return true;
     };
     uint32_t copied = 0;
@@ -450,27 +451,27 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             break;
         case TYPE_NULL_COMP_PROGR_START:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_START");
-            PrepareBuffer(GetCompOfSource(source));
+            Transfer().PrepareBuffer(GetCompOfSource(source));
             break;
         case TYPE_NULL_COMP_PROGR_FINISH:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_FINISH");
-            ProgBuffer();
+            Transfer().ProgBuffer();
             break;
         case TYPE_NULL_COMP_PROGR_BREAK:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_BREAK");
-            BreakUpload();
+            Transfer().BreakUpload();
             break;
         case TYPE_NULL_COMP_SELF_PROGRAMMING:
             ProgramUnitFromUpload(*this);
             break;
         case TYPE_NULL_SAVE_SCHEME:
             SaveScheme(fileSystem, *this, [this](bool written) { commandResult = written ? 1 : 0; });
-            ProgBuffer();
-            FreeRecvBuffer();
+            Transfer().ProgBuffer();
+            Transfer().FreeRecvBuffer();
             break;
         case TYPE_NULL_READ_SCHEME:
             // The scheme goes out once the card's worker has read it.
-            ReadSchemeOffLock(fileSystem, *this, [this](bool) { SetSendReady(); });
+            ReadSchemeOffLock(fileSystem, *this, [this](bool) { Transfer().SetSendReady(); });
             break;
         case TYPE_NULL_RESEND_DATA:
             if (IsCompClass(source)) {

@@ -474,39 +474,6 @@ public:
     static constexpr uint32_t kSendBufferSize = FileTransfer::kSendBufferSize;
     static constexpr uint32_t kSendPartSize = FileTransfer::kSendPartSize;
     using SendFilePart = FileTransfer::SendFilePart;
-    // Opens an upload from a PC connection (none: the panel). False, with nothing changed, while a transfer
-    // reads the buffer.
-    bool PrepareBuffer(uint8_t connection = kNoConnection) { return transfers.PrepareBuffer(connection); }
-    void ReceiveFile(const uint8_t* value, uint32_t length) { transfers.ReceiveFile(value, length); }
-    void ProgBuffer() { transfers.ProgBuffer(); }
-    // False, with nothing changed, while a transfer reads the buffer.
-    bool BreakUpload() { return transfers.BreakUpload(); }
-    void AllocRecvBuffer(uint32_t size) { transfers.AllocRecvBuffer(size); }
-    void FreeRecvBuffer() { transfers.FreeRecvBuffer(); }
-    uint8_t IsReceiving() const { return transfers.IsReceiving(); }
-    uint8_t GetUploadConnection() const { return transfers.GetUploadConnection(); }
-    uint32_t GetUploadProgress() const { return transfers.GetUploadProgress(); }
-    void SetAckToSend() { transfers.SetAckToSend(); }
-    void ClearAckToSend() { transfers.ClearAckToSend(); }
-    uint8_t IsAckToSend() const { return transfers.IsAckToSend(); }
-    const uint8_t* GetRecvBuffer() const { return transfers.GetRecvBuffer(); }
-    uint32_t GetRecvSize() const { return transfers.GetRecvSize(); }
-    // A closed upload whose parts all arrived in order, ready for a consumer.
-    bool IsUploadComplete() const { return transfers.IsUploadComplete(); }
-    uint32_t ReadRecvBuffer(uint8_t* destination, uint32_t count) {
-        return transfers.ReadRecvBuffer(destination, count);
-    }
-    // Set while a board transfer or a flash copy reads the receive buffer with mainMutex released.
-    void SetTransferRunning(bool running) { transfers.SetTransferRunning(running); }
-    bool IsTransferRunning() const { return transfers.IsTransferRunning(); }
-    void ClearSendBuffer() { transfers.ClearSendBuffer(); }
-    // False when the chunk would pass the buffer: nothing of it is stored.
-    bool AppendSendBuffer(const uint8_t* bytes, uint32_t count) { return transfers.AppendSendBuffer(bytes, count); }
-    uint32_t GetSendSize() const { return transfers.GetSendSize(); }
-    void SetSendReady() { transfers.SetSendReady(); }
-    uint8_t IsSendReady() const { return transfers.IsSendReady(); }
-    void ClearSendReady() { transfers.ClearSendReady(); }
-    SendFilePart GetSendFilePart(uint32_t part) const { return transfers.GetSendFilePart(part); }
 
     // The per-channel runtime cycle, called by the main loop once per pass for each channel with mainMutex held;
     // `startRequest` is nonzero when a start (or, for an analysing channel, a stop) was asked for in this pass.

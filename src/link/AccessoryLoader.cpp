@@ -208,10 +208,10 @@ namespace {
 // taken over and the port set for the load.
 void LoaderCheckPackage(CExtPanel& ext, CPanel& panel, AccessoryFirmware& fw) {
     int valid = 0;
-    if (!panel.IsUploadComplete()) {
+    if (!panel.Transfer().IsUploadComplete()) {
         LoaderRefuse("the upload is not complete");
     } else {
-        valid = AnalyseBuffer(fw, panel.GetRecvBuffer(), panel.GetRecvSize());
+        valid = AnalyseBuffer(fw, panel.Transfer().GetRecvBuffer(), panel.Transfer().GetRecvSize());
     }
     if (valid == 0) {
         panel.Ports().SetExtDevProgramming(0, 0);

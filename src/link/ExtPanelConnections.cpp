@@ -109,11 +109,11 @@ void CExtPanel::SetRsConnected(uint8_t value) {
 }
 
 void CExtPanel::BreakUploadOf(int8_t connection, const char* why) {
-    if (connection < 0 || Panel == nullptr || Panel->IsReceiving() == 0 ||
-        Panel->GetUploadConnection() != static_cast<uint8_t>(connection)) {
+    if (connection < 0 || Panel == nullptr || Panel->Transfer().IsReceiving() == 0 ||
+        Panel->Transfer().GetUploadConnection() != static_cast<uint8_t>(connection)) {
         return;
     }
-    if (Panel->BreakUpload()) {
+    if (Panel->Transfer().BreakUpload()) {
         platform::Con().Printf("CExtPanel: the upload from PC connection %d is broken off: %s\n", connection, why);
     }
 }

@@ -391,12 +391,12 @@ bool CExtPanel::SendRestoreData(uint8_t port, CompBuildContext& context) {
 
 bool CExtPanel::SendFilePart(uint8_t port, CompBuildContext& context) {
     // The file part waits for its builder; until then its flag stays for it.
-    if (Panel->IsSendReady() != 0 && compBuilders.IsBuilt(CompBuilder::FilePart)) {
+    if (Panel->Transfer().IsSendReady() != 0 && compBuilders.IsBuilt(CompBuilder::FilePart)) {
         compBuilders.Run(CompBuilder::FilePart, context);
         if (!SendAndClear(port, context.table)) {
             return false;
         }
-        Panel->ClearSendReady();
+        Panel->Transfer().ClearSendReady();
     }
     return true;
 }

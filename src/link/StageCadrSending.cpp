@@ -230,12 +230,12 @@ void CExtPanel::StageCadrSendingPass() {
 }
 
 void CExtPanel::SuperviseUpload() {
-    if (Panel->IsReceiving() == 0) {
+    if (Panel->Transfer().IsReceiving() == 0) {
         uploadWatched = false;
         return;
     }
     const uint64_t now = clock->Now();
-    const uint32_t progress = Panel->GetUploadProgress();
+    const uint32_t progress = Panel->Transfer().GetUploadProgress();
     if (!uploadWatched || progress != uploadProgressSeen) {
         uploadWatched = true;
         uploadProgressSeen = progress;
@@ -245,8 +245,8 @@ void CExtPanel::SuperviseUpload() {
     if (now - uploadProgressAt < kUploadQuietLimitMicros) {
         return;
     }
-    const unsigned connection = Panel->GetUploadConnection();
-    if (Panel->BreakUpload()) {
+    const unsigned connection = Panel->Transfer().GetUploadConnection();
+    if (Panel->Transfer().BreakUpload()) {
         platform::Con().Printf("CExtPanel: the upload from PC connection %u has had no part for %llu s, broken off\n",
                                connection, static_cast<unsigned long long>((now - uploadProgressAt) / 1000000));
     }
@@ -293,7 +293,7 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
         CollectProgramProgressCadr(port);
         return;
     }
-    if (Panel->IsReceiving() != 0) {
+    if (Panel->Transfer().IsReceiving() != 0) {
         SendUploadAck(port);
         return;
     }
@@ -316,13 +316,13 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
 }
 
 void CExtPanel::SendUploadAck(uint8_t port) {
-    platform::Con().Printf("tempExtPanel->GetPanel()->IsAckToSend() = %d\n", Panel->IsAckToSend());
-    if (Panel->IsAckToSend() != 0) {
+    platform::Con().Printf("tempExtPanel->GetPanel()->IsAckToSend() = %d\n", Panel->Transfer().IsAckToSend());
+    if (Panel->Transfer().IsAckToSend() != 0) {
         platform::Con().Print("Comp_read IsAckToSend\n");
         CollectAckCadr(*Panel, *compCadrs);
         // One "Ack" per received part: sent again on every pass it would acknowledge parts not yet read.
         if (SendAndClear(port, *compCadrs)) {
-            Panel->ClearAckToSend();
+            Panel->Transfer().ClearAckToSend();
         }
     }
 }

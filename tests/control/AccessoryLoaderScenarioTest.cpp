@@ -45,10 +45,10 @@ TEST(AccessoryLoaderScenario, AnUploadedPackageReachesTheAccessoryOnPort0) {
             std::vector<uint8_t> part{static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
             part.insert(part.end(), package.begin() + static_cast<std::ptrdiff_t>(at),
                         package.begin() + static_cast<std::ptrdiff_t>(std::min(package.size(), at + 1000)));
-            panel.ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
+            panel.Transfer().ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
         }
         panel.RunCommand(TYPE_NULL, 0, 760, 0, 1);
-        ASSERT_TRUE(panel.IsUploadComplete());
+        ASSERT_TRUE(panel.Transfer().IsUploadComplete());
     }
 
     platform::sim::SimOperator operatorLine(unit.Platform());

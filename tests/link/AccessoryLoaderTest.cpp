@@ -279,7 +279,7 @@ protected:
             Bytes part{static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
             part.insert(part.end(), package.begin() + static_cast<std::ptrdiff_t>(at),
                         package.begin() + static_cast<std::ptrdiff_t>(std::min(package.size(), at + 1000)));
-            panel.ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
+            panel.Transfer().ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
         }
         if (finish) {
             panel.RunCommand(TYPE_NULL, 0, 760, 0, 1);

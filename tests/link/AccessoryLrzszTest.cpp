@@ -227,7 +227,7 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
     panel.RunCommand(TYPE_NULL, 0, 759, 0, 1);
     Bytes part{0, 0};
     part.insert(part.end(), package.begin(), package.end());
-    panel.ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
+    panel.Transfer().ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
     panel.RunCommand(TYPE_NULL, 0, 760, 0, 1);
     panel.RunCommand(TYPE_NULL, 0, 768, 0, 1);
 

@@ -188,10 +188,10 @@ TEST_F(StageCadrSendingTest, WhileWorkIsStoppedPcsGetOnlyTheProgrammingProgress)
 
 TEST_F(StageCadrSendingTest, WhileAnUploadIsReceivedThePcGetsOneAckPerPartReceived) {
     const int pc = TakeSettledTcpPc();
-    ASSERT_TRUE(panel.PrepareBuffer());
+    ASSERT_TRUE(panel.Transfer().PrepareBuffer());
     link->StageCadrSendingPass();
     EXPECT_TRUE(ReadFrames(pc).empty());
-    panel.SetAckToSend();
+    panel.Transfer().SetAckToSend();
     link->StageCadrSendingPass();
     link->StageCadrSendingPass();
     const std::vector<Frame> frames = ReadFrames(pc);

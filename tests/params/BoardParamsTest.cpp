@@ -312,7 +312,7 @@ TEST_P(BoardProgrammingTest, RowProgramsTheNamedBoardOrIsRefusedAsTheRoutineRefu
     }
     EXPECT_EQ(sim.LoaderBlocks(), c.blocks);
     EXPECT_EQ(panel.GetCommandResult(), c.result);
-    EXPECT_EQ(panel.GetRecvBuffer() != nullptr, c.uploadKept);
+    EXPECT_EQ(panel.Transfer().GetRecvBuffer() != nullptr, c.uploadKept);
 }
 
 // clang-format off

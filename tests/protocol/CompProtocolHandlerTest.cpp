@@ -196,12 +196,12 @@ TEST_F(CompProtocolHandlerTest, CommandRunsOncePerValueInOrder) {
 TEST_F(CompProtocolHandlerTest, DataEntryFillsTheReceiveBufferAndAsksForAnAck) {
     Apply(Record("N", 1, "MSX", {}));
     EXPECT_NE(console.Text().find("CompProtocolHandler: PARAM_CLASS_DATA\n"), std::string::npos);
-    EXPECT_EQ(panel.IsAckToSend(), 0);
+    EXPECT_EQ(panel.Transfer().IsAckToSend(), 0);
 
-    ASSERT_TRUE(panel.PrepareBuffer());
+    ASSERT_TRUE(panel.Transfer().PrepareBuffer());
     Apply(Record("N", 1, "X", {std::string("\0\0abc", 5)}));
-    EXPECT_EQ(panel.GetRecvSize(), 3u);
-    EXPECT_EQ(panel.IsAckToSend(), 1);
+    EXPECT_EQ(panel.Transfer().GetRecvSize(), 3u);
+    EXPECT_EQ(panel.Transfer().IsAckToSend(), 1);
 }
 
 TEST_F(CompProtocolHandlerTest, EntriesThatApplyNothing) {
