@@ -161,7 +161,7 @@ std::string FactoryState::Lay(CChromatograph& chrom, CPanel& panel, const platfo
         return lacking;
     }
     // What the files hold must be read at the next start.
-    panel.SetConfigReadingEnable(1);
+    panel.Settings().SetConfigReadingEnable(1);
     std::vector<std::string> failed;
     if (!SaveConfigReadingEnable(files, panel)) {
         failed.emplace_back("configuration-reading switch");

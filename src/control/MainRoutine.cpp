@@ -75,7 +75,7 @@ BusShedulerHooks PanelShedulerHooks(CPanel& panel) {
         return GetDevTextName(panel.GetDevNames(), type, subType);
     };
     hooks.boardLost = [&panel](const std::string& name, uint16_t number) {
-        panel.AddLostElement(name, number, 1);
+        panel.Records().AddLostElement(name, number, 1);
         panel.GoToCooling();
     };
     return hooks;
@@ -467,14 +467,14 @@ void MainRoutine::ReadFilesAndNumber() {
     bool readSuccess = ReadArchitecture(files, chrom, panel, 0);
     ReadCounters(files, chrom, panel);
     ReadExistElements(files, chrom, panel);
-    if (panel.GetLostElementsCount() == 0 && !panel.HasNewElements()) {
-        panel.SetSaveExistOnPowerOff(1);
+    if (panel.Records().GetLostElementsCount() == 0 && !panel.HasNewElements()) {
+        panel.Records().SetSaveExistOnPowerOff(1);
     }
     ResolveGasBoardNumbers(panel);
     if (chrom.GetChannelsCount() == 0) {
         AddChannel(panel.GetGlobalTime(), chrom, 0);
     }
-    if (panel.GetConfigReadingEnable() != 0) {
+    if (panel.Settings().GetConfigReadingEnable() != 0) {
         con.Print("Reading configuration file...\n");
         readSuccess = ReadConfig(files, chrom, panel, 0, 1) || readSuccess;
     }
@@ -493,8 +493,8 @@ void MainRoutine::ReadFilesAndNumber() {
     }
     // The access flags follow the password switch, so a set password stays on across a start.
     const bool password = extSignals_->IsPasswordSwitchOn();
-    panel.SetAccessFlag(password ? 1 : 0);
-    panel.SetFullEditFlag(password ? 0 : 1);
+    panel.Settings().SetAccessFlag(password ? 1 : 0);
+    panel.Settings().SetFullEditFlag(password ? 0 : 1);
     chrom.PrintElements();
     for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
         chrom.GetChannel(i).MarkStageStart();
@@ -546,7 +546,7 @@ void MainRoutine::RunStartupMethod() {
         const std::string newest = NewestMethodFile(files);
         if (!newest.empty()) {
             LoadMethodFile(&files, panel, newest);
-            panel.SetCurrMethodName(MethodNameOfFile(files, newest));
+            panel.Methods().SetCurrMethodName(MethodNameOfFile(files, newest));
             for (uint8_t slot = 1; slot <= 3; ++slot) {
                 chrom.CopyMethod(slot, 0);
             }

@@ -361,7 +361,7 @@ struct CyclePass {
 
     // The readiness test with the pass's inputs and the PC connection of the moment.
     bool NotReady(uint8_t* immediate) const {
-        return channel.IsNotReady(input0, input1, supplyOk, panel.IsCompConnected(), immediate) != 0;
+        return channel.IsNotReady(input0, input1, supplyOk, panel.Connections().IsConnected(), immediate) != 0;
     }
     void Notify(uint32_t code) const { panel.NotifyChanged(0, channel.GetUniqueNumber(), code, 0, 0, 0); }
 };

@@ -252,7 +252,7 @@ void RunMethodFileCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
     std::string fileName;
     switch (command) {
         case TYPE_NULL_SAVE_CURR_METHOD_SILENT:
-            if (panel.IsSaveCurrMethod()) {
+            if (panel.Methods().IsSaveCurrMethod()) {
                 SaveMethodOfSlot(files, panel, methods.GetCurrMethodName(), METHOD_SLOT_CURR, fileName,
                                  ReportSave(panel, 0));
             }
@@ -302,13 +302,13 @@ void RunMethodLoadCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
     MethodNames& methods = panel.Methods();
     switch (command) {
         case TYPE_NULL_APPLY_CURR_METHOD:
-            if (panel.IsApplyMethod()) {
+            if (panel.Methods().IsApplyMethod()) {
                 ApplyCurrMethod(panel);
             }
             break;
         case TYPE_NULL_APPLY_NEW_METHOD:
             ResetMethodSlotOfAll(*panel.GetChrom(), METHOD_SLOT_NEW);
-            if (panel.IsApplyMethod()) {
+            if (panel.Methods().IsApplyMethod()) {
                 LoadMethodFile(files, panel, methods.GetNewMethodFile());
                 panel.SetCommandResult(1);
                 RunWorkingMethod(panel);
@@ -577,7 +577,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         case TYPE_NULL_COMP_EXT_DEV_PROGRAMMING:
             platform::Con().Print("TYPE_NULL_COMP_EXT_DEV_PROGRAMMING");
-            SetExtDevProgramming(0, 1);
+            Ports().SetExtDevProgramming(0, 1);
             break;
         case TYPE_NULL_GOTO_COOLING_RELAY_OFF:
             platform::Con().Print("TYPE_NULL_GOTO_COOLING_RELAY_OFF");

@@ -154,7 +154,7 @@ void ProgramUnitFromUsb(CPanel& panel) {
         panel.NotifyChanged(TYPE_NULL, code, kNoticeSelfProgramming, code, 0, 0);
         platform::Con().Printf("\nTYPE_NULL_SELF_PROGRAMMING %d\n\n", code);
     };
-    if (panel.IsTransferRunning() || panel.GetPowerOffState() != 0) {
+    if (panel.Transfer().IsTransferRunning() || panel.GetPowerOffState() != 0) {
         finish(nullptr);
         return;
     }
@@ -172,8 +172,8 @@ void ProgramUnitFromUsb(CPanel& panel) {
 void ProgramUnitFromUpload(CPanel& panel) {
     platform::Con().Print("TYPE_NULL_COMP_SELF_PROGRAMMING");
     panel.SetCommandResult(DownLoadProgramToDataFlash(panel, 1));
-    panel.ProgBuffer();
-    panel.FreeRecvBuffer();
+    panel.Transfer().ProgBuffer();
+    panel.Transfer().FreeRecvBuffer();
     if (panel.GetCommandResult() == 1) {
         panel.Reboot();
     } else {
@@ -295,8 +295,8 @@ void CPanel::ProgramBoardFromUpload(CDevice* board) {
     if (board != nullptr) {
         ProgramBoard(board, kModeVerifiedUpload);
     }
-    ProgBuffer();
-    FreeRecvBuffer();
+    Transfer().ProgBuffer();
+    Transfer().FreeRecvBuffer();
 }
 
 void CPanel::ProgramBoard(CDevice* board, uint8_t mode) {
@@ -515,31 +515,31 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             break;
         case TYPE_NULL_COMP_PROGR_START:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_START");
-            PrepareBuffer(GetCompOfSource(source));
+            Transfer().PrepareBuffer(GetCompOfSource(source));
             break;
         case TYPE_NULL_COMP_PROGR_FINISH:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_FINISH");
-            ProgBuffer();
+            Transfer().ProgBuffer();
             break;
         case TYPE_NULL_COMP_PROGR_BREAK:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_BREAK");
-            BreakUpload();
+            Transfer().BreakUpload();
             break;
         case TYPE_NULL_COMP_SELF_PROGRAMMING:
             ProgramUnitFromUpload(*this);
             break;
         case TYPE_NULL_SAVE_SCHEME:
             SaveScheme(fileSystem, *this, [this](bool written) { commandResult = written ? 1 : 0; });
-            ProgBuffer();
-            FreeRecvBuffer();
+            Transfer().ProgBuffer();
+            Transfer().FreeRecvBuffer();
             break;
         case TYPE_NULL_READ_SCHEME:
             // The scheme goes out once the card's worker has read it.
-            ReadSchemeOffLock(fileSystem, *this, [this](bool) { SetSendReady(); });
+            ReadSchemeOffLock(fileSystem, *this, [this](bool) { Transfer().SetSendReady(); });
             break;
         case TYPE_NULL_RESEND_DATA:
             if (IsCompClass(source)) {
-                SetReSendRequest(GetCompOfSource(source));
+                Connections().SetReSendRequest(GetCompOfSource(source));
                 chrom->CopyMethod(static_cast<uint8_t>(source), METHOD_SLOT_WORK);
             }
             break;

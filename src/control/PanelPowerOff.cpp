@@ -77,7 +77,7 @@ uint8_t CPanel::PowerButtonProcessing(MenuTree& tree) {
                 if (powerOff.Start()) {
                     stopWakeUp();
                     GoToCooling();
-                    SetPowerOffWhenCool();
+                    PowerOffStatus().SetWhenCool();
                     platform::Con().Print("PowerButtonProcessing: ShowMessage: RUN\n");
                     commandResult = 1;
                     MenuCommandResult(tree, chrom, TYPE_NULL, 0, kCmdGoToCooling, 1, *this);
@@ -158,7 +158,7 @@ void CPanel::RequestShutdown() {
         case kStateHot:
             if (powerOff.Start()) {
                 GoToCooling();
-                SetPowerOffWhenCool();
+                PowerOffStatus().SetWhenCool();
             }
             break;
         default:

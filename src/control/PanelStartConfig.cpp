@@ -102,7 +102,7 @@ void InitalMethod(CChromatograph& chromatograph) {
 }
 
 void CPanel::ResetParametres() {
-    SetEtherReConnect();
+    Addresses().SetEtherReConnect();
     SetInterfaceAddress(kFactoryEth0, kEth0Address, 0);
     SetInterfaceNetmask(kFactoryEth0, kEth0Netmask, 1);
     SetInterfaceAddress(kUsb0, kUsb0Address, 2);

@@ -145,8 +145,9 @@ uint32_t CPanel::AddDevice(uint8_t kind) {
             created = AddManualDevice(*this, *chrom);
             // The new device takes its part of the method in use.
             if (created != nullptr && fileSystem != nullptr) {
-                std::string file = methodIndex->FileOfName(GetCurrMethodName());
-                ReadPeriferyMethodOffLock(*this, file.empty() ? GetCurrMethodName() : std::move(file), kAllPorts);
+                std::string file = methodIndex->FileOfName(Methods().GetCurrMethodName());
+                ReadPeriferyMethodOffLock(*this, file.empty() ? Methods().GetCurrMethodName() : std::move(file),
+                                          kAllPorts);
             }
             break;
         case kKindGasIndicator:
@@ -166,7 +167,7 @@ uint32_t CPanel::AddDevice(uint8_t kind) {
         default:
             break;
     }
-    SetRefreshNewMethod();
+    Methods().SetRefreshNewMethod();
     const uint32_t unique = created != nullptr ? created->GetUniqueNumber() : 0;
     if (created != nullptr) {
         NotifyChanged(0, unique, kParamDescription, 0, 0, 0);
@@ -220,7 +221,7 @@ void CPanel::RemoveVirtualDevice(int64_t p) {
             }
             if (removed != nullptr) {
                 Retire(*this, std::move(removed));
-                SetRefreshNewMethod();
+                Methods().SetRefreshNewMethod();
                 PostPanelMessage(kPanelSourceLostVirtual, message, kMessageLost);
             }
         }

@@ -528,7 +528,8 @@ bool SaveArchitecture(const platform::FileSystem& files, CPanel& panel, SaveDone
 
 bool SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& panel, SaveDone done) {
     return WriteIniFile(files, panel, kArchsDir, kArchSwitchFile,
-                        std::string(kArchSwitchKey) + "=" + std::to_string(panel.GetConfigReadingEnable()) + "\n\n",
+                        std::string(kArchSwitchKey) + "=" +
+                            std::to_string(panel.Settings().GetConfigReadingEnable()) + "\n\n",
                         nullptr, 0664, std::move(done));
 }
 
@@ -539,11 +540,11 @@ bool ApplyArchitectureTexts(const UnitFileRead& switchFile, const UnitFileRead& 
             std::string_view key;
             std::string_view value;
             if (IniParseKeyValue(line, key, value) && key == kArchSwitchKey) {
-                panel.SetConfigReadingEnable(IniByteValue(value));
+                panel.Settings().SetConfigReadingEnable(IniByteValue(value));
             }
         }
     }
-    if (panel.GetConfigReadingEnable() == 0) {
+    if (panel.Settings().GetConfigReadingEnable() == 0) {
         return false;
     }
     if (!archFile.read) {

@@ -55,10 +55,10 @@ void WriteCntTaps(IniWriter& w, CChromatograph& chrom, CPanel& panel) {
     }
     // Every kept count of a missing tap goes back, so a tap that is refitted later finds its wear again.
     for (uint8_t p = 0; p < CPanel::kTapCounterCount; ++p) {
-        if (!present[p] && panel.GetTapCounter(p) != 0) {
+        if (!present[p] && panel.Records().GetTapCounter(p) != 0) {
             w.Section("TAP");
             w.Number("PhysicalNumber", p);
-            w.Number("Counter", panel.GetTapCounter(p));
+            w.Number("Counter", panel.Records().GetTapCounter(p));
             w.End();
         }
     }
@@ -80,10 +80,10 @@ void WriteCntValves(IniWriter& w, CChromatograph& chrom, CPanel& panel) {
         w.End();
     }
     for (uint8_t p = 0; p < CPanel::kValveCounterCount; ++p) {
-        if (!present[p] && panel.GetValveCounter(p) != 0) {
+        if (!present[p] && panel.Records().GetValveCounter(p) != 0) {
             w.Section("VALVE");
             w.Number("PhysicalNumber", p);
-            w.Number("Counter", panel.GetValveCounter(p));
+            w.Number("Counter", panel.Records().GetValveCounter(p));
             w.End();
         }
     }
@@ -103,7 +103,7 @@ void WriteCntDetectors(IniWriter& w, CChromatograph& chrom, CPanel& panel) {
         w.End();
     }
     for (uint8_t k = 0; k < CPanel::kMaxKeptDetectorCounters; ++k) {
-        const KeptDetectorCounter& kept = panel.GetKeptDetectorCounter(k);
+        const KeptDetectorCounter& kept = panel.Records().GetKeptDetectorCounter(k);
         if (kept.BoardUniqueNumber == 0 || kept.Counter == 0) {
             continue;
         }
@@ -259,7 +259,7 @@ private:
             if (tap_ != nullptr) {
                 tap_->SetCounter(static_cast<uint32_t>(counter));
             }
-            panel_.SetTapCounter(tapNumber_, counter);
+            panel_.Records().SetTapCounter(tapNumber_, counter);
         }
     }
 
@@ -273,7 +273,7 @@ private:
             if (valve_ != nullptr) {
                 valve_->SetCounter(static_cast<uint32_t>(counter));
             }
-            panel_.SetValveCounter(valveNumber_, counter);
+            panel_.Records().SetValveCounter(valveNumber_, counter);
         }
     }
 
@@ -294,7 +294,7 @@ private:
             if (CSwitcher* switcher = detector_ != nullptr ? CntPidSwitcher(*detector_) : nullptr) {
                 switcher->SetCounter(static_cast<uint32_t>(counter));
             }
-            panel_.AddKeptDetectorCounter(detectorUnique_, counter);
+            panel_.Records().AddKeptDetectorCounter(detectorUnique_, counter);
         }
     }
 

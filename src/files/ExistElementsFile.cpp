@@ -78,7 +78,7 @@ private:
             // The PCs find a lost element by its short name: a kind without one could not be named to them.
             std::string name;
             if (panel_.GetDevNames().GetName(DevNameKey{section_->type, subType}, name)) {
-                panel_.AddLostElement(name, number, 0);
+                panel_.Records().AddLostElement(name, number, 0);
             }
         }
     }

@@ -32,7 +32,7 @@ uint8_t SaveScheme(const platform::FileSystem* files, CPanel& panel, SaveDone do
         return uint8_t{0};
     };
     // A block with a hole in it would be kept as the scheme: only a whole upload is stored.
-    if (files == nullptr || !panel.IsUploadComplete()) {
+    if (files == nullptr || !panel.Transfer().IsUploadComplete()) {
         con.Print("SaveScheme: no scheme to save\n");
         return refuse();
     }
@@ -42,7 +42,7 @@ uint8_t SaveScheme(const platform::FileSystem* files, CPanel& panel, SaveDone do
     uint32_t n = 0;
     do {
         con.Print("MIDDLE 1\n");
-        n = panel.ReadRecvBuffer(piece, kSchemePiece);
+        n = panel.Transfer().ReadRecvBuffer(piece, kSchemePiece);
         con.Printf("MIDDLE 2 jj = %u\n", n);
         block.append(reinterpret_cast<const char*>(piece), n);
         con.Printf("MIDDLE 3 wrt_ret = %u\n", n);
@@ -90,7 +90,7 @@ namespace {
 bool FillSchemeSendBuffer(const UnitFileRead& read, CPanel& panel) {
     platform::Console& con = platform::Con();
     con.Print("RUN: ReadScheme\n");
-    panel.ClearSendBuffer();
+    panel.Transfer().ClearSendBuffer();
     if (!read.read) {
         con.Printf("%s Don't opened\n%s\n", kSchemeFile, std::strerror(read.error));
         return false;
@@ -105,7 +105,7 @@ bool FillSchemeSendBuffer(const UnitFileRead& read, CPanel& panel) {
             break;
         }
         // A longer file would go to the PC cut short; it is refused whole instead.
-        if (fits && !panel.AppendSendBuffer(reinterpret_cast<const uint8_t*>(content.data() + at), n)) {
+        if (fits && !panel.Transfer().AppendSendBuffer(reinterpret_cast<const uint8_t*>(content.data() + at), n)) {
             fits = false;
         }
         at += n;
@@ -114,7 +114,7 @@ bool FillSchemeSendBuffer(const UnitFileRead& read, CPanel& panel) {
         }
     }
     if (!fits) {
-        panel.ClearSendBuffer();
+        panel.Transfer().ClearSendBuffer();
         con.Print("ReadScheme: scheme too long\n");
         return false;
     }

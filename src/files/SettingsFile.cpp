@@ -122,7 +122,7 @@ void ApplySettingsKey(CPanel& panel, const SettingsKey& k, const std::string& va
                 ApplyInterfaceText(panel, index, canonical);
                 if (index == 0) {
                     // The default route follows the new eth0 address.
-                    panel.SetDefaultGateway(panel.GetGateway(), 0);
+                    panel.SetDefaultGateway(panel.Addresses().GetGateway(), 0);
                 }
             }
             break;
@@ -139,7 +139,7 @@ void ApplySettingsKey(CPanel& panel, const SettingsKey& k, const std::string& va
             break;
         case SettingsKeyKind::Language:
             if (language(value)) {
-                panel.SetLanguageFile(value);
+                panel.Settings().SetLanguageFile(value);
             }
             break;
     }
@@ -177,7 +177,7 @@ std::string SettingsFileText(CChromatograph& chromatograph, CPanel& panel) {
             continue;
         }
         if (k.kind == SettingsKeyKind::Language) {
-            ini.Key(k.key, panel.GetLanguageFile());
+            ini.Key(k.key, panel.Settings().GetLanguageFile());
             continue;
         }
         if (k.kind == SettingsKeyKind::ServiceCode) {

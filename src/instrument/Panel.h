@@ -139,45 +139,12 @@ public:
     // Members.
     uint8_t GetCommandResult() const { return commandResult; }
     void SetCommandResult(uint8_t result) { commandResult = result; }
-    const std::string& GetCurrMethodName() const { return methods.GetCurrMethodName(); }
-    void SetCurrMethodName(const std::string& name) { methods.SetCurrMethodName(name); }
-    const std::string& GetNewMethodName() const { return methods.GetNewMethodName(); }
-    void SetNewMethodName(const std::string& name) { methods.SetNewMethodName(name); }
-    const std::string& GetNewMethodFile() const { return methods.GetNewMethodFile(); }
-    std::string GetLanguageFile() const { return settings.GetLanguageFile(); }
-    void SetLanguageFile(const std::string& name) { settings.SetLanguageFile(name); }
     float GetProgProgress() const { return progProgress; }
     void SetProgProgress(float progress) { progProgress = progress; }
-    float GetExtProgProgress() const { return comPorts.GetExtProgProgress(); }
-    void SetExtProgProgress(float progress) { comPorts.SetExtProgProgress(progress); }
     int32_t GetFreeMemory() const { return freeMemory; }
-    uint8_t GetCntOpenedSocks() const { return connections.GetCntOpenedSocks(); }
-    void SetCntOpenedSocks(uint8_t count) { connections.SetCntOpenedSocks(count); }
-    uint8_t GetExtDevProgState() const { return comPorts.GetExtDevProgState(); }
-    void SetExtDevProgState(uint8_t state) { comPorts.SetExtDevProgState(state); }
-    uint8_t GetPressUnits() const { return settings.GetPressUnits(); }
-    void SetPressUnits(uint8_t units) { settings.SetPressUnits(units); }
-    uint8_t GetProgBaudRate() const { return comPorts.GetProgBaudRate(); }
-    void SetProgBaudRate(uint8_t selector) { comPorts.SetProgBaudRate(selector); }
-    uint8_t GetMainUser() const { return connections.GetMainUser(); }
-    void SetMainUser(uint8_t connection) { connections.SetMainUser(connection); }
-    uint8_t GetMaxCompConnections() const { return connections.GetMaxCompConnections(); }
-    // Only one or two PCs may be served: any value other than 1 means 2.
-    void SetMaxCompConnections(uint8_t count) { connections.SetMaxCompConnections(count); }
     uint8_t GetChannelCount() const;
 
     // Flags.
-    void SetSaveCurrMethod(uint8_t flag) { methods.SetSaveCurrMethod(flag); }
-    uint8_t IsSaveCurrMethod() const { return methods.IsSaveCurrMethod(); }
-    void SetApplyMethod(uint8_t flag) { methods.SetApplyMethod(flag); }
-    uint8_t IsApplyMethod() const { return methods.IsApplyMethod(); }
-    void SetRefreshNewMethod() { methods.SetRefreshNewMethod(); }
-    void ClearRefreshNewMethod() { methods.ClearRefreshNewMethod(); }
-    uint8_t IsRefreshNewMethod() const { return methods.IsRefreshNewMethod(); }
-    void SetAccessFlag(uint8_t flag) { settings.SetAccessFlag(flag); }
-    uint8_t GetAccessFlag() const { return settings.GetAccessFlag(); }
-    void SetFullEditFlag(uint8_t flag) { settings.SetFullEditFlag(flag); }
-    uint8_t GetFullEditFlag() const { return settings.GetFullEditFlag(); }
     void StartWork() { workEnabled = 1; }
     void StopWork() { workEnabled = 0; }
     uint8_t IsWorkEnabled() const { return workEnabled; }
@@ -185,8 +152,6 @@ public:
     uint8_t IsFuncRegulatorPresent() const { return funcRegulatorPresent; }
     void SetGasModulePresent() { gasModulePresent = 1; }
     uint8_t IsGasModulePresent() const { return gasModulePresent; }
-    void SetCompConnected(uint8_t flag) { connections.SetConnected(flag); }
-    uint8_t IsCompConnected() const { return connections.IsConnected(); }
     void SetDeviceListChanged() { deviceListChanged = 1; }
     uint8_t IsDeviceListChanged() const { return deviceListChanged; }
     void SetSDCardError() { sdCardError = 1; }
@@ -196,25 +161,13 @@ public:
     uint8_t GetPowerCycleRequest() const { return powerCycleRequest; }
     void SetCoolingRelayOff() { coolingRelayOff = 1; }
     uint8_t IsCoolingRelayOff() const { return coolingRelayOff; }
-    void SetConfigReadingEnable(uint8_t flag) { settings.SetConfigReadingEnable(flag); }
-    void ToggleConfigReadingEnable() { settings.ToggleConfigReadingEnable(); }
-    uint8_t GetConfigReadingEnable() const { return settings.GetConfigReadingEnable(); }
     // The unit's own network address changed: the link rebuilds its TCP connections.
-    void SetEtherReConnect() { addresses.SetEtherReConnect(); }
-    void ClearEtherReConnect() { addresses.ClearEtherReConnect(); }
-    uint8_t IsEtherReConnect() const { return addresses.IsEtherReConnect(); }
 
     // Indexed bytes: a setter with a bad index changes nothing, a getter answers 0.
     void SetStartRequest(uint8_t index, uint8_t request);
     uint8_t GetStartRequest(uint8_t index) const;
     void SetStopRequest(uint8_t index, uint8_t request);
     uint8_t GetStopRequest(uint8_t index) const;
-    // A bad port is also reported on the console.
-    void SetComPortMode(uint8_t port, uint8_t mode) { comPorts.SetComPortMode(port, mode); }
-    uint8_t GetComPortMode(uint8_t port) const { return comPorts.GetComPortMode(port); }
-    // Ends the running accessory programming state whatever the port.
-    void SetExtDevProgramming(uint8_t port, uint8_t request) { comPorts.SetExtDevProgramming(port, request); }
-    uint8_t GetExtDevProgramming(uint8_t port) const { return comPorts.GetExtDevProgramming(port); }
 
     // Boards, by list position, by kind and unique number, by kind and EqualNumber.
     uint16_t GetDeviceCount() const;
@@ -249,8 +202,6 @@ public:
     void SetInterfaceNetmask(const std::string& device, const std::string& text, uint8_t index) {
         addresses.SetInterfaceNetmask(GetNetwork(), device, text, index);
     }
-    std::string GetInterfaceAddressText(uint8_t index) const { return addresses.GetInterfaceAddressText(index); }
-    std::string GetGateway() const { return addresses.GetGateway(); }
     // Replaces the default routes by one through the gateway; with notify, posts 1433 or 1434. A refused
     // gateway leaves the text "0.0.0.0" and puts the previous default route back.
     void SetDefaultGateway(const std::string& text, uint8_t notify);
@@ -310,27 +261,11 @@ public:
     CThermostat* GetThermostatByHeaterKind(uint8_t kind, uint8_t number);
 
     // Change queues of the PC connections, named by source 1-3 (PC connection + 1).
-    void AddChange(const ParamAddress& address, uint8_t onlyOne, uint8_t source) {
-        connections.Changes().Add(address, onlyOne, source);
-    }
     void NotifyChanged(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, uint8_t onlyOne,
                        uint8_t source);
-    ParamAddress PopChange(uint8_t source) { return connections.Changes().Pop(source); }
-    uint32_t GetChangeCount(uint8_t source) const { return connections.Changes().Count(source); }
-    bool HasQueuedChange(uint8_t source, const ParamAddress& address) const {
-        return connections.Changes().HasQueued(source, address);
-    }
-    void ClearChanges(uint8_t source) { connections.Changes().Clear(source); }
 
     // Configuration signature and PC write permission. Connections are 0-2; sources 1-3.
     uint32_t GetConfigSignature(uint8_t kind) const;
-    void SetCompWriteEnabled(uint8_t connection, uint8_t flag) { connections.SetWriteEnabled(connection, flag); }
-    // A number that names no connection (the panel, a file) may always write.
-    uint8_t IsCompWriteEnabled(uint8_t connection) const { return connections.IsWriteEnabled(connection); }
-    void SetCompBrmFlag(uint8_t connection, uint8_t flag) { connections.SetBrmFlag(connection, flag); }
-    uint8_t GetCompBrmFlag(uint8_t connection) const { return connections.GetBrmFlag(connection); }
-    void SetMethodLoadMode(uint8_t mode) { connections.SetMethodLoadMode(mode); }
-    uint8_t GetMethodLoadMode() const { return connections.GetMethodLoadMode(); }
     // "MH~": the signature a PC sends as decimal text decides its write permission, unless the mode is 0.
     void TakeConfigSignature(uint16_t source, const char* text);
     // "BRM" opens a method load; in mode 2 it withdraws the permission until "FRM" closes the load.
@@ -352,40 +287,11 @@ public:
     // whole seconds, until a removal pass finds it there for more than 60 seconds.
     void AddToRemoveList(std::unique_ptr<CElement> element);
 
-    // Lost elements (at most 64), kept counters and the existing-elements bookkeeping.
-    void AddLostElement(const std::string& name, uint16_t number, uint8_t origin) {
-        records.AddLostElement(name, number, origin);
-    }
-    uint8_t GetLostElementsCount() const { return records.GetLostElementsCount(); }
-    // An index above 63 reads entry 0.
-    const LostElement& GetLostElement(uint8_t index) const { return records.GetLostElement(index); }
-    void RemoveLostElement(uint8_t index) { records.RemoveLostElement(index); }
-    void ClearLostElements() { records.ClearLostElements(); }
-    void SetTapCounter(uint8_t physicalNumber, int32_t counter) { records.SetTapCounter(physicalNumber, counter); }
-    int32_t GetTapCounter(uint8_t physicalNumber) const { return records.GetTapCounter(physicalNumber); }
-    void SetValveCounter(uint8_t physicalNumber, int32_t counter) {
-        records.SetValveCounter(physicalNumber, counter);
-    }
-    int32_t GetValveCounter(uint8_t physicalNumber) const { return records.GetValveCounter(physicalNumber); }
-    void AddKeptDetectorCounter(uint32_t boardUniqueNumber, int32_t counter) {
-        records.AddKeptDetectorCounter(boardUniqueNumber, counter);
-    }
-    // An index above 9 reads pair 0.
-    const KeptDetectorCounter& GetKeptDetectorCounter(uint8_t index) const {
-        return records.GetKeptDetectorCounter(index);
-    }
-    uint8_t GetKeptDetectorCount() const { return records.GetKeptDetectorCount(); }
-    // True when a detector, valve, thermostat, board tap or regulator is not yet in the existing-elements file.
+    // The existing-elements bookkeeping. True when a detector, valve, thermostat, board tap or regulator is not
+    // yet in the existing-elements file.
     bool HasNewElements() const;
     void MarkAllExisting();
-    void SetSaveExistOnPowerOff(uint8_t flag) { records.SetSaveExistOnPowerOff(flag); }
-    uint8_t IsSaveExistOnPowerOff() const { return records.IsSaveExistOnPowerOff(); }
 
-    // TCP client slots 0-2: the client's address text and the source (PC connection + 1) it serves, 0 free.
-    void SetClientAddress(uint8_t slot, const std::string& address) { connections.SetClientAddress(slot, address); }
-    std::string GetClientAddress(uint8_t slot) const { return connections.GetClientAddress(slot); }
-    void SetClientConnection(uint8_t slot, uint8_t value) { connections.SetClientConnection(slot, value); }
-    uint8_t GetClientConnection(uint8_t slot) const { return connections.GetClientConnection(slot); }
     // Empties what every element keeps for PC connection 0-2, so a new PC gets complete data; other numbers
     // change nothing.
     void ClearConnectionData(uint8_t connection);
@@ -411,51 +317,12 @@ public:
     uint8_t PowerButtonProcessing(MenuTree& tree);
     // 1 while a channel analyses, 2 while hot, 0 when the unit may switch off.
     uint8_t GetPowerOffState() const;
-    void SetPowerOffWhenCool() { powerOff.SetWhenCool(); }
-    uint8_t IsPowerOffWhenCool() const { return powerOff.IsWhenCool(); }
-    uint8_t IsPowerOffStarted() const { return powerOff.IsStarted(); }
 
     // File transfers with the PCs: one upload (receive buffer) and one download (send buffer).
     static constexpr uint32_t kRecvBufferSize = FileTransfer::kRecvBufferSize;
     static constexpr uint32_t kSendBufferSize = FileTransfer::kSendBufferSize;
     static constexpr uint32_t kSendPartSize = FileTransfer::kSendPartSize;
     using SendFilePart = FileTransfer::SendFilePart;
-    // Opens an upload from a PC connection (none: the panel). False, with nothing changed, while a transfer
-    // reads the buffer.
-    bool PrepareBuffer(uint8_t connection = kNoConnection) { return transfers.PrepareBuffer(connection); }
-    void ReceiveFile(const uint8_t* value, uint32_t length) { transfers.ReceiveFile(value, length); }
-    void ProgBuffer() { transfers.ProgBuffer(); }
-    // False, with nothing changed, while a transfer reads the buffer.
-    bool BreakUpload() { return transfers.BreakUpload(); }
-    void AllocRecvBuffer(uint32_t size) { transfers.AllocRecvBuffer(size); }
-    void FreeRecvBuffer() { transfers.FreeRecvBuffer(); }
-    uint8_t IsReceiving() const { return transfers.IsReceiving(); }
-    uint8_t GetUploadConnection() const { return transfers.GetUploadConnection(); }
-    uint32_t GetUploadProgress() const { return transfers.GetUploadProgress(); }
-    void SetAckToSend() { transfers.SetAckToSend(); }
-    void ClearAckToSend() { transfers.ClearAckToSend(); }
-    uint8_t IsAckToSend() const { return transfers.IsAckToSend(); }
-    const uint8_t* GetRecvBuffer() const { return transfers.GetRecvBuffer(); }
-    uint32_t GetRecvSize() const { return transfers.GetRecvSize(); }
-    // A closed upload whose parts all arrived in order, ready for a consumer.
-    bool IsUploadComplete() const { return transfers.IsUploadComplete(); }
-    uint32_t ReadRecvBuffer(uint8_t* destination, uint32_t count) {
-        return transfers.ReadRecvBuffer(destination, count);
-    }
-    // Set while a board transfer or a flash copy reads the receive buffer with mainMutex released.
-    void SetTransferRunning(bool running) { transfers.SetTransferRunning(running); }
-    bool IsTransferRunning() const { return transfers.IsTransferRunning(); }
-    void ClearSendBuffer() { transfers.ClearSendBuffer(); }
-    // False when the chunk would pass the buffer: nothing of it is stored.
-    bool AppendSendBuffer(const uint8_t* bytes, uint32_t count) { return transfers.AppendSendBuffer(bytes, count); }
-    uint32_t GetSendSize() const { return transfers.GetSendSize(); }
-    void SetSendReady() { transfers.SetSendReady(); }
-    uint8_t IsSendReady() const { return transfers.IsSendReady(); }
-    void ClearSendReady() { transfers.ClearSendReady(); }
-    SendFilePart GetSendFilePart(uint32_t part) const { return transfers.GetSendFilePart(part); }
-    // A PC connection's request to have everything sent again; taken once by that connection's sender.
-    void SetReSendRequest(uint8_t connection) { connections.SetReSendRequest(connection); }
-    bool TakeReSendRequest(uint8_t connection) { return connections.TakeReSendRequest(connection); }
 
     // Firmware: the boards' and the unit's own. The bus, the flash partition, the removable media and the
     // clock the copier pauses on are wired by the start-up; what is not wired is refused.

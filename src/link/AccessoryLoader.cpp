@@ -194,8 +194,8 @@ int CExtPanel::CompareIdentStrings() const {
 }
 
 void CExtPanel::BreakOffExtDevProgramming() {
-    Panel->SetExtDevProgState(AccessoryFirmware::kCheckPackage);
-    Panel->SetExtDevProgramming(0, 0);
+    Panel->Ports().SetExtDevProgState(AccessoryFirmware::kCheckPackage);
+    Panel->Ports().SetExtDevProgramming(0, 0);
     if (EventQueue* events = Panel->GetEventQueue()) {
         events->Post(kLoaderEventSource, 0, kEventEDProgBreak);
     }
@@ -208,19 +208,19 @@ namespace {
 // taken over and the port set for the load.
 void LoaderCheckPackage(CExtPanel& ext, CPanel& panel, AccessoryFirmware& fw) {
     int valid = 0;
-    if (!panel.IsUploadComplete()) {
+    if (!panel.Transfer().IsUploadComplete()) {
         LoaderRefuse("the upload is not complete");
     } else {
-        valid = AnalyseBuffer(fw, panel.GetRecvBuffer(), panel.GetRecvSize());
+        valid = AnalyseBuffer(fw, panel.Transfer().GetRecvBuffer(), panel.Transfer().GetRecvSize());
     }
     if (valid == 0) {
-        panel.SetExtDevProgramming(0, 0);
+        panel.Ports().SetExtDevProgramming(0, 0);
         if (EventQueue* events = panel.GetEventQueue()) {
             events->Post(kLoaderEventSource, 0, kEventEDProgBreak);
         }
         return;
     }
-    panel.SetExtDevProgState(AccessoryFirmware::kStart);
+    panel.Ports().SetExtDevProgState(AccessoryFirmware::kStart);
     ext.ConfigPort(0);
 }
 
@@ -234,25 +234,25 @@ void LoaderStart(CPanel& panel, AccessoryFirmware& fw) {
     fw.fwBlockOffset = 0;
     fw.fwLastReply = 0;
     fw.fwCrCount = 0;
-    panel.SetExtDevProgState(AccessoryFirmware::kWaitIdent);
+    panel.Ports().SetExtDevProgState(AccessoryFirmware::kWaitIdent);
 }
 
 // The wait for the accessory's ident, and once it matched the image's, the ident sent on each pass until
 // the accessory asks for the blocks. Answers whether the wait ran out and the load breaks off.
 bool LoaderIdentStep(CExtPanel& ext, CPanel& panel, AccessoryFirmware& fw) {
-    if (panel.GetExtDevProgState() == AccessoryFirmware::kSendIdent) {
+    if (panel.Ports().GetExtDevProgState() == AccessoryFirmware::kSendIdent) {
         PeripheralCadr ident{};
         ext.CollectIdentHexCadr(ident);
         ext.QueuePortRaw(0, ident.Data, ident.Length);
     }
     ++fw.waitCounter;
     if (fw.waitCounter >= AccessoryFirmware::kHandshakePasses) {
-        panel.SetExtProgProgress(0.0f);
+        panel.Ports().SetExtProgProgress(0.0f);
         return true;
     }
-    panel.SetExtProgProgress(static_cast<float>(AccessoryFirmware::kHandshakePasses - fw.waitCounter) /
+    panel.Ports().SetExtProgProgress(static_cast<float>(AccessoryFirmware::kHandshakePasses - fw.waitCounter) /
                              AccessoryFirmware::kHandshakePasses * 100.0f);
-    if (panel.GetExtDevProgState() == AccessoryFirmware::kSendIdent) {
+    if (panel.Ports().GetExtDevProgState() == AccessoryFirmware::kSendIdent) {
         fw.fwBlockOffset = 0;
         fw.fwLastReply = AccessoryFirmware::kAck;
     }
@@ -286,7 +286,7 @@ bool LoaderSendBlock(CExtPanel& ext, CPanel& panel, AccessoryFirmware& fw) {
     fw.fwLastReply = 0;
     fw.waitCounter = 0;
     ext.QueuePortRaw(0, block.Data, block.Length);
-    panel.SetExtDevProgState(AccessoryFirmware::kWaitReply);
+    panel.Ports().SetExtDevProgState(AccessoryFirmware::kWaitReply);
     return false;
 }
 
@@ -296,7 +296,7 @@ bool LoaderWaitReply(CPanel& panel, AccessoryFirmware& fw) {
     if (fw.waitCounter > AccessoryFirmware::kReplyPasses) {
         fw.fwLastReply = AccessoryFirmware::kNak;
         ++fw.fwRetryCount;
-        panel.SetExtDevProgState(AccessoryFirmware::kSendBlock);
+        panel.Ports().SetExtDevProgState(AccessoryFirmware::kSendBlock);
     }
     return fw.fwRetryCount > AccessoryFirmware::kMaxRetries;
 }
@@ -304,7 +304,7 @@ bool LoaderWaitReply(CPanel& panel, AccessoryFirmware& fw) {
 void LoaderSendEot(CExtPanel& ext, CPanel& panel, AccessoryFirmware& fw) {
     const uint8_t eot = AccessoryFirmware::kEot;
     ext.QueuePortRaw(0, &eot, 1);
-    panel.SetExtDevProgramming(0, 0);
+    panel.Ports().SetExtDevProgramming(0, 0);
     fw.restorePortSpeed = true;
 }
 
@@ -313,7 +313,7 @@ void LoaderSendEot(CExtPanel& ext, CPanel& panel, AccessoryFirmware& fw) {
 void CExtPanel::ExtDevProgrammingStep() {
     AccessoryFirmware& fw = firmware;
     bool breakOff = false;
-    switch (Panel->GetExtDevProgState()) {
+    switch (Panel->Ports().GetExtDevProgState()) {
         case AccessoryFirmware::kCheckPackage:
             LoaderCheckPackage(*this, *Panel, fw);
             break;
@@ -348,12 +348,12 @@ void CExtPanel::ExtDevProgrammingAnswers(const uint8_t* bytes, size_t n) {
     if (n == 0) {
         return;
     }
-    switch (Panel->GetExtDevProgState()) {
+    switch (Panel->Ports().GetExtDevProgState()) {
         case AccessoryFirmware::kWaitIdent:
             if (ParseIdentString(bytes, n) != 0) {
                 fw.fwCrCount = 0;
                 if (CompareIdentStrings() != 0) {
-                    Panel->SetExtDevProgState(AccessoryFirmware::kSendIdent);
+                    Panel->Ports().SetExtDevProgState(AccessoryFirmware::kSendIdent);
                 }
             }
             return;
@@ -366,19 +366,19 @@ void CExtPanel::ExtDevProgrammingAnswers(const uint8_t* bytes, size_t n) {
             if (fw.fwCrCount > 1) {
                 // The handshake's count ends here; a wait in the block states is a reply's.
                 fw.waitCounter = 0;
-                Panel->SetExtDevProgState(AccessoryFirmware::kSendBlock);
+                Panel->Ports().SetExtDevProgState(AccessoryFirmware::kSendBlock);
             }
             return;
         case AccessoryFirmware::kWaitReply:
             if (bytes[0] == AccessoryFirmware::kAck) {
                 fw.fwBlockOffset += AccessoryFirmware::kBlockSize;
                 fw.fwLastReply = AccessoryFirmware::kAck;
-                Panel->SetExtDevProgState(fw.fwBlockOffset >= fw.fwImageLength ? AccessoryFirmware::kSendEot
+                Panel->Ports().SetExtDevProgState(fw.fwBlockOffset >= fw.fwImageLength ? AccessoryFirmware::kSendEot
                                                                                 : AccessoryFirmware::kSendBlock);
             } else {
                 fw.fwLastReply = AccessoryFirmware::kNak;
                 ++fw.fwRetryCount;
-                Panel->SetExtDevProgState(AccessoryFirmware::kSendBlock);
+                Panel->Ports().SetExtDevProgState(AccessoryFirmware::kSendBlock);
             }
             return;
         default:

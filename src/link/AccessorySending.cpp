@@ -328,7 +328,7 @@ uint64_t CExtPanel::StageCadrPeriferySendingPass() {
             if (port == kRsPort && flRsDevice != 1) {
                 continue;
             }
-            const bool loading = port == 0 && Panel->GetExtDevProgramming(0) != 0;
+            const bool loading = port == 0 && Panel->Ports().GetExtDevProgramming(0) != 0;
             if (loading) {
                 ExtDevProgrammingStep();
             }
@@ -340,7 +340,7 @@ uint64_t CExtPanel::StageCadrPeriferySendingPass() {
             }
         }
         Panel->LogEvent("StageCadrPeriferySendingProc Finished");
-        period = Panel->GetExtDevProgState() == 0 ? kPeriferyPassMicros : kPeriferyLoadingPassMicros;
+        period = Panel->Ports().GetExtDevProgState() == 0 ? kPeriferyPassMicros : kPeriferyLoadingPassMicros;
     }
     FlushPeripheralPorts();
     RestoreLoaderPortSpeed();

@@ -217,7 +217,7 @@ void CExtPanel::WaitSilence(uint8_t port) {
     }
     platform::Con().Print("DeviceCadres don't received(((\n");
     noStateSec[port] = 0;
-    const uint8_t mode = port < kSerialPortCount ? Panel->GetComPortMode(port) : kWaitModeAccessory;
+    const uint8_t mode = port < kSerialPortCount ? Panel->Ports().GetComPortMode(port) : kWaitModeAccessory;
     if (mode == kWaitModeSerialValve) {
         platform::Con().Print("RemoveTap\n");
         if (CMultiPosValve* valve = Panel->GetChrom()->GetMultiPosValveByPort(port)) {

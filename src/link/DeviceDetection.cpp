@@ -147,7 +147,7 @@ void DetectDevice(CExtPanel& link, uint8_t port) {
         ReadPeriferyConfigOffLock(*panel, 0, devicePort);
     }
     if (row->readsMethod && panel->GetFileSystem() != nullptr) {
-        ReadPeriferyMethodOffLock(*panel, panel->GetCurrMethodName(), devicePort);
+        ReadPeriferyMethodOffLock(*panel, panel->Methods().GetCurrMethodName(), devicePort);
     }
     if (row->sendsMethod || row->sendsConfig) {
         panel->GetFileWriter().Run({}, [&link, port, sendsMethod = row->sendsMethod, sendsConfig = row->sendsConfig] {

@@ -202,7 +202,8 @@ void CExtPanel::ConfigPort(uint8_t port) {
         settings.baud = 115200;
         settings.rtsCts = true;
     }
-    if (port == 0 && Panel != nullptr && Panel->GetExtDevProgramming(0) != 0 && Panel->GetProgBaudRate() == 1) {
+    if (port == 0 && Panel != nullptr && Panel->Ports().GetExtDevProgramming(0) != 0 &&
+        Panel->Ports().GetProgBaudRate() == 1) {
         settings.baud = 19200;
         platform::Con().Printf("ConfigPort Adv %d\n", 14);
     }

@@ -80,7 +80,8 @@ uint8_t CExtPanel::GetPortCompSlot(uint8_t port) const {
 
 void CExtPanel::UpdateCompConnected() {
     if (Panel != nullptr) {
-        Panel->SetCompConnected(flRsConnected != 0 || socketConnected[0] != 0 || socketConnected[1] != 0 ? 1 : 0);
+        Panel->Connections().SetConnected(
+            flRsConnected != 0 || socketConnected[0] != 0 || socketConnected[1] != 0 ? 1 : 0);
     }
 }
 
@@ -108,11 +109,11 @@ void CExtPanel::SetRsConnected(uint8_t value) {
 }
 
 void CExtPanel::BreakUploadOf(int8_t connection, const char* why) {
-    if (connection < 0 || Panel == nullptr || Panel->IsReceiving() == 0 ||
-        Panel->GetUploadConnection() != static_cast<uint8_t>(connection)) {
+    if (connection < 0 || Panel == nullptr || Panel->Transfer().IsReceiving() == 0 ||
+        Panel->Transfer().GetUploadConnection() != static_cast<uint8_t>(connection)) {
         return;
     }
-    if (Panel->BreakUpload()) {
+    if (Panel->Transfer().BreakUpload()) {
         platform::Con().Printf("CExtPanel: the upload from PC connection %d is broken off: %s\n", connection, why);
     }
 }
@@ -138,7 +139,7 @@ bool CExtPanel::CanAcceptClient() const {
 }
 
 bool CExtPanel::HasClientSlot() const {
-    return Panel->GetCntOpenedSocks() < Panel->GetMaxCompConnections() && CanAcceptClient();
+    return Panel->Connections().GetCntOpenedSocks() < Panel->Connections().GetMaxCompConnections() && CanAcceptClient();
 }
 
 bool CExtPanel::StartListening() {
@@ -206,7 +207,7 @@ void CExtPanel::ListenThreadProc() {
 bool CExtPanel::CreateClientSocket() {
     {
         auto lock = LockMain(mainMutexRef);
-        if (Panel->GetCntOpenedSocks() != 0 && Panel->IsEtherReConnect() != 0) {
+        if (Panel->Connections().GetCntOpenedSocks() != 0 && Panel->Addresses().IsEtherReConnect() != 0) {
             if (IsSocketConnected(0) != 0) {
                 platform::Con().Print("CreateClientSocket close 1\n");
                 CloseSocket(4);
@@ -216,7 +217,7 @@ bool CExtPanel::CreateClientSocket() {
                 CloseSocket(5);
             }
         }
-        Panel->ClearEtherReConnect();
+        Panel->Addresses().ClearEtherReConnect();
         if (!HasClientSlot()) {
             return false;  // a waiting client stays in the listen backlog
         }
@@ -267,7 +268,7 @@ void CExtPanel::TakeClientLocked(int descriptor, const std::string& address) {
     if (sockets->SetClientOptions(descriptor) != 0) {
         platform::Con().Printf("CExtPanel: PC socket %d options: %s\n", descriptor, std::strerror(errno));
     }
-    platform::Con().Printf("cntOpenedSocks = %u\n", Panel->GetCntOpenedSocks());
+    platform::Con().Printf("cntOpenedSocks = %u\n", Panel->Connections().GetCntOpenedSocks());
     const uint8_t client = port - kFirstSocketPort;
     SetSocketConnected(client, 1);
     SetCompNumber(port);
@@ -284,20 +285,20 @@ void CExtPanel::TakeClientLocked(int descriptor, const std::string& address) {
     platform::Con().Print("Algorithm start\n");
     PrepareConnection(port);
     platform::Con().Print("Algorithm end\n");
-    Panel->SetClientAddress(client, address);
-    Panel->SetClientConnection(client, static_cast<uint8_t>(n + 1));
+    Panel->Connections().SetClientAddress(client, address);
+    Panel->Connections().SetClientConnection(client, static_cast<uint8_t>(n + 1));
     platform::Con().Print("currIP\n");
     if (n >= 0) {
-        Panel->SetCompWriteEnabled(static_cast<uint8_t>(n), 1);
-        Panel->SetCompBrmFlag(static_cast<uint8_t>(n), 0);
+        Panel->Connections().SetWriteEnabled(static_cast<uint8_t>(n), 1);
+        Panel->Connections().SetBrmFlag(static_cast<uint8_t>(n), 0);
         if (Panel->GetChrom() != nullptr) {
             Panel->GetChrom()->CopyMethod(static_cast<uint8_t>(n + 1), 0);
         }
     }
-    Panel->SetCntOpenedSocks(static_cast<uint8_t>(Panel->GetCntOpenedSocks() + 1));
-    platform::Con().Printf("cntOpenedSocks_ = %u\n", Panel->GetCntOpenedSocks());
-    if (Panel->GetCntOpenedSocks() == 1) {
-        Panel->SetMainUser(static_cast<uint8_t>(n + 1));
+    Panel->Connections().SetCntOpenedSocks(static_cast<uint8_t>(Panel->Connections().GetCntOpenedSocks() + 1));
+    platform::Con().Printf("cntOpenedSocks_ = %u\n", Panel->Connections().GetCntOpenedSocks());
+    if (Panel->Connections().GetCntOpenedSocks() == 1) {
+        Panel->Connections().SetMainUser(static_cast<uint8_t>(n + 1));
     }
 }
 
@@ -306,10 +307,10 @@ void CExtPanel::CloseSocket(uint8_t port, bool reset) {
         return;
     }
     platform::Con().Printf("CloseSocket cntOpenedSocks = %u t_ttyNum %u fdtty[t_ttyNum] %d\n",
-                           Panel->GetCntOpenedSocks(), port, fdtty[port]);
+                           Panel->Connections().GetCntOpenedSocks(), port, fdtty[port]);
     portDevType[port] = kNoDevice;
     BreakUploadOf(compNumber[port], "its connection closed");
-    Panel->SetCntOpenedSocks(static_cast<uint8_t>(Panel->GetCntOpenedSocks() - 1));
+    Panel->Connections().SetCntOpenedSocks(static_cast<uint8_t>(Panel->Connections().GetCntOpenedSocks() - 1));
     SetSocketConnected(port - kFirstSocketPort, 0);
     {
         // A sender may be writing to the client right now.
@@ -321,9 +322,9 @@ void CExtPanel::CloseSocket(uint8_t port, bool reset) {
         GetCompOutput(port)->Clear();
     }
     GetCompCarry(port)->Reset();
-    platform::Con().Printf("cntOpenedSocks_ = %u\n", Panel->GetCntOpenedSocks());
-    Panel->SetClientAddress(port - kFirstSocketPort, "");
-    Panel->SetClientConnection(port - kFirstSocketPort, 0);
+    platform::Con().Printf("cntOpenedSocks_ = %u\n", Panel->Connections().GetCntOpenedSocks());
+    Panel->Connections().SetClientAddress(port - kFirstSocketPort, "");
+    Panel->Connections().SetClientConnection(port - kFirstSocketPort, 0);
 }
 
 void CExtPanel::PrepareConnection(uint8_t port) {

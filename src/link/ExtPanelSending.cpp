@@ -174,7 +174,7 @@ int CExtPanel::CollectCompDataFrame(const TextCadrTable& table, CompDataChunk* c
 }
 
 bool CExtPanel::QueueCompFrame(uint8_t port, const uint8_t* bytes, size_t n, int& error) {
-    if (IsSocketPort(port) && Panel != nullptr && Panel->IsEtherReConnect() != 0) {
+    if (IsSocketPort(port) && Panel != nullptr && Panel->Addresses().IsEtherReConnect() != 0) {
         platform::Con().Print("Panel->IsEtherReConnect()\n");
         error = 0;
         return false;
@@ -323,7 +323,7 @@ uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t jus
     if (!SendAndClear(port, table)) {
         return 0;
     }
-    if (context.slot != Panel->GetMainUser() && AnyExtDevDataPending(Panel->GetChrom())) {
+    if (context.slot != Panel->Connections().GetMainUser() && AnyExtDevDataPending(Panel->GetChrom())) {
         return 1;  // accessory data for the main user go first
     }
     if (slow && !SendSlowValues(port, context)) {
@@ -340,7 +340,7 @@ uint8_t CExtPanel::SendCompCadrs(uint8_t port, TextCadrTable& table, uint8_t jus
         !SendExtDevStatuses(port, context)) {
         return 0;
     }
-    if (slow && Panel->GetChangeCount(context.slot) != 0 && !SendChanges(port, context)) {
+    if (slow && Panel->Connections().Changes().Count(context.slot) != 0 && !SendChanges(port, context)) {
         return 0;
     }
     return 1;
@@ -391,12 +391,12 @@ bool CExtPanel::SendRestoreData(uint8_t port, CompBuildContext& context) {
 
 bool CExtPanel::SendFilePart(uint8_t port, CompBuildContext& context) {
     // The file part waits for its builder; until then its flag stays for it.
-    if (Panel->IsSendReady() != 0 && compBuilders.IsBuilt(CompBuilder::FilePart)) {
+    if (Panel->Transfer().IsSendReady() != 0 && compBuilders.IsBuilt(CompBuilder::FilePart)) {
         compBuilders.Run(CompBuilder::FilePart, context);
         if (!SendAndClear(port, context.table)) {
             return false;
         }
-        Panel->ClearSendReady();
+        Panel->Transfer().ClearSendReady();
     }
     return true;
 }
@@ -416,8 +416,8 @@ bool CExtPanel::SendExtDevStatuses(uint8_t port, CompBuildContext& context) {
 
 bool CExtPanel::SendChanges(uint8_t port, CompBuildContext& context) {
     uint16_t count = 0;
-    while (count < kChangeBudget && Panel->GetChangeCount(context.slot) != 0) {
-        const ParamAddress change = Panel->PopChange(context.slot);
+    while (count < kChangeBudget && Panel->Connections().Changes().Count(context.slot) != 0) {
+        const ParamAddress change = Panel->Connections().Changes().Pop(context.slot);
         count = static_cast<uint16_t>(count + HandleChange(context, change) + 1);
     }
     platform::Con().Printf("SendCompCadrs cntMsg = %u\n", count);
@@ -436,7 +436,7 @@ void CExtPanel::SendLastFrames() {
             }
             const uint8_t n = static_cast<uint8_t>(compNumber[port]);
             CompBuildContext context{*Panel, *compCadrs, n, static_cast<uint8_t>(n + 1), 0, nullptr, 0, 0};
-            while (Panel->GetChangeCount(context.slot) != 0 && SendChanges(port, context)) {
+            while (Panel->Connections().Changes().Count(context.slot) != 0 && SendChanges(port, context)) {
             }
         }
     }
@@ -485,7 +485,7 @@ CExtPanel::CompSignalCounters CExtPanel::GetSignalCounters(uint8_t connection) c
 // The entries one change adds, counted against the change budget (the change itself counts once more).
 uint16_t CExtPanel::HandleChange(CompBuildContext& context, const ParamAddress& change) {
     const ChangeRow* row = FindChangeRow(change.Param);
-    if (row != nullptr && Panel->HasQueuedChange(context.slot, change)) {
+    if (row != nullptr && Panel->Connections().Changes().HasQueued(context.slot, change)) {
         return 0;  // the later copy still queued goes out in its place
     }
     CChromatograph& chrom = *Panel->GetChrom();

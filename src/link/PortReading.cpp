@@ -168,7 +168,7 @@ void CExtPanel::RemoveDevice(uint8_t port) {
 
 void CExtPanel::ValveHousekeeping(uint8_t port) {
     CChromatograph* chrom = Panel->GetChrom();
-    const uint8_t mode = Panel->GetComPortMode(port);
+    const uint8_t mode = Panel->Ports().GetComPortMode(port);
     const bool senderMissing = flSTGthread == 0 || flWaitthread == 0;
     if (mode == kModeSerialValve && senderMissing) {
         PrepareConnection(port);
@@ -195,7 +195,7 @@ void CExtPanel::ValveHousekeeping(uint8_t port) {
 void CExtPanel::RemovePortValve(CMultiPosValve* valve) {
     const uint8_t port = valve->GetValveIndex();
     Panel->AddToRemoveList(Panel->GetChrom()->RemoveTap(valve));
-    Panel->SetRefreshNewMethod();
+    Panel->Methods().SetRefreshNewMethod();
     SetPortDevType(port, kNoDevice);
 }
 
@@ -215,7 +215,7 @@ void CExtPanel::CreateSerialValve(uint8_t port) {
     valve->SetPanelName(name);
     valve->SetExist();
     chrom->AddTap(valve);
-    Panel->SetRefreshNewMethod();
+    Panel->Methods().SetRefreshNewMethod();
     SetPortDevType(port, kSerialValveDevice);
     SetNoStateSec(port, 0);
     // Nothing is sent here: the accessory sending thread polls the valve, starting with its version.
@@ -267,8 +267,8 @@ void CExtPanel::RoutePortBytes(uint8_t port, const uint8_t* bytes, size_t n) {
         return;
     }
     CChromatograph* chrom = Panel->GetChrom();
-    const uint8_t mode = Panel->GetComPortMode(port);
-    if (mode == kModeAccessory && port == 0 && Panel->GetExtDevProgramming(0) != 0) {
+    const uint8_t mode = Panel->Ports().GetComPortMode(port);
+    if (mode == kModeAccessory && port == 0 && Panel->Ports().GetExtDevProgramming(0) != 0) {
         if (readRoutes.firmwareAnswers) {
             readRoutes.firmwareAnswers(*this, bytes, n);
         }

@@ -198,7 +198,8 @@ bool CExtPanel::SendUploadParts(uint8_t port, std::unique_lock<platform::Mutex>&
     }
     // A PC that asks for everything as it connects, or while its upload goes, has it now: served again after
     // the end marker, the whole upload would come twice. An upload with a part cut short leaves the request.
-    if (whole && compNumber[port] >= 0 && Panel->TakeReSendRequest(static_cast<uint8_t>(compNumber[port]))) {
+    if (whole && compNumber[port] >= 0 &&
+        Panel->Connections().TakeReSendRequest(static_cast<uint8_t>(compNumber[port]))) {
         platform::Con().Printf("CExtPanel: the re-send PC connection %d asked for is the upload just sent\n",
                                compNumber[port]);
     }
@@ -229,12 +230,12 @@ void CExtPanel::StageCadrSendingPass() {
 }
 
 void CExtPanel::SuperviseUpload() {
-    if (Panel->IsReceiving() == 0) {
+    if (Panel->Transfer().IsReceiving() == 0) {
         uploadWatched = false;
         return;
     }
     const uint64_t now = clock->Now();
-    const uint32_t progress = Panel->GetUploadProgress();
+    const uint32_t progress = Panel->Transfer().GetUploadProgress();
     if (!uploadWatched || progress != uploadProgressSeen) {
         uploadWatched = true;
         uploadProgressSeen = progress;
@@ -244,8 +245,8 @@ void CExtPanel::SuperviseUpload() {
     if (now - uploadProgressAt < kUploadQuietLimitMicros) {
         return;
     }
-    const unsigned connection = Panel->GetUploadConnection();
-    if (Panel->BreakUpload()) {
+    const unsigned connection = Panel->Transfer().GetUploadConnection();
+    if (Panel->Transfer().BreakUpload()) {
         platform::Con().Printf("CExtPanel: the upload from PC connection %u has had no part for %llu s, broken off\n",
                                connection, static_cast<unsigned long long>((now - uploadProgressAt) / 1000000));
     }
@@ -292,7 +293,7 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
         CollectProgramProgressCadr(port);
         return;
     }
-    if (Panel->IsReceiving() != 0) {
+    if (Panel->Transfer().IsReceiving() != 0) {
         SendUploadAck(port);
         return;
     }
@@ -301,7 +302,7 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
     const uint8_t client = socket ? static_cast<uint8_t>(port - kFirstSocketPort) : 0;
     if (port == kRsPort && flRsDevice == 0 && flRsReConnect != 0) {
         platform::Con().Print("CExtPanel:SendAllData RS\n");
-        Panel->ClearChanges(static_cast<uint8_t>(n + 1));
+        Panel->Connections().Changes().Clear(static_cast<uint8_t>(n + 1));
         SendUploadParts(port, model, false);
         SetRSReConnect(n, 0);
     }
@@ -315,13 +316,13 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
 }
 
 void CExtPanel::SendUploadAck(uint8_t port) {
-    platform::Con().Printf("tempExtPanel->GetPanel()->IsAckToSend() = %d\n", Panel->IsAckToSend());
-    if (Panel->IsAckToSend() != 0) {
+    platform::Con().Printf("tempExtPanel->GetPanel()->IsAckToSend() = %d\n", Panel->Transfer().IsAckToSend());
+    if (Panel->Transfer().IsAckToSend() != 0) {
         platform::Con().Print("Comp_read IsAckToSend\n");
         CollectAckCadr(*compCadrs);
         // One "Ack" per received part: sent again on every pass it would acknowledge parts not yet read.
         if (SendAndClear(port, *compCadrs)) {
-            Panel->ClearAckToSend();
+            Panel->Transfer().ClearAckToSend();
         }
     }
 }
@@ -347,7 +348,7 @@ bool CExtPanel::SendUploadToNewClient(uint8_t port, std::unique_lock<platform::M
     }
     // Another client may have taken the port meanwhile, with a number of its own.
     connection = static_cast<uint8_t>(compNumber[port]);
-    Panel->ClearChanges(static_cast<uint8_t>(connection + 1));
+    Panel->Connections().Changes().Clear(static_cast<uint8_t>(connection + 1));
     if (!SendUploadParts(port, model, true)) {
         return false;
     }
@@ -364,13 +365,13 @@ void CExtPanel::SendPeriodicTraffic(uint8_t port, std::unique_lock<platform::Mut
     if (!IsCompConnected(port)) {
         return;  // closed by a failed write: each further send would wait out its retry pause for nothing
     }
-    if (Panel->TakeReSendRequest(connection)) {
+    if (Panel->Connections().TakeReSendRequest(connection)) {
         SendUploadParts(port, model, true);
     }
     if (socket) {
         justSentAll[client] = 0;
     }
-    if (Panel->GetExtDevProgramming(0) != 0) {
+    if (Panel->Ports().GetExtDevProgramming(0) != 0) {
         CollectEpwCadr(*Panel, table, static_cast<uint8_t>(connection + 1));
         SendAndClear(port, table);
     }

@@ -73,7 +73,7 @@ CMultiPosValve* CreateValveWithId(CExtPanel& link, CChromatograph& chrom, uint8_
     valve->SetNewID(id);
     valve->SetExist();
     chrom.AddTap(valve);
-    panel.SetRefreshNewMethod();
+    panel.Methods().SetRefreshNewMethod();
     link.SetPortDevType(port, CExtPanel::kValvesWithIdsDevice);
     valve->SetSilenceSeconds(0);
     const ClockThread* time = panel.GetGlobalTime();

@@ -46,7 +46,7 @@ void CExtPanel::PeriferyValvePoll(uint8_t port) {
         return;
     }
     CChromatograph& chrom = *Panel->GetChrom();
-    const uint8_t mode = Panel->GetComPortMode(port);
+    const uint8_t mode = Panel->Ports().GetComPortMode(port);
     if (mode == kPollModeSerialValve) {
         CMultiPosValve* valve = chrom.GetMultiPosValveByPort(port);
         if (valve == nullptr) {

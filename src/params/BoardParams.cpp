@@ -184,7 +184,7 @@ void SetThermsTypeNum(CPowerModule& b, const BoardRequest& r, const ParamValue& 
         }
     }
     r.panel.ConfigureHeaterChannel(channel);
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 
 // The fans are wired alike on every power module.

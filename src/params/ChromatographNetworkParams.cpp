@@ -109,7 +109,7 @@ void GetInterfaceText(CChromatograph&, const Request& r, std::string& out) {
         case ETH0_NETMASK: out = GetInterfaceNetmask(network, "eth0"); break;
         case USB0_ADDRESS: out = GetInterfaceAddress(network, "usb0"); break;
         case USB0_NETMASK: out = GetInterfaceNetmask(network, "usb0"); break;
-        default: out = r.panel.GetGateway(); break;
+        default: out = r.panel.Addresses().GetGateway(); break;
     }
 }
 
@@ -123,7 +123,7 @@ void SetInterfaceText(CChromatograph&, const Request& r, const ParamValue& v) {
     const auto index = static_cast<uint8_t>(r.sub);
     std::string canonical;
     if (!CanonicalInterfaceText(v.GetText(), index, canonical) ||
-        canonical == r.panel.GetInterfaceAddressText(index)) {
+        canonical == r.panel.Addresses().GetInterfaceAddressText(index)) {
         return;
     }
     ApplyInterfaceText(r.panel, index, canonical);
@@ -134,24 +134,24 @@ void SetInterfaceText(CChromatograph&, const Request& r, const ParamValue& v) {
         panel.NotifyChanged(TYPE_NULL, 0, kNoticeSettingsFileSaved, saved, 0, 0);
     });
     if (index == ETH0_ADDRESS) {
-        r.panel.SetDefaultGateway(r.panel.GetGateway(), 1);
+        r.panel.SetDefaultGateway(r.panel.Addresses().GetGateway(), 1);
     }
 }
 
 void SetGateway(CChromatograph&, const Request& r, const ParamValue& v) {
     std::string canonical;
-    if (CanonicalGatewayText(v.GetText(), canonical) && canonical != r.panel.GetGateway()) {
+    if (CanonicalGatewayText(v.GetText(), canonical) && canonical != r.panel.Addresses().GetGateway()) {
         r.panel.SetDefaultGateway(canonical, 1);
     }
 }
-void GetGateway(CChromatograph&, const Request& r, std::string& out) { out = r.panel.GetGateway(); }
+void GetGateway(CChromatograph&, const Request& r, std::string& out) { out = r.panel.Addresses().GetGateway(); }
 
 void GetEth0Mac(CChromatograph&, const Request& r, std::string& out) { out = GetMacAddress(r.panel.GetNetwork(), "eth0"); }
 void GetUsb0Mac(CChromatograph&, const Request& r, std::string& out) { out = GetMacAddress(r.panel.GetNetwork(), "usb0"); }
 
 // A sub-index beyond a byte stays beyond the clients instead of wrapping onto the first.
 void GetClientAddress(CChromatograph&, const Request& r, std::string& out) {
-    out = r.panel.GetClientAddress(static_cast<uint8_t>(std::min<uint32_t>(r.sub, UINT8_MAX)));
+    out = r.panel.Connections().GetClientAddress(static_cast<uint8_t>(std::min<uint32_t>(r.sub, UINT8_MAX)));
 }
 
 // ---- EEPROM: serial number and user password ----
@@ -175,7 +175,8 @@ void GetSerialNumber(CChromatograph&, const Request& r, std::string& out) {
 // The front panel may drop the lock or change the password only while it is unlocked; anyone may lock it.
 // PCs set both as their protocol allows (command 43 resets the password anyway).
 bool MayChangeAccess(const Request& r) {
-    return CPanel::IsCompClass(r.source) || r.panel.GetAccessFlag() == 0 || r.panel.GetFullEditFlag() != 0;
+    return CPanel::IsCompClass(r.source) || r.panel.Settings().GetAccessFlag() == 0 ||
+           r.panel.Settings().GetFullEditFlag() != 0;
 }
 
 void SetVerifyAccess(CChromatograph&, const Request& r, const ParamValue& v) {
@@ -183,17 +184,17 @@ void SetVerifyAccess(CChromatograph&, const Request& r, const ParamValue& v) {
     if (lock == 0 && !MayChangeAccess(r)) {
         return;
     }
-    if (lock == 1 && r.panel.GetAccessFlag() == 0) {
-        r.panel.SetFullEditFlag(0);
+    if (lock == 1 && r.panel.Settings().GetAccessFlag() == 0) {
+        r.panel.Settings().SetFullEditFlag(0);
     }
     if (lock == 0) {
         if (CExtSignals* s = Signals(r)) {
             s->SetPasswordSwitch(false);
         }
     }
-    r.panel.SetAccessFlag(lock);
+    r.panel.Settings().SetAccessFlag(lock);
 }
-void GetVerifyAccess(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetAccessFlag()); }
+void GetVerifyAccess(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Settings().GetAccessFlag()); }
 
 // A new password locks the panel and keeps the access already granted. Nothing of it is printed.
 void SetPassword(CChromatograph&, const Request& r, const ParamValue& v) {
@@ -202,7 +203,7 @@ void SetPassword(CChromatograph&, const Request& r, const ParamValue& v) {
         return;
     }
     s->SetPasswordSwitch(true);
-    r.panel.SetAccessFlag(1);
+    r.panel.Settings().SetAccessFlag(1);
     s->StorePassword(v.GetText());
 }
 // The stored password is never handed out.
@@ -212,7 +213,7 @@ void GetPassword(CChromatograph&, const Request&, std::string& out) { out = "***
 void SetPasswordEntry(CChromatograph&, const Request& r, const ParamValue& v) {
     CExtSignals* s = Signals(r);
     if (s != nullptr && s->CheckPassword(v.GetText())) {
-        r.panel.SetFullEditFlag(1);
+        r.panel.Settings().SetFullEditFlag(1);
         r.panel.SetCommandResult(1);
         return;
     }

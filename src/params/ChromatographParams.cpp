@@ -191,34 +191,34 @@ void GetAdjustTime(CChromatograph& c, const Request&, std::string& out) { Format
 void SetErrorTime(CChromatograph& c, const Request&, const ParamValue& v) { c.SetErrorTime(LowByte(v)); }
 void GetErrorTime(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetErrorTime()); }
 
-void SetMaxCompConnections(CChromatograph&, const Request& r, const ParamValue& v) { r.panel.SetMaxCompConnections(LowByte(v)); }
-void GetMaxCompConnections(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetMaxCompConnections()); }
+void SetMaxCompConnections(CChromatograph&, const Request& r, const ParamValue& v) { r.panel.Connections().SetMaxCompConnections(LowByte(v)); }
+void GetMaxCompConnections(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Connections().GetMaxCompConnections()); }
 
 void SetPressUnits(CChromatograph&, const Request& r, const ParamValue& v) {
     if (v.GetByte() <= 1) {
-        r.panel.SetPressUnits(v.GetByte());
+        r.panel.Settings().SetPressUnits(v.GetByte());
     }
 }
-void GetPressUnits(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetPressUnits()); }
+void GetPressUnits(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Settings().GetPressUnits()); }
 
 void SetProgBaudRate(CChromatograph&, const Request& r, const ParamValue& v) {
     if (v.GetByte() <= 1) {
-        r.panel.SetProgBaudRate(v.GetByte());
+        r.panel.Ports().SetProgBaudRate(v.GetByte());
     }
 }
-void GetProgBaudRate(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetProgBaudRate()); }
+void GetProgBaudRate(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Ports().GetProgBaudRate()); }
 
-void SetAuxDev(CChromatograph&, const Request& r, const ParamValue& v) { r.panel.SetComPortMode(PortOf(r), v.GetByte()); }
-void GetAuxDev(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetComPortMode(PortOf(r))); }
+void SetAuxDev(CChromatograph&, const Request& r, const ParamValue& v) { r.panel.Ports().SetComPortMode(PortOf(r), v.GetByte()); }
+void GetAuxDev(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Ports().GetComPortMode(PortOf(r))); }
 
 void SetMethodLoadMode(CChromatograph&, const Request& r, const ParamValue& v) {
-    r.panel.SetMethodLoadMode(v.GetByte() < kMethodLoadModeCount ? v.GetByte() : 0);
+    r.panel.Connections().SetMethodLoadMode(v.GetByte() < kMethodLoadModeCount ? v.GetByte() : 0);
 }
-void GetMethodLoadMode(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetMethodLoadMode()); }
+void GetMethodLoadMode(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Connections().GetMethodLoadMode()); }
 
 void SetChanCount(CChromatograph&, const Request& r, const ParamValue& v) {
     r.panel.SetChannelCount(LowByte(v));
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetChanCount(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetChannelCount()); }
 
@@ -245,7 +245,7 @@ void GetMethodChoices(CChromatograph&, const Request& r, std::string& out) {
 
 void GetFreeMemory(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetFreeMemory()); }
 void GetProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.GetProgProgress())); }
-void GetExtProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.GetExtProgProgress())); }
+void GetExtProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.Ports().GetExtProgProgress())); }
 void GetAuxMeasured(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(c.GetTTO())); }
 
 // The PCs ask which features the unit has; sub-index 1 is the one they test.

@@ -27,7 +27,7 @@ bool Serves(uint16_t subtypes, uint16_t subtype) {
     return subtypes == kAllSubtypes || (subtype < 16 && (subtypes & (1u << subtype)) != 0);
 }
 
-void Refresh(const ElementParamRequest& request) { request.panel.SetRefreshNewMethod(); }
+void Refresh(const ElementParamRequest& request) { request.panel.Methods().SetRefreshNewMethod(); }
 
 void ReRun(const ElementParamRequest& request) {
     const ClockThread* clock = request.panel.GetGlobalTime();

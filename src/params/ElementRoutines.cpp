@@ -183,7 +183,7 @@ void LinkThermostat(CPanel& panel, CThermOwner& owner, uint8_t typeSelector, uin
     } else {
         owner.ClearThermostat();
     }
-    panel.SetRefreshNewMethod();
+    panel.Methods().SetRefreshNewMethod();
 }
 
 std::string& GetThermostatRef(CPanel& panel, const CThermOwner& owner, uint8_t typeSelector, std::string& out,
@@ -257,7 +257,7 @@ void SetRegulatorRef(CPanel& panel, CRegulatorOwner& owner, uint8_t slot, uint8_
         owner.ClearRegulator(slot);
     }
     panel.NotifyChanged(TYPE_NULL, 0, kParamRegulatorLinks, 0, 0, 0);
-    panel.SetRefreshNewMethod();
+    panel.Methods().SetRefreshNewMethod();
 }
 
 void LinkRegulator(CPanel& panel, CRegulatorOwner& owner, CRegulator* regulator, uint8_t slot, uint8_t keep) {

@@ -42,7 +42,7 @@ constexpr double kGcPsiPerKpa = 0.14503773773;
 uint32_t GcUid(const CElement& element) { return element.GetUniqueNumber(); }
 
 // Psi conversion applies to flow-controlling channels only.
-bool GcPsi(const Request& r, const CGasChannel& gas) { return r.panel.GetPressUnits() == 1 && gas.IsFlowChannel() == 1; }
+bool GcPsi(const Request& r, const CGasChannel& gas) { return r.panel.Settings().GetPressUnits() == 1 && gas.IsFlowChannel() == 1; }
 // ... and for programme values and rates only while the slot's programme gives pressure.
 bool GcPsiProgram(const Request& r, const CGasChannel& gas) {
     return GcPsi(r, gas) && gas.GetMode(r.slot) == kGcModePressure;
@@ -311,7 +311,7 @@ void SetMode(CGasChannel& g, const Request& r, const ParamValue& v) {
     GcNotify(r, g, kGcParamCoolingGas);
     GcNotify(r, g, kGcParamEconomyGas);
     GcNotify(r, g, kGcParamBurningGas);
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetMode(CGasChannel& g, const Request& r, std::string& out) { FormatParam(out, "%d", g.GetMode(r.slot)); }
 

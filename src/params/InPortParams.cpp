@@ -61,7 +61,7 @@ constexpr float kPortSaverFlow = 10.0f;
 
 uint32_t PortUid(const CElement& element) { return element.GetUniqueNumber(); }
 
-void PortRefresh(const Request& r) { r.panel.SetRefreshNewMethod(); }
+void PortRefresh(const Request& r) { r.panel.Methods().SetRefreshNewMethod(); }
 
 // A byte above `maximum` becomes `outOfRange`.
 uint8_t PortMapped(const ParamValue& v, uint8_t maximum, uint8_t outOfRange) {

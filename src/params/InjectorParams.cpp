@@ -50,7 +50,7 @@ constexpr uint8_t kInjOnlyOne = 1;
 
 uint32_t InjUid(const CElement& element) { return element.GetUniqueNumber(); }
 
-void InjRefresh(const Request& r) { r.panel.SetRefreshNewMethod(); }
+void InjRefresh(const Request& r) { r.panel.Methods().SetRefreshNewMethod(); }
 
 uint8_t InjBounded(const ParamValue& v, uint8_t maximum) { return std::min(v.GetByte(), maximum); }
 

@@ -17,13 +17,13 @@ struct InstrumentRow {
     InstrumentGetter get;  // null: reads "0"
 };
 
-void SetSaveCurrMethod(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.SetSaveCurrMethod(v.GetByte()); }
-void GetSaveCurrMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.IsSaveCurrMethod()); }
-void SetApplyMethod(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.SetApplyMethod(v.GetByte()); }
-void GetApplyMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.IsApplyMethod()); }
+void SetSaveCurrMethod(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.Methods().SetSaveCurrMethod(v.GetByte()); }
+void GetSaveCurrMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.Methods().IsSaveCurrMethod()); }
+void SetApplyMethod(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.Methods().SetApplyMethod(v.GetByte()); }
+void GetApplyMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.Methods().IsApplyMethod()); }
 // The name goes into the method file's lines.
-void SetNewMethodName(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.SetNewMethodName(WithoutControlBytes(v.GetText())); }
-void GetNewMethodName(CPanel& p, uint32_t, std::string& out) { out = p.GetNewMethodName(); }
+void SetNewMethodName(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.Methods().SetNewMethodName(WithoutControlBytes(v.GetText())); }
+void GetNewMethodName(CPanel& p, uint32_t, std::string& out) { out = p.Methods().GetNewMethodName(); }
 void GetCommandResult(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.GetCommandResult()); }
 
 // The methods a PC may load or delete, by their position in the listing; "0" past the last one or without a
@@ -34,7 +34,7 @@ void GetListedMethodName(CPanel& p, uint32_t sub, std::string& out) {
     }
 }
 
-void SetMainUser(CPanel& p, uint32_t, const ParamValue&, ParamSource source) { p.SetMainUser(static_cast<uint8_t>(source)); }
+void SetMainUser(CPanel& p, uint32_t, const ParamValue&, ParamSource source) { p.Connections().SetMainUser(static_cast<uint8_t>(source)); }
 void SetConfigSignature(CPanel& p, uint32_t, const ParamValue& v, ParamSource source) { p.TakeConfigSignature(source, v.GetText().c_str()); }
 void GetConfigSignature(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%u", p.GetConfigSignature(1)); }
 void SetOpenMethodLoad(CPanel& p, uint32_t, const ParamValue&, ParamSource source) { p.OpenMethodLoad(source); }
@@ -43,8 +43,8 @@ void SetCloseMethodLoad(CPanel& p, uint32_t, const ParamValue&, ParamSource sour
 // The operator accepts the boards and elements found: the lost ones are forgotten, every present one counts
 // as existing, the existing-elements file records them at once, and from now on the power-off does too.
 void SetConfirmConfig(CPanel& p, uint32_t, const ParamValue&, ParamSource) {
-    p.SetSaveExistOnPowerOff(1);
-    p.ClearLostElements();
+    p.Records().SetSaveExistOnPowerOff(1);
+    p.Records().ClearLostElements();
     if (p.GetChrom() != nullptr) {
         p.MarkAllExisting();
     }

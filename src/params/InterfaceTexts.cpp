@@ -43,7 +43,7 @@ void ApplyInterfaceText(CPanel& panel, uint8_t index, const std::string& canonic
     if (index >= kInterfaceTextCount) {
         return;
     }
-    panel.SetEtherReConnect();
+    panel.Addresses().SetEtherReConnect();
     if (IsAddressIndex(index)) {
         panel.SetInterfaceAddress(kInterfaceOfIndex[index], canonical, index);
     } else {

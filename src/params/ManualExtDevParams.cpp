@@ -56,7 +56,7 @@ void GetEdThermostatByIndex(CExtDev&, const Request& r, std::string& out) {
 
 void SetEdGasType(CExtDev& d, const Request& r, const ParamValue& v) {
     EdOf(d).SetGasType(ExtByteForm(v, 5, 4));
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetEdGasType(CExtDev& d, const Request&, std::string& out) { FormatParam(out, "%d", EdOf(d).GetGasType()); }
 
@@ -81,7 +81,7 @@ void SetEdRegulatorNumber(CExtDev& d, const Request& r, const ParamValue& v) {
     } else {
         device.ClearRegulator(kEdRegulatorSlot);
     }
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetEdRegulatorNumber(CExtDev& d, const Request&, std::string& out) {
     if (const CRegulator* regulator = EdOf(d).GetRegulator(kEdRegulatorSlot)) {

@@ -150,7 +150,7 @@ void SetMembershipWithFollowers(CPanel& panel, CChromatograph& chromatograph, CE
     });
     element.Accept(followers);
     element.CopyMethod(METHOD_SLOT_WORK, copySlot);
-    panel.SetRefreshNewMethod();
+    panel.Methods().SetRefreshNewMethod();
 }
 
 }  // namespace
@@ -183,7 +183,7 @@ void SetParametr(CPanel& panel, uint32_t addrClass, uint32_t number, uint32_t pa
         case METHOD_SLOT_COMP2:
         case METHOD_SLOT_COMP3:
             // The gate checks that the PC's method copy was made for this instrument; it guards nothing else.
-            if (panel.IsCompWriteEnabled(CPanel::GetCompOfSource(source)) != 0) {
+            if (panel.Connections().IsWriteEnabled(CPanel::GetCompOfSource(source)) != 0) {
                 SetElementParametr(panel, *chrom, addrClass, number, param, sub, value, source,
                                    CPanel::GetCompOfClass(static_cast<uint8_t>(*mapped)));
                 Notify(panel, addrClass, number, param, sub);

@@ -130,7 +130,7 @@ void SetMode(CRegulator& reg, uint8_t, const Request& r, const ParamValue& v) {
             reg.SetMode(r.slot, 0, v.GetByte());
         }
     }
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetMode(CRegulator& reg, uint8_t, const Request& r, std::string& out) { FormatParam(out, "%d", reg.GetMode(r.slot, 0)); }
 

@@ -49,13 +49,13 @@ void SetOwnerRegulatorNumber(const OwnerView& o, const Request& r, const ParamVa
     } else {
         o.owner.ClearRegulator(0);
     }
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetOwnerRegulatorNumber(const OwnerView& o, const Request&, std::string& out) { GetRegulatorPhysNumber(o.owner, 0, out); }
 
 void SetOwnerGasTypeRow(const OwnerView& o, const Request& r, const ParamValue& v) {
     SetOwnerGasType(o.owner, 0, v, o.gasTypeHighest);
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetOwnerGasTypeRow(const OwnerView& o, const Request&, std::string& out) { FormatParam(out, "%d", o.owner.GetGasType()); }
 

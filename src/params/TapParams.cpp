@@ -81,7 +81,7 @@ void SetTapFirstRegulatorNumber(CTap& t, const Request& r, const ParamValue& v) 
     } else {
         t.ClearRegulator(0);
     }
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 
 // The second regulator feeds the tap without flow control of its own, in every method.
@@ -94,14 +94,14 @@ void SetTapSecondRegulatorNumber(CTap& t, const Request& r, const ParamValue& v)
     } else {
         t.ClearRegulator(1);
     }
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 template <uint8_t Slot>
 void GetTapRegulatorNumber(CTap& t, const Request&, std::string& out) { GetRegulatorPhysNumber(t, Slot, out); }
 
 void SetTapGasType(CTap& t, const Request& r, const ParamValue& v) {
     SetOwnerGasType(t, 0, v, kTapGasTypeHighest);
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetTapGasType(CTap& t, const Request&, std::string& out) { FormatParam(out, "%d", t.GetGasType()); }
 void SetTapGasTypeSecond(CTap& t, const Request&, const ParamValue& v) { SetOwnerGasType(t, 1, v, kTapGasTypeHighest); }

@@ -121,13 +121,13 @@ void SetValveRegulatorNumber(CClapan& v, const Request& r, const ParamValue& val
     } else {
         v.ClearRegulator(0);
     }
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetValveRegulatorNumber(CClapan& v, const Request&, std::string& out) { GetRegulatorPhysNumber(v, 0, out); }
 
 void SetValveGasType(CClapan& v, const Request& r, const ParamValue& value) {
     SetOwnerGasType(v, 0, value, kValveGasBoardHighest);
-    r.panel.SetRefreshNewMethod();
+    r.panel.Methods().SetRefreshNewMethod();
 }
 void GetValveGasType(CClapan& v, const Request&, std::string& out) { FormatParam(out, "%d", v.GetGasType()); }
 

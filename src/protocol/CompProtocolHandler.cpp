@@ -147,8 +147,9 @@ void CompProtocolHandler::operator()(const CompTextRecord& record, uint16_t conn
             platform::Con().Print("CompProtocolHandler: PARAM_CLASS_DATA\n");
             if (count > 0) {
                 const std::string& part = record.Values[0];
-                panel.ReceiveFile(reinterpret_cast<const uint8_t*>(part.data()), static_cast<uint32_t>(part.size()));
-                panel.SetAckToSend();
+                panel.Transfer().ReceiveFile(reinterpret_cast<const uint8_t*>(part.data()),
+                                             static_cast<uint32_t>(part.size()));
+                panel.Transfer().SetAckToSend();
             }
             break;
         default:

@@ -283,7 +283,7 @@ void AddReadingEntry(TextCadrTable& table, const std::string& devName, int32_t d
 
 void AddExtDevHexData(std::string_view devName, uint16_t devNumber, CPanel& panel, TextCadrTable& table,
                       CExtDev& device, uint8_t /*connection*/, uint16_t source) {
-    if (static_cast<uint8_t>(source) != panel.GetMainUser() || device.GetReceivedDataCount() == 0 ||
+    if (static_cast<uint8_t>(source) != panel.Connections().GetMainUser() || device.GetReceivedDataCount() == 0 ||
         !TextCadrHasRoom(table)) {
         return;
     }

@@ -9,7 +9,7 @@
 #include "protocol/TextCadr.h"
 
 void CollectFilePartCadr(CPanel& panel, TextCadrTable& table, uint32_t part) {
-    const CPanel::SendFilePart filePart = panel.GetSendFilePart(part);
+    const CPanel::SendFilePart filePart = panel.Transfer().GetSendFilePart(part);
     platform::Con().Printf("dataCadr.Body %d dataCadr.Length %u\n", filePart.Count != 0 ? filePart.Data[0] : 0,
                            filePart.Count);
     std::string hex;

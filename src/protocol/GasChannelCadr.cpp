@@ -216,7 +216,7 @@ void AddGasChannelReadingStream(CPanel& panel, TextCadrTable& table, uint8_t con
     const bool flow = gasChannel.IsFlow();
     const uint8_t queues = flow && IsCapillaryInjector(element) ? 3 : 1;
     const std::deque<ElementGasPair> pairs = GasPairs(panel, gasChannel);
-    const bool psi = panel.GetPressUnits() == kPressUnitsPsi;
+    const bool psi = panel.Settings().GetPressUnits() == kPressUnitsPsi;
     for (uint8_t q = 0; q < queues; ++q) {
         if (gasChannel.GetColumnDataCount(connection, q) == 0) {
             continue;

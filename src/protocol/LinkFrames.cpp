@@ -69,7 +69,7 @@ void AddVersion(TextCadrTable& table, std::string_view devName, int32_t devNumbe
 void AddClientAddresses(CPanel& panel, TextCadrTable& table, std::string_view devName, int32_t devNumber) {
     const std::string_view keys[] = {KeyStrings::kCurrIPA, KeyStrings::kCurrIPB};
     for (uint8_t slot = 0; slot < std::size(keys); ++slot) {
-        const std::string address = panel.GetClientAddress(slot);
+        const std::string address = panel.Connections().GetClientAddress(slot);
         if (!address.empty()) {
             AddTypedEntry(table, devName, keys[slot], devNumber, kTextLetter, address);
         }
@@ -166,11 +166,11 @@ void CollectIdentCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) 
     const int32_t number = chromatograph.GetCompNumber();
     AddVersion(table, name, number);
     AddTypedEntry(table, name, KeyStrings::kVersionDate, number, kTextLetter, KeyStrings::kBuildDate);
-    if (panel.GetLostElementsCount() > 0 || panel.HasNewElements()) {
+    if (panel.Records().GetLostElementsCount() > 0 || panel.HasNewElements()) {
         AddIntEntry(table, InstrumentName(table), KeyStrings::kCCR, kInstrumentNumber, "0");
     }
-    for (uint8_t i = 0; i < panel.GetLostElementsCount(); ++i) {
-        const LostElement& lost = panel.GetLostElement(i);
+    for (uint8_t i = 0; i < panel.Records().GetLostElementsCount(); ++i) {
+        const LostElement& lost = panel.Records().GetLostElement(i);
         if (lost.Origin == kLostAtStartUp) {
             AddElementParam(panel, table, lost.Name, lost.Number, TYPE_NULL, 0, kErrorNotFound, connection, 1);
         }
@@ -225,7 +225,7 @@ void CollectSppCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
 }
 
 void CollectEpwCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
-    AddInstrumentParam(panel, table, panel.GetExtDevProgState() <= kLastTransferState ? kParamExtProgress
+    AddInstrumentParam(panel, table, panel.Ports().GetExtDevProgState() <= kLastTransferState ? kParamExtProgress
                                                                                       : kParamProgress,
                        connection);
 }

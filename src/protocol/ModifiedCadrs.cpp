@@ -211,11 +211,11 @@ uint16_t CollectLostVirtual(TextCadrTable& table, const ParamAddress& record) {
 // notice went in, so a full table tells it with a later record instead of never.
 void CollectLostBoards(CPanel& panel, TextCadrTable& table, uint16_t connection) {
     uint8_t i = 0;
-    while (i < panel.GetLostElementsCount()) {
-        const LostElement& lost = panel.GetLostElement(i);
+    while (i < panel.Records().GetLostElementsCount()) {
+        const LostElement& lost = panel.Records().GetLostElement(i);
         if (lost.Origin == 1 &&
             AddElementParam(panel, table, lost.Name, lost.Number, TYPE_NULL, 0, kParamLost, connection, 1)) {
-            panel.RemoveLostElement(i);
+            panel.Records().RemoveLostElement(i);
         } else {
             ++i;
         }

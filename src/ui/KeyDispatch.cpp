@@ -164,7 +164,7 @@ void ClearModifyOutsideCurrMethod(MenuTree& tree) {
     }
 }
 
-bool CKeyBoard::AccessGranted() const { return i_panel->GetFullEditFlag() != 0; }
+bool CKeyBoard::AccessGranted() const { return i_panel->Settings().GetFullEditFlag() != 0; }
 
 CMenu2* CKeyBoard::EditableChild() {
     if (i_currMenu == nullptr || i_currMenu->GetChildCount() == 0) {
@@ -320,13 +320,13 @@ void CKeyBoard::ServiceSequences() {
         }
     } else if (MatchKeySequence(history, pos, "101", false)) {
         keys.keyHistory = KeyEditState::EmptyHistory();
-        const uint8_t before = i_panel->GetConfigReadingEnable();
-        i_panel->ToggleConfigReadingEnable();
+        const uint8_t before = i_panel->Settings().GetConfigReadingEnable();
+        i_panel->Settings().ToggleConfigReadingEnable();
         // The screen comes when the card has the switch (or refused it).
         const auto shown = [this, before, self](bool written) {
             if (!written) {
                 // The card keeps the switch as it was, and so does the unit: the save's failure screen.
-                i_panel->SetConfigReadingEnable(before);
+                i_panel->Settings().SetConfigReadingEnable(before);
                 i_panel->SetCommandResult(0);
             }
             ShowScreen([this, written, self] {
@@ -335,7 +335,7 @@ void CKeyBoard::ServiceSequences() {
                     MenuCommandResult(i_menu, model, kKeyInstrumentClass, 0, kKeyCmdSaveArch, 0, *i_panel);
                 } else {
                     MenuCommandResult(i_menu, model, 0, self, kKeyResultConfigReading,
-                                      i_panel->GetConfigReadingEnable(), *i_panel);
+                                      i_panel->Settings().GetConfigReadingEnable(), *i_panel);
                 }
             });
         };

@@ -278,7 +278,7 @@ private:
 
 void MenuNotReadyCollect(CMenu2* node, CChromatograph& chromatograph, CPanel& panel) {
     const NotReadyRows rows(node, chromatograph);
-    if (!NotReadyAnyBlowingRun(chromatograph) && panel.IsCompConnected() == 0) {
+    if (!NotReadyAnyBlowingRun(chromatograph) && panel.Connections().IsConnected() == 0) {
         rows.AddPlain(kNotReadyLangNoPc);
     }
     for (uint16_t i = 0; i < chromatograph.GetVaporizersCount(); ++i) {

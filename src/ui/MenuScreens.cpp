@@ -376,8 +376,8 @@ void MenuCommandResult(MenuTree& tree, CChromatograph* chromatograph, uint32_t a
                     found = &result;
                 }
             }
-            if (found == nullptr || (code == 4 && panel.IsSaveCurrMethod() == 0) ||
-                ((code == 5 || code == 6) && panel.IsApplyMethod() == 0)) {
+            if (found == nullptr || (code == 4 && panel.Methods().IsSaveCurrMethod() == 0) ||
+                ((code == 5 || code == 6) && panel.Methods().IsApplyMethod() == 0)) {
                 return;
             }
             title = ok ? found->okText : found->failText;
@@ -427,9 +427,9 @@ void RefreashCurrMethod(MenuTree& tree, CMenu2* node, CChromatograph&, CPanel& p
 
 void RefreashNewMethod(CMenu2*, CChromatograph&, CPanel& panel) {
     platform::Con().Print("RUN: RefreashNewMethod\n");
-    if (panel.IsRefreshNewMethod() != 0) {
+    if (panel.Methods().IsRefreshNewMethod() != 0) {
         panel.CopyMethodToNewSlot();
-        panel.ClearRefreshNewMethod();
+        panel.Methods().ClearRefreshNewMethod();
     }
     platform::Con().Print("FINISHED: RefreashNewMethod\n");
 }

@@ -181,7 +181,7 @@ void AddInstrumentSection(CMenu2* node, CChromatograph& chrom, CPanel& panel) {
     }
     AddCommand(aux, 29, kCmdApply);
     for (uint8_t connection = 0; connection < kPcAddressRows; ++connection) {
-        if (!panel.GetClientAddress(connection).empty()) {
+        if (!panel.Connections().GetClientAddress(connection).empty()) {
             MakeMenuViewSub(unit, Text(514), 0, n, 93, connection);
         }
     }

@@ -75,8 +75,8 @@ void BM_SendCompCadrsFullQueueThreeDetectors(benchmark::State& state) {
         link->SendCompCadrs(4, link->GetCompCadrs(), 0);
         link->SendCompCadrs(4, link->GetCompCadrs(), 0);
         Drain(ends[1]);
-        while (panel.GetChangeCount(kConnection + 1) < ChangeQueues::kCapacity) {
-            panel.AddChange(ParamAddress{0, channelNumber, kPrelaunchParam, 0}, 0, 0);
+        while (panel.Connections().Changes().Count(kConnection + 1) < ChangeQueues::kCapacity) {
+            panel.Connections().Changes().Add(ParamAddress{0, channelNumber, kPrelaunchParam, 0}, 0, 0);
         }
         benchrig::FillSampleQueues(detectors, kConnection);
         state.ResumeTiming();

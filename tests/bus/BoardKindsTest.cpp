@@ -165,10 +165,10 @@ TEST_P(BoardKindRemovalTest, ABoardGivenUpTakesItsElementsAndLeavesItsLostEntry)
     EXPECT_TRUE(row.elementsGone(*this));
     EXPECT_TRUE(ForeignElementsKept());
     EXPECT_EQ(removeList.Size(), row.removedElements + 1);
-    ASSERT_EQ(panel.GetLostElementsCount(), 1);
-    EXPECT_EQ(panel.GetLostElement(0).Name, "LOST");
-    EXPECT_EQ(panel.GetLostElement(0).Number, built.lostNumber);
-    EXPECT_EQ(panel.GetLostElement(0).Origin, 1);
+    ASSERT_EQ(panel.Records().GetLostElementsCount(), 1);
+    EXPECT_EQ(panel.Records().GetLostElement(0).Name, "LOST");
+    EXPECT_EQ(panel.Records().GetLostElement(0).Number, built.lostNumber);
+    EXPECT_EQ(panel.Records().GetLostElement(0).Origin, 1);
     EXPECT_NE(console.Text().find(row.consoleLine), std::string::npos);
     EXPECT_EQ(Occurrences(console.Text(), "\nTAPS: "), row.modelShown);
     bool lost = false;
@@ -199,7 +199,7 @@ TEST_F(BoardKindsTest, ABoardOfUnknownKindIsNeitherServedNorGivenUp) {
         }
     }
     ASSERT_EQ(devices.size(), 1u);
-    EXPECT_EQ(panel.GetLostElementsCount(), 0);
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 0);
     // Taken away on purpose, it goes alone.
     sheduler.RemoveDevice(board, 0);
     EXPECT_TRUE(devices.empty());

@@ -253,10 +253,10 @@ TEST_F(BusShedulerTest, AnUnpluggedGasModuleLeavesAfterElevenFailedReads) {
         lost = lost || (event.source == 17 && event.number == 0 && event.code == 1401);
     }
     EXPECT_TRUE(lost);
-    ASSERT_EQ(panel.GetLostElementsCount(), 1);
-    EXPECT_EQ(panel.GetLostElement(0).Name, "GM");
-    EXPECT_EQ(panel.GetLostElement(0).Number, 2);
-    EXPECT_EQ(panel.GetLostElement(0).Origin, 1);
+    ASSERT_EQ(panel.Records().GetLostElementsCount(), 1);
+    EXPECT_EQ(panel.Records().GetLostElement(0).Name, "GM");
+    EXPECT_EQ(panel.Records().GetLostElement(0).Number, 2);
+    EXPECT_EQ(panel.Records().GetLostElement(0).Origin, 1);
     EXPECT_NE(console.Text().find("RemoveDevice i_GM\n"), std::string::npos);
     EXPECT_NE(console.Text().find("RUNNING COOLING\n"), std::string::npos);
 }
@@ -404,7 +404,7 @@ TEST_F(BusShedulerTest, ABoardPluggedBackReplacesItsOldObject) {
     EXPECT_EQ(removeList.Size(), 3u);
     // Replaced, not lost.
     EXPECT_TRUE(bustest::DrainEvents(events).empty());
-    EXPECT_EQ(panel.GetLostElementsCount(), 0);
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 0);
     EXPECT_NE(console.Text().find("SearchProc Finished\n"), std::string::npos);
 }
 

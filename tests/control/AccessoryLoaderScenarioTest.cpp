@@ -30,7 +30,7 @@ TEST(AccessoryLoaderScenario, AnUploadedPackageReachesTheAccessoryOnPort0) {
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
-        panel.SetProgBaudRate(1);
+        panel.Ports().SetProgBaudRate(1);
     }
     // The package as the PC protocol handler hands it to the panel: parts of up to 1000 bytes, each after its
     // 16-bit number, between "PRGST" and "PRGFN".
@@ -45,10 +45,10 @@ TEST(AccessoryLoaderScenario, AnUploadedPackageReachesTheAccessoryOnPort0) {
             std::vector<uint8_t> part{static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
             part.insert(part.end(), package.begin() + static_cast<std::ptrdiff_t>(at),
                         package.begin() + static_cast<std::ptrdiff_t>(std::min(package.size(), at + 1000)));
-            panel.ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
+            panel.Transfer().ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
         }
         panel.RunCommand(TYPE_NULL, 0, 760, 0, 1);
-        ASSERT_TRUE(panel.IsUploadComplete());
+        ASSERT_TRUE(panel.Transfer().IsUploadComplete());
     }
 
     platform::sim::SimOperator operatorLine(unit.Platform());
@@ -59,7 +59,7 @@ TEST(AccessoryLoaderScenario, AnUploadedPackageReachesTheAccessoryOnPort0) {
     unit.SetStepHook([&] {
         const auto model = unit.TakeModel();
         if (model.owns_lock()) {
-            epw.push_back(panel.GetExtProgProgress());
+            epw.push_back(panel.Ports().GetExtProgProgress());
             spp.push_back(panel.GetProgProgress());
         }
         bauds.push_back(unit.Platform().SimulatedSerialPorts().Applied("/dev/ttyS3")->baud);
@@ -70,7 +70,7 @@ TEST(AccessoryLoaderScenario, AnUploadedPackageReachesTheAccessoryOnPort0) {
         panel.RunCommand(TYPE_NULL, 0, 768, 0, 1);
     }
     ASSERT_TRUE(unit.DriveUntil("ConfigPort Adv 14\n", 5));
-    ASSERT_TRUE(unit.RunUntil([&] { return panel.GetExtDevProgramming(0) == 0; }, 40));
+    ASSERT_TRUE(unit.RunUntil([&] { return panel.Ports().GetExtDevProgramming(0) == 0; }, 40));
     unit.SetStepHook({});
     unit.StepMillis(500);
 

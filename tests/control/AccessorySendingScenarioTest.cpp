@@ -214,7 +214,7 @@ TEST_F(AccessorySendingScenarioTest, WatchdogsCountSecondsAcrossTheMinuteAlsoAtT
 
     {
         std::lock_guard lock(mainMutex);
-        panel.SetExtDevProgState(1);
+        panel.Ports().SetExtDevProgState(1);
     }
     const size_t before = accessory->FramesOfType(1).size();
     Run(2200000);

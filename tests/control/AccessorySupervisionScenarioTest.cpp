@@ -44,7 +44,7 @@ protected:
         rig.SetStepHook([this] { valves->Step(); });
         const auto model = rig.TakeModel();
         ASSERT_TRUE(model.owns_lock());
-        rig.Unit().panel.SetComPortMode(kValveBusPort, kValveBusMode);
+        rig.Unit().panel.Ports().SetComPortMode(kValveBusPort, kValveBusMode);
     }
     // The reading thread starts the sending threads for the valve port on its next look at it, within a
     // wait on its ports (a second at most); it sets the flag holding the model's lock.

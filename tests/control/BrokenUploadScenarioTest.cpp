@@ -64,7 +64,7 @@ protected:
     }
     bool Receiving() {
         const auto model = rig.TakeModel();
-        return model.owns_lock() && rig.Unit().panel.IsReceiving() != 0;
+        return model.owns_lock() && rig.Unit().panel.Transfer().IsReceiving() != 0;
     }
 
     simunit::SimUnitRig rig;
@@ -89,7 +89,7 @@ TEST_P(BrokenUploadScenarioTest, TheUploadIsBrokenOffAndTheOtherPcIsServedAgain)
         {
             const auto model = rig.TakeModel();
             ASSERT_TRUE(model.owns_lock());
-            rig.Unit().panel.SetMaxCompConnections(2);
+            rig.Unit().panel.Connections().SetMaxCompConnections(2);
         }
         uploader.emplace(pcclient::StreamClient::ConnectTcp(
             rig.Platform().GetSockets().LocalPort(rig.Unit().link.GetListenSocket())));
@@ -99,7 +99,7 @@ TEST_P(BrokenUploadScenarioTest, TheUploadIsBrokenOffAndTheOtherPcIsServedAgain)
 
     ASSERT_TRUE(uploader->SendEntries({{"N", 1, "PRGST", 'i', {"0"}}, Part(0), Part(1), Part(2)}));
     rig.SetStepHook([&] { uploader->Drain(); });
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.Unit().panel.IsReceiving() != 0; }, 5));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Unit().panel.Transfer().IsReceiving() != 0; }, 5));
     StageFrames(*watcher);
     rig.Step(2 * kSecond);
     EXPECT_EQ(StageFrames(*watcher), 0u) << "while the unit receives, the other PC gets no stage frame";

@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         PanelRig::SetUp();
         panel.SetEventQueue(&events);
-        panel.SetCompConnected(1);
+        panel.Connections().SetConnected(1);
         // A zone whose power flag the tests use to make the channel not ready without an immediate cause.
         zone = Make<CSingleTherm>(TYPE_ST, 0);
         thermostat = new CThermostat();

@@ -86,7 +86,7 @@ TEST(CountersScenario, CountersTablesAndArchitectureComeBackAndAMissingBoardKeep
         ASSERT_GE(chrom.GetThermostatsCount(), 1);
         EXPECT_EQ(chrom.GetChannel(0).GetCounter(), 0u);
         // Left by an earlier life of the unit with that board fitted.
-        panel.AddKeptDetectorCounter(kMissingPidBoard, 56);
+        panel.Records().AddKeptDetectorCounter(kMissingPidBoard, 56);
         chrom.GetThermostat(0)->SetCoolTableCool(kCoolRow, 7);
         chrom.GetThermostat(0)->SetCoolTableValue(kCoolRow, 150);
         chrom.SetTransPower(900);
@@ -123,8 +123,8 @@ TEST(CountersScenario, CountersTablesAndArchitectureComeBackAndAMissingBoardKeep
         EXPECT_EQ(chrom.GetThermostat(0)->GetCoolTableValue(kCoolRow), 150);
         EXPECT_EQ(chrom.GetTransPower(), 900);
         EXPECT_EQ(chrom.GetDetectorByBoardUniqueNumber(kMissingPidBoard), nullptr);
-        EXPECT_EQ(panel.GetKeptDetectorCounter(0).BoardUniqueNumber, kMissingPidBoard);
-        EXPECT_EQ(panel.GetKeptDetectorCounter(0).Counter, 56);
+        EXPECT_EQ(panel.Records().GetKeptDetectorCounter(0).BoardUniqueNumber, kMissingPidBoard);
+        EXPECT_EQ(panel.Records().GetKeptDetectorCounter(0).Counter, 56);
         // Counted on and saved again with the board still missing.
         chrom.GetChannel(0).IncCounter();
         EXPECT_TRUE(SaveCounters(panel));
@@ -139,8 +139,8 @@ TEST(CountersScenario, CountersTablesAndArchitectureComeBackAndAMissingBoardKeep
         EXPECT_EQ(chrom.GetChannel(0).GetCounter(), channelCount + 1);
         EXPECT_GE(chrom.GetTap(0)->GetCounter(), tapCount);
         EXPECT_EQ(chrom.GetThermostat(0)->GetCoolTableCool(kCoolRow), 7);
-        EXPECT_EQ(third->Unit().panel.GetKeptDetectorCounter(0).BoardUniqueNumber, kMissingPidBoard);
-        EXPECT_EQ(third->Unit().panel.GetKeptDetectorCounter(0).Counter, 56);
+        EXPECT_EQ(third->Unit().panel.Records().GetKeptDetectorCounter(0).BoardUniqueNumber, kMissingPidBoard);
+        EXPECT_EQ(third->Unit().panel.Records().GetKeptDetectorCounter(0).Counter, 56);
     }
     third->Stop();
 }

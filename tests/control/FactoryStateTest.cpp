@@ -107,7 +107,7 @@ Seen StartAndLook(const Instrument& instrument, const Card& card) {
     for (size_t i = 0; i < seen.detectors; ++i) {
         seen.detectorsHeated += chrom.GetChannel(factory::kMethodChannel).GetDetector(i)->GetThermostat() != nullptr;
     }
-    seen.lost = panel.GetLostElementsCount();
+    seen.lost = panel.Records().GetLostElementsCount();
     seen.newElements = panel.HasNewElements();
     return seen;
 }

@@ -56,7 +56,7 @@ inline void Upload(CPanel& panel, const std::vector<uint8_t>& image, uint16_t so
         const uint32_t n = std::min<uint32_t>(kPart, static_cast<uint32_t>(image.size()) - at);
         std::vector<uint8_t> value{static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
         value.insert(value.end(), image.begin() + at, image.begin() + at + n);
-        panel.ReceiveFile(value.data(), static_cast<uint32_t>(value.size()));
+        panel.Transfer().ReceiveFile(value.data(), static_cast<uint32_t>(value.size()));
     }
     panel.RunCommand(TYPE_NULL, 0, 760, 0, source);
 }

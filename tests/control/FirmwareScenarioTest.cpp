@@ -205,7 +205,7 @@ TEST_F(FirmwareScenarioTest, PcWritesTheFlameAmplifierAndTheHotPlugRenewsIt) {
     EXPECT_EQ(blocks, 5);
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(chrom.IsBusEnabled(), 1);
-    EXPECT_EQ(panel.GetRecvBuffer(), nullptr);
+    EXPECT_EQ(panel.Transfer().GetRecvBuffer(), nullptr);
 
     // Back on the bus: the hot-plug search finds the board at 63 and renews its object.
     bus.SetRequestLogging(false);

@@ -91,7 +91,7 @@ protected:
         method.GetAnalysisTime().Set(3000);
         method.GetBlowingTime().Set(1000);
         // The PC that runs the method and sends the start request is connected.
-        panel.SetCompConnected(1);
+        panel.Connections().SetConnected(1);
         panel.SetEventQueue(&events);
         channel.RunMethod(Now(), 0);
         lastSecond = running.clock.GetSecondsOfMinute();

@@ -129,12 +129,12 @@ TEST_F(GasBoardsScenarioTest, BoardsStartHoldACarrierAndFollowTheColumnType) {
     RunSeconds(1);
     EXPECT_EQ(NewModeCommands(), (std::vector<Bytes>{{7, 1}}));
     EXPECT_EQ(simRegulator->PressureMode(), 1);
-    panel.ClearChanges(1);
+    panel.Connections().Changes().Clear(1);
 
     injector->SetColumnType(1);
     panel.ApplyInjectorColumnType(*injector);
-    EXPECT_EQ(panel.GetChangeCount(1), 1u);
-    EXPECT_EQ(panel.PopChange(1), (ParamAddress{10, 0, 30, 0}));
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 1u);
+    EXPECT_EQ(panel.Connections().Changes().Pop(1), (ParamAddress{10, 0, 30, 0}));
     EXPECT_EQ(injectorRegulator->GetGasChannel(0).GetKind(), 1);
     RunSeconds(1);
     EXPECT_EQ(NewModeCommands(), (std::vector<Bytes>{{7, 0}}));

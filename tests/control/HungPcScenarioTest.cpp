@@ -86,7 +86,7 @@ TEST_P(HungPcScenarioTest, TwoPcsThatTakeNothingAreClosedAfterThirtySecondsAndAT
     {
         const auto model = rig.TakeModel();
         ASSERT_TRUE(model.owns_lock());
-        rig.Unit().panel.SetMaxCompConnections(2);  // both TCP slots
+        rig.Unit().panel.Connections().SetMaxCompConnections(2);  // both TCP slots
     }
     CExtPanel& link = rig.Unit().link;
     const uint16_t port = rig.Platform().GetSockets().LocalPort(link.GetListenSocket());

@@ -61,7 +61,7 @@ protected:
     }
     // A PC is connected, so the channel cycle keeps a ready channel ready instead of sending it back to
     // preparation at once.
-    void KeepReady() { panel.SetCompConnected(1); }
+    void KeepReady() { panel.Connections().SetConnected(1); }
     // Also a bound port whose device reports ready; once it does not, a ready channel goes back to
     // preparation at once.
     CManualExtDev& BindReadyPort(uint8_t port) {

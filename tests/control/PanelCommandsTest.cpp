@@ -29,7 +29,7 @@ class PanelCommandsTest : public PanelRig {};
 TEST_F(PanelCommandsTest, ClassesWithoutCommandsRunNothingAndEchoNothing) {
     for (uint32_t addrClass : {1u, 2u, 3u, 4u, 5u, 6u, 11u, 16u, 101u, 7u, 10001u}) {
         panel.RunCommand(addrClass, 0, 23, 1, 1);
-        EXPECT_EQ(panel.GetChangeCount(kPcQueue), 0u) << addrClass;
+        EXPECT_EQ(panel.Connections().Changes().Count(kPcQueue), 0u) << addrClass;
     }
     EXPECT_EQ(chrom.GetBurningRequest(), 0);
     EXPECT_TRUE(console.Contains("RUN: RunCommand\n"));
@@ -222,7 +222,7 @@ TEST_F(PanelCommandsTest, RunMethodFromAPcRunsItsCopyAndSharesItWithTheOtherPc) 
         for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
             Channel(0).GetMethod(slot).GetAnalysisTime().Set(10u * slot);
         }
-        panel.SetCntOpenedSocks(2);
+        panel.Connections().SetCntOpenedSocks(2);
         Drain(panel);
         panel.RunCommand(0, 100, 92, 0, c.source);
         EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_WORK).GetAnalysisTime().Get(), 10u * c.source) << c.source;
@@ -234,7 +234,7 @@ TEST_F(PanelCommandsTest, RunMethodFromAPcRunsItsCopyAndSharesItWithTheOtherPc) 
         // Only a PC's start is kept as "LastMethod"; the file routines answer 0 for now.
         EXPECT_EQ(Has(changes, TYPE_NULL, 0, 1423, 0), c.source != kFromPanel) << c.source;
     }
-    panel.SetCntOpenedSocks(1);
+    panel.Connections().SetCntOpenedSocks(1);
     panel.RunCommand(0, 100, 92, 0, 2);
     EXPECT_FALSE(Has(Drain(panel), TYPE_NULL, 0, 31, 0));
 }
@@ -256,7 +256,7 @@ TEST_F(PanelCommandsTest, InstrumentCommandsNoticeTheirResults) {
 
 TEST_F(PanelCommandsTest, LanguageChoiceBeyondTheListKeepsTheLanguage) {
     panel.RunCommand(TYPE_NULL, 0, 15, 250, kFromPanel);
-    EXPECT_EQ(panel.GetLanguageFile(), "rus.ini");
+    EXPECT_EQ(panel.Settings().GetLanguageFile(), "rus.ini");
 }
 
 TEST_F(PanelCommandsTest, BurningCoolingAndRelayOffRequests) {

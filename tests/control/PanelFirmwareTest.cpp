@@ -87,7 +87,7 @@ TEST_F(PanelFirmwareTest, ImageOf64BytesGoesAsOneBlockAndAnEmptyOne) {
     EXPECT_FLOAT_EQ(panel.GetProgProgress(), 100.0f);
     EXPECT_EQ(chrom.IsBusEnabled(), 1);
     EXPECT_EQ(panel.IsWorkEnabled(), 1);
-    EXPECT_EQ(panel.GetRecvBuffer(), nullptr);
+    EXPECT_EQ(panel.Transfer().GetRecvBuffer(), nullptr);
 }
 
 TEST_F(PanelFirmwareTest, TrailerOfAnotherSubtypeIsNotWritten) {
@@ -111,7 +111,7 @@ TEST_F(PanelFirmwareTest, UploadWithAGapIsNotWritten) {
     for (uint16_t number : {0, 2}) {  // part 1 never came
         std::vector<uint8_t> value{0, static_cast<uint8_t>(number)};
         value.insert(value.end(), image.begin() + number * 50, image.begin() + number * 50 + 100);
-        panel.ReceiveFile(value.data(), static_cast<uint32_t>(value.size()));
+        panel.Transfer().ReceiveFile(value.data(), static_cast<uint32_t>(value.size()));
     }
     panel.RunCommand(TYPE_NULL, 0, 760, 0, 1);
     Program();
@@ -279,21 +279,21 @@ TEST_F(PanelFirmwareTest, BoardCommandProgramsFromTheUploadAndFreesIt) {
     // A board that does not exist still ends the upload.
     Upload(panel, BoardImage(100, 3, 0, kHardVersion));
     Run(TYPE_AUX, 0, 758);
-    EXPECT_EQ(panel.GetRecvBuffer(), nullptr);
+    EXPECT_EQ(panel.Transfer().GetRecvBuffer(), nullptr);
 }
 
 TEST_F(PanelFirmwareTest, WhileATransferRunsTheBufferStays) {
     Upload(panel, Bytes(300));
-    panel.SetTransferRunning(true);
+    panel.Transfer().SetTransferRunning(true);
     for (uint32_t command : {759u, 760u, 762u, 763u, 764u, 11u, 22u}) {
         panel.SetCommandResult(1);
         Run(TYPE_NULL, 0, command);
         EXPECT_EQ(panel.GetCommandResult(), 0) << command;
     }
     Run(TYPE_PM, 0, 758);
-    panel.SetTransferRunning(false);
-    EXPECT_TRUE(panel.IsUploadComplete());
-    EXPECT_EQ(panel.GetRecvSize(), 300u);
+    panel.Transfer().SetTransferRunning(false);
+    EXPECT_TRUE(panel.Transfer().IsUploadComplete());
+    EXPECT_EQ(panel.Transfer().GetRecvSize(), 300u);
 }
 
 // The unit's own image.
@@ -307,7 +307,7 @@ TEST_F(PanelFirmwareTest, UploadedImageIsCopiedReadBackAndRebooted) {
     EXPECT_TRUE(console.Contains("50.0\n"));
     EXPECT_TRUE(console.Contains("100.0\n"));
     EXPECT_EQ(board->PowerOffs().size(), 1u);
-    EXPECT_EQ(panel.GetRecvBuffer(), nullptr);
+    EXPECT_EQ(panel.Transfer().GetRecvBuffer(), nullptr);
     bool written = false;
     for (const MessageRecord& m : DrainMessages(messages)) {
         written = written || (m.number == 900 && m.code == 760);
@@ -433,15 +433,15 @@ TEST_F(PanelFirmwareTest, SchemeRoundTrip) {
     Run(TYPE_NULL, 0, 764);
     EXPECT_EQ(panel.GetCommandResult(), 1);
     Run(TYPE_NULL, 0, 765);
-    EXPECT_EQ(panel.IsSendReady(), 1);
-    EXPECT_EQ(panel.GetSendSize(), 2500u);
-    EXPECT_EQ(panel.GetSendFilePart(1).Count, 500u);
+    EXPECT_EQ(panel.Transfer().IsSendReady(), 1);
+    EXPECT_EQ(panel.Transfer().GetSendSize(), 2500u);
+    EXPECT_EQ(panel.Transfer().GetSendFilePart(1).Count, 500u);
 }
 
 TEST_F(PanelFirmwareTest, ReSendIsKeptForTheAskingConnection) {
     Run(TYPE_NULL, 0, 767);
-    EXPECT_TRUE(panel.TakeReSendRequest(0));
-    EXPECT_FALSE(panel.TakeReSendRequest(1));
+    EXPECT_TRUE(panel.Connections().TakeReSendRequest(0));
+    EXPECT_FALSE(panel.Connections().TakeReSendRequest(1));
 }
 
 }  // namespace

@@ -112,12 +112,12 @@ protected:
     // Every record queued for a PC connection; the three queues must agree.
     std::vector<ParamAddress> Queued() {
         std::vector<ParamAddress> out;
-        while (panel.GetChangeCount(1) > 0) {
-            out.push_back(panel.PopChange(1));
+        while (panel.Connections().Changes().Count(1) > 0) {
+            out.push_back(panel.Connections().Changes().Pop(1));
         }
         for (uint8_t source = 2; source <= 3; ++source) {
-            EXPECT_EQ(panel.GetChangeCount(source), out.size()) << static_cast<int>(source);
-            panel.ClearChanges(source);
+            EXPECT_EQ(panel.Connections().Changes().Count(source), out.size()) << static_cast<int>(source);
+            panel.Connections().Changes().Clear(source);
         }
         return out;
     }

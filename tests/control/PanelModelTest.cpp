@@ -174,11 +174,11 @@ TEST_F(PanelModelTest, SignatureFeedsEveryPartInItsOrder) {
                                    8, 9, 10, 50});
     EXPECT_EQ(panel.GetConfigSignature(1), 65536u + want);
 
-    panel.SetMethodLoadMode(1);
+    panel.Connections().SetMethodLoadMode(1);
     panel.TakeConfigSignature(1, "70214");  // the empty configuration's
-    EXPECT_EQ(panel.IsCompWriteEnabled(0), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(0), 0);
     panel.TakeConfigSignature(1, std::to_string(65536u + want).c_str());
-    EXPECT_EQ(panel.IsCompWriteEnabled(0), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(0), 1);
 }
 
 TEST_F(PanelModelTest, OnlyRecordedKindsCountAsNew) {
@@ -225,9 +225,9 @@ TEST_F(PanelModelTest, ClearingOneConnectionLeavesTheOthers) {
 TEST_F(PanelModelTest, HeaterPowerNoticeNamesTheChromatograph) {
     chrom.SetUniqueNumber(0);
     panel.NotifyChanged(0, 12, 631, 0, 0, 0);
-    EXPECT_EQ(panel.GetChangeCount(2), 2u);
-    panel.PopChange(2);
-    EXPECT_EQ(panel.PopChange(2), (ParamAddress{0, 0, 83, 0}));
+    EXPECT_EQ(panel.Connections().Changes().Count(2), 2u);
+    panel.Connections().Changes().Pop(2);
+    EXPECT_EQ(panel.Connections().Changes().Pop(2), (ParamAddress{0, 0, 83, 0}));
 }
 
 TEST_F(PanelModelTest, ElementByDeviceNameAndNumber) {

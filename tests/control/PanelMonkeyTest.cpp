@@ -291,7 +291,7 @@ public:
                 break;
         }
         // No PC reads the change notices here: room for what follows.
-        panel.ClearChanges(kFromPc);
+        panel.Connections().Changes().Clear(kFromPc);
         return row;
     }
 

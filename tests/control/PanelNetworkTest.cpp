@@ -81,7 +81,7 @@ TEST_F(PanelNetworkTest, GatewayReplacesEveryStackedDefaultRouteUpToTen) {
         const std::vector<uint32_t> gateways = DefaultGateways();
         ASSERT_EQ(gateways.size(), c.left + 1) << c.stacked;
         EXPECT_EQ(gateways.back(), 0xC0A837FEu) << c.stacked;
-        EXPECT_EQ(panel.GetGateway(), "192.168.55.254");
+        EXPECT_EQ(panel.Addresses().GetGateway(), "192.168.55.254");
         const std::vector<MessageRecord> messages = DrainQueue(queue);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].code, 1433u);
@@ -97,7 +97,7 @@ TEST_F(PanelNetworkTest, RefusedGatewayLeavesNoGatewayTextAndPutsThePreviousRout
         panel.SetDefaultGateway("192.168.55.1", 0);
         // Outside every connected subnet.
         panel.SetDefaultGateway("10.1.2.3", notify);
-        EXPECT_EQ(panel.GetGateway(), "0.0.0.0");
+        EXPECT_EQ(panel.Addresses().GetGateway(), "0.0.0.0");
         EXPECT_EQ(DefaultGateways(), std::vector<uint32_t>{kGateway1});
         const std::vector<MessageRecord> messages = DrainQueue(queue);
         ASSERT_EQ(messages.size(), notify) << int(notify);
@@ -111,7 +111,7 @@ TEST_F(PanelNetworkTest, GatewayTextThatIsNoAddressTouchesNoRoute) {
     panel.SetDefaultGateway("192.168.55.1", 0);
     for (const char* text : {"", "192.168.55", "192.168.55.1.1", "192.168.055.1", "gateway", "192.168.55.256"}) {
         panel.SetDefaultGateway(text, 1);
-        EXPECT_EQ(panel.GetGateway(), "192.168.55.1") << text;
+        EXPECT_EQ(panel.Addresses().GetGateway(), "192.168.55.1") << text;
         EXPECT_EQ(DefaultGateways(), std::vector<uint32_t>{kGateway1}) << text;
         const std::vector<MessageRecord> messages = DrainQueue(queue);
         ASSERT_EQ(messages.size(), 1u) << text;
@@ -124,7 +124,7 @@ TEST_F(PanelNetworkTest, RouteRequestsRefusedEndInTheErrorMessage) {
     setup.routesRefused = true;
     Build(setup);
     panel.SetDefaultGateway("192.168.55.254", 1);
-    EXPECT_EQ(panel.GetGateway(), "0.0.0.0");
+    EXPECT_EQ(panel.Addresses().GetGateway(), "0.0.0.0");
     const std::vector<MessageRecord> messages = DrainQueue(queue);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].code, 1434u);
@@ -135,19 +135,19 @@ TEST_F(PanelNetworkTest, InterfaceTextsAreKeptOnlyForAddresses) {
     panel.SetInterfaceNetmask("eth0", "255.0.0.0", 1);
     EXPECT_EQ(GetInterfaceAddress(*network, "eth0"), "10.0.0.7");
     EXPECT_EQ(GetInterfaceNetmask(*network, "eth0"), "255.0.0.0");
-    EXPECT_EQ(panel.GetInterfaceAddressText(0), "10.0.0.7");
-    EXPECT_EQ(panel.GetInterfaceAddressText(1), "255.0.0.0");
+    EXPECT_EQ(panel.Addresses().GetInterfaceAddressText(0), "10.0.0.7");
+    EXPECT_EQ(panel.Addresses().GetInterfaceAddressText(1), "255.0.0.0");
     // A text that is no address changes neither the interface nor the stored text.
     panel.SetInterfaceAddress("eth0", "ten.0.0.8", 0);
     panel.SetInterfaceNetmask("eth0", "255.0.0.0 ", 1);
     EXPECT_EQ(GetInterfaceAddress(*network, "eth0"), "10.0.0.7");
-    EXPECT_EQ(panel.GetInterfaceAddressText(0), "10.0.0.7");
-    EXPECT_EQ(panel.GetInterfaceAddressText(1), "255.0.0.0");
+    EXPECT_EQ(panel.Addresses().GetInterfaceAddressText(0), "10.0.0.7");
+    EXPECT_EQ(panel.Addresses().GetInterfaceAddressText(1), "255.0.0.0");
     EXPECT_TRUE(console.Contains("SetInterfaceParam: not an address: ten.0.0.8\n"));
     // An index past the four texts stores nothing.
     panel.SetInterfaceAddress("usb0", "192.168.11.5", 4);
     EXPECT_EQ(GetInterfaceAddress(*network, "usb0"), "192.168.11.5");
-    EXPECT_EQ(panel.GetInterfaceAddressText(4), "");
+    EXPECT_EQ(panel.Addresses().GetInterfaceAddressText(4), "");
 }
 
 TEST_F(PanelNetworkTest, InterfaceReaders) {
@@ -255,7 +255,7 @@ TEST_F(PanelNetworkTest, AbsentNetworkReadsZerosAndRefusesRoutes) {
     EXPECT_EQ(GetInterfaceAddress(absent, "eth0"), "0.0.0.0");
     EXPECT_FALSE(IsEth0Running(absent));
     unwired.SetDefaultGateway("192.168.55.254", 0);
-    EXPECT_EQ(unwired.GetGateway(), "0.0.0.0");
+    EXPECT_EQ(unwired.Addresses().GetGateway(), "0.0.0.0");
 }
 
 namespace {

@@ -80,8 +80,8 @@ protected:
     }
     std::vector<ParamAddress> Changes() {
         std::vector<ParamAddress> changes;
-        while (panel.GetChangeCount(1) > 0) {
-            changes.push_back(panel.PopChange(1));
+        while (panel.Connections().Changes().Count(1) > 0) {
+            changes.push_back(panel.Connections().Changes().Pop(1));
         }
         return changes;
     }
@@ -168,7 +168,7 @@ TEST_F(PanelNumberingTest, VirtualInjectorCreatesItsInPortWithNotice163) {
     EXPECT_EQ(inPort->GetType(), TYPE_INPORT);
     EXPECT_EQ(chrom.GetInjector(0), injector);
     EXPECT_TRUE(chrom.GetChannel(0).HasElement(injector->GetUniqueNumber()));
-    EXPECT_TRUE(panel.HasQueuedChange(1, {0, inPort->GetUniqueNumber(), 163, 0}));
+    EXPECT_TRUE(panel.Connections().Changes().HasQueued(1, {0, inPort->GetUniqueNumber(), 163, 0}));
 }
 
 TEST_F(PanelNumberingTest, VirtualInjectorLinksTheInPortOfItsNumberAndTakesItsVaporizerAlong) {
@@ -317,9 +317,9 @@ TEST_F(PanelNumberingTest, PowerModuleNumbersPairUp) {
         panel.PairPowerModuleNumbers(module);
         EXPECT_EQ(other.GetBoardNumber(), c.otherAfter) << int(c.set);
         EXPECT_EQ(module.GetBoardNumber(), c.set);
-        EXPECT_TRUE(panel.HasQueuedChange(1, {10, 0, 30, 0}));
-        EXPECT_EQ(panel.HasQueuedChange(1, {12, 1, 773, 0}), c.set <= 1);
-        panel.ClearChanges(1);
+        EXPECT_TRUE(panel.Connections().Changes().HasQueued(1, {10, 0, 30, 0}));
+        EXPECT_EQ(panel.Connections().Changes().HasQueued(1, {12, 1, 773, 0}), c.set <= 1);
+        panel.Connections().Changes().Clear(1);
     }
 }
 

@@ -84,7 +84,7 @@ TEST_F(PanelPowerOffTest, ButtonHeldWhileCoolSwitchesOffEveryPassButStopsAndSave
     EXPECT_EQ(CountOf("StopAllDevices End"), 1u);
     EXPECT_EQ(CountOf("PowerOff happy end\n"), 1u);
     EXPECT_EQ(CountOf("PowerOff cancelled\n"), 2u);
-    EXPECT_EQ(panel.IsPowerOffStarted(), 1);
+    EXPECT_EQ(panel.PowerOffStatus().IsStarted(), 1);
 }
 
 TEST_F(PanelPowerOffTest, PressDuringAnAnalysisIsRefusedAndJudgedAfreshLater) {
@@ -94,7 +94,7 @@ TEST_F(PanelPowerOffTest, PressDuringAnAnalysisIsRefusedAndJudgedAfreshLater) {
     EXPECT_EQ(PowerOffs(), 0u);
     EXPECT_EQ(Notices(1426, 0), 1u);
     EXPECT_TRUE(console.Contains("ShowMessage 10 0 14\n"));
-    EXPECT_EQ(panel.IsPowerOffStarted(), 0);
+    EXPECT_EQ(panel.PowerOffStatus().IsStarted(), 0);
 
     Channel(0).SetStage(STAGE_READY);
     EXPECT_EQ(Pass(), 0);
@@ -137,7 +137,7 @@ TEST_F(PanelPowerOffTest, HotPressCoolsFirstThenSwitchesOffWhenCool) {
     EXPECT_EQ(CountOf("RUNNING COOLING\n"), 1u);
     EXPECT_EQ(CountOf("MenuCommandResult 10 0 9 1\n"), 1u);
     EXPECT_EQ(Notices(9, 0), 1u);
-    EXPECT_EQ(panel.IsPowerOffWhenCool(), 1);
+    EXPECT_EQ(panel.PowerOffStatus().IsWhenCool(), 1);
     EXPECT_EQ(PowerOffs(), 0u);
 
     // A method run takes the channel out of cooling: the next pass sends it back.
@@ -175,7 +175,7 @@ TEST_F(PanelPowerOffTest, ShutdownFromAPcFollowsThePowerOffState) {
     Channel(0).SetStage(STAGE_ANALYSIS);
     panel.RunCommand(TYPE_NULL, 0, 39, 0, 1);
     EXPECT_EQ(PowerOffs(), 0u);
-    EXPECT_EQ(panel.IsPowerOffStarted(), 0);
+    EXPECT_EQ(panel.PowerOffStatus().IsStarted(), 0);
 
     // Cool: switched off; boards stopped and counters saved once, however often it is sent.
     Channel(0).SetStage(STAGE_READY);
@@ -193,7 +193,7 @@ TEST_F(PanelPowerOffTest, ShutdownWhileHotCoolsAndWaits) {
     panel.RunCommand(TYPE_NULL, 0, 39, 0, 1);
     EXPECT_EQ(PowerOffs(), 0u);
     EXPECT_EQ(Channel(0).GetStage(), STAGE_COOLING);
-    EXPECT_EQ(panel.IsPowerOffWhenCool(), 1);
+    EXPECT_EQ(panel.PowerOffStatus().IsWhenCool(), 1);
     SetColumn(40.0f);
     EXPECT_EQ(Pass(), 1);
     EXPECT_EQ(PowerOffs(), 1u);

@@ -45,8 +45,8 @@ constexpr uint8_t kPcQueue = 1;
 
 inline std::vector<ParamAddress> Drain(CPanel& panel, uint8_t source = kPcQueue) {
     std::vector<ParamAddress> out;
-    while (panel.GetChangeCount(source) > 0) {
-        out.push_back(panel.PopChange(source));
+    while (panel.Connections().Changes().Count(source) > 0) {
+        out.push_back(panel.Connections().Changes().Pop(source));
     }
     return out;
 }

@@ -155,16 +155,16 @@ TEST_F(PanelStartConfigTest, FactoryNetworkSettingsAndTheGatewayAgain) {
     panel.SetInterfaceNetmask("usb0", "255.255.0.0", 3);
     panel.SetCommandResult(1);
     panel.ResetParametres();
-    EXPECT_EQ(panel.IsEtherReConnect(), 1);
+    EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 1);
     EXPECT_EQ(GetInterfaceAddress(network, "eth0"), "192.168.55.99");
     EXPECT_EQ(GetInterfaceNetmask(network, "eth0"), "255.255.255.0");
     EXPECT_EQ(GetInterfaceAddress(network, "usb0"), "192.168.10.5");
     EXPECT_EQ(GetInterfaceNetmask(network, "usb0"), "255.255.255.0");
-    EXPECT_EQ(panel.GetInterfaceAddressText(0), "192.168.55.99");
-    EXPECT_EQ(panel.GetInterfaceAddressText(3), "255.255.255.0");
+    EXPECT_EQ(panel.Addresses().GetInterfaceAddressText(0), "192.168.55.99");
+    EXPECT_EQ(panel.Addresses().GetInterfaceAddressText(3), "255.255.255.0");
     // The settings writer still reports nothing written.
     EXPECT_EQ(panel.GetCommandResult(), 0);
-    EXPECT_EQ(panel.GetGateway(), "192.168.55.254");
+    EXPECT_EQ(panel.Addresses().GetGateway(), "192.168.55.254");
     ASSERT_EQ(network.GetRoutes().size(), 1u);
     EXPECT_EQ(network.GetRoutes()[0].gateway, 0xC0A837FEu);
     ASSERT_EQ(GetMessageCount(queue), 1u);

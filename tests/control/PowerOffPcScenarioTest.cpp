@@ -70,7 +70,7 @@ TEST_P(PowerOffPcScenarioTest, ThePcGetsThePowerOffNoticeBeforeTheLinkCloses) {
         {
             const auto model = rig.TakeModel();
             ASSERT_TRUE(model.owns_lock());
-            rig.Unit().panel.SetMaxCompConnections(2);
+            rig.Unit().panel.Connections().SetMaxCompConnections(2);
         }
         hung = ConnectHungPc(rig.Platform().GetSockets().LocalPort(rig.Unit().link.GetListenSocket()));
         ASSERT_GE(hung, 0);

@@ -137,7 +137,7 @@ TEST_F(PowerOffUnderSheduler, ShutdownFromAPcWhileHotCoolsThenSwitchesOff) {
         std::lock_guard<platform::Mutex> model(mainMutex);
         panel.RunCommand(TYPE_NULL, 0, 39, 0, 1);
         EXPECT_EQ(chrom.GetChannel(0).GetStage(), STAGE_COOLING);
-        EXPECT_EQ(panel.IsPowerOffWhenCool(), 1);
+        EXPECT_EQ(panel.PowerOffStatus().IsWhenCool(), 1);
     }
     EXPECT_EQ(CountOf("RUNNING COOLING\n"), 1u);
     const float before = CoolUntilPowerOff(600);

@@ -31,12 +31,12 @@ protected:
 
     // The list as the panel would show it now, with the PC connection flag as given; the model is held.
     std::vector<std::string> List(uint8_t pcConnected) {
-        const uint8_t was = Panel().IsCompConnected();
-        Panel().SetCompConnected(pcConnected);
+        const uint8_t was = Panel().Connections().IsConnected();
+        Panel().Connections().SetConnected(pcConnected);
         CMenu2 node;
         node.SetParent(&node);
         MenuNotReadyCollect(&node, Chrom(), Panel());
-        Panel().SetCompConnected(was);
+        Panel().Connections().SetConnected(was);
         std::vector<std::string> titles;
         for (uint8_t i = 0; i < node.GetChildCount(); ++i) {
             // Back from the display's code page: the unit's panel names are not ASCII.

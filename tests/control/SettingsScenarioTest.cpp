@@ -81,7 +81,7 @@ TEST(SettingsScenarioTest, AStickSettingsFileBecomesTheCardsAtStartUp) {
     {
         const auto model = rig.TakeModel();
         ASSERT_TRUE(model.owns_lock());
-        EXPECT_EQ(rig.Unit().panel.GetLanguageFile(), "rus.ini");
+        EXPECT_EQ(rig.Unit().panel.Settings().GetLanguageFile(), "rus.ini");
     }
     EXPECT_EQ(rig.Stop(), 0);
 }

@@ -67,8 +67,8 @@ TEST_F(StartUpTest, WithoutBoardsTheFilesAreReadAndTheFactoryConfigurationRuns) 
         const auto guard = TakeModel();
         ASSERT_TRUE(guard.owns_lock());
         EXPECT_EQ(unit->Unit().chrom.GetChannelsCount(), 1);
-        EXPECT_EQ(unit->Unit().panel.GetFullEditFlag(), 1);
-        EXPECT_EQ(unit->Unit().panel.GetAccessFlag(), 0);
+        EXPECT_EQ(unit->Unit().panel.Settings().GetFullEditFlag(), 1);
+        EXPECT_EQ(unit->Unit().panel.Settings().GetAccessFlag(), 0);
         // The firmware commands reach the platform's bus, flash, media and clock.
         EXPECT_EQ(unit->Unit().panel.GetBus(), &unit->Platform().GetBus());
         EXPECT_EQ(unit->Unit().panel.GetFlash(), &unit->Platform().GetFlash());
@@ -180,8 +180,8 @@ TEST_F(StartUpTest, APasswordSetInTheEepromKeepsTheAccessFlagOn) {
     ASSERT_TRUE(DriveUntil("RUN: RemoveElements() "));
     const auto guard = TakeModel();
     ASSERT_TRUE(guard.owns_lock());
-    EXPECT_EQ(unit->Unit().panel.GetAccessFlag(), 1);
-    EXPECT_EQ(unit->Unit().panel.GetFullEditFlag(), 0);
+    EXPECT_EQ(unit->Unit().panel.Settings().GetAccessFlag(), 1);
+    EXPECT_EQ(unit->Unit().panel.Settings().GetFullEditFlag(), 0);
 }
 
 // The full instrument starts with every board found; its passes are counted, and its three detectors,

@@ -155,7 +155,7 @@ inline std::string WriteTestMethod(CChromatograph& chrom, CPanel& panel) {
         method.GetAnalysisTime().Set(6000);
     }
     chrom.SetDataSaveEnable(1);
-    panel.SetCompConnected(1);
+    panel.Connections().SetConnected(1);
     return "";
 }
 

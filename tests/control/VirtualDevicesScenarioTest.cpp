@@ -96,7 +96,7 @@ TEST(VirtualDevicesScenario, AddedDevicesComeBackAfterARestartAndARemovedTapLeav
         const uint8_t count = panel.GetVirtualDevCount();
         ASSERT_EQ(ListName(panel, 0), "MV" + std::to_string(tap->GetCompNumber()));
         message = (uint32_t{tap->GetCompNumber()} << 16) + TAP_VIRTUAL;
-        panel.ClearChanges(kFirstPc);  // no PC reads this queue: room for what follows
+        panel.Connections().Changes().Clear(kFirstPc);  // no PC reads this queue: room for what follows
         SetParametr(panel, kInstrumentClass, 0, kRD, 0, ParamValue::Text("0"), kFirstPc);
         EXPECT_EQ(VirtualTap(chrom), nullptr);
         EXPECT_EQ(device->GetTap(), nullptr);
@@ -106,7 +106,10 @@ TEST(VirtualDevicesScenario, AddedDevicesComeBackAfterARestartAndARemovedTapLeav
     }
     // The main loop shows the panel's message and passes it on to the PCs.
     ASSERT_TRUE(second.RunUntil(
-        [&] { return second.Unit().panel.HasQueuedChange(kFirstPc, ParamAddress{18, message, 1401, 0}); }, 10));
+        [&] {
+            return second.Unit().panel.Connections().Changes().HasQueued(kFirstPc, ParamAddress{18, message, 1401, 0});
+        },
+        10));
 }
 
 }  // namespace virtual_devices_scenario_test

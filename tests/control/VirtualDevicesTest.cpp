@@ -240,18 +240,18 @@ TEST_F(VirtualDevicesTest, ReaderLooksElementsUpByKindSubtypeAndNumber) {
     ReadExistElements(*files, chrom, panel);
     EXPECT_FALSE(tcd->IsNew());
     EXPECT_FALSE(fid->IsNew());
-    ASSERT_EQ(panel.GetLostElementsCount(), 2);
-    EXPECT_EQ(panel.GetLostElement(0).Name, "TCD");
-    EXPECT_EQ(panel.GetLostElement(0).Number, 2);
-    EXPECT_EQ(panel.GetLostElement(1).Name, "T");
-    EXPECT_EQ(panel.GetLostElement(1).Number, 7);
+    ASSERT_EQ(panel.Records().GetLostElementsCount(), 2);
+    EXPECT_EQ(panel.Records().GetLostElement(0).Name, "TCD");
+    EXPECT_EQ(panel.Records().GetLostElement(0).Number, 2);
+    EXPECT_EQ(panel.Records().GetLostElement(1).Name, "T");
+    EXPECT_EQ(panel.Records().GetLostElement(1).Number, 7);
     EXPECT_TRUE(console.Contains("ReadExistElements: Finished\n"));
 }
 
 TEST_F(VirtualDevicesTest, LostKindsWithoutAShortNameAreNotListed) {
     WriteFile(kExistFile, "[DETECTOR]\nSubType=77\nCompNumber=1\n");
     ReadExistElements(*files, chrom, panel);
-    EXPECT_EQ(panel.GetLostElementsCount(), 0);
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 0);
 }
 
 TEST_F(VirtualDevicesTest, ConfirmedConfigurationReadsBackWhole) {
@@ -263,9 +263,9 @@ TEST_F(VirtualDevicesTest, ConfirmedConfigurationReadsBackWhole) {
     chrom.AddDetector(detector);
     auto* regulator = panel_rig::Make<CRegulator>(TYPE_REG);
     chrom.AddRegulator(regulator);
-    panel.AddLostElement("T", 9, 0);
+    panel.Records().AddLostElement("T", 9, 0);
     SetParametr(panel, TYPE_NULL, 0, kCCC, 0, ParamValue::Text(""), kPc);
-    EXPECT_EQ(panel.GetLostElementsCount(), 0);
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 0);
     ASSERT_FALSE(FileText(kExistFile).empty());
 
     // The same unit starting again finds every recorded element and loses none.
@@ -282,7 +282,7 @@ TEST_F(VirtualDevicesTest, ConfirmedConfigurationReadsBackWhole) {
     EXPECT_FALSE(freshThermostat->IsNew());
     EXPECT_FALSE(freshDetector->IsNew());
     EXPECT_FALSE(freshRegulator->IsNew());
-    EXPECT_EQ(panel.GetLostElementsCount(), 0);
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 0);
 }
 
 TEST_F(VirtualDevicesTest, SaveWithoutCardOrModelReportsFailure) {
@@ -294,7 +294,7 @@ TEST_F(VirtualDevicesTest, SaveWithoutCardOrModelReportsFailure) {
 }
 
 TEST_F(VirtualDevicesTest, ConfirmedUnitSavesTheFileOnceAtPowerOff) {
-    panel.SetSaveExistOnPowerOff(1);
+    panel.Records().SetSaveExistOnPowerOff(1);
     board->SetPowerButton(true);
     MenuTree menu;
     for (int pass = 0; pass < 3; ++pass) {

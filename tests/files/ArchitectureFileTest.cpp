@@ -85,7 +85,7 @@ TEST_F(ArchitectureFileTest, SwitchOffLeavesTheArchitectureUnread) {
     EXPECT_FALSE(ReadArchitecture(*files, chrom, panel, 0));
     EXPECT_EQ(chrom.GetTransPower(), 600);
     EXPECT_FALSE(console.Contains("fopen error"));
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 0);
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 0);
 
     // The switch written back is one key line and an empty line.
     EXPECT_TRUE(SaveConfigReadingEnable(*files, panel));

@@ -56,7 +56,7 @@ TEST_F(CountersFileTest, CountsOfMissingTapsAreKeptAndWrittenBackAfterThePresent
     EXPECT_TRUE(console.Contains("Tap don't finded (number = 3)\n"));
     EXPECT_TRUE(console.Contains("Tap finded (number = 1) tempNumber = "));
     EXPECT_EQ(chrom.GetTap(0)->GetCounter(), 44u);
-    EXPECT_EQ(panel.GetTapCounter(3), 120);
+    EXPECT_EQ(panel.Records().GetTapCounter(3), 120);
 
     const std::string text = Saved();
     const size_t present = text.find("[TAP]\nPhysicalNumber=1\nCounter=44\n\n");
@@ -76,8 +76,8 @@ TEST_F(CountersFileTest, OnlyAPhotoIonisationDetectorTakesItsCounter) {
     Write("[DETECTOR]\nUniqueNumber=28673\nCounter=31\n\n[DETECTOR]\nUniqueNumber=28674\nCounter=32\n\n");
     ReadCounters(*files, chrom, panel);
     EXPECT_EQ(dynamic_cast<CPID&>(pid).GetCounter(), 31u);
-    EXPECT_EQ(panel.GetKeptDetectorCounter(1).BoardUniqueNumber, 0x7002u);
-    EXPECT_EQ(panel.GetKeptDetectorCounter(1).Counter, 32);
+    EXPECT_EQ(panel.Records().GetKeptDetectorCounter(1).BoardUniqueNumber, 0x7002u);
+    EXPECT_EQ(panel.Records().GetKeptDetectorCounter(1).Counter, 32);
 
     // The present PID is written from itself, the present FID neither way.
     const std::string text = Saved();

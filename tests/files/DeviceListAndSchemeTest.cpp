@@ -105,7 +105,7 @@ TEST_F(SchemeFileTest, FullBufferIsStoredInPiecesAndReadBackWhole) {
     EXPECT_TRUE(console.Contains("MIDDLE 2 jj = 4224\nMIDDLE 3 wrt_ret = 4224\nMIDDLE 1\nMIDDLE 2 jj = 4224\n"));
     EXPECT_TRUE(console.Contains("MIDDLE 2 jj = 1552\nMIDDLE 3 wrt_ret = 1552\nMIDDLE 1\nMIDDLE 2 jj = 0\n"));
     EXPECT_TRUE(ReadScheme(files.get(), panel));
-    EXPECT_EQ(panel.GetSendSize(), 10000u);
+    EXPECT_EQ(panel.Transfer().GetSendSize(), 10000u);
     EXPECT_TRUE(console.Contains("FINISHED: ReadScheme\n"));
 }
 
@@ -125,13 +125,13 @@ TEST_F(SchemeFileTest, EmptyUploadMakesAnEmptyFile) {
     EXPECT_EQ(SaveScheme(files.get(), panel), 1);
     EXPECT_TRUE(Stored().empty());
     EXPECT_TRUE(ReadScheme(files.get(), panel));
-    EXPECT_EQ(panel.GetSendSize(), 0u);
+    EXPECT_EQ(panel.Transfer().GetSendSize(), 0u);
 }
 
 TEST_F(SchemeFileTest, LongerFileIsNotSentCutShort) {
     firmware_rig::WriteFile(*files, kScheme, firmware_rig::Bytes(12000));
     EXPECT_FALSE(ReadScheme(files.get(), panel));
-    EXPECT_EQ(panel.GetSendSize(), 0u);
+    EXPECT_EQ(panel.Transfer().GetSendSize(), 0u);
 
     std::filesystem::remove(*files->Resolve(kScheme));
     EXPECT_FALSE(ReadScheme(files.get(), panel));

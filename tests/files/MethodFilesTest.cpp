@@ -414,18 +414,18 @@ TEST_F(MethodLoadTest, LoadAppliesTheFileToTheAskedSlot) {
 TEST_F(MethodLoadTest, PanelSavesTheNewMethodAndLoadsItAsCurrent) {
     WriteMethod("1", "A");
     RescanMethodIndex(panel.GetMethodIndex(), *files);
-    panel.SetNewMethodName("Fresh");
+    panel.Methods().SetNewMethodName("Fresh");
     EXPECT_EQ(SaveNewMethod(panel), 1);
-    EXPECT_EQ(panel.GetNewMethodFile(), "2");
+    EXPECT_EQ(panel.Methods().GetNewMethodFile(), "2");
     EXPECT_EQ(MethodNameOfFile(*files, "2"), "Fresh");
 
-    panel.SetCurrMethodName("A");
+    panel.Methods().SetCurrMethodName("A");
     EXPECT_EQ(SaveCurrMethod(panel), 1);
     EXPECT_EQ(MethodCount(*files), 2);  // rewrote file 1
 
     Program(0);
     LoadNewMethod(panel);
-    EXPECT_EQ(panel.GetCurrMethodName(), "Fresh");
+    EXPECT_EQ(panel.Methods().GetCurrMethodName(), "Fresh");
     EXPECT_EQ(panel.GetCommandResult(), 1);
     EXPECT_EQ(valve->GetSwitchingsCount(0), 1);
 }
@@ -439,7 +439,7 @@ TEST_F(MethodLoadTest, LoadsByNameUnderTheLockTakeTheKeptTextNotTheCard) {
     MountCard();
     RescanMethodIndex(panel.GetMethodIndex(), *files);
     chrom.GetChannel(0).GetMethod(METHOD_SLOT_CURR).GetWaitingTime().Set(6000);
-    panel.SetCurrMethodName("Auto");
+    panel.Methods().SetCurrMethodName("Auto");
     ASSERT_EQ(SaveCurrMethod(panel), 1);  // before the worker runs: on the card and in the index at once
     chrom.SetAutoLoadMethodName("Auto");
 
@@ -458,19 +458,19 @@ TEST_F(MethodLoadTest, LoadsByNameUnderTheLockTakeTheKeptTextNotTheCard) {
         working.Set(0);
         RunAutoLoadMethod(panel);
         EXPECT_EQ(working.Get(), 6000u);
-        EXPECT_EQ(panel.GetCurrMethodName(), "1");
+        EXPECT_EQ(panel.Methods().GetCurrMethodName(), "1");
 
         fresh.Set(12000);
-        panel.SetNewMethodName("Fresh");
+        panel.Methods().SetNewMethodName("Fresh");
         SaveNewMethod(panel);
-        EXPECT_EQ(panel.GetNewMethodFile(), "2");
+        EXPECT_EQ(panel.Methods().GetNewMethodFile(), "2");
         LoadNewMethod(panel);
         EXPECT_EQ(working.Get(), 12000u);
-        EXPECT_EQ(panel.GetCurrMethodName(), "Fresh");
+        EXPECT_EQ(panel.Methods().GetCurrMethodName(), "Fresh");
         EXPECT_EQ(panel.GetCommandResult(), 1);
         // The panel's command that applies the new method loads it the same way.
         working.Set(0);
-        panel.SetApplyMethod(1);
+        panel.Methods().SetApplyMethod(1);
         panel.RunCommand(TYPE_NULL, 0, 6, 0, kSourceUnit);
         EXPECT_EQ(working.Get(), 12000u);
     }

@@ -142,7 +142,7 @@ TEST_F(SettingsFileTest, ByteKeysComeAsTheirByteAndTextKeysAsText) {
     EXPECT_EQ(chrom.GetWorkMode(), 1);
     EXPECT_EQ(Get(55), "30");
     EXPECT_EQ(Get(63), "1");
-    EXPECT_EQ(panel.GetMethodLoadMode(), 2);
+    EXPECT_EQ(panel.Connections().GetMethodLoadMode(), 2);
     ASSERT_TRUE(ReadCommon("WorkMode=0\nSoundKeyboard=256\n"));
     EXPECT_EQ(chrom.GetWorkMode(), 0);
     EXPECT_EQ(Get(63), "0");
@@ -152,7 +152,7 @@ TEST_F(SettingsFileTest, OnlyKeysUnderCommonApply) {
     Write(kStickSettings, "WorkMode=1\n[SETTINGS]\nName=1.ini\nWorkMode=1\nLanguage=eng.ini\n[OTHER]\nWorkMode=1\n");
     EXPECT_TRUE(ReadSettings(*files, panel, 1));
     EXPECT_EQ(chrom.GetWorkMode(), 0);
-    EXPECT_EQ(panel.GetLanguageFile(), "rus.ini");
+    EXPECT_EQ(panel.Settings().GetLanguageFile(), "rus.ini");
     EXPECT_FALSE(ReadSettings(*files, panel, 0));  // no file on the card
 }
 
@@ -171,10 +171,10 @@ TEST_F(SettingsFileTest, MethodAndLanguageKeysNameListedFilesOnly) {
     }
     for (const char* kept : {"../x", "/root/Langs/eng.ini", "ger.ini", ""}) {
         ASSERT_TRUE(ReadCommon(std::string("Language=") + kept + "\n"));
-        EXPECT_EQ(panel.GetLanguageFile(), "rus.ini") << kept;
+        EXPECT_EQ(panel.Settings().GetLanguageFile(), "rus.ini") << kept;
     }
     ASSERT_TRUE(ReadCommon("Language=eng.ini\n"));
-    EXPECT_EQ(panel.GetLanguageFile(), "eng.ini");
+    EXPECT_EQ(panel.Settings().GetLanguageFile(), "eng.ini");
 }
 
 // A stick's file is read (and its languages looked up) where the card may be waited on; what was read is then
@@ -191,7 +191,7 @@ TEST_F(SettingsFileTest, AFileReadOffTheLockAppliesWithoutTouchingTheCard) {
         {"[OTHER]\nWorkMode=0\nLanguage=eng.ini\n", {}, "rus.ini"},
     };
     for (const auto& c : cases) {
-        panel.SetLanguageFile("rus.ini");
+        panel.Settings().SetLanguageFile("rus.ini");
         chrom.SetWorkMode(0);
         Write(kStickSettings, std::string("[COMMON]\nWorkMode=1\n") + c.languages);
         SettingsFileRead read;
@@ -200,7 +200,7 @@ TEST_F(SettingsFileTest, AFileReadOffTheLockAppliesWithoutTouchingTheCard) {
         std::filesystem::rename(root + "/root", root + "/gone");
         ApplySettingsRead(panel, read);
         std::filesystem::rename(root + "/gone", root + "/root");
-        EXPECT_EQ(panel.GetLanguageFile(), c.taken) << c.languages;
+        EXPECT_EQ(panel.Settings().GetLanguageFile(), c.taken) << c.languages;
         EXPECT_EQ(chrom.GetWorkMode(), 1) << c.languages;
     }
     std::filesystem::remove(root + kStickSettings);
@@ -216,20 +216,20 @@ TEST_F(SettingsFileTest, NetworkKeysApplyDirectlyWithoutNoticesOrFiles) {
     EXPECT_EQ(Get(75, 0), "192.168.56.10");
     EXPECT_EQ(Get(75, 1), "255.255.0.0");
     EXPECT_EQ(Get(75, 2), "192.168.7.1");
-    EXPECT_EQ(panel.GetGateway(), "192.168.56.1");
-    EXPECT_EQ(panel.IsEtherReConnect(), 1);
+    EXPECT_EQ(panel.Addresses().GetGateway(), "192.168.56.1");
+    EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 1);
     // The eth0 address re-applied the gateway kept then, without event 1433 or 1434.
     EXPECT_TRUE(panel_rig::DrainMessages(messages).empty());
     EXPECT_FALSE(std::filesystem::exists(root + kCardSettings));
     EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/SETTINGS/dhcp.cf"));
 
-    panel.ClearEtherReConnect();
+    panel.Addresses().ClearEtherReConnect();
     ASSERT_TRUE(ReadCommon("IPAddress=0.0.0.0\nIPMask=255.0.255.0\nUSBIPAddress=192.168.7\n"
                            "DefaultGateway=gateway\n"));
     EXPECT_EQ(Get(75, 0), "192.168.56.10");
     EXPECT_EQ(Get(75, 1), "255.255.0.0");
-    EXPECT_EQ(panel.GetGateway(), "192.168.56.1");
-    EXPECT_EQ(panel.IsEtherReConnect(), 0);
+    EXPECT_EQ(panel.Addresses().GetGateway(), "192.168.56.1");
+    EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 0);
 }
 
 TEST_F(SettingsFileTest, WrittenAndReadBackRestoresEveryKey) {

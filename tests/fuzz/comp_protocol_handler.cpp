@@ -269,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         handler(record, from);
     });
 
-    FUZZ_CHECK(instrument->panel.GetRecvSize() <= CPanel::kRecvBufferSize);
+    FUZZ_CHECK(instrument->panel.Transfer().GetRecvSize() <= CPanel::kRecvBufferSize);
     if (changed) {
         instrument.reset();  // the next input builds it again
     }

@@ -84,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(ReadSettingsFromFile(unit.files, unit.panel, "/mnt/usb/SETTINGS/1.ini"));
 
     for (uint8_t i = 0; i < 4; ++i) {
-        FUZZ_CHECK(IsDotted(unit.panel.GetInterfaceAddressText(i)));
+        FUZZ_CHECK(IsDotted(unit.panel.Addresses().GetInterfaceAddressText(i)));
     }
-    FUZZ_CHECK(IsDotted(unit.panel.GetGateway()));
-    const std::string language = unit.panel.GetLanguageFile();
+    FUZZ_CHECK(IsDotted(unit.panel.Addresses().GetGateway()));
+    const std::string language = unit.panel.Settings().GetLanguageFile();
     FUZZ_CHECK(language == "rus.ini" || language == "eng.ini");
     for (const std::string& name : {unit.chrom.GetAutoLoadMethodName(), unit.chrom.GetBlowingMethodName()}) {
         FUZZ_CHECK(name.empty() || name == "Three");

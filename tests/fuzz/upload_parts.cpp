@@ -11,23 +11,23 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::Silence();
     static CPanel panel;
-    panel.PrepareBuffer();
+    panel.Transfer().PrepareBuffer();
     size_t at = 0;
     while (at + 2 <= size) {
         const size_t length = std::min<size_t>(data[at], size - at - 2);
         const uint8_t flags = data[at + 1];
         at += 2;
-        const uint32_t before = panel.GetRecvSize();
-        const bool open = panel.IsReceiving() != 0;
-        panel.ReceiveFile(data + at, static_cast<uint32_t>(length));
-        FUZZ_CHECK(panel.GetRecvSize() >= before);
-        FUZZ_CHECK(open || panel.GetRecvSize() == before);
-        FUZZ_CHECK(panel.GetRecvSize() - before <= (length >= 2 ? length - 2 : 0));
-        FUZZ_CHECK(panel.GetRecvSize() <= CPanel::kRecvBufferSize);
+        const uint32_t before = panel.Transfer().GetRecvSize();
+        const bool open = panel.Transfer().IsReceiving() != 0;
+        panel.Transfer().ReceiveFile(data + at, static_cast<uint32_t>(length));
+        FUZZ_CHECK(panel.Transfer().GetRecvSize() >= before);
+        FUZZ_CHECK(open || panel.Transfer().GetRecvSize() == before);
+        FUZZ_CHECK(panel.Transfer().GetRecvSize() - before <= (length >= 2 ? length - 2 : 0));
+        FUZZ_CHECK(panel.Transfer().GetRecvSize() <= CPanel::kRecvBufferSize);
         if ((flags & 0x0F) == 1) {
-            panel.ProgBuffer();
+            panel.Transfer().ProgBuffer();
         } else if ((flags & 0x0F) == 2) {
-            panel.BreakUpload();
+            panel.Transfer().BreakUpload();
         }
         at += length;
     }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool withIds = (data[0] & 1) != 0;
     unit->link.SetVrAnswerStep(port, 0);
     for (uint8_t source = 1; source <= 3; ++source) {
-        unit->panel.ClearChanges(source);
+        unit->panel.Connections().Changes().Clear(source);
     }
 
     PeripheralCarry carry;

@@ -39,18 +39,18 @@ TEST(PanelTest, NewPanelHoldsItsDefaults) {
     for (uint32_t c : {7u, 9u, 17u, 18u, 100u, 10001u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(GetMappedClass(c).has_value()) << c;
     }
-    EXPECT_EQ(panel.GetCurrMethodName(), "newMtd.ini");
-    EXPECT_EQ(panel.GetNewMethodName(), "123");
-    EXPECT_EQ(panel.GetNewMethodFile(), "1");
-    EXPECT_EQ(panel.GetLanguageFile(), "rus.ini");
+    EXPECT_EQ(panel.Methods().GetCurrMethodName(), "newMtd.ini");
+    EXPECT_EQ(panel.Methods().GetNewMethodName(), "123");
+    EXPECT_EQ(panel.Methods().GetNewMethodFile(), "1");
+    EXPECT_EQ(panel.Settings().GetLanguageFile(), "rus.ini");
     for (uint8_t c = 0; c < 3; ++c) {
-        EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);
-        EXPECT_EQ(panel.GetCompBrmFlag(c), 0);
+        EXPECT_EQ(panel.Connections().IsWriteEnabled(c), 1);
+        EXPECT_EQ(panel.Connections().GetBrmFlag(c), 0);
     }
-    EXPECT_EQ(panel.GetMaxCompConnections(), 1);
+    EXPECT_EQ(panel.Connections().GetMaxCompConnections(), 1);
     EXPECT_EQ(panel.IsWorkEnabled(), 1);
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 1);
-    EXPECT_EQ(panel.GetMethodLoadMode(), 0);
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 1);
+    EXPECT_EQ(panel.Connections().GetMethodLoadMode(), 0);
     EXPECT_EQ(panel.GetBusFd(), -1);
     EXPECT_EQ(panel.GetChrom(), nullptr);
     EXPECT_EQ(panel.GetDeviceCount(), 0);
@@ -61,8 +61,8 @@ TEST(PanelTest, NewPanelHoldsItsDefaults) {
 TEST(PanelTest, MaxCompConnectionsIsOneOrTwo) {
     CPanel panel;
     for (auto [given, stored] : {std::pair{0, 2}, {1, 1}, {2, 2}, {3, 2}, {255, 2}}) {
-        panel.SetMaxCompConnections(static_cast<uint8_t>(given));
-        EXPECT_EQ(panel.GetMaxCompConnections(), stored) << given;
+        panel.Connections().SetMaxCompConnections(static_cast<uint8_t>(given));
+        EXPECT_EQ(panel.Connections().GetMaxCompConnections(), stored) << given;
     }
 }
 
@@ -76,33 +76,33 @@ TEST(PanelTest, IndexedBytesRefuseABadIndex) {
     panel.SetStopRequest(5, 1);
     EXPECT_EQ(panel.GetStopRequest(5), 0);
 
-    panel.SetComPortMode(3, '2');
-    EXPECT_EQ(panel.GetComPortMode(3), '2');
+    panel.Ports().SetComPortMode(3, '2');
+    EXPECT_EQ(panel.Ports().GetComPortMode(3), '2');
     EXPECT_TRUE(console.Text().empty());
-    panel.SetComPortMode(4, 7);
-    EXPECT_EQ(panel.GetComPortMode(4), 0);
+    panel.Ports().SetComPortMode(4, 7);
+    EXPECT_EQ(panel.Ports().GetComPortMode(4), 0);
     EXPECT_EQ(console.Lines(), (std::vector<std::string>{"CPanel::SetComPortMode ERROR 4 7",
                                                          "CPanel::GetComPortMode ERROR 4"}));
 
-    panel.SetExtDevProgState(3);
-    panel.SetExtDevProgramming(9, 1);
-    EXPECT_EQ(panel.GetExtDevProgState(), 0);
-    EXPECT_EQ(panel.GetExtDevProgramming(9), 0);
-    panel.SetExtDevProgState(3);
-    panel.SetExtDevProgramming(2, 1);
-    EXPECT_EQ(panel.GetExtDevProgramming(2), 1);
-    EXPECT_EQ(panel.GetExtDevProgState(), 0);
+    panel.Ports().SetExtDevProgState(3);
+    panel.Ports().SetExtDevProgramming(9, 1);
+    EXPECT_EQ(panel.Ports().GetExtDevProgState(), 0);
+    EXPECT_EQ(panel.Ports().GetExtDevProgramming(9), 0);
+    panel.Ports().SetExtDevProgState(3);
+    panel.Ports().SetExtDevProgramming(2, 1);
+    EXPECT_EQ(panel.Ports().GetExtDevProgramming(2), 1);
+    EXPECT_EQ(panel.Ports().GetExtDevProgState(), 0);
 }
 
 TEST(PanelTest, ConfigReadingSwitchToggles) {
     CPanel panel;
-    panel.ToggleConfigReadingEnable();
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 0);
-    panel.SetConfigReadingEnable(7);
-    panel.ToggleConfigReadingEnable();
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 0);
-    panel.ToggleConfigReadingEnable();
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 1);
+    panel.Settings().ToggleConfigReadingEnable();
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 0);
+    panel.Settings().SetConfigReadingEnable(7);
+    panel.Settings().ToggleConfigReadingEnable();
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 0);
+    panel.Settings().ToggleConfigReadingEnable();
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 1);
 }
 
 TEST_F(PanelBoardsTest, GetDeviceThrowsBeyondTheList) {
@@ -165,71 +165,71 @@ TEST(PanelTest, LostElementsHoldSixtyFourAndCloseUpOnRemoval) {
     for (uint16_t i = 0; i < 65; ++i) {
         std::string name = "E";
         name += std::to_string(i);  // appended: g++ 12 warns falsely on "E" + text in Release
-        panel.AddLostElement(name, i, 1);
+        panel.Records().AddLostElement(name, i, 1);
     }
-    EXPECT_EQ(panel.GetLostElementsCount(), 64);
-    EXPECT_EQ(panel.GetLostElement(63).Name, "E63");
-    EXPECT_EQ(panel.GetLostElement(64).Name, "E0");
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 64);
+    EXPECT_EQ(panel.Records().GetLostElement(63).Name, "E63");
+    EXPECT_EQ(panel.Records().GetLostElement(64).Name, "E0");
 
-    panel.ClearLostElements();
-    panel.AddLostElement("A", 1, 0);
-    panel.AddLostElement("B", 2, 1);
-    panel.AddLostElement("C", 3, 0);
-    panel.RemoveLostElement(3);
-    EXPECT_EQ(panel.GetLostElementsCount(), 3);
-    panel.RemoveLostElement(0);
-    ASSERT_EQ(panel.GetLostElementsCount(), 2);
-    EXPECT_EQ(panel.GetLostElement(0).Name, "B");
-    EXPECT_EQ(panel.GetLostElement(0).Number, 2);
-    EXPECT_EQ(panel.GetLostElement(0).Origin, 1);
-    EXPECT_EQ(panel.GetLostElement(1).Name, "C");
+    panel.Records().ClearLostElements();
+    panel.Records().AddLostElement("A", 1, 0);
+    panel.Records().AddLostElement("B", 2, 1);
+    panel.Records().AddLostElement("C", 3, 0);
+    panel.Records().RemoveLostElement(3);
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 3);
+    panel.Records().RemoveLostElement(0);
+    ASSERT_EQ(panel.Records().GetLostElementsCount(), 2);
+    EXPECT_EQ(panel.Records().GetLostElement(0).Name, "B");
+    EXPECT_EQ(panel.Records().GetLostElement(0).Number, 2);
+    EXPECT_EQ(panel.Records().GetLostElement(0).Origin, 1);
+    EXPECT_EQ(panel.Records().GetLostElement(1).Name, "C");
 
     CPanel empty;
-    empty.RemoveLostElement(0);
-    EXPECT_EQ(empty.GetLostElementsCount(), 0);
+    empty.Records().RemoveLostElement(0);
+    EXPECT_EQ(empty.Records().GetLostElementsCount(), 0);
 }
 
 TEST(PanelTest, KeptCountersAreBounded) {
     CPanel panel;
     for (uint32_t i = 0; i < 11; ++i) {
-        panel.AddKeptDetectorCounter(100 + i, static_cast<int32_t>(i) + 1);
+        panel.Records().AddKeptDetectorCounter(100 + i, static_cast<int32_t>(i) + 1);
     }
-    EXPECT_EQ(panel.GetKeptDetectorCount(), 10);
+    EXPECT_EQ(panel.Records().GetKeptDetectorCount(), 10);
     for (uint8_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(panel.GetKeptDetectorCounter(i).BoardUniqueNumber, 100u + i);
-        EXPECT_EQ(panel.GetKeptDetectorCounter(i).Counter, i + 1);
+        EXPECT_EQ(panel.Records().GetKeptDetectorCounter(i).BoardUniqueNumber, 100u + i);
+        EXPECT_EQ(panel.Records().GetKeptDetectorCounter(i).Counter, i + 1);
     }
-    EXPECT_EQ(panel.GetKeptDetectorCounter(10).BoardUniqueNumber, 100u);
+    EXPECT_EQ(panel.Records().GetKeptDetectorCounter(10).BoardUniqueNumber, 100u);
 
-    panel.SetTapCounter(24, 5);
-    panel.SetTapCounter(25, 6);
-    EXPECT_EQ(panel.GetTapCounter(24), 5);
-    EXPECT_EQ(panel.GetTapCounter(25), 0);
-    panel.SetValveCounter(9, 7);
-    panel.SetValveCounter(10, 8);
-    EXPECT_EQ(panel.GetValveCounter(9), 7);
-    EXPECT_EQ(panel.GetValveCounter(10), 0);
+    panel.Records().SetTapCounter(24, 5);
+    panel.Records().SetTapCounter(25, 6);
+    EXPECT_EQ(panel.Records().GetTapCounter(24), 5);
+    EXPECT_EQ(panel.Records().GetTapCounter(25), 0);
+    panel.Records().SetValveCounter(9, 7);
+    panel.Records().SetValveCounter(10, 8);
+    EXPECT_EQ(panel.Records().GetValveCounter(9), 7);
+    EXPECT_EQ(panel.Records().GetValveCounter(10), 0);
 }
 
 TEST(PanelTest, ClientSlotsZeroToTwo) {
     CPanel panel;
-    panel.SetClientAddress(1, "127.0.0.1");
-    panel.SetClientConnection(1, 2);
-    panel.SetClientAddress(3, "10.0.0.1");
-    panel.SetClientConnection(3, 1);
-    EXPECT_EQ(panel.GetClientAddress(1), "127.0.0.1");
-    EXPECT_EQ(panel.GetClientConnection(1), 2);
-    EXPECT_EQ(panel.GetClientAddress(3), "");
-    EXPECT_EQ(panel.GetClientConnection(3), 0);
+    panel.Connections().SetClientAddress(1, "127.0.0.1");
+    panel.Connections().SetClientConnection(1, 2);
+    panel.Connections().SetClientAddress(3, "10.0.0.1");
+    panel.Connections().SetClientConnection(3, 1);
+    EXPECT_EQ(panel.Connections().GetClientAddress(1), "127.0.0.1");
+    EXPECT_EQ(panel.Connections().GetClientConnection(1), 2);
+    EXPECT_EQ(panel.Connections().GetClientAddress(3), "");
+    EXPECT_EQ(panel.Connections().GetClientConnection(3), 0);
     for (uint8_t slot : {0, 2}) {
-        EXPECT_EQ(panel.GetClientAddress(slot), "");
-        EXPECT_EQ(panel.GetClientConnection(slot), 0);
+        EXPECT_EQ(panel.Connections().GetClientAddress(slot), "");
+        EXPECT_EQ(panel.Connections().GetClientConnection(slot), 0);
     }
     // The link frees the slot when its client closes.
-    panel.SetClientAddress(1, "");
-    panel.SetClientConnection(1, 0);
-    EXPECT_EQ(panel.GetClientAddress(1), "");
-    EXPECT_EQ(panel.GetClientConnection(1), 0);
+    panel.Connections().SetClientAddress(1, "");
+    panel.Connections().SetClientConnection(1, 0);
+    EXPECT_EQ(panel.Connections().GetClientAddress(1), "");
+    EXPECT_EQ(panel.Connections().GetClientConnection(1), 0);
 }
 
 TEST(PanelTest, SourcesConnectionsAndSlots) {
@@ -265,13 +265,13 @@ TEST(PanelTest, SourcesConnectionsAndSlots) {
 
 TEST(PanelTest, WriteEnableOfNoConnectionReadsOneAndIsNeverStored) {
     CPanel panel;
-    panel.SetCompWriteEnabled(3, 0);
-    panel.SetCompBrmFlag(3, 1);
-    EXPECT_EQ(panel.IsCompWriteEnabled(3), 1);
-    EXPECT_EQ(panel.IsCompWriteEnabled(CPanel::kNoConnection), 1);
+    panel.Connections().SetWriteEnabled(3, 0);
+    panel.Connections().SetBrmFlag(3, 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(3), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(CPanel::kNoConnection), 1);
     for (uint8_t c = 0; c < 3; ++c) {
-        EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);
-        EXPECT_EQ(panel.GetCompBrmFlag(c), 0);
+        EXPECT_EQ(panel.Connections().IsWriteEnabled(c), 1);
+        EXPECT_EQ(panel.Connections().GetBrmFlag(c), 0);
     }
 }
 
@@ -280,58 +280,58 @@ TEST(PanelTest, SignatureDecidesWritePermissionOnlyOutsideModeZero) {
     const std::string foreign = std::to_string(CPanel().GetConfigSignature(1) ^ 1);
 
     panel.TakeConfigSignature(2, foreign.c_str());  // mode 0: the signature is ignored
-    EXPECT_EQ(panel.IsCompWriteEnabled(1), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(1), 1);
 
-    panel.SetMethodLoadMode(1);
+    panel.Connections().SetMethodLoadMode(1);
     panel.TakeConfigSignature(2, foreign.c_str());
-    EXPECT_EQ(panel.IsCompWriteEnabled(1), 0);
-    EXPECT_EQ(panel.IsCompWriteEnabled(0), 1);  // another PC's flag stays
-    EXPECT_EQ(panel.IsCompWriteEnabled(2), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(1), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(0), 1);  // another PC's flag stays
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(2), 1);
 
     panel.TakeConfigSignature(2, "131072");  // kind 2: ignored
-    EXPECT_EQ(panel.IsCompWriteEnabled(1), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(1), 0);
     panel.TakeConfigSignature(2, "0");  // kind 0 always matches
-    EXPECT_EQ(panel.IsCompWriteEnabled(1), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(1), 1);
     panel.TakeConfigSignature(2, foreign.c_str());
     panel.TakeConfigSignature(2, std::to_string(panel.GetConfigSignature(1)).c_str());
-    EXPECT_EQ(panel.IsCompWriteEnabled(1), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(1), 1);
 
     // The panel and the files act as no PC: nothing is stored for them.
     panel.TakeConfigSignature(0, foreign.c_str());
     panel.TakeConfigSignature(4, foreign.c_str());
     for (uint8_t c = 0; c < 3; ++c) {
-        EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);
+        EXPECT_EQ(panel.Connections().IsWriteEnabled(c), 1);
     }
 }
 
 TEST(PanelTest, LoadBracketsWithdrawPermissionInModeTwoOnly) {
     CPanel panel;
-    panel.SetMethodLoadMode(1);
+    panel.Connections().SetMethodLoadMode(1);
     panel.OpenMethodLoad(3);
-    EXPECT_EQ(panel.GetCompBrmFlag(2), 1);
-    EXPECT_EQ(panel.IsCompWriteEnabled(2), 1);
+    EXPECT_EQ(panel.Connections().GetBrmFlag(2), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(2), 1);
 
-    panel.SetMethodLoadMode(2);
+    panel.Connections().SetMethodLoadMode(2);
     panel.OpenMethodLoad(3);
-    EXPECT_EQ(panel.IsCompWriteEnabled(2), 0);
-    EXPECT_EQ(panel.IsCompWriteEnabled(0), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(2), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(0), 1);
     panel.CloseMethodLoad(3);
-    EXPECT_EQ(panel.GetCompBrmFlag(2), 0);
-    EXPECT_EQ(panel.IsCompWriteEnabled(2), 1);
+    EXPECT_EQ(panel.Connections().GetBrmFlag(2), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(2), 1);
 
     panel.OpenMethodLoad(0);
     for (uint8_t c = 0; c < 3; ++c) {
-        EXPECT_EQ(panel.GetCompBrmFlag(c), 0);
-        EXPECT_EQ(panel.IsCompWriteEnabled(c), 1);
+        EXPECT_EQ(panel.Connections().GetBrmFlag(c), 0);
+        EXPECT_EQ(panel.Connections().IsWriteEnabled(c), 1);
     }
 }
 
 TEST(PanelTest, ChangeQueuesAreNamedBySource) {
     CPanel panel;
-    panel.AddChange({0, 7, 203, 0}, 1, 2);
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
-    EXPECT_EQ(panel.GetChangeCount(2), 1u);
-    EXPECT_TRUE(panel.HasQueuedChange(2, {0, 7, 203, 1}));
-    panel.ClearChanges(2);
-    EXPECT_EQ(panel.PopChange(2).Class, 10001u);
+    panel.Connections().Changes().Add({0, 7, 203, 0}, 1, 2);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(2), 1u);
+    EXPECT_TRUE(panel.Connections().Changes().HasQueued(2, {0, 7, 203, 1}));
+    panel.Connections().Changes().Clear(2);
+    EXPECT_EQ(panel.Connections().Changes().Pop(2).Class, 10001u);
 }

@@ -103,7 +103,7 @@ protected:
         return out;
     }
     bool Changed(uint32_t addrClass, uint32_t number, uint32_t param) {
-        return panel.HasQueuedChange(1, {addrClass, number, param, 0});
+        return panel.Connections().Changes().HasQueued(1, {addrClass, number, param, 0});
     }
 
     platform::sim::CaptureConsole console;
@@ -235,14 +235,15 @@ TEST_F(AccessoryHandlersTest, EventNumbersByKind) {
         SCOPED_TRACE(static_cast<int>(c.code));
         Ident(2, c.code);
         Drain(events);
-        panel.ClearChanges(1);  // a replaced accessory's number comes back to the next one
+        panel.Connections().Changes().Clear(1);  // a replaced accessory's number comes back to the next one
         Ident(2, c.code, c.state);
         std::vector<uint32_t> posted;
         for (const MessageRecord& record : Drain(events)) {
             posted.push_back(record.code);
         }
         EXPECT_EQ(posted, c.events);
-        EXPECT_EQ(panel.HasQueuedChange(1, {0, Device(2)->GetUniqueNumber(), 1800, 0}), c.errorNumberNotice);
+        EXPECT_EQ(panel.Connections().Changes().HasQueued(1, {0, Device(2)->GetUniqueNumber(), 1800, 0}),
+                  c.errorNumberNotice);
     }
 }
 
@@ -253,7 +254,7 @@ TEST_F(AccessoryHandlersTest, HydrogenAlarmSwitchesEveryChannelOff) {
     Ident(3, 20, 1);
     EXPECT_EQ(chrom.GetChannel(0).GetStage(), STAGE_OFF);
     EXPECT_TRUE(Drain(events).empty());  // reported as a notice, not an event
-    EXPECT_TRUE(panel.HasQueuedChange(1, {0, Device(3)->GetUniqueNumber(), 1800, 1}));
+    EXPECT_TRUE(panel.Connections().Changes().HasQueued(1, {0, Device(3)->GetUniqueNumber(), 1800, 1}));
 }
 
 TEST_F(AccessoryHandlersTest, DataAcknowledgementRemovesOnlyAnOutstandingFrame) {

@@ -265,7 +265,7 @@ protected:
           accessory(unit.SimulatedSerialPorts(), kDevice, clock) {
         panel.SetChrom(&chrom);
         panel.SetEventQueue(&events);
-        panel.SetProgBaudRate(1);
+        panel.Ports().SetProgBaudRate(1);
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
         unit.SimulatedThreads().FailNextStarts(3);
@@ -279,7 +279,7 @@ protected:
             Bytes part{static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
             part.insert(part.end(), package.begin() + static_cast<std::ptrdiff_t>(at),
                         package.begin() + static_cast<std::ptrdiff_t>(std::min(package.size(), at + 1000)));
-            panel.ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
+            panel.Transfer().ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
         }
         if (finish) {
             panel.RunCommand(TYPE_NULL, 0, 760, 0, 1);
@@ -304,14 +304,14 @@ protected:
         accessory.Step();
         link->ExtReadPass(0);
         link->StageCadrPeriferySendingPass();
-        epw.push_back(panel.GetExtProgProgress());
+        epw.push_back(panel.Ports().GetExtProgProgress());
         spp.push_back(panel.GetProgProgress());
     }
     // Passes until the request is cleared, at most `limit`; how many it took.
     int RunLoad(int limit = 400) {
         for (int pass = 1; pass <= limit; ++pass) {
             Pass();
-            if (panel.GetExtDevProgramming(0) == 0) {
+            if (panel.Ports().GetExtDevProgramming(0) == 0) {
                 return pass;
             }
         }
@@ -365,7 +365,7 @@ TEST_F(AccessoryLoadTest, WholeLoadStoresThePaddedImageWithProgressAndSpeedBackA
         }
     }
     EXPECT_EQ(blocks, (std::vector<float>{12.5f, 25.0f, 37.5f, 50.0f, 62.5f, 75.0f, 87.5f, 100.0f}));
-    EXPECT_EQ(panel.GetExtDevProgState(), 0);
+    EXPECT_EQ(panel.Ports().GetExtDevProgState(), 0);
 }
 
 TEST_F(AccessoryLoadTest, NakedAndUnansweredBlocksAreSentAgainWithTheirNumber) {
@@ -403,7 +403,7 @@ TEST_F(AccessoryLoadTest, WrongIdentBreaksOffAfterTwentySeconds) {
     // One pass checks the package, one starts, then 200 passes of handshake.
     EXPECT_EQ(passes, 202);
     EXPECT_EQ(Breaks(), 1u);
-    EXPECT_EQ(panel.GetExtProgProgress(), 0.0f);
+    EXPECT_EQ(panel.Ports().GetExtProgProgress(), 0.0f);
     EXPECT_EQ(Baud(), 9600u);
     EXPECT_FALSE(accessory.Loader().IdentHeard());
 }
@@ -448,7 +448,7 @@ TEST_F(AccessoryLoadTest, TwentyOneNaksBreakOffAndEveryTryIsTheSameBlock) {
     say("CC");
     size_t blocks = 0;
     size_t naks = 0;
-    for (int pass = 0; pass < 200 && panel.GetExtDevProgramming(0) != 0; ++pass) {
+    for (int pass = 0; pass < 200 && panel.Ports().GetExtDevProgramming(0) != 0; ++pass) {
         Pass();
         uint8_t bytes[4096];
         const ssize_t n = ::recv(far, bytes, sizeof bytes, MSG_DONTWAIT);
@@ -465,7 +465,7 @@ TEST_F(AccessoryLoadTest, TwentyOneNaksBreakOffAndEveryTryIsTheSameBlock) {
             ++naks;
         }
     }
-    EXPECT_EQ(panel.GetExtDevProgramming(0), 0);
+    EXPECT_EQ(panel.Ports().GetExtDevProgramming(0), 0);
     EXPECT_EQ(naks, 21u);
     EXPECT_EQ(blocks, 21u);
     EXPECT_EQ(Breaks(), 1u);
@@ -498,11 +498,11 @@ TEST_F(AccessoryLoadTest, CrcRequestsBeforeTheIdentStepStillEndTheLoad) {
         link->ExtReadPass(0);
         say("CC");
         link->ExtReadPass(0);
-        ASSERT_EQ(panel.GetExtDevProgState(), AccessoryFirmware::kSendBlock) << c.name;
+        ASSERT_EQ(panel.Ports().GetExtDevProgState(), AccessoryFirmware::kSendBlock) << c.name;
         std::vector<int> numbers;
         bool eot = false;
         int pass = 0;
-        for (; pass < 400 && panel.GetExtDevProgramming(0) != 0; ++pass) {
+        for (; pass < 400 && panel.Ports().GetExtDevProgramming(0) != 0; ++pass) {
             Pass();
             uint8_t bytes[4096];
             const ssize_t n = ::recv(far, bytes, sizeof bytes, MSG_DONTWAIT);
@@ -515,7 +515,7 @@ TEST_F(AccessoryLoadTest, CrcRequestsBeforeTheIdentStepStillEndTheLoad) {
                 eot = true;
             }
         }
-        EXPECT_EQ(panel.GetExtDevProgramming(0), 0) << c.name;
+        EXPECT_EQ(panel.Ports().GetExtDevProgramming(0), 0) << c.name;
         ASSERT_FALSE(numbers.empty()) << c.name;
         EXPECT_EQ(numbers.front(), 1) << c.name;
         if (c.acknowledge) {

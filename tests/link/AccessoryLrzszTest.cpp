@@ -216,7 +216,7 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
     EventQueue events;
     panel.SetChrom(&chrom);
     panel.SetEventQueue(&events);
-    panel.SetProgBaudRate(1);
+    panel.Ports().SetProgBaudRate(1);
     CExtPanel link;
     link.SetPlatform(unit);
     unit.SimulatedThreads().FailNextStarts(3);
@@ -227,7 +227,7 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
     panel.RunCommand(TYPE_NULL, 0, 759, 0, 1);
     Bytes part{0, 0};
     part.insert(part.end(), package.begin(), package.end());
-    panel.ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
+    panel.Transfer().ReceiveFile(part.data(), static_cast<uint32_t>(part.size()));
     panel.RunCommand(TYPE_NULL, 0, 760, 0, 1);
     panel.RunCommand(TYPE_NULL, 0, 768, 0, 1);
 
@@ -243,7 +243,7 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
     const auto start = WallClock::now();
     const auto deadline = start + kRunLimit;
     // The loader's preamble: its ident text once the port runs at 19200, then its ident bytes come back.
-    while (panel.GetExtDevProgState() < 2 && WallClock::now() < deadline) {
+    while (panel.Ports().GetExtDevProgState() < 2 && WallClock::now() < deadline) {
         pass();
         ::usleep(10000);
     }
@@ -257,7 +257,7 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
         Move(far, [&](const uint8_t* b, size_t n) { heard.insert(heard.end(), b, b + n); });
         ::usleep(10000);
     }
-    ASSERT_EQ(panel.GetExtDevProgState(), 3);
+    ASSERT_EQ(panel.Ports().GetExtDevProgState(), 3);
     const uint8_t c = 'C';
     WriteAll(far, &c, 1);
 
@@ -297,11 +297,11 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
     EXPECT_EQ(ReadFile(out), accessory_package::Image(records));
     // Passes until the EOT went out and port 0 is back at its speed.
     const auto settled = WallClock::now() + kRunLimit;
-    while (panel.GetExtDevProgramming(0) != 0 && WallClock::now() < settled) {
+    while (panel.Ports().GetExtDevProgramming(0) != 0 && WallClock::now() < settled) {
         pass();
         ::usleep(10000);
     }
-    EXPECT_EQ(panel.GetExtDevProgramming(0), 0);
+    EXPECT_EQ(panel.Ports().GetExtDevProgramming(0), 0);
     EXPECT_EQ(unit.SimulatedSerialPorts().Applied(kPort0)->baud, 9600u);
     EXPECT_EQ(GetMessageCount(events), 0u);
 }

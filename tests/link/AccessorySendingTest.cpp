@@ -242,7 +242,7 @@ TEST_F(AccessorySendingTest, ThePaceQuickensWhileAccessoryFirmwareLoads) {
     Place<CAGS>(EXT_DEV_GAS, 0, 1);
     link.SetPortDevType(1, EXT_DEV_GAS);
     EXPECT_EQ(link.StageCadrPeriferySendingPass(), CExtPanel::kPeriferyPassMicros);
-    panel.SetExtDevProgState(3);
+    panel.Ports().SetExtDevProgState(3);
     EXPECT_EQ(link.StageCadrPeriferySendingPass(), CExtPanel::kPeriferyLoadingPassMicros);
 }
 

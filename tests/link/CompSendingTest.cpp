@@ -37,7 +37,7 @@ class CompSendingTest : public sendrig::CompSendingRig {
 protected:
     // A change for every PC connection, without the notices that depend on it.
     void Queue(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub) {
-        panel.AddChange(ParamAddress{addrClass, number, param, sub}, 0, 0);
+        panel.Connections().Changes().Add(ParamAddress{addrClass, number, param, sub}, 0, 0);
     }
 
 };
@@ -106,7 +106,7 @@ TEST_F(CompSendingTest, AFailingTcpClientIsClosedAtTheThirdAttemptOrAtOnceOnABro
     for (const Case& c : {Case{"reconnect", true}, Case{"broken pipe", false}}) {
         const int pc = TakeTcpPc();
         if (c.reconnect) {
-            panel.SetEtherReConnect();
+            panel.Addresses().SetEtherReConnect();
         } else {
             ::shutdown(pc, SHUT_RDWR);
             QueueAndWrite(4);  // the unlocked write meets the broken pipe
@@ -117,9 +117,9 @@ TEST_F(CompSendingTest, AFailingTcpClientIsClosedAtTheThirdAttemptOrAtOnceOnABro
         EXPECT_EQ(result, -1) << c.what;
         EXPECT_EQ(link->IsSocketConnected(0), 0) << c.what;
         EXPECT_EQ(link->GetPortFd(4), -1) << c.what;
-        EXPECT_EQ(panel.GetCntOpenedSocks(), 0) << c.what;
+        EXPECT_EQ(panel.Connections().GetCntOpenedSocks(), 0) << c.what;
         ClearTextCadr(link->GetCompCadrs());
-        panel.ClearEtherReConnect();
+        panel.Addresses().ClearEtherReConnect();
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(CompSendingTest, OneChangeFrameTakesAboutNinetyAndTheRestWaitsForTheNextT
         for (int pass = 0; pass < 3; ++pass) {
             link->SendCompCadrs(2, link->GetCompCadrs(), 0);
         }
-        EXPECT_EQ(panel.GetChangeCount(slot), step.left);
+        EXPECT_EQ(panel.Connections().Changes().Count(slot), step.left);
         size_t entries = 0;
         for (const Frame& frame : ReadFrames(pc)) {
             for (const std::string& entry : frame) {
@@ -228,7 +228,7 @@ TEST_F(CompSendingTest, APcThatIsNotTheMainUserGetsOnlyTheStageWhileAccessoryDat
     device->AddDataToSend(data);
     const int tcp = TakeTcpPc();  // the first PC is the main user
     const int serial = TakeSerialPc();
-    ASSERT_NE(panel.GetMainUser(), link->GetPortCompSlot(2));
+    ASSERT_NE(panel.Connections().GetMainUser(), link->GetPortCompSlot(2));
     for (int pass = 0; pass < 3; ++pass) {
         EXPECT_EQ(link->SendCompCadrs(2, link->GetCompCadrs(), 0), 1);
         EXPECT_EQ(link->SendCompCadrs(4, link->GetCompCadrs(), 0), 1);

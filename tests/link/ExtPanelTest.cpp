@@ -125,9 +125,9 @@ TEST_F(ExtPanelTest, PortSettingsFollowModeAndFirmwareLoading) {
     for (const Case& c : cases) {
         link->SetRsDevice(c.rsDevice);
         for (uint8_t p = 0; p < 4; ++p) {
-            panel.SetExtDevProgramming(p, p == c.programmingPort ? 1 : 0);
+            panel.Ports().SetExtDevProgramming(p, p == c.programmingPort ? 1 : 0);
         }
-        panel.SetProgBaudRate(c.progBaudRate);
+        panel.Ports().SetProgBaudRate(c.progBaudRate);
         console.Clear();
         link->ConfigPort(c.port);
         auto applied = Serial().Applied(CExtPanel::kPortNames[c.port]);
@@ -232,25 +232,25 @@ TEST_F(ExtPanelTest, WithOneConnectionAllowedASecondClientWaitsUntilTheFirstLeav
     ASSERT_TRUE(link->CreateClientSocket());
     EXPECT_GE(link->GetPortFd(4), 0);
     EXPECT_EQ(link->IsSocketConnected(0), 1);
-    EXPECT_EQ(panel.IsCompConnected(), 1);
+    EXPECT_EQ(panel.Connections().IsConnected(), 1);
 
     Connect();
     EXPECT_FALSE(link->CreateClientSocket());  // in the backlog
     EXPECT_EQ(link->GetPortFd(5), -1);
-    EXPECT_EQ(panel.GetCntOpenedSocks(), 1);
+    EXPECT_EQ(panel.Connections().GetCntOpenedSocks(), 1);
 
     link->CloseSocket(4);
     EXPECT_EQ(link->GetPortFd(4), -1);
-    EXPECT_EQ(panel.IsCompConnected(), 0);
-    EXPECT_EQ(panel.GetClientConnection(0), 0);
+    EXPECT_EQ(panel.Connections().IsConnected(), 0);
+    EXPECT_EQ(panel.Connections().GetClientConnection(0), 0);
     ASSERT_TRUE(link->CreateClientSocket());
     EXPECT_GE(link->GetPortFd(4), 0);
     EXPECT_EQ(link->GetPortCompNumber(4), 0);
-    EXPECT_EQ(panel.GetCntOpenedSocks(), 1);
+    EXPECT_EQ(panel.Connections().GetCntOpenedSocks(), 1);
 }
 
 TEST_F(ExtPanelTest, TwoClientsAndASerialPcGetNumbersZeroOneTwo) {
-    panel.SetMaxCompConnections(2);
+    panel.Connections().SetMaxCompConnections(2);
     InitStepped();
     const int threadsBefore = unit.SimulatedThreads().StartCount();
     Connect();
@@ -258,7 +258,7 @@ TEST_F(ExtPanelTest, TwoClientsAndASerialPcGetNumbersZeroOneTwo) {
     EXPECT_TRUE(link->IsStageCadrThreadStarted());
     EXPECT_TRUE(link->IsPeriferyThreadStarted());
     EXPECT_EQ(unit.SimulatedThreads().StartCount(), threadsBefore + 2);
-    EXPECT_EQ(panel.GetMainUser(), 1);
+    EXPECT_EQ(panel.Connections().GetMainUser(), 1);
     Connect();
     ASSERT_TRUE(link->CreateClientSocket());
     EXPECT_EQ(unit.SimulatedThreads().StartCount(), threadsBefore + 2);  // later peers start nothing
@@ -266,11 +266,11 @@ TEST_F(ExtPanelTest, TwoClientsAndASerialPcGetNumbersZeroOneTwo) {
     EXPECT_EQ(link->GetPortCompNumber(4), 0);
     EXPECT_EQ(link->GetPortCompNumber(5), 1);
     EXPECT_EQ(link->GetPortCompSlot(5), 2);
-    EXPECT_EQ(panel.GetClientConnection(0), 1);
-    EXPECT_EQ(panel.GetClientConnection(1), 2);
-    EXPECT_EQ(panel.GetClientAddress(1), "127.0.0.1");
-    EXPECT_EQ(panel.GetMainUser(), 1);  // the second client does not take it
-    EXPECT_EQ(panel.GetCntOpenedSocks(), 2);
+    EXPECT_EQ(panel.Connections().GetClientConnection(0), 1);
+    EXPECT_EQ(panel.Connections().GetClientConnection(1), 2);
+    EXPECT_EQ(panel.Connections().GetClientAddress(1), "127.0.0.1");
+    EXPECT_EQ(panel.Connections().GetMainUser(), 1);  // the second client does not take it
+    EXPECT_EQ(panel.Connections().GetCntOpenedSocks(), 2);
     EXPECT_FALSE(link->CanAcceptClient());
 
     link->SetRsDevice(0);
@@ -281,7 +281,7 @@ TEST_F(ExtPanelTest, TwoClientsAndASerialPcGetNumbersZeroOneTwo) {
 
     link->SetRsConnected(0);
     EXPECT_EQ(link->GetPortCompSlot(2), 0);
-    EXPECT_EQ(panel.IsCompConnected(), 1);  // the TCP clients are still there
+    EXPECT_EQ(panel.Connections().IsConnected(), 1);  // the TCP clients are still there
 }
 
 TEST_F(ExtPanelTest, AClientFromTheSameAddressKeepsItsConnectionData) {
@@ -313,7 +313,7 @@ TEST_F(ExtPanelTest, AClientFromTheSameAddressKeepsItsConnectionData) {
 // The listen step waits for a TCP client without the main mutex; the serial PC may take the last slot
 // meanwhile. The client that ended the wait then stays in the backlog until there is room again.
 TEST_F(ExtPanelTest, AClientArrivingAfterTheSerialPcTookTheLastSlotStaysWaiting) {
-    panel.SetMaxCompConnections(2);
+    panel.Connections().SetMaxCompConnections(2);
     InitStepped();
     Connect();
     ASSERT_TRUE(link->CreateClientSocket());
@@ -324,16 +324,16 @@ TEST_F(ExtPanelTest, AClientArrivingAfterTheSerialPcTookTheLastSlotStaysWaiting)
     EXPECT_FALSE(link->TakeWaitingClient());
     EXPECT_EQ(link->GetPortFd(5), -1);
     EXPECT_EQ(link->IsSocketConnected(1), 0);
-    EXPECT_EQ(panel.GetCntOpenedSocks(), 1);
+    EXPECT_EQ(panel.Connections().GetCntOpenedSocks(), 1);
 
     link->SetRsConnected(0);
     EXPECT_TRUE(link->TakeWaitingClient());
     EXPECT_GE(link->GetPortFd(5), 0);
-    EXPECT_EQ(panel.GetCntOpenedSocks(), 2);
+    EXPECT_EQ(panel.Connections().GetCntOpenedSocks(), 2);
 }
 
 TEST_F(ExtPanelTest, AnAddressChangeClosesEveryTcpClientAtTheNextStep) {
-    panel.SetMaxCompConnections(2);
+    panel.Connections().SetMaxCompConnections(2);
     InitStepped();
     const int first = Connect();
     ASSERT_TRUE(link->CreateClientSocket());
@@ -341,15 +341,15 @@ TEST_F(ExtPanelTest, AnAddressChangeClosesEveryTcpClientAtTheNextStep) {
     ASSERT_TRUE(link->CreateClientSocket());
     Connect();  // waits, so the step goes on to take it once the others are gone
 
-    panel.SetEtherReConnect();
+    panel.Addresses().SetEtherReConnect();
     ASSERT_TRUE(link->CreateClientSocket());
     EXPECT_TRUE(console.Contains("CreateClientSocket close 1\n"));
     EXPECT_TRUE(console.Contains("CreateClientSocket close 2\n"));
-    EXPECT_EQ(panel.IsEtherReConnect(), 0);
+    EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 0);
     char byte = 0;
     EXPECT_EQ(::read(first, &byte, 1), 0);  // closed by the unit
     EXPECT_EQ(::read(second, &byte, 1), 0);
-    EXPECT_EQ(panel.GetCntOpenedSocks(), 1);
+    EXPECT_EQ(panel.Connections().GetCntOpenedSocks(), 1);
     EXPECT_EQ(link->GetPortCompNumber(4), 0);
     EXPECT_EQ(link->GetPortFd(5), -1);
 }

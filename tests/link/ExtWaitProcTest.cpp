@@ -268,7 +268,7 @@ TEST_F(WaitProcTest, SilentPortsByTheirMode) {
     };
     for (const Case& c : cases) {
         removed.clear();
-        panel.SetComPortMode(kValvePort, c.mode);
+        panel.Ports().SetComPortMode(kValvePort, c.mode);
         const uint8_t type = c.mode == 0 ? uint8_t{EXT_DEV_GAS}
                                          : (c.mode == 1 ? CExtPanel::kSerialValveDevice : CExtPanel::kValvesWithIdsDevice);
         link->SetPortDevType(kValvePort, type);
@@ -288,7 +288,7 @@ TEST_F(WaitProcTest, SilentPortsByTheirMode) {
 }
 
 TEST_F(WaitProcTest, ValveWithANewIdIsToldAndLeavesTheModel) {
-    panel.SetComPortMode(kValvePort, 2);
+    panel.Ports().SetComPortMode(kValvePort, 2);
     CMultiPosValve* renamed = PlaceValve(3);
     renamed->SetNewID(5);
     CMultiPosValve* kept = PlaceValve(4);
@@ -301,7 +301,7 @@ TEST_F(WaitProcTest, ValveWithANewIdIsToldAndLeavesTheModel) {
 }
 
 TEST_F(WaitProcTest, ValveInAChannelMovesWhenItsPositionChangesAndLeavesAfterSilence) {
-    panel.SetComPortMode(kValvePort, 2);
+    panel.Ports().SetComPortMode(kValvePort, 2);
     CMultiPosValve* valve = PlaceValve(2, 0);
     chrom.GetChannel(0).SetStage(STAGE_READY);
     valve->SetCurrentPosition(1);
@@ -323,7 +323,7 @@ TEST_F(WaitProcTest, ValveInAChannelMovesWhenItsPositionChangesAndLeavesAfterSil
 }
 
 TEST_F(WaitProcTest, ValvePollOfAModeTwoPortCyclesItsIds) {
-    panel.SetComPortMode(kValvePort, 2);
+    panel.Ports().SetComPortMode(kValvePort, 2);
     CMultiPosValve* valve = PlaceValve(4);
     std::string expected;
     std::string written;
@@ -341,7 +341,7 @@ TEST_F(WaitProcTest, ValvePollOfAModeTwoPortCyclesItsIds) {
 }
 
 TEST_F(WaitProcTest, ValvePollOfAModeOnePortByWhatTheValveIsKnownFor) {
-    panel.SetComPortMode(kValvePort, 1);
+    panel.Ports().SetComPortMode(kValvePort, 1);
     const auto poll = [this] {
         link->PeriferyValvePoll(kValvePort);
         link->FlushPeripheralPorts();
@@ -364,7 +364,7 @@ TEST_F(WaitProcTest, ValvePollOfAModeOnePortByWhatTheValveIsKnownFor) {
 }
 
 TEST_F(WaitProcTest, ModeOneValveSilenceCountsTheSecondsBetweenPolls) {
-    panel.SetComPortMode(kValvePort, 1);
+    panel.Ports().SetComPortMode(kValvePort, 1);
     link->CreateSerialValve(kValvePort);
     chrom.GetMultiPosValveByPort(kValvePort)->SetPosCountKnown();
     model_rig::RunningClock running;

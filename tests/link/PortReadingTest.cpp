@@ -220,8 +220,8 @@ TEST_F(ExtReadThreadTest, AClientThatClosesIsClosed) {
     EXPECT_TRUE(console.Contains("close (count_byte <= 0) 0\n"));
     EXPECT_EQ(link->GetPortFd(4), -1);
     EXPECT_EQ(link->IsSocketConnected(0), 0);
-    EXPECT_EQ(panel.GetCntOpenedSocks(), 0);
-    EXPECT_EQ(panel.IsCompConnected(), 0);
+    EXPECT_EQ(panel.Connections().GetCntOpenedSocks(), 0);
+    EXPECT_EQ(panel.Connections().IsConnected(), 0);
 }
 
 namespace {
@@ -297,7 +297,7 @@ TEST_F(ExtReadThreadTest, Port2FollowsDsrIntoPcModeAndCdBackIntoDeviceMode) {
     EXPECT_TRUE(applied->rtsCts);
     EXPECT_TRUE(Serial().IsDtr(rs));
     EXPECT_TRUE(console.Contains("Clear DTR\n"));
-    EXPECT_EQ(panel.IsCompConnected(), 1);
+    EXPECT_EQ(panel.Connections().IsConnected(), 1);
 
     Serial().SetDsr(rs, false);
     Serial().SetCd(rs, true);
@@ -310,7 +310,7 @@ TEST_F(ExtReadThreadTest, Port2FollowsDsrIntoPcModeAndCdBackIntoDeviceMode) {
     // The line serves an accessory now: no PC is left on it.
     EXPECT_EQ(link->IsRsConnected(), 0);
     EXPECT_EQ(link->GetPortCompSlot(2), 0);
-    EXPECT_EQ(panel.IsCompConnected(), 0);
+    EXPECT_EQ(panel.Connections().IsConnected(), 0);
     EXPECT_EQ(removedPorts.size(), 1u);
 }
 
@@ -347,7 +347,7 @@ TEST_F(ExtReadThreadTest, PcBytesOnPort2AreReadOnlyInPcMode) {
 }
 
 TEST_F(ExtReadThreadTest, ModeOneValveIsCreatedByItsFirstLineAndRemovedWhenTheModeChanges) {
-    panel.SetComPortMode(1, 1);
+    panel.Ports().SetComPortMode(1, 1);
     Send(Far(1), ToBytes("V1.0\r"));
     Pass();
     CMultiPosValve* valve = chrom.GetMultiPosValveByPort(1);
@@ -360,10 +360,10 @@ TEST_F(ExtReadThreadTest, ModeOneValveIsCreatedByItsFirstLineAndRemovedWhenTheMo
     EXPECT_EQ(valve->GetLastCommand(), "VR");
     EXPECT_EQ(valve->GetVersion(), "V1.0 ");  // the first line answers the version query; its CR kept as a blank
     EXPECT_EQ(link->GetPortDevType(1), CExtPanel::kSerialValveDevice);
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
     EXPECT_TRUE(Written(1).empty());  // the sending thread polls it
 
-    panel.SetComPortMode(1, 0);
+    panel.Ports().SetComPortMode(1, 0);
     IdlePass();
     EXPECT_EQ(chrom.GetMultiPosValveByPort(1), nullptr);
     EXPECT_EQ(chrom.GetTapsCount(), 0);
@@ -382,7 +382,8 @@ TEST_F(ExtReadThreadTest, ModeOneAnswersFollowTheLastQuery) {
     EXPECT_EQ(valve->GetPosCount(), 6);
     EXPECT_EQ(valve->IsPosCountKnown(), 1);
     for (uint8_t source = 1; source <= 3; ++source) {
-        EXPECT_TRUE(panel.HasQueuedChange(source, ParamAddress{0, valve->GetUniqueNumber(), 163, 0})) << int(source);
+        EXPECT_TRUE(panel.Connections().Changes().HasQueued(source, ParamAddress{0, valve->GetUniqueNumber(), 163, 0}))
+            << int(source);
     }
 
     valve->SetLastCommand("CP");
@@ -401,7 +402,7 @@ TEST_F(ExtReadThreadTest, ModeOneAnswersFollowTheLastQuery) {
 }
 
 TEST_F(ExtReadThreadTest, ModeTwoLines) {
-    panel.SetComPortMode(1, 2);
+    panel.Ports().SetComPortMode(1, 2);
     struct Case {
         const char* line;
         const char* written;
@@ -492,7 +493,7 @@ TEST_F(ExtReadThreadTest, LineIdsAndPrintableLines) {
 
 // Three valves with IDs come up on one port, each answering its version query, and leave with the mode.
 TEST_F(ExtReadThreadTest, ThreeValvesWithIdsComeUpAndLeaveWithTheMode) {
-    panel.SetComPortMode(1, 2);
+    panel.Ports().SetComPortMode(1, 2);
     for (char id : {'0', '1', '2'}) {
         Send(Far(1), ToBytes(std::string(1, id) + "?\r"));
         Pass();
@@ -512,10 +513,10 @@ TEST_F(ExtReadThreadTest, ThreeValvesWithIdsComeUpAndLeaveWithTheMode) {
         EXPECT_EQ(valve->GetDate(), std::string("2024-0") + char('0' + id) + " ");
         EXPECT_EQ(valve->IsPosCountKnown(), 1);
         EXPECT_EQ(valve->GetVirtualNumber(), id);
-        EXPECT_TRUE(panel.HasQueuedChange(1, ParamAddress{0, valve->GetUniqueNumber(), 163, 0}));
+        EXPECT_TRUE(panel.Connections().Changes().HasQueued(1, ParamAddress{0, valve->GetUniqueNumber(), 163, 0}));
     }
 
-    panel.SetComPortMode(1, 0);
+    panel.Ports().SetComPortMode(1, 0);
     IdlePass();
     EXPECT_EQ(chrom.GetTapsCount(), 0);
     EXPECT_EQ(removeList.Size(), 3u);
@@ -563,13 +564,13 @@ TEST_F(ExtReadThreadTest, Port0AnswersGoToFirmwareLoadingWhileItIsRequested) {
     BuildPeripheralFrame(frame, payload, sizeof payload);
     const Bytes bytes(frame.Data, frame.Data + frame.Count());
 
-    panel.SetExtDevProgramming(0, 1);
+    panel.Ports().SetExtDevProgramming(0, 1);
     Send(Far(0), bytes);
     Pass();
     EXPECT_EQ(answers, bytes);
     EXPECT_EQ(frames, 0);
 
-    panel.SetExtDevProgramming(0, 0);
+    panel.Ports().SetExtDevProgramming(0, 0);
     Send(Far(0), bytes);
     Pass();
     EXPECT_EQ(frames, 1);

@@ -91,7 +91,7 @@ void ExpectUpload(const std::vector<Frame>& frames, size_t first, size_t end) {
 TEST_F(StageCadrSendingTest, ASerialPcGetsItsUploadInOnePieceThenThePeriodicTraffic) {
     const int pc = TakeSerialPc(true);
     const uint8_t slot = link->GetPortCompSlot(2);
-    panel.AddChange(ParamAddress{0, 1, 37, 0}, 0, 0);
+    panel.Connections().Changes().Add(ParamAddress{0, 1, 37, 0}, 0, 0);
     link->StageCadrSendingPass();
     const std::vector<Frame> frames = ReadFrames(pc);
     ASSERT_GE(frames.size(), 2u);
@@ -99,7 +99,7 @@ TEST_F(StageCadrSendingTest, ASerialPcGetsItsUploadInOnePieceThenThePeriodicTraf
     EXPECT_EQ(frames.back(), Frame{"X/0/CollectChannelStageCadr"});
     EXPECT_EQ(probes, (std::vector<std::string>{"CollectSettingsCadr held", "accessory configuration builder held",
                                                 "CollectErrorsCadr held"}));
-    EXPECT_EQ(panel.GetChangeCount(slot), 0u);  // the upload carries everything the changes would
+    EXPECT_EQ(panel.Connections().Changes().Count(slot), 0u);  // the upload carries everything the changes would
     EXPECT_EQ(link->GetRSReConnect(), 0);
     EXPECT_TRUE(console.Contains("CExtPanel:SendAllData RS\n"));
 
@@ -142,7 +142,7 @@ TEST_F(StageCadrSendingTest, PcsAreServedInPortOrderAndAReSendGoesToThePcThatAsk
         EXPECT_EQ(ReadFrames(pc), std::vector<Frame>{Frame{"X/0/CollectChannelStageCadr"}});
     }
 
-    panel.SetReSendRequest(link->GetPortCompNumber(5));
+    panel.Connections().SetReSendRequest(link->GetPortCompNumber(5));
     link->StageCadrSendingPass();
     const std::vector<Frame> frames = ReadFrames(second);
     ASSERT_GE(frames.size(), 2u);
@@ -161,11 +161,11 @@ TEST_F(StageCadrSendingTest, AReSendAskedBeforeTheUploadIsServedByItUnlessAPartW
             link->GetCompBuilders().Set(CompBuilder::Settings, &FloodProbe);
         }
         const int pc = TakeSerialPc(true);
-        panel.SetReSendRequest(link->GetPortCompNumber(2));
+        panel.Connections().SetReSendRequest(link->GetPortCompNumber(2));
         link->StageCadrSendingPass();
         const std::string settings = cutShort ? "settings flood" : "CollectSettingsCadr held";
         EXPECT_EQ(std::count(probes.begin(), probes.end(), settings), cutShort ? 2 : 1) << cutShort;
-        EXPECT_FALSE(panel.TakeReSendRequest(link->GetPortCompNumber(2))) << cutShort;
+        EXPECT_FALSE(panel.Connections().TakeReSendRequest(link->GetPortCompNumber(2))) << cutShort;
         ReadFrames(pc);
         link->SetRsConnected(0);
     }
@@ -188,10 +188,10 @@ TEST_F(StageCadrSendingTest, WhileWorkIsStoppedPcsGetOnlyTheProgrammingProgress)
 
 TEST_F(StageCadrSendingTest, WhileAnUploadIsReceivedThePcGetsOneAckPerPartReceived) {
     const int pc = TakeSettledTcpPc();
-    ASSERT_TRUE(panel.PrepareBuffer());
+    ASSERT_TRUE(panel.Transfer().PrepareBuffer());
     link->StageCadrSendingPass();
     EXPECT_TRUE(ReadFrames(pc).empty());
-    panel.SetAckToSend();
+    panel.Transfer().SetAckToSend();
     link->StageCadrSendingPass();
     link->StageCadrSendingPass();
     const std::vector<Frame> frames = ReadFrames(pc);
@@ -203,7 +203,7 @@ TEST_F(StageCadrSendingTest, WhileAnUploadIsReceivedThePcGetsOneAckPerPartReceiv
 
 TEST_F(StageCadrSendingTest, WhileAccessoryFirmwareIsLoadedPcsGetItsProgressAfterThePeriodicFrames) {
     const int pc = TakeSettledTcpPc();
-    panel.SetExtDevProgramming(0, 1);
+    panel.Ports().SetExtDevProgramming(0, 1);
     link->StageCadrSendingPass();
     const std::vector<Frame> frames = ReadFrames(pc);
     ASSERT_EQ(frames.size(), 2u);
@@ -237,8 +237,8 @@ TEST_F(StageCadrSendingTest, AClientClosedByAFailedWriteGetsNothingMoreInThatPas
     const int pc = TakeSettledTcpPc();
     ::shutdown(pc, SHUT_RDWR);
     link->StageCadrSendingPass();  // its frames meet the broken pipe once the model is free
-    panel.SetExtDevProgramming(0, 1);
-    panel.SetReSendRequest(link->GetPortCompNumber(4));
+    panel.Ports().SetExtDevProgramming(0, 1);
+    panel.Connections().SetReSendRequest(link->GetPortCompNumber(4));
     EXPECT_EQ(RunWithPauses([this] { link->StageCadrSendingPass(); }), 0);
     EXPECT_EQ(link->IsSocketConnected(0), 0);
     EXPECT_TRUE(probes.empty());  // no upload began
@@ -287,14 +287,14 @@ TEST_F(StageCadrSendingTest, AClientTakingThePortDuringTheUploadPauseServesItsOw
     const int fresh = TakeTcpPc();
     ASSERT_EQ(link->GetPortCompNumber(2), 0);
     ASSERT_EQ(link->GetPortCompNumber(4), 1);
-    panel.AddChange(ParamAddress{0, 1, 37, 0}, 0, 0);  // for every connection
-    panel.SetReSendRequest(0);                          // the serial PC's
+    panel.Connections().Changes().Add(ParamAddress{0, 1, 37, 0}, 0, 0);  // for every connection
+    panel.Connections().SetReSendRequest(0);                          // the serial PC's
     clock.Advance(CExtPanel::kEtherUploadDelayMicros);
     pass.join();
 
-    EXPECT_EQ(panel.GetChangeCount(1), 1u);
-    EXPECT_EQ(panel.GetChangeCount(2), 0u);
-    EXPECT_TRUE(panel.TakeReSendRequest(0));
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 1u);
+    EXPECT_EQ(panel.Connections().Changes().Count(2), 0u);
+    EXPECT_TRUE(panel.Connections().TakeReSendRequest(0));
     const std::vector<Frame> frames = ReadFrames(fresh);
     ASSERT_GE(frames.size(), 2u);
     ExpectUpload(frames, 0, frames.size() - 1);  // one upload, then the stage frame

@@ -78,7 +78,7 @@ TEST_F(BoardParamsTest, HeaterMapTypeFallsBackAndNumberKeepsItsRange) {
     Set(TYPE_PM, 0, kThermsTypeNum, 4, ParamValue::Byte(3));
     EXPECT_EQ(power.GetThermType(2), 3);
     EXPECT_EQ(thermostat->GetSubType(), 3);  // the channel's thermostat follows the map
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
     Set(TYPE_PM, 0, kThermsTypeNum, 4, ParamValue::Byte(12));
     EXPECT_EQ(power.GetThermType(2), 11);
     EXPECT_EQ(Get(TYPE_PM, 0, kThermsTypeNum, 4), "11");
@@ -187,7 +187,7 @@ TEST_F(BoardParamsTest, FunctionalRegulatorIsNamedByComponentOnSet) {
     regulator.SetPosition(2);  // component 0 * 6 + 2 + 1
 
     Set(TYPE_FR, 4, kBoardNumber, 0, ParamValue::Byte(1));  // no board has component 4
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
     EXPECT_EQ(regulator.GetBoardNumber(), 0);
 
     Set(TYPE_FR, 3, kBoardNumber, 0, ParamValue::Byte(1));
@@ -230,7 +230,7 @@ TEST_F(BoardParamsTest, IdentityRows) {
     }
     Set(TYPE_AMP, 0, kAddress, 0, ParamValue::Byte(9));  // nothing of an amplifier is set
     EXPECT_EQ(amplifier.GetAddress(), 7);
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
 }
 
 TEST_F(BoardParamsTest, MissingBoardsReadZeroExceptTheAmplifiersDataErrors) {
@@ -313,7 +313,7 @@ TEST_P(BoardProgrammingTest, RowProgramsTheNamedBoardOrIsRefusedAsTheRoutineRefu
     }
     EXPECT_EQ(sim.LoaderBlocks(), c.blocks);
     EXPECT_EQ(panel.GetCommandResult(), c.result);
-    EXPECT_EQ(panel.GetRecvBuffer() != nullptr, c.uploadKept);
+    EXPECT_EQ(panel.Transfer().GetRecvBuffer() != nullptr, c.uploadKept);
 }
 
 // clang-format off

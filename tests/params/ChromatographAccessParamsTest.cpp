@@ -122,7 +122,7 @@ TEST_F(ChromatographAccessParamsTest, AnUnchangedOrRefusedAddressWritesAndQueues
         EXPECT_FALSE(Exists("/mnt/mmc/SETTINGS/1.ini")) << c.sub << " " << c.text;
         EXPECT_FALSE(Exists("/mnt/mmc/SETTINGS/dhcp.cf")) << c.sub << " " << c.text;
         EXPECT_FALSE(panel_rig::Has(panel_rig::Drain(panel), TYPE_NULL, 0, 1420, 1)) << c.sub << " " << c.text;
-        EXPECT_EQ(panel.IsEtherReConnect(), 0) << c.sub << " " << c.text;
+        EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 0) << c.sub << " " << c.text;
     }
     EXPECT_EQ(Get(kIPAddr, 0), "192.168.55.99");
 }
@@ -131,7 +131,7 @@ TEST_F(ChromatographAccessParamsTest, AChangedAddressIsAppliedSavedAndAnnounced)
     ClearQueues();
     Set(kIPAddr, 3, ParamValue::Text("0.0.0.0"));
     EXPECT_EQ(network.GetInterface("usb0").mask, 0u);
-    EXPECT_EQ(panel.IsEtherReConnect(), 1);
+    EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 1);
     EXPECT_TRUE(Exists("/mnt/mmc/SETTINGS/1.ini"));
     EXPECT_TRUE(Exists("/mnt/mmc/SETTINGS/dhcp.cf"));
     EXPECT_TRUE(panel_rig::Has(panel_rig::Drain(panel), TYPE_NULL, 0, 1420, 1));
@@ -145,7 +145,7 @@ TEST_F(ChromatographAccessParamsTest, AChangedAddressIsAppliedSavedAndAnnounced)
     const auto events = panel_rig::DrainMessages(messages);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(events[0].code == 1433 || events[0].code == 1434);
-    EXPECT_EQ(Get(kIPAddr, 5), panel.GetGateway());
+    EXPECT_EQ(Get(kIPAddr, 5), panel.Addresses().GetGateway());
 
     // A DHCP configuration that cannot be written is announced as not saved, though the settings are.
     std::filesystem::remove(root + "/mnt/mmc/SETTINGS/dhcp.cf");
@@ -225,11 +225,11 @@ TEST_F(ChromatographAccessParamsTest, SerialNumberIsCleanedAndCut) {
 }
 
 TEST_F(ChromatographAccessParamsTest, PasswordLocksStoresAndChecks) {
-    panel.SetAccessFlag(0);
-    panel.SetFullEditFlag(1);
+    panel.Settings().SetAccessFlag(0);
+    panel.Settings().SetFullEditFlag(1);
     SetText(kPassword, "abcd", kFrontPanel);
     EXPECT_EQ(Get(kVerifyAccess), "1");
-    EXPECT_EQ(panel.GetFullEditFlag(), 1);  // access already granted stays
+    EXPECT_EQ(panel.Settings().GetFullEditFlag(), 1);  // access already granted stays
     EXPECT_EQ(board->EepromWord(15), 0x10);
     EXPECT_EQ(board->EepromWord(16), ('b' << 8) | 'a');
     EXPECT_EQ(board->EepromWord(17), ('d' << 8) | 'c');
@@ -243,11 +243,11 @@ TEST_F(ChromatographAccessParamsTest, PasswordLocksStoresAndChecks) {
     };
     const Case cases[] = {{"abcd", 1}, {"abcd000000", 1}, {"abcd0000001", 1}, {"abce", 0}, {"", 0}};
     for (const Case& c : cases) {
-        panel.SetFullEditFlag(0);
+        panel.Settings().SetFullEditFlag(0);
         panel.SetCommandResult(7);
         SetText(kPasswordEntry, c.typed, kFrontPanel);
         EXPECT_EQ(panel.GetCommandResult(), c.result) << c.typed;
-        EXPECT_EQ(panel.GetFullEditFlag(), c.result) << c.typed;
+        EXPECT_EQ(panel.Settings().GetFullEditFlag(), c.result) << c.typed;
     }
     // Nothing printed shows a character of the password.
     EXPECT_EQ(console.Text().find("abcd"), std::string::npos);
@@ -258,21 +258,21 @@ TEST_F(ChromatographAccessParamsTest, PasswordLocksStoresAndChecks) {
 TEST_F(ChromatographAccessParamsTest, TheLockComesOffOnlyWhereItMay) {
     SetText(kPassword, "1234", kPc);
     // Locking again withdraws access only when the lock was off.
-    panel.SetFullEditFlag(1);
+    panel.Settings().SetFullEditFlag(1);
     SetByte(kVerifyAccess, 1);
-    EXPECT_EQ(panel.GetFullEditFlag(), 1);
+    EXPECT_EQ(panel.Settings().GetFullEditFlag(), 1);
     SetByte(kVerifyAccess, 0, kPc);
     EXPECT_EQ(Get(kVerifyAccess), "0");
     EXPECT_EQ(board->EepromWord(15), 0);
     SetByte(kVerifyAccess, 1);
     EXPECT_EQ(Get(kVerifyAccess), "1");
-    EXPECT_EQ(panel.GetFullEditFlag(), 0);
+    EXPECT_EQ(panel.Settings().GetFullEditFlag(), 0);
     // The stored password still checks after the lock came off and on.
     SetText(kPasswordEntry, "1234", kFrontPanel);
-    EXPECT_EQ(panel.GetFullEditFlag(), 1);
+    EXPECT_EQ(panel.Settings().GetFullEditFlag(), 1);
 
     // A locked front panel without access can neither drop the lock nor change the password.
-    panel.SetFullEditFlag(0);
+    panel.Settings().SetFullEditFlag(0);
     SetByte(kVerifyAccess, 0, kFrontPanel);
     EXPECT_EQ(Get(kVerifyAccess), "1");
     SetText(kPassword, "9999", kFrontPanel);

@@ -48,8 +48,8 @@ TEST_F(ChromatographNetworkParamsTest, InterfaceAddressesAndTheGateway) {
 }
 
 TEST_F(ChromatographNetworkParamsTest, ClientAddressesBySlot) {
-    panel.SetClientAddress(0, "127.0.0.1");
-    panel.SetClientAddress(2, "127.0.0.3");
+    panel.Connections().SetClientAddress(0, "127.0.0.1");
+    panel.Connections().SetClientAddress(2, "127.0.0.3");
     const std::vector<std::pair<uint32_t, std::string>> cases = {
         {0, "127.0.0.1"}, {1, ""}, {2, "127.0.0.3"}, {3, ""}, {256, ""},
     };

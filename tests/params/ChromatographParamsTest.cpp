@@ -90,9 +90,9 @@ TEST_F(ChromatographParamsTest, SmallSettingsKeepTheirRanges) {
     Set(kModel, ParamValue::Byte(42));
     Set(kModel, ParamValue::Byte(100));
     EXPECT_EQ(Get(kModel), "42");
-    panel.SetMethodLoadMode(2);
+    panel.Connections().SetMethodLoadMode(2);
     Set(kMethodLoadMode, ParamValue::Byte(3));
-    EXPECT_EQ(panel.GetMethodLoadMode(), 0);
+    EXPECT_EQ(panel.Connections().GetMethodLoadMode(), 0);
     for (const auto& [text, stored] : std::vector<std::pair<std::string, int>>{{"0", 1}, {"45", 30}, {"300", 30}}) {
         Set(kAdjustTime, ParamValue::Text(text));
         EXPECT_EQ(chrom.GetAdjustTime(), stored) << text;

@@ -43,8 +43,8 @@ protected:
     // The queued notices of the connection for the two level rows, in their order.
     std::vector<ParamAddress> LevelChanges(uint8_t source) {
         std::vector<ParamAddress> changes;
-        while (panel.GetChangeCount(source) > 0) {
-            const ParamAddress change = panel.PopChange(source);
+        while (panel.Connections().Changes().Count(source) > 0) {
+            const ParamAddress change = panel.Connections().Changes().Pop(source);
             if (change.Param == 1163 || change.Param == 1164) {
                 changes.push_back(change);
             }

@@ -87,7 +87,7 @@ TEST_F(DetectorParamsTest, NumberFromAPcCountsFromZeroAndRenamesTheDetector) {
     const auto changes = Drain(panel);
     EXPECT_TRUE(Has(changes, TYPE_NULL, 0, 30, 0));
     EXPECT_TRUE(Has(changes, TYPE_NULL, 0, 31, 0));
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
     EXPECT_EQ(Get(fid, kNumber, kPc), "0");
     EXPECT_EQ(Get(fid, kNumber, kFile), "1");
 }
@@ -338,16 +338,16 @@ TEST_F(DetectorFirmwareTest, PrgWithMode2WritesTheVerifiedUpload) {
     Set(METHOD_SLOT_WORK, detectorUid, kProgram, 2);
     EXPECT_EQ(sim.LoaderBlocks(), 3);
     EXPECT_EQ(panel.GetCommandResult(), 1);
-    EXPECT_EQ(panel.GetRecvBuffer(), nullptr);
+    EXPECT_EQ(panel.Transfer().GetRecvBuffer(), nullptr);
 }
 
 TEST_F(DetectorFirmwareTest, PrgPcWithoutTheBoardStillEndsTheUpload) {
     Detector();  // its board is not in the list
     firmware_rig::Upload(panel, firmware_rig::BoardImage(100, kBoardAmplifier, 0, kHardVersion));
-    ASSERT_NE(panel.GetRecvBuffer(), nullptr);
+    ASSERT_NE(panel.Transfer().GetRecvBuffer(), nullptr);
     panel.SetCommandResult(9);
     Set(METHOD_SLOT_WORK, detectorUid, kProgramFromUpload, 0);
-    EXPECT_EQ(panel.GetRecvBuffer(), nullptr);
+    EXPECT_EQ(panel.Transfer().GetRecvBuffer(), nullptr);
     EXPECT_EQ(panel.GetCommandResult(), 9);
 }
 
@@ -377,7 +377,7 @@ TEST_F(DetectorFirmwareTest, PrgWithAnotherModeLeavesTheInstrumentAsItWas) {
         }
     }
     EXPECT_EQ(sim.LoaderBlocks(), 0);
-    EXPECT_NE(panel.GetRecvBuffer(), nullptr);  // the upload waits for a mode that writes it
+    EXPECT_NE(panel.Transfer().GetRecvBuffer(), nullptr);  // the upload waits for a mode that writes it
 }
 
 }  // namespace

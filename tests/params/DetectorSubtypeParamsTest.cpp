@@ -195,7 +195,7 @@ TEST_F(DetectorSubtypeParamsTest, GasTypeSecondOfATcd) {
     tcd.SetRegulator(0, regulator);
     Set(tcd, kGasTypeSecond, ParamValue::Byte(9));
     EXPECT_EQ(regulator->GetGasChannel(1).GetGasType(), 4);
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
     Set(tcd, kGasTypeSecond, ParamValue::Byte(2));
     EXPECT_EQ(Get(tcd, kGasTypeSecond), "2");
 }

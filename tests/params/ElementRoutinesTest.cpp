@@ -99,8 +99,8 @@ TEST_F(ElementRoutinesTest, RegulatorReferenceFromAPcNamesBoardAndChannel) {
     EXPECT_EQ(inPort->GetRegulator(0), atBoard1);
     std::string out;
     EXPECT_EQ(GetRegulatorRef(panel, *inPort, 0, kSelectInjector, out, kFromPc), "8");
-    EXPECT_TRUE(panel.HasQueuedChange(1, {TYPE_NULL, 0, 40, 0}));
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_TRUE(panel.Connections().Changes().HasQueued(1, {TYPE_NULL, 0, 40, 0}));
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 
     // No board 6: the slot keeps what it had.
     SetRegulatorRef(panel, *inPort, 0, kSelectInjector, ParamValue::Byte(37), kFromPc, 0);
@@ -204,7 +204,7 @@ TEST_F(ElementRoutinesTest, LinkingAThermostatToABoardTapWithoutPowerModuleLower
     LinkThermostat(panel, *tap, 3, 4, 1, kFromFile);
     EXPECT_EQ(tap->GetThermostat(), thermostat);
     EXPECT_FLOAT_EQ(thermostat->GetMaxTemp(), 150.0f);
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 
     LinkThermostat(panel, *tap, 3, 9, 1, kFromFile);
     EXPECT_EQ(tap->GetThermostat(), nullptr);
@@ -530,8 +530,8 @@ TEST_F(ElementRoutinesTest, InPortReleasesItsTapAndVaporizer) {
     EXPECT_FALSE(chrom.GetChannel(0).HasElement(vaporizer));
     EXPECT_EQ(inPort->GetTap(), nullptr);
     EXPECT_EQ(inPort->GetVaporizer(), vaporizer);
-    EXPECT_TRUE(panel.HasQueuedChange(1, {0, Uid(*tap), 163, 0}));
-    EXPECT_TRUE(panel.HasQueuedChange(1, {METHOD_SLOT_COMP2, Uid(*vaporizer), 122, 0}));
+    EXPECT_TRUE(panel.Connections().Changes().HasQueued(1, {0, Uid(*tap), 163, 0}));
+    EXPECT_TRUE(panel.Connections().Changes().HasQueued(1, {METHOD_SLOT_COMP2, Uid(*vaporizer), 122, 0}));
 }
 
 TEST_F(ElementRoutinesTest, InPortTypeSetsTheInjectorsColumnType) {
@@ -545,8 +545,8 @@ TEST_F(ElementRoutinesTest, InPortTypeSetsTheInjectorsColumnType) {
     ApplyInPortType(panel, *inPort, 0, 0, kFromFile);
     EXPECT_EQ(injector->GetColumnType(), 1);
     EXPECT_NE(inPort->GetRegulator(3), nullptr);
-    EXPECT_TRUE(panel.HasQueuedChange(1, {0, Uid(*injector), 264, 0}));
-    EXPECT_TRUE(panel.HasQueuedChange(1, {0, Uid(*inPort), 264, 0}));
+    EXPECT_TRUE(panel.Connections().Changes().HasQueued(1, {0, Uid(*injector), 264, 0}));
+    EXPECT_TRUE(panel.Connections().Changes().HasQueued(1, {0, Uid(*inPort), 264, 0}));
 
     // A PC's change of type empties the in-port's regulator slots; a packed column controls no leak.
     inPort->SetInPortType(0);

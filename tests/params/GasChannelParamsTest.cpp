@@ -97,8 +97,8 @@ protected:
     }
     std::vector<ParamAddress> Drain(uint8_t source) {
         std::vector<ParamAddress> records;
-        while (panel.GetChangeCount(source) > 0) {
-            records.push_back(panel.PopChange(source));
+        while (panel.Connections().Changes().Count(source) > 0) {
+            records.push_back(panel.Connections().Changes().Pop(source));
         }
         return records;
     }
@@ -120,7 +120,7 @@ TEST_F(GasChannelParamsTest, StageFlowsArePsiConvertedOnFlowChannelsOnly) {
     for (const Case& c : {Case{kGcTestFlowKind, 68.94757f}, Case{kGcTestPressureKind, 10.0f}}) {
         SCOPED_TRACE(c.kind);
         CGasChannel& gas = AddGas(c.kind);
-        panel.SetPressUnits(1);
+        panel.Settings().SetPressUnits(1);
         Set(0, gas, kGcTestCoolingGas, 0, ParamValue::Text("10"), 0);
         EXPECT_NEAR(gas.GetCoolingGas(), c.stored, 0.01f);  // kept in hundredths
         EXPECT_EQ(Get(0, gas, kGcTestCoolingGas, 0, 0), "10.0");
@@ -130,7 +130,7 @@ TEST_F(GasChannelParamsTest, StageFlowsArePsiConvertedOnFlowChannelsOnly) {
 
 TEST_F(GasChannelParamsTest, ProgrammeValuesAreConvertedOnlyInPressureMode) {
     CGasChannel& gas = AddGas(kGcTestFlowKind);
-    panel.SetPressUnits(1);
+    panel.Settings().SetPressUnits(1);
     gas.SetMode(METHOD_SLOT_WORK, 0);
     Set(0, gas, kGcTestIsoBar, 0, ParamValue::Text("10"), 0);
     EXPECT_NEAR(gas.GetProgramPoint(METHOD_SLOT_WORK, 0).GetValue(), 68.94757f, 0.001f);
@@ -332,7 +332,7 @@ TEST_F(GasChannelParamsTest, GasSaverOfAVaporizerInPortGivesTheCarrierTwoSteps) 
 
 TEST_F(GasChannelParamsTest, PsiReadingsAndFixedTexts) {
     CGasChannel& gas = AddGas(kGcTestFlowKind);
-    panel.SetPressUnits(1);
+    panel.Settings().SetPressUnits(1);
     gas.SetFirstReading(100.0f);
     gas.SetSecondReading(68.94757f);
     EXPECT_EQ(Get(0, gas, 661, 0, 0), "100.0");  // "FC": the pressure reading as it is

@@ -99,8 +99,8 @@ protected:
 
     std::vector<ParamAddress> Drain(uint8_t source) {
         std::vector<ParamAddress> records;
-        while (panel.GetChangeCount(source) > 0) {
-            records.push_back(panel.PopChange(source));
+        while (panel.Connections().Changes().Count(source) > 0) {
+            records.push_back(panel.Connections().Changes().Pop(source));
         }
         return records;
     }

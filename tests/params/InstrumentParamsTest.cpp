@@ -43,35 +43,35 @@ protected:
 };
 
 TEST_F(InstrumentParamsTest, ConfigurationSignatureSetsTheSendersPermissionOutsideModeZero) {
-    panel.SetCompWriteEnabled(kConnection2, 0);
+    panel.Connections().SetWriteEnabled(kConnection2, 0);
     Set(kMH, ParamValue::Text("0"));  // mode 0 ignores the signature
-    EXPECT_EQ(panel.IsCompWriteEnabled(kConnection2), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(kConnection2), 0);
 
-    panel.SetMethodLoadMode(1);
+    panel.Connections().SetMethodLoadMode(1);
     Set(kMH, ParamValue::Text("0"));  // kind 0 matches 0 only
-    EXPECT_EQ(panel.IsCompWriteEnabled(kConnection2), 1);
-    EXPECT_EQ(panel.IsCompWriteEnabled(0), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(kConnection2), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(0), 1);
 
     Set(kMH, ParamValue::Text(std::to_string(panel.GetConfigSignature(1) ^ 1)));
-    EXPECT_EQ(panel.IsCompWriteEnabled(kConnection2), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(kConnection2), 0);
     Set(kMH, ParamValue::Text(std::to_string(2u << 16)));  // kind 2: nothing happens
-    EXPECT_EQ(panel.IsCompWriteEnabled(kConnection2), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(kConnection2), 0);
     Set(kMH, ParamValue::Text(Get(kMH)));  // the signature it reads matches
-    EXPECT_EQ(panel.IsCompWriteEnabled(kConnection2), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(kConnection2), 1);
     EXPECT_EQ(Get(kMH), std::to_string(panel.GetConfigSignature(1)));
 }
 
 TEST_F(InstrumentParamsTest, LoadBracketsClearThePermissionOnlyInModeTwo) {
-    panel.SetMethodLoadMode(1);
+    panel.Connections().SetMethodLoadMode(1);
     Set(kBRM, ParamValue::Byte(0));
-    EXPECT_EQ(panel.IsCompWriteEnabled(kConnection2), 1);
-    panel.SetMethodLoadMode(2);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(kConnection2), 1);
+    panel.Connections().SetMethodLoadMode(2);
     Set(kBRM, ParamValue::Byte(0));
-    EXPECT_EQ(panel.IsCompWriteEnabled(kConnection2), 0);
-    EXPECT_EQ(panel.GetCompBrmFlag(kConnection2), 1);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(kConnection2), 0);
+    EXPECT_EQ(panel.Connections().GetBrmFlag(kConnection2), 1);
     Set(kFRM, ParamValue::Byte(0));
-    EXPECT_EQ(panel.IsCompWriteEnabled(kConnection2), 1);
-    EXPECT_EQ(panel.GetCompBrmFlag(kConnection2), 0);
+    EXPECT_EQ(panel.Connections().IsWriteEnabled(kConnection2), 1);
+    EXPECT_EQ(panel.Connections().GetBrmFlag(kConnection2), 0);
     EXPECT_EQ(Get(kBRM), "0");
     EXPECT_EQ(Get(kFRM), "0");
 }
@@ -95,12 +95,12 @@ TEST_F(InstrumentParamsTest, CommandRowsReadTheLastResult) {
 
 TEST_F(InstrumentParamsTest, MethodFlagsAndNewName) {
     Set(kMethodSaved, ParamValue::Byte(1));
-    EXPECT_EQ(panel.IsSaveCurrMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsSaveCurrMethod(), 1);
     EXPECT_EQ(Get(kMethodSaved), "1");
     for (uint32_t param : {5u, 6u}) {
         Set(param, ParamValue::Byte(0));
         Set(param, ParamValue::Byte(1));
-        EXPECT_EQ(panel.IsApplyMethod(), 1) << param;
+        EXPECT_EQ(panel.Methods().IsApplyMethod(), 1) << param;
         EXPECT_EQ(Get(param), "1") << param;
     }
     EXPECT_EQ(Get(kNewMethodName), "123");
@@ -110,20 +110,20 @@ TEST_F(InstrumentParamsTest, MethodFlagsAndNewName) {
 
 TEST_F(InstrumentParamsTest, MainUserIsTheSender) {
     Set(kMainUser, ParamValue::Text("whatever"), 3);
-    EXPECT_EQ(panel.GetMainUser(), 3);
+    EXPECT_EQ(panel.Connections().GetMainUser(), 3);
 }
 
 TEST_F(InstrumentParamsTest, ConfirmingTheConfigurationForgetsTheLostAndRecordsThePresent) {
     auto* detector = model_rig::Make<CDetector>(TYPE_DET);
     chrom.AddDetector(detector);
-    panel.AddLostElement("FID", 1, 0);
+    panel.Records().AddLostElement("FID", 1, 0);
     ASSERT_TRUE(panel.HasNewElements());
 
     Set(kCCC, ParamValue::Byte(0), 1);
-    EXPECT_EQ(panel.GetLostElementsCount(), 0);
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 0);
     EXPECT_FALSE(detector->IsNew());
     EXPECT_FALSE(panel.HasNewElements());
-    EXPECT_EQ(panel.IsSaveExistOnPowerOff(), 1);
+    EXPECT_EQ(panel.Records().IsSaveExistOnPowerOff(), 1);
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ protected:
     // Notices of the element-description row queued for the first PC, by element.
     std::vector<uint32_t> DescriptionNotices() {
         std::vector<uint32_t> numbers;
-        while (panel.GetChangeCount(1) > 0) {
-            const ParamAddress change = panel.PopChange(1);
+        while (panel.Connections().Changes().Count(1) > 0) {
+            const ParamAddress change = panel.Connections().Changes().Pop(1);
             if (change.Param == 163) {
                 numbers.push_back(change.Number);
             }
@@ -137,7 +137,7 @@ TEST_F(ManualExtDevParamsTest, ByteRowsTakeTheirDefaults) {
     Set(188, ParamValue::Byte(9));
     EXPECT_EQ(device->GetExtType(), 5);
     EXPECT_EQ(device->IsConnected(), 1);
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
     EXPECT_FALSE(device->IsMethodChanged());
     EXPECT_FALSE(device->IsConfigChanged());
 }
@@ -179,7 +179,7 @@ TEST_F(ManualExtDevParamsTest, RegulatorByBoardAndChannel) {
     EXPECT_EQ(device->GetRegulator(0), regulator);
     EXPECT_EQ(tap->GetRegulator(0), nullptr);
     EXPECT_EQ(Get(143), "258");
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 
     Set(143, ParamValue::Text("259"));
     EXPECT_EQ(device->GetRegulator(0), nullptr);

@@ -61,14 +61,14 @@ protected:
     // Every record queued for source 1-3, which leave the queue.
     std::vector<ParamAddress> Drain(uint8_t source) {
         std::vector<ParamAddress> records;
-        while (panel.GetChangeCount(source) > 0) {
-            records.push_back(panel.PopChange(source));
+        while (panel.Connections().Changes().Count(source) > 0) {
+            records.push_back(panel.Connections().Changes().Pop(source));
         }
         return records;
     }
     void ClearQueues() {
         for (uint8_t source = 1; source <= 3; ++source) {
-            panel.ClearChanges(source);
+            panel.Connections().Changes().Clear(source);
         }
     }
     // A vaporizer feeding an injector through an in-port.
@@ -107,7 +107,7 @@ protected:
 };
 
 TEST_F(ParamAccessTest, ClosedGateEchoesTheAddressAndAnswersLoadFalse) {
-    panel.SetCompWriteEnabled(1, 0);  // PC connection 1 writes as source 2
+    panel.Connections().SetWriteEnabled(1, 0);  // PC connection 1 writes as source 2
     const uint32_t channel = ChannelUid(0);
     SetParametr(panel, METHOD_SLOT_COMP2, channel, kWaitingTime, 0, ParamValue::Text("5"), 2);
 
@@ -146,7 +146,7 @@ TEST_F(ParamAccessTest, FrontPanelSlotsStoreWithoutNotice) {
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_NEW).GetWaitingTime().Get(), 6000u);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_CURR).GetWaitingTime().Get(), 12000u);
     for (uint8_t source = 1; source <= 3; ++source) {
-        EXPECT_EQ(panel.GetChangeCount(source), 0u);
+        EXPECT_EQ(panel.Connections().Changes().Count(source), 0u);
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(ParamAccessTest, ClassesOutsideTheMapOrServedByNothingChangeNothing) {
     const uint32_t channel = ChannelUid(0);
     for (uint32_t addrClass : {7u, 17u, 6u, 11u, 16u, 101u, 0xFFFFFFFFu}) {
         SetParametr(panel, addrClass, channel, kWaitingTime, 0, ParamValue::Text("5"), 0);
-        EXPECT_EQ(panel.GetChangeCount(1), 0u) << addrClass;
+        EXPECT_EQ(panel.Connections().Changes().Count(1), 0u) << addrClass;
     }
     for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
         EXPECT_EQ(Channel(0).GetMethod(slot).GetWaitingTime().Get(), 0u);
@@ -180,7 +180,7 @@ TEST_F(ParamAccessTest, BoardWritesQueueTheirNoticeButAFuncRegulatorWriteNamingN
     for (uint32_t number : {1u, 7u, 65537u}) {
         SetParametr(panel, TYPE_FR, number, 5, 0, ParamValue::Text("1"), 1);
     }
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
 }
 
 TEST_F(ParamAccessTest, TimesInMinutesFollowOneRule) {
@@ -289,7 +289,7 @@ TEST_F(ParamAccessTest, ChannelMembershipByStartNumber) {
     SetParametr(panel, 0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(2), 0);
     EXPECT_EQ(ChannelsOf(*vaporizer), std::vector<uint8_t>{1});
     EXPECT_EQ(Get(0, Uid(*vaporizer), PARAM_CHANNEL), "2");
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 
     SetParametr(panel, 0, Uid(*vaporizer), PARAM_CHANNEL, 0, ParamValue::Byte(0), 0);
     EXPECT_TRUE(ChannelsOf(*vaporizer).empty());

@@ -100,8 +100,8 @@ protected:
     }
     std::vector<ParamAddress> Drain(uint8_t source) {
         std::vector<ParamAddress> records;
-        while (panel.GetChangeCount(source) > 0) {
-            records.push_back(panel.PopChange(source));
+        while (panel.Connections().Changes().Count(source) > 0) {
+            records.push_back(panel.Connections().Changes().Pop(source));
         }
         return records;
     }
@@ -131,7 +131,7 @@ TEST_F(ProgramTimesTest, VaporizerProgrammeIsCutWhereItPassesTheAnalysisTime) {
     SetProgram(*thermostat, METHOD_SLOT_COMP1, {{10.0f, 30000, 5.0f}, {20.0f, 10000, 0.0f}});
     SetAnalysisTime(panel, Channel(), 60000, METHOD_SLOT_COMP1);
     EXPECT_EQ(thermostat->GetIsoTherm(METHOD_SLOT_COMP1, 1).GetTime().Get(), 10000u);
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
 }
 
 TEST_F(ProgramTimesTest, ARampThatPassesTheTimeDropsTheStepsAfterIt) {
@@ -215,7 +215,7 @@ TEST_F(ProgramTimesTest, SplitDivisionFromAZeroSplitFlowIsZeroAndToldToTheSlotsP
 
     RecalcInjectorGasProgram(panel, chrom, Uid(*inlet.injector), 0, METHOD_SLOT_COMP2);
     EXPECT_FLOAT_EQ(inlet.injector->GetDivision(METHOD_SLOT_COMP2), 0.0f);
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
     EXPECT_EQ(Drain(2), (std::vector<ParamAddress>{{METHOD_SLOT_COMP2, Uid(*inlet.injector), 261, 0},
                                                     {METHOD_SLOT_COMP2, Uid(*inlet.inPort), 261, 0}}));
 
@@ -224,7 +224,7 @@ TEST_F(ProgramTimesTest, SplitDivisionFromAZeroSplitFlowIsZeroAndToldToTheSlotsP
     inlet.injector->SetDivision(METHOD_SLOT_COMP2, 5.0f);
     RecalcInjectorGasProgram(panel, chrom, Uid(*inlet.injector), 0, METHOD_SLOT_COMP2);
     EXPECT_FLOAT_EQ(inlet.injector->GetDivision(METHOD_SLOT_COMP2), 0.0f);
-    EXPECT_EQ(panel.GetChangeCount(2), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(2), 0u);
 }
 
 TEST_F(ProgramTimesTest, SplitFlowFromTheDivisionOfAFlowCarrier) {
@@ -237,11 +237,11 @@ TEST_F(ProgramTimesTest, SplitFlowFromTheDivisionOfAFlowCarrier) {
     RecalcInjectorGasProgram(panel, chrom, Uid(*inlet.injector), 1, METHOD_SLOT_COMP3);
     EXPECT_NEAR(inlet.split->GetProgramPoint(METHOD_SLOT_COMP3, 0).GetValue(), 20.0f, 0.01f);
     EXPECT_EQ(Drain(3), (std::vector<ParamAddress>{{METHOD_SLOT_COMP3, Uid(*inlet.split), 469, 0}}));
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
 
     // Not an injector: nothing.
     RecalcInjectorGasProgram(panel, chrom, Uid(*inlet.inPort), 1, METHOD_SLOT_COMP3);
-    EXPECT_EQ(panel.GetChangeCount(3), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(3), 0u);
 }
 
 TEST_F(ProgramTimesTest, DeadTimeFollowsTheCarriersLinearSpeed) {
@@ -259,7 +259,7 @@ TEST_F(ProgramTimesTest, DeadTimeFollowsTheCarriersLinearSpeed) {
     SetFirstValue(*inlet.carrier, METHOD_SLOT_WORK, 0.0f);
     UpdateInjectorDeadTime(panel, *inlet.injector, METHOD_SLOT_WORK);
     EXPECT_FLOAT_EQ(inlet.injector->GetDeadTime(), 2.5f);
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
 }
 
 TEST_F(ProgramTimesTest, InPortGasProgramLastHoldFillsTheAnalysisTime) {

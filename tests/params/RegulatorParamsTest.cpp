@@ -75,7 +75,7 @@ protected:
 
 TEST_F(RegulatorParamsTest, GroupNumbersAddressTheThreeGasChannels) {
     CRegulator* regulator = AddRegulator(3);
-    panel.SetPressUnits(1);  // no unit conversion on a regulator
+    panel.Settings().SetPressUnits(1);  // no unit conversion on a regulator
     for (uint8_t c = 0; c < 3; ++c) {
         SCOPED_TRACE(c);
         Set(0, *regulator, kRegTestCoolingGas + c, 0, ParamValue::Text(std::to_string(10 + c)), 0);

@@ -51,7 +51,7 @@ TEST_F(SingleThermParamsTest, GasTypeLimitsDifferByKind) {
         EXPECT_EQ(Get(*indicator, kSingleGasType), c.indicatorReads) << int(c.byte);
         EXPECT_EQ(Get(*single, kSingleGasType), c.singleReads) << int(c.byte);
     }
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 }
 
 TEST_F(SingleThermParamsTest, IndicatorFactorAndRangeSwitch) {
@@ -78,15 +78,15 @@ TEST_F(SingleThermParamsTest, PrelaunchFollowsIntoTheThermostatsSixSlotsWithOneN
 
     SetByte(*single, kSinglePrelnch, 2);
     EXPECT_EQ(Get(*single, kSinglePrelnch), "0");
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
 
     SetByte(*single, kSinglePrelnch, 1);
     EXPECT_EQ(Get(*single, kSinglePrelnch), "1");
     for (uint8_t slot = 0; slot < kMethodSlotCount; ++slot) {
         EXPECT_EQ(thermostat->GetPrelaunch(slot), 1) << int(slot);
     }
-    ASSERT_EQ(panel.GetChangeCount(1), 1u);
-    EXPECT_EQ(panel.PopChange(1), (ParamAddress{0, 310, 191, 0}));
+    ASSERT_EQ(panel.Connections().Changes().Count(1), 1u);
+    EXPECT_EQ(panel.Connections().Changes().Pop(1), (ParamAddress{0, 310, 191, 0}));
 
     single->SetThermostat(nullptr);
     SetByte(*single, kSinglePrelnch, 0);

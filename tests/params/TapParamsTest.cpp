@@ -45,13 +45,13 @@ TEST_F(TapParamsTest, GasTypesAreClampedAndOnlyTheFirstRefreshesTheMethod) {
 
     SetByte(*tap, kTapGasTypeSecond, 2);
     EXPECT_EQ(Get(*tap, kTapGasTypeSecond), "2");
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 0);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 0);
     SetByte(*tap, kTapGasTypeSecond, 200);
     EXPECT_EQ(Get(*tap, kTapGasTypeSecond), "4");
 
     SetByte(*tap, kTapGasType, 9);
     EXPECT_EQ(Get(*tap, kTapGasType), "4");
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
     EXPECT_EQ(Get(*tap, kTapGasTypeSecond), "4");
 }
 
@@ -89,7 +89,7 @@ TEST_F(TapParamsTest, RegulatorsByBoardAndChannel) {
     EXPECT_EQ(tap->GetRegulator(0), wanted);
     EXPECT_EQ(valve->GetRegulator(0), nullptr);
     EXPECT_EQ(Get(*tap, kTapFirstRegulatorNumber), "258");
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 
     // The second regulator gives no flow of its own in any method.
     SetText(*tap, kTapSecondRegulatorNumber, "1");

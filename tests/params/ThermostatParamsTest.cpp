@@ -91,7 +91,7 @@ protected:
         return GetParametr(panel, slot, Uid(element), param, sub, out, source);
     }
     bool Queued(uint32_t addrClass, const CElement& element, uint32_t param, uint32_t sub = 0) {
-        return panel.HasQueuedChange(1, {addrClass, Uid(element), param, sub});
+        return panel.Connections().Changes().HasQueued(1, {addrClass, Uid(element), param, sub});
     }
 
     platform::sim::CaptureConsole console;
@@ -221,7 +221,7 @@ TEST_F(ThermostatParamsTest, HeatingTypeByHeaterKind) {
                           Case{0, 1, "1", nullptr}, Case{1, 0, "0", nullptr}}) {
         CThermostat* thermostat = AddThermostat(c.subType);
         thermostat->SetMaxTemp(300.0f);
-        panel.ClearChanges(1);
+        panel.Connections().Changes().Clear(1);
         Set(*thermostat, 618, ParamValue::Byte(c.byte));
         EXPECT_EQ(Get(*thermostat, 618), c.stored) << c.subType << " " << int(c.byte);
         EXPECT_EQ(Get(*thermostat, 503), c.maxTemp != nullptr ? c.maxTemp : "300.0");
@@ -336,12 +336,12 @@ TEST_F(ThermostatParamsTest, CoolantTypeSetsItsDefaults) {
     CThermostat* thermostat = AddThermostat(0, 13);
     SetText(*thermostat, 641, "10");
     SetText(*thermostat, 644, "3");
-    panel.ClearChanges(1);
+    panel.Connections().Changes().Clear(1);
 
     Set(*thermostat, 640, ParamValue::Byte(2), 0, METHOD_SLOT_NEW);
     EXPECT_EQ(Get(*thermostat, 640), "0");
     EXPECT_EQ(Get(*thermostat, 641), "10.0");
-    EXPECT_EQ(panel.GetChangeCount(1), 0u);
+    EXPECT_EQ(panel.Connections().Changes().Count(1), 0u);
 
     Set(*thermostat, 640, ParamValue::Byte(1), 0, METHOD_SLOT_NEW);
     EXPECT_EQ(Get(*thermostat, 640), "1");
@@ -350,9 +350,9 @@ TEST_F(ThermostatParamsTest, CoolantTypeSetsItsDefaults) {
     EXPECT_EQ(Get(*thermostat, 643), "-90.0");
     EXPECT_EQ(thermostat->GetCryoTimeout().Get(), 120000u);
     EXPECT_EQ(thermostat->GetCryoTimefault().Get(), 90000u);
-    ASSERT_EQ(panel.GetChangeCount(1), 5u);
+    ASSERT_EQ(panel.Connections().Changes().Count(1), 5u);
     for (uint32_t param = 641; param <= 645; ++param) {
-        EXPECT_EQ(panel.PopChange(1), (ParamAddress{0, Uid(*thermostat), param, 0}));
+        EXPECT_EQ(panel.Connections().Changes().Pop(1), (ParamAddress{0, Uid(*thermostat), param, 0}));
     }
 
     Set(*thermostat, 640, ParamValue::Byte(0));

@@ -112,7 +112,8 @@ protected:
         return inPort->GetGasChannel(gasIndex)->GetProgramPoint(kSlot, 0).GetTime().Get();
     }
     bool Noticed(uint8_t gasIndex) const {
-        return panel.HasQueuedChange(1, {0, inPort->GetGasChannel(gasIndex)->GetUniqueNumber(), kIsoBar, 0});
+        return panel.Connections().Changes().HasQueued(
+            1, {0, inPort->GetGasChannel(gasIndex)->GetUniqueNumber(), kIsoBar, 0});
     }
 
     static constexpr uint8_t kSlot = 3;
@@ -164,7 +165,7 @@ TEST_F(ValveParamsTest, RegulatorByBoardAndChannelIsTakenFromItsOwner) {
     EXPECT_EQ(valve->GetRegulator(0), wanted);
     EXPECT_EQ(tap->GetRegulator(0), nullptr);
     EXPECT_EQ(Get(*valve, kRegulatorNumber), "258");
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 1);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 1);
 
     wanted->GetGasChannel(0).SetEqualNumber(4);
     EXPECT_EQ(Get(*valve, kGasChannelA), "5");

@@ -58,8 +58,8 @@ protected:
     // What the handler changed, as the first PC's change queue holds it.
     std::vector<ParamAddress> DrainChanges() {
         std::vector<ParamAddress> out;
-        while (panel.GetChangeCount(1) > 0) {
-            out.push_back(panel.PopChange(1));
+        while (panel.Connections().Changes().Count(1) > 0) {
+            out.push_back(panel.Connections().Changes().Pop(1));
         }
         return out;
     }
@@ -119,7 +119,7 @@ TEST_F(CompProtocolHandlerTest, InstrumentNameGivesClassTenOrTheConnectionsMetho
         {Record("N", 5, "MethodName~", {"Oils"}), 2, notified({2, 0, kMethodName, 0})},
         {Record("N", 5, "MethodName~", {"Oils"}), 3, notified({3, 0, kMethodName, 0})},
         // A configuration value is the instrument's own, at (10, 0), whoever sends it.
-        {Record("N", 5, "MainUser=", {"1"}), 3, [this] { return panel.GetMainUser() == 3; }},
+        {Record("N", 5, "MainUser=", {"1"}), 3, [this] { return panel.Connections().GetMainUser() == 3; }},
         {Record("N", 5, "ReSendData", {"1"}), kHandlerPc, notified({TYPE_NULL, 0, kReSendData, 1})},
     };
     for (const Case& c : cases) {
@@ -196,12 +196,12 @@ TEST_F(CompProtocolHandlerTest, CommandRunsOncePerValueInOrder) {
 TEST_F(CompProtocolHandlerTest, DataEntryFillsTheReceiveBufferAndAsksForAnAck) {
     Apply(Record("N", 1, "MSX", {}));
     EXPECT_NE(console.Text().find("CompProtocolHandler: PARAM_CLASS_DATA\n"), std::string::npos);
-    EXPECT_EQ(panel.IsAckToSend(), 0);
+    EXPECT_EQ(panel.Transfer().IsAckToSend(), 0);
 
-    ASSERT_TRUE(panel.PrepareBuffer());
+    ASSERT_TRUE(panel.Transfer().PrepareBuffer());
     Apply(Record("N", 1, "X", {std::string("\0\0abc", 5)}));
-    EXPECT_EQ(panel.GetRecvSize(), 3u);
-    EXPECT_EQ(panel.IsAckToSend(), 1);
+    EXPECT_EQ(panel.Transfer().GetRecvSize(), 3u);
+    EXPECT_EQ(panel.Transfer().IsAckToSend(), 1);
 }
 
 TEST_F(CompProtocolHandlerTest, EntriesThatApplyNothing) {

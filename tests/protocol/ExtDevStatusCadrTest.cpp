@@ -142,7 +142,7 @@ TEST_F(ExtDevStatusTest, ThermalDesorberSetPointsOnlyForTheManualModelAndItsScal
     desorber.SetAuto();
     desorber.AddData(CTDesorber::kDataBT, 10);
     desorber.AddReceivedData(Record({1, 2}));
-    panel.SetMainUser(1);
+    panel.Connections().SetMainUser(1);
     EXPECT_EQ(Frame(desorber), (Names{"Pmt", "C", "BT"}));
 }
 
@@ -210,7 +210,7 @@ TEST_F(ExtDevStatusTest, LiquidSamplerSendsItsMethodEntriesOnlyWhenMethodControl
     for (uint16_t kind : {EXT_DEV_AS, EXT_DEV_ASD}) {
         auto& sampler = Place<CALS>(kind);
         sampler.AddReceivedData(Record({0x0A, 0xFF, 0x10}));
-        panel.SetMainUser(1);
+        panel.Connections().SetMainUser(1);
         EXPECT_EQ(Frame(sampler), (Names{"C"}));
         sampler.SetMethodControlled();
         sampler.AddReceivedData(Record({0x0A}));
@@ -243,7 +243,7 @@ TEST_F(ExtDevStatusTest, HexDataGoesToTheMainUserTenRecordsAtATime) {
     auto& sampler = Place<CALS>(EXT_DEV_AS);
     sampler.AddReceivedData(Record({0x0A, 0xFF, 0x10}));
     sampler.AddReceivedData(Record({}));
-    panel.SetMainUser(2);
+    panel.Connections().SetMainUser(2);
     ClearTextCadr(table);
     // Another connection than the main user's: nothing, and the records wait.
     AddExtDevHexData("AS", 2, panel, table, sampler, 0, 1);

@@ -156,7 +156,7 @@ TEST_F(GasChannelCadrTest, ReadingsByKindAndPressureUnit) {
     for (const Case& c : cases) {
         CRegulator& regulator = AddRegulator(1, c.kind);
         CDetector& detector = AddDetector(&regulator);
-        panel.SetPressUnits(c.units);
+        panel.Settings().SetPressUnits(c.units);
         regulator.GetGasChannel(0).SetSecondReading(c.reading);
         Collect();
         EXPECT_EQ(ValueOf(c.name), c.sent) << c.name << " " << int(c.units);

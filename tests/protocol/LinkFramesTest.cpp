@@ -57,8 +57,8 @@ TEST_F(LinkFramesTest, InfoFrameHasThreeEntriesAndOneMorePerTcpClient) {
     EXPECT_EQ(EntryAt(table, 2), (Entry{"C", 1, "Version", "s", {"v 03.21.17.754"}}));
 
     ClearTextCadr(table);
-    panel.SetClientAddress(0, "127.0.0.5");
-    panel.SetClientAddress(1, "127.0.0.6");
+    panel.Connections().SetClientAddress(0, "127.0.0.5");
+    panel.Connections().SetClientAddress(1, "127.0.0.6");
     CollectInfoCadr(panel, table, chrom);
     ASSERT_EQ(table.CadrCount(), 5);
     EXPECT_EQ(EntryAt(table, 3), (Entry{"C", 1, "CurrIPA", "s", {"127.0.0.5"}}));
@@ -68,7 +68,7 @@ TEST_F(LinkFramesTest, InfoFrameHasThreeEntriesAndOneMorePerTcpClient) {
 // Identification ---------------------------------------------------------------------------------------------
 
 TEST_F(LinkFramesTest, IdentificationOfAnEmptyInstrument) {
-    panel.SetClientAddress(1, "127.0.0.6");
+    panel.Connections().SetClientAddress(1, "127.0.0.6");
     CollectIdentCadr(panel, table, kFramesPc);
     EXPECT_EQ(Entries(table), (std::vector<Entry>{
                                   {"C", 1, "Version", "s", {"v 03.21.17.754"}},
@@ -78,13 +78,13 @@ TEST_F(LinkFramesTest, IdentificationOfAnEmptyInstrument) {
 }
 
 TEST_F(LinkFramesTest, LostElementsRaiseTheNoticeButOnlyThoseMissingAtStartUpAreNamed) {
-    panel.AddLostElement("PM", 2, 1);  // lost with its board
+    panel.Records().AddLostElement("PM", 2, 1);  // lost with its board
     CollectIdentCadr(panel, table, kFramesPc);
     EXPECT_EQ(ParamNames(table), (std::vector<std::string>{"Version", "VersionDate", "CCR"}));
     EXPECT_EQ(EntryAt(table, 2), (Entry{"N", 1, "CCR", "i", {"0"}}));
 
     ClearTextCadr(table);
-    panel.AddLostElement("FID", 3, 0);
+    panel.Records().AddLostElement("FID", 3, 0);
     CollectIdentCadr(panel, table, kFramesPc);
     ASSERT_EQ(table.CadrCount(), 4);
     EXPECT_EQ(EntryAt(table, 3), (Entry{"FID", 3, "ErrorNotFound", "i", {"0"}}));
@@ -219,7 +219,7 @@ TEST_F(LinkFramesTest, ProgressFrames) {
     const std::pair<uint8_t, const char*> cases[] = {{0, "EPW"}, {3, "EPW"}, {4, "SPP"}, {255, "SPP"}};
     for (const auto& [state, name] : cases) {
         ClearTextCadr(table);
-        panel.SetExtDevProgState(state);
+        panel.Ports().SetExtDevProgState(state);
         CollectEpwCadr(panel, table, kFramesPc);
         EXPECT_EQ(ParamNames(table), (std::vector<std::string>{name})) << static_cast<int>(state);
     }

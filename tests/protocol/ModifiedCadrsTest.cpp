@@ -115,8 +115,8 @@ TEST_F(ModifiedCadrsTest, AMethodCopyIsToldOnlyToItsOwnConnection) {
 
 TEST_F(ModifiedCadrsTest, ASettingChangedByAPcComesBackWithItsNewText) {
     SetParametr(panel, METHOD_SLOT_WORK, Uid(chrom), 108, 0, ParamValue::Byte(1), 2);
-    ASSERT_GT(panel.GetChangeCount(1), 0);
-    const ParamAddress record = panel.PopChange(1);
+    ASSERT_GT(panel.Connections().Changes().Count(1), 0);
+    const ParamAddress record = panel.Connections().Changes().Pop(1);
     EXPECT_EQ(Collect(record, 1), 1);
     EXPECT_EQ(TakeEntries(), Entries{"C/1/PressUnits=/i=1"});
 }
@@ -149,30 +149,30 @@ TEST_F(ModifiedCadrsTest, LostNoticesOfAccessoriesAndVirtualDevices) {
 }
 
 TEST_F(ModifiedCadrsTest, LostBoardsAreToldOnceAndLeaveTheList) {
-    panel.AddLostElement("FID", 1, 1);
-    panel.AddLostElement("T", 2, 0);  // missing since start-up: not told here
-    panel.AddLostElement("TCD", 3, 1);
-    panel.AddLostElement("R", 4, 1);
+    panel.Records().AddLostElement("FID", 1, 1);
+    panel.Records().AddLostElement("T", 2, 0);  // missing since start-up: not told here
+    panel.Records().AddLostElement("TCD", 3, 1);
+    panel.Records().AddLostElement("R", 4, 1);
     EXPECT_EQ(Collect({ADDR_CLASS_LOST_BOARD, 0, kLost, 0}), 0);
     EXPECT_EQ(TakeEntries(), (Entries{"FID/1/Lost/i=0", "TCD/3/Lost/i=0", "R/4/Lost/i=0"}));
-    ASSERT_EQ(panel.GetLostElementsCount(), 1);
-    EXPECT_EQ(panel.GetLostElement(0).Name, "T");
+    ASSERT_EQ(panel.Records().GetLostElementsCount(), 1);
+    EXPECT_EQ(panel.Records().GetLostElement(0).Name, "T");
     Collect({ADDR_CLASS_LOST_BOARD, 0, kLost, 0});
     EXPECT_TRUE(TakeEntries().empty());
 }
 
 // A notice the full table refused stays in the list for a later record.
 TEST_F(ModifiedCadrsTest, ALostBoardRefusedByAFullTableIsToldLater) {
-    panel.AddLostElement("FID", 1, 1);
-    panel.AddLostElement("TCD", 3, 1);
+    panel.Records().AddLostElement("FID", 1, 1);
+    panel.Records().AddLostElement("TCD", 3, 1);
     FillTable(kTextCadrCapacity - 1);
     Collect({ADDR_CLASS_LOST_BOARD, 0, kLost, 0});
-    ASSERT_EQ(panel.GetLostElementsCount(), 1);
-    EXPECT_EQ(panel.GetLostElement(0).Name, "TCD");
+    ASSERT_EQ(panel.Records().GetLostElementsCount(), 1);
+    EXPECT_EQ(panel.Records().GetLostElement(0).Name, "TCD");
     ClearTextCadr(table);
     Collect({ADDR_CLASS_LOST_BOARD, 0, kLost, 0});
     EXPECT_EQ(TakeEntries(), Entries{"TCD/3/Lost/i=0"});
-    EXPECT_EQ(panel.GetLostElementsCount(), 0);
+    EXPECT_EQ(panel.Records().GetLostElementsCount(), 0);
 }
 
 TEST_F(ModifiedCadrsTest, BoardParameters) {

@@ -255,8 +255,8 @@ protected:
         for (uint32_t i = 0; i < count; ++i) {
             bytes[i] = static_cast<uint8_t>(i + 1);
         }
-        panel.ClearSendBuffer();
-        ASSERT_TRUE(panel.AppendSendBuffer(bytes.data(), count));
+        panel.Transfer().ClearSendBuffer();
+        ASSERT_TRUE(panel.Transfer().AppendSendBuffer(bytes.data(), count));
     }
 };
 
@@ -283,7 +283,7 @@ TEST_F(FilePartTest, AnEmptyBufferGivesAnEmptyEntryNeverStaleBytes) {
     Fill(10);
     CollectFilePartCadr(panel, table, 0);
     ClearTextCadr(table);
-    panel.ClearSendBuffer();
+    panel.Transfer().ClearSendBuffer();
     CollectFilePartCadr(panel, table, 0);
     ASSERT_EQ(table.CadrCount(), 1);
     EXPECT_EQ(table.Cadr(0).ValuesCount, 0u);

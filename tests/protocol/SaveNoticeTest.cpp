@@ -48,8 +48,8 @@ protected:
     // The values the PC reads in the entries `paramName` built from the changes queued for it so far.
     std::vector<std::string> Told(const std::string& paramName) {
         ClearTextCadr(table);
-        while (panel.GetChangeCount(kSaveNoticePc) > 0) {
-            CollectModifiedCadrs(panel, table, panel.PopChange(kSaveNoticePc), kSaveNoticePc);
+        while (panel.Connections().Changes().Count(kSaveNoticePc) > 0) {
+            CollectModifiedCadrs(panel, table, panel.Connections().Changes().Pop(kSaveNoticePc), kSaveNoticePc);
         }
         std::vector<std::string> values;
         for (const collect_rig::Entry& entry : collect_rig::Entries(table)) {

@@ -31,7 +31,7 @@ TEST_F(ThermostatChangeFrameTest, AProgrammeStepGoesOutWithTheValuesOfTheWholePr
     SetParametr(panel, METHOD_SLOT_COMP1, number, 505, 1, ParamValue::Text("1.5"), 1);
     SetParametr(panel, METHOD_SLOT_COMP1, number, 505, 2, ParamValue::Text("12"), 1);
     SetParametr(panel, METHOD_SLOT_COMP1, number, 505, 3, ParamValue::Text("250"), 1);
-    ASSERT_TRUE(panel.HasQueuedChange(1, {METHOD_SLOT_COMP1, number, 505, 3}));
+    ASSERT_TRUE(panel.Connections().Changes().HasQueued(1, {METHOD_SLOT_COMP1, number, 505, 3}));
 
     EXPECT_EQ(CollectModifiedCadrs(panel, table, {METHOD_SLOT_COMP1, number, 505, 3}, 1), 1);
     EXPECT_EQ(TakeEntries(), std::vector<std::string>{"I/2/THRIsoTherm~/f=210.50,1.5,12.0,250.00,0"});

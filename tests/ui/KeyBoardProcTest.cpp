@@ -127,7 +127,7 @@ TEST_F(KeyBoardProcTest, EachStartInputActiveAtTheStartRequestsItsLineWithItsSou
 
 TEST_F(KeyBoardProcTest, PanelKeyAndExternalStartTwoHeldTenSecondsResetTheNetworkOnce) {
     panel.SetInterfaceAddress("eth0", "192.168.56.10", 0);
-    ASSERT_EQ(panel.GetInterfaceAddressText(0), "192.168.56.10");
+    ASSERT_EQ(panel.Addresses().GetInterfaceAddressText(0), "192.168.56.10");
     board->SetStartKey(true);
     i2c.SetExternalStart(2, true);
     StartThread();
@@ -135,7 +135,7 @@ TEST_F(KeyBoardProcTest, PanelKeyAndExternalStartTwoHeldTenSecondsResetTheNetwor
     EXPECT_EQ(CountOf(console, "tempPanel->ResetParametres() "), 0u);
     Passes(5);
     EXPECT_EQ(CountOf(console, "tempPanel->ResetParametres() "), 1u);
-    EXPECT_EQ(panel.GetInterfaceAddressText(0), "192.168.55.99");
+    EXPECT_EQ(panel.Addresses().GetInterfaceAddressText(0), "192.168.55.99");
     EXPECT_EQ(network.GetInterface("eth0").address, 0xC0A83763u);
 }
 
@@ -147,7 +147,7 @@ TEST_F(KeyBoardProcTest, AllThreeStartInputsHeldResetNothing) {
     StartThread();
     Passes(110);
     EXPECT_EQ(CountOf(console, "tempPanel->ResetParametres() "), 0u);
-    EXPECT_EQ(panel.GetInterfaceAddressText(0), "192.168.56.10");
+    EXPECT_EQ(panel.Addresses().GetInterfaceAddressText(0), "192.168.56.10");
 }
 
 TEST_F(KeyBoardProcTest, TheStageReadyAlarmRunsWhileAChannelIsReadyOrWaiting) {

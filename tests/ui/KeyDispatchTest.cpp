@@ -39,7 +39,7 @@ protected:
         LoadLanguageText(UnitLanguageTable(), kResultStrings);
         panel.SetFileSystem(*files);
         panel.StartWork();
-        panel.SetFullEditFlag(1);
+        panel.Settings().SetFullEditFlag(1);
         root.SetTitle("Root");
         number = MakeMenuValue(&root, "TimeFailWait=", 0, kSelf, 55, MENU_KIND_NUMBER);
         plain = MakeMenuItem(&root, "Plain");
@@ -98,8 +98,8 @@ protected:
         return Current() != nullptr && Current()->GetKind() == MENU_KIND_LIST ? Current()->GetTitle() : "";
     }
     void Lock() {
-        panel.SetAccessFlag(1);
-        panel.SetFullEditFlag(0);
+        panel.Settings().SetAccessFlag(1);
+        panel.Settings().SetFullEditFlag(0);
     }
     // What the display shows in row r, columns 0-18 (the cursor mark's column left out).
     std::string DisplayRow(int r) const {
@@ -261,14 +261,14 @@ TEST_F(KeyDispatchTest, ServiceSequence101TogglesAndSavesConfigurationReading) {
     Type("70281");
     Select(plain);
     Type("101");
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 0);
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 0);
     EXPECT_EQ(ResultTitle(), "Config reading");
     std::string text;
     ASSERT_TRUE(ReadUnitFile(*files, "/mnt/mmc/Archs/2.ini", text));
     EXPECT_EQ(text, "ConfigReadingEnable=0\n\n");
     Select(plain);
     Type("101");
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 1);
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 1);
 }
 
 // A card that does not take the switch keeps it as it was, and so does the unit; the operator sees the save
@@ -279,7 +279,7 @@ TEST_F(KeyDispatchTest, ASwitchTheCardDoesNotTakeStaysAsItWas) {
     files->SetWriteProtected(true);
     Select(plain);
     Type("101");
-    EXPECT_EQ(panel.GetConfigReadingEnable(), 1);
+    EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 1);
     EXPECT_EQ(ResultTitle(), "Not saved");
     EXPECT_TRUE(console.Contains("Cannot write /mnt/mmc/Archs/2.ini: Read-only file system\n"));
     std::string text;
@@ -309,7 +309,7 @@ TEST_F(KeyDispatchTest, WhileLockedEachChangingKeyOpensThePasswordPrompt) {
         EXPECT_FALSE(Editing());
         root.DropPrompts();
     }
-    EXPECT_EQ(panel.GetAccessFlag(), 1);
+    EXPECT_EQ(panel.Settings().GetAccessFlag(), 1);
     // Going to cooling stays open.
     Select(cooling);
     Press(KB_KEY_ENTER);
@@ -328,7 +328,7 @@ TEST_F(KeyDispatchTest, TheRightPasswordGrantsAccessAndTheLockCanThenBeSwitched)
     ASSERT_EQ(Current()->IsPrompt(), 1);
     Type("9999");
     Press(KB_KEY_ENTER);
-    EXPECT_EQ(panel.GetFullEditFlag(), 0);
+    EXPECT_EQ(panel.Settings().GetFullEditFlag(), 0);
     EXPECT_EQ(ResultTitle(), "Wrong password");
     EXPECT_EQ(root.GetChildCount(), 7);
 
@@ -337,7 +337,7 @@ TEST_F(KeyDispatchTest, TheRightPasswordGrantsAccessAndTheLockCanThenBeSwitched)
     ASSERT_EQ(Current()->IsPrompt(), 1);
     Type("1234");
     Press(KB_KEY_ENTER);
-    EXPECT_EQ(panel.GetFullEditFlag(), 1);
+    EXPECT_EQ(panel.Settings().GetFullEditFlag(), 1);
     EXPECT_EQ(ResultTitle(), "Access granted");
     root.DropPrompts();
 
@@ -346,7 +346,7 @@ TEST_F(KeyDispatchTest, TheRightPasswordGrantsAccessAndTheLockCanThenBeSwitched)
     Press(KB_KEY_ONOFF);
     EXPECT_EQ(Edit()[0], '\0');
     Press(KB_KEY_ENTER);
-    EXPECT_EQ(panel.GetAccessFlag(), 0);
+    EXPECT_EQ(panel.Settings().GetAccessFlag(), 0);
 }
 
 // A password is a secret: what is typed shows as one '*' a character, the digits and the dot alike, on the

@@ -302,12 +302,12 @@ TEST_F(MenuScreensTest, ShownValuesAreFetchedFromThePanel) {
 
 TEST_F(MenuScreensTest, NewMethodRefreshCopiesOnlyAfterAChange) {
     panel.SetChannelCount(1);
-    panel.ClearRefreshNewMethod();
+    panel.Methods().ClearRefreshNewMethod();
     RefreashNewMethod(&root, chrom, panel);
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 0);
-    panel.SetRefreshNewMethod();
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 0);
+    panel.Methods().SetRefreshNewMethod();
     RefreashNewMethod(&root, chrom, panel);
-    EXPECT_EQ(panel.IsRefreshNewMethod(), 0);
+    EXPECT_EQ(panel.Methods().IsRefreshNewMethod(), 0);
     EXPECT_TRUE(console.Contains("FINISHED: RefreashNewMethod\n"));
 }
 

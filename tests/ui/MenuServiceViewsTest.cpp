@@ -91,8 +91,8 @@ TEST_F(MenuServiceViewsTest, AddressRowsFollowTheConnectedPcs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + "|" + c.second);
-        panel.SetClientAddress(0, c.first);
-        panel.SetClientAddress(1, c.second);
+        panel.Connections().SetClientAddress(0, c.first);
+        panel.Connections().SetClientAddress(1, c.second);
         MenuServiceView(tree, &node, panel);
         EXPECT_EQ(AddressRows(), c.rows);
         MenuClearChildren(&node);

@@ -33,7 +33,7 @@ protected:
         SetPanelI2CBus(&i2c);
         panel.SetFileSystem(*files);
         panel.StartWork();
-        panel.SetFullEditFlag(1);
+        panel.Settings().SetFullEditFlag(1);
         keyboard.SetPanel(&panel);
         panel.SetMenu(&tree);
         keyboard.BuildMenu();

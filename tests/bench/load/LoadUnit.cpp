@@ -666,8 +666,8 @@ int main(int argc, char** argv) {
             WarmMethod(unit.chrom, test_method::kFromFirstPc);
         }
         // The setting "MaxCompConnections=" at 2: the unit takes two TCP PCs.
-        unit.panel.SetMaxCompConnections(2);
-        unit.panel.SetComPortMode(kLoadValvePort, 2);
+        unit.panel.Connections().SetMaxCompConnections(2);
+        unit.panel.Ports().SetComPortMode(kLoadValvePort, 2);
         unit.panel.RunCommand(0, unit.chrom.GetChannel(0).GetUniqueNumber(), test_method::kRunMethod, 0,
                               test_method::kFromFirstPc);
     }
