@@ -143,7 +143,7 @@ std::string FactoryState::Configure(CChromatograph& chrom, CPanel& panel) {
     FitVaporizerHeaters(chrom);
     // The gases come from the gas module. Beside a functional regulator the module's lines serve only elements
     // set to the older gas board generation, so the flame and the inlet are set to it there.
-    const uint8_t oldGasBoard = panel.IsFuncRegulatorPresent() != 0 ? 1 : 0;
+    const uint8_t oldGasBoard = panel.Status().IsFuncRegulatorPresent() != 0 ? 1 : 0;
     ConnectFlame(chrom, *flame, oldGasBoard);
     if (std::string lacking = ConnectCarrier(panel, channel, *carrier, oldGasBoard); !lacking.empty()) {
         return lacking;

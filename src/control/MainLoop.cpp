@@ -106,9 +106,9 @@ void CMainLoop::ReadLateBoards() {
         if (board->IsArchRead() == 0) {
             ReadArchitectureFileOffLock(p.panel, board->GetBoardUniqueNumber());
             if (board->GetType() == kBoardGasModule) {
-                p.panel.SetGasModulePresent();
+                p.panel.Status().SetGasModulePresent();
             } else if (board->GetType() == kBoardFuncRegulator) {
-                p.panel.SetFuncRegulatorPresent();
+                p.panel.Status().SetFuncRegulatorPresent();
             }
             board->SetArchRead();
         }
@@ -130,17 +130,17 @@ void CMainLoop::TakeRequests() {
     for (uint16_t c = 0; c < p.chrom.GetChannelsCount() && c < startRequest.size(); ++c) {
         const uint8_t index = static_cast<uint8_t>(c);
         const uint8_t stage = p.chrom.GetChannel(c).GetStage();
-        if (p.panel.GetStartRequest(index) != 0) {
+        if (p.panel.Status().GetStartRequest(index) != 0) {
             if (stage == STAGE_READY || stage == STAGE_WAIT_START) {
                 startRequest[c] = 1;
             }
-            p.panel.SetStartRequest(index, 0);
+            p.panel.Status().SetStartRequest(index, 0);
         }
-        if (p.panel.GetStopRequest(index) != 0) {
+        if (p.panel.Status().GetStopRequest(index) != 0) {
             if (stage == STAGE_ANALYSIS) {
                 startRequest[c] = 1;
             }
-            p.panel.SetStopRequest(index, 0);
+            p.panel.Status().SetStopRequest(index, 0);
         }
     }
 }
@@ -272,7 +272,7 @@ void CMainLoop::CheckFan(CPowerModule* power, bool allOff, bool allCooling) {
 }
 
 void CMainLoop::RelayOffAfterCooling(CPowerModule* power) {
-    if (p.panel.IsCoolingRelayOff() == 0 || power == nullptr || power->IsRelayLockedOff() != 0) {
+    if (p.panel.Status().IsCoolingRelayOff() == 0 || power == nullptr || power->IsRelayLockedOff() != 0) {
         return;
     }
     CSingleTherm* column = p.chrom.GetColumnSingleTherm();

@@ -69,8 +69,8 @@ uint8_t ActivityCode() {
 
 BusShedulerHooks PanelShedulerHooks(CPanel& panel) {
     BusShedulerHooks hooks;
-    hooks.powerCycleAsked = [&panel] { return panel.GetPowerCycleRequest() != 0; };
-    hooks.powerCycleDone = [&panel] { panel.ClearPowerCycleRequest(); };
+    hooks.powerCycleAsked = [&panel] { return panel.Status().GetPowerCycleRequest() != 0; };
+    hooks.powerCycleDone = [&panel] { panel.Status().ClearPowerCycleRequest(); };
     hooks.boardName = [&panel](uint32_t type, uint32_t subType) {
         return GetDevTextName(panel.GetDevNames(), type, subType);
     };
@@ -458,9 +458,9 @@ void MainRoutine::ReadFilesAndNumber() {
         if (board->GetType() == kBoardPowerModule) {
             SetDefaultThermMap(panel, board.get());
         } else if (board->GetType() == kBoardGasModule) {
-            panel.SetGasModulePresent();
+            panel.Status().SetGasModulePresent();
         } else if (board->GetType() == kBoardFuncRegulator) {
-            panel.SetFuncRegulatorPresent();
+            panel.Status().SetFuncRegulatorPresent();
         }
     }
     con.Print("Reading architecture file...\n");
@@ -505,13 +505,13 @@ void MainRoutine::ReadFilesAndNumber() {
     const auto boardCount = static_cast<uint8_t>(std::min<size_t>(unit_.devices.size(), 255));
     const auto storedCount = static_cast<uint8_t>(std::min<size_t>(storedDevices_.size(), 255));
     if (keyboard_->ShowBoardList(unit_.devices, boardCount, storedDevices_.data(), storedCount) != 0) {
-        panel.SetDeviceListChanged();
+        panel.Status().SetDeviceListChanged();
     }
 }
 
 void MainRoutine::RunMethodEverywhere() {
     CChromatograph& chrom = unit_.chrom;
-    unit_.panel.SetCommandResult(chrom.RunMethod(unit_.clock.GetValueInSecondsOnly(), 1));
+    unit_.panel.Status().SetCommandResult(chrom.RunMethod(unit_.clock.GetValueInSecondsOnly(), 1));
 }
 
 void MainRoutine::RunStartupMethod() {

@@ -68,7 +68,7 @@ void LoadNewMethod(CPanel& panel) {
         PanelMethodParams params(panel);
         ReadKeptMethod(methods.GetNewMethodFile(), chrom, panel, params);
     }
-    panel.SetCommandResult(1);
+    panel.Status().SetCommandResult(1);
     chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0);
     methods.SetCurrMethodName(methods.GetNewMethodName());
 }
@@ -78,7 +78,7 @@ void ApplyCurrMethod(CPanel& panel) {
     for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
         chrom.GetChannel(i).CopyMethod(METHOD_SLOT_WORK, METHOD_SLOT_CURR);
     }
-    panel.SetCommandResult(1);
+    panel.Status().SetCommandResult(1);
     chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0);
 }
 

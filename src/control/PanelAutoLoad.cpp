@@ -23,7 +23,7 @@ void RunAutoLoadMethod(CPanel& panel) {
         passed = CheckChannelBeforeRun(panel, chrom.GetChannel(i)) && passed;
     }
     if (passed) {
-        panel.SetCommandResult(chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0));
+        panel.Status().SetCommandResult(chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0));
     }
     panel.NotifyChanged(10, 0, 20, 0, 0, 0);
 }

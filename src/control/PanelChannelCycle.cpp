@@ -581,7 +581,7 @@ void AnalysisStage(const CyclePass& pass) {
         return;
     }
     if (channel.ProcessPrograms(pass.now) != 0) {
-        pass.panel.SetPowerCycleRequest();
+        pass.panel.Status().SetPowerCycleRequest();
     }
 }
 
@@ -600,7 +600,7 @@ void StartRun(const CyclePass& pass) {
     channel.SetStartTime(stamp);
     platform::Con().Printf("StartTime = %u\n", stamp);
     if (channel.ProcessPrograms(pass.now) != 0) {
-        pass.panel.SetPowerCycleRequest();
+        pass.panel.Status().SetPowerCycleRequest();
     }
 }
 

@@ -139,12 +139,12 @@ void RunChannelCommand(CPanel& panel, CChannel& channel, uint32_t command, uint1
             break;
         case kCmdStart:
             platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
-            panel.SetStartRequest(channel.GetStartNumber(), 1);
+            panel.Status().SetStartRequest(channel.GetStartNumber(), 1);
             channel.SetStartSource(START_SOURCE_SOFT);
             break;
         case kCmdStop:
             platform::Con().Printf("SetStartStop = %d\n", channel.GetStartNumber());
-            panel.SetStopRequest(channel.GetStartNumber(), 1);
+            panel.Status().SetStopRequest(channel.GetStartNumber(), 1);
             break;
         case kCmdRestoreLastAnalysis:
             channel.SetRestoreRequest();
@@ -181,7 +181,7 @@ void RunAccessoryCommand(CPanel& panel, CExtDev& device, uint32_t command) {
     for (uint16_t i = 0; i < chrom.GetChannelsCount(); ++i) {
         CChannel& channel = chrom.GetChannel(i);
         if (channel.GetStage() == STAGE_ANALYSIS && channel.HasElement(&device)) {
-            panel.SetStopRequest(channel.GetStartNumber(), 1);
+            panel.Status().SetStopRequest(channel.GetStartNumber(), 1);
         }
     }
 }
@@ -196,7 +196,7 @@ void RunChromCommand(CPanel& panel, CChromatograph& chrom, uint32_t command, uin
             chrom.CopyMethod(METHOD_SLOT_WORK, static_cast<uint8_t>(source));
             platform::Con().Print("CopyMethod\n");
         }
-        panel.SetCommandResult(chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0));
+        panel.Status().SetCommandResult(chrom.RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0));
         panel.NotifyChanged(TYPE_NULL, 0, kParamMethodSignature, 0, 0, 0);
     } else if (command == kCmdAutoLoadMethod || command == kCmdBlowingMethod) {
         const std::string name = sub == 0 ? std::string() : MethodNameOfIndex(panel.GetMethodIndex(), sub - 1u);
@@ -209,14 +209,14 @@ void RunChromCommand(CPanel& panel, CChromatograph& chrom, uint32_t command, uin
 }
 
 void NotifyCommandResult(CPanel& panel, uint32_t notice) {
-    panel.NotifyChanged(TYPE_NULL, 0, notice, panel.GetCommandResult(), 0, 0);
+    panel.NotifyChanged(TYPE_NULL, 0, notice, panel.Status().GetCommandResult(), 0, 0);
 }
 
 // A save's result once its file is on the card (or refused): the command's result, and its notice when it has
 // one (0: none).
 SaveDone ReportSave(CPanel& panel, uint32_t notice) {
     return [&panel, notice](bool written) {
-        panel.SetCommandResult(Flag(written));
+        panel.Status().SetCommandResult(Flag(written));
         if (notice != 0) {
             NotifyCommandResult(panel, notice);
         }
@@ -260,13 +260,13 @@ void RunMethodFileCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
         case TYPE_NULL_SAVE_NEW_METHOD:
             SaveMethodOfSlot(files, panel, methods.GetNewMethodName(), METHOD_SLOT_NEW, methods.NewMethodFile(),
                              [&panel](bool written) {
-                                 panel.SetCommandResult(Flag(written));
+                                 panel.Status().SetCommandResult(Flag(written));
                                  RefreshMethodLists(panel);
                              });
             break;
         case TYPE_NULL_DELETE_METHOD:
             DeleteMethodOfIndex(files, panel, sub, [&panel](bool removed) {
-                panel.SetCommandResult(Flag(removed));
+                panel.Status().SetCommandResult(Flag(removed));
                 RefreshMethodLists(panel);
             });
             break;
@@ -310,7 +310,7 @@ void RunMethodLoadCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
             ResetMethodSlotOfAll(*panel.GetChrom(), METHOD_SLOT_NEW);
             if (panel.Methods().IsApplyMethod()) {
                 LoadMethodFile(files, panel, methods.GetNewMethodFile());
-                panel.SetCommandResult(1);
+                panel.Status().SetCommandResult(1);
                 RunWorkingMethod(panel);
                 methods.SetCurrMethodName(methods.GetNewMethodName());
             }
@@ -326,7 +326,7 @@ void RunMethodLoadCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
             // The panel's method runs (and the accessories get it) once the card's worker has read it.
             LoadMethodOfIndexOffLock(files, panel, index, METHOD_SLOT_WORK, [&panel](const std::string& file) {
                 panel.Methods().SetCurrMethodName(file);
-                panel.SetCommandResult(RunWorkingMethod(panel));
+                panel.Status().SetCommandResult(RunWorkingMethod(panel));
                 ResendAccessoryMethods(*panel.GetChrom());
             });
             return;
@@ -477,7 +477,7 @@ void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
         channel.CopyMethod(METHOD_SLOT_WORK, slot);
         platform::Con().Print("CopyMethod\n");
     }
-    commandResult = channel.RunMethod(globalTime->GetValueInSecondsOnly(), 0);
+    status.SetCommandResult(channel.RunMethod(globalTime->GetValueInSecondsOnly(), 0));
     for (uint16_t i = 0; i < channel.GetInjectorsCount(); ++i) {
         CInjector* injector = channel.GetInjector(i);
         CInPort* inPort = injector->GetInPort();
@@ -495,8 +495,8 @@ void CPanel::RunChannelMethod(CChannel& channel, uint16_t source) {
     if (fromComp) {
         std::string fileName;
         SaveMethodOfSlot(fileSystem, *this, kLastMethodName, slot, fileName, [this](bool written) {
-            commandResult = Flag(written);
-            NotifyChanged(TYPE_NULL, 0, kNoticeMethodSaved, commandResult, 0, 0);
+            status.SetCommandResult(Flag(written));
+            NotifyChanged(TYPE_NULL, 0, kNoticeMethodSaved, status.GetCommandResult(), 0, 0);
         });
         // The file the save chose is the one holding that name, whether or not the write lands.
         methods.SetCurrMethodName(fileName);
@@ -557,7 +557,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         case TYPE_NULL_GOTO_COOLING:
             platform::Con().Print("TYPE_NULL_GOTO_COOLING\n");
-            commandResult = GoToCooling();
+            status.SetCommandResult(GoToCooling());
             break;
         case TYPE_NULL_BURNING_REQUEST:
             chrom->SetBurningRequest(1);
@@ -581,8 +581,8 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         case TYPE_NULL_GOTO_COOLING_RELAY_OFF:
             platform::Con().Print("TYPE_NULL_GOTO_COOLING_RELAY_OFF");
-            commandResult = GoToCooling();
-            SetCoolingRelayOff();
+            status.SetCommandResult(GoToCooling());
+            Status().SetCoolingRelayOff();
             break;
         case TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD:
             platform::Con().Print("TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD");

@@ -69,7 +69,7 @@ FirmwareTransferHooks TransferHooks(CPanel& panel) {
     unit.showProgress = [&panel](uint16_t rowString, const char* value) {
         ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, rowString, value);
     };
-    unit.setProgress = [&panel](float percent) { panel.SetProgProgress(percent); };
+    unit.setProgress = [&panel](float percent) { panel.Status().SetProgProgress(percent); };
     return unit;
 }
 
@@ -143,14 +143,14 @@ bool OpenFlashFor(platform::FlashPartition* flash, uint32_t length) {
 // added while it is switching off. A refusal reads nothing from the stick.
 void ProgramUnitFromUsb(CPanel& panel) {
     const auto finish = [&panel](const std::vector<uint8_t>* image) {
-        panel.SetCommandResult(DownLoadProgramToDataFlash(panel, 0, image));
-        if (panel.GetCommandResult() == 1) {
+        panel.Status().SetCommandResult(DownLoadProgramToDataFlash(panel, 0, image));
+        if (panel.Status().GetCommandResult() == 1) {
             panel.Reboot();
             return;
         }
-        panel.StartWork();
+        panel.Status().StartWork();
         const uint8_t code =
-            static_cast<uint8_t>(panel.GetCommandResult() + (panel.GetPowerOffState() != 0 ? 2 : 0));
+            static_cast<uint8_t>(panel.Status().GetCommandResult() + (panel.GetPowerOffState() != 0 ? 2 : 0));
         panel.NotifyChanged(TYPE_NULL, code, kNoticeSelfProgramming, code, 0, 0);
         platform::Con().Printf("\nTYPE_NULL_SELF_PROGRAMMING %d\n\n", code);
     };
@@ -171,13 +171,13 @@ void ProgramUnitFromUsb(CPanel& panel) {
 // or works on.
 void ProgramUnitFromUpload(CPanel& panel) {
     platform::Con().Print("TYPE_NULL_COMP_SELF_PROGRAMMING");
-    panel.SetCommandResult(DownLoadProgramToDataFlash(panel, 1));
+    panel.Status().SetCommandResult(DownLoadProgramToDataFlash(panel, 1));
     panel.Transfer().ProgBuffer();
     panel.Transfer().FreeRecvBuffer();
-    if (panel.GetCommandResult() == 1) {
+    if (panel.Status().GetCommandResult() == 1) {
         panel.Reboot();
     } else {
-        panel.StartWork();
+        panel.Status().StartWork();
     }
 }
 
@@ -219,13 +219,13 @@ uint8_t RunBoardTransfer(CPanel& panel,
         CPanel& panel;
         ~Restore() {
             panel.Transfer().SetTransferRunning(false);
-            panel.StartWork();
+            panel.Status().StartWork();
             panel.GetChrom()->SetBusEnabled(1);
         }
     };
     CChromatograph* chrom = panel.GetChrom();
     chrom->ResetChannelStages();
-    panel.StopWork();
+    panel.Status().StopWork();
     chrom->SetBusEnabled(0);
     Restore restore{panel};
     panel.Transfer().SetTransferRunning(true);
@@ -246,14 +246,14 @@ void IntModuleProgramming(CPanel& panel, CDevice* board, uint8_t mode) {
     // The loader knows only the board's own file and the verified upload; any other mode is refused before
     // the transfer resets the channels' stages, stops work and takes the bus away.
     if (mode != kImageSourceRoot && mode != kImageSourceUpload) {
-        panel.SetCommandResult(0);
+        panel.Status().SetCommandResult(0);
         return;
     }
     FileTransfer& transfers = panel.Transfer();
     platform::BusDevice* bus = panel.GetBus();
     DeviceList* deviceList = panel.GetDeviceList();
     if (transfers.IsTransferRunning() || bus == nullptr || deviceList == nullptr) {
-        panel.SetCommandResult(0);
+        panel.Status().SetCommandResult(0);
         return;
     }
     if (mode == kModeVerifiedUpload &&
@@ -261,12 +261,12 @@ void IntModuleProgramming(CPanel& panel, CDevice* board, uint8_t mode) {
          !IsImageForDevice(*board, transfers.GetRecvBuffer(), transfers.GetRecvSize()))) {
         platform::Con().Print("Verifying no");
         panel.NotifyChanged(TYPE_NULL, 0, kNoticeNoVerifying, 0, 0, 0);
-        panel.SetCommandResult(0);
+        panel.Status().SetCommandResult(0);
         return;
     }
     platform::Con().Print("Verifying ok");
     const uint32_t unique = board->GetBoardUniqueNumber();
-    panel.SetCommandResult(RunBoardTransfer(panel, [&](std::unique_lock<platform::Mutex>& busLock) -> uint8_t {
+    panel.Status().SetCommandResult(RunBoardTransfer(panel, [&](std::unique_lock<platform::Mutex>& busLock) -> uint8_t {
         // The board is found again by its unique number; one no longer listed is not written.
         std::optional<uint32_t> position;
         for (uint32_t i = 0; i < deviceList->size(); ++i) {
@@ -289,7 +289,7 @@ void CPanel::ProgramBoardFromUpload(CDevice* board) {
     platform::Con().Print("TYPE_INT_MODULE_COMP_PROGR");
     if (transfers.IsTransferRunning()) {
         // The buffer belongs to the transfer that runs.
-        commandResult = 0;
+        status.SetCommandResult(0);
         return;
     }
     if (board != nullptr) {
@@ -368,7 +368,7 @@ uint8_t DownLoadProgramToDataFlash(CPanel& panel, uint8_t source, const std::vec
     }
     EnterFlashingSafeState(panel);
     bool ok = WriteImageToFlash(panel, image, length);
-    panel.StartWork();
+    panel.Status().StartWork();
     if (const int error = flash->Close(); error != 0) {
         platform::Con().Printf("errno = %d %s\n", error, std::strerror(error));
         ok = false;
@@ -389,7 +389,7 @@ void EnterFlashingSafeState(CPanel& panel) {
         powerModule->CloseAllValves();
     }
     panel.GetChrom()->ResetChannelStages();
-    panel.StopWork();
+    panel.Status().StopWork();
     if (deviceList != nullptr) {
         StopAllDevices(*deviceList);
     }
@@ -453,7 +453,7 @@ bool CopyImageToFlash(CPanel& panel, const uint8_t* image, uint32_t length) {
         // Published about once per percent: when the first decimal is 0.
         if (static_cast<uint32_t>(progress * 10.0f) % 10 == 0) {
             con.Printf("%2.1f\n", static_cast<double>(progress));
-            panel.SetProgProgress(progress);
+            panel.Status().SetProgProgress(progress);
             char value[16];
             std::snprintf(value, sizeof value, "%2.0f%%", static_cast<double>(progress));
             ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWriting, value);
@@ -500,7 +500,7 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
     // While a transfer reads the upload or holds the bus, nothing may replace the buffer or start another.
     if (transfers.IsTransferRunning() && command != TYPE_NULL_READ_SCHEME && command != TYPE_NULL_RESEND_DATA) {
         con.Print("RunCommand: a firmware transfer runs\n");
-        commandResult = 0;
+        status.SetCommandResult(0);
         return;
     }
     switch (command) {
@@ -529,7 +529,7 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             ProgramUnitFromUpload(*this);
             break;
         case TYPE_NULL_SAVE_SCHEME:
-            SaveScheme(fileSystem, *this, [this](bool written) { commandResult = written ? 1 : 0; });
+            SaveScheme(fileSystem, *this, [this](bool written) { status.SetCommandResult(written ? 1 : 0); });
             Transfer().ProgBuffer();
             Transfer().FreeRecvBuffer();
             break;
@@ -551,14 +551,14 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
 void CPanel::ProgramBoardFromRootFile(uint32_t number, uint16_t sub) {
     platform::Con().Print("TYPE_NULL_INT_PROGRAMMING");
     if (bus == nullptr || deviceList == nullptr) {
-        commandResult = 0;
+        status.SetCommandResult(0);
         return;
     }
     // Only the board's "/root/" file: an upload is written only after it was checked (command 758).
-    commandResult = RunBoardTransfer(*this, [&](std::unique_lock<platform::Mutex>& busLock) {
+    status.SetCommandResult(RunBoardTransfer(*this, [&](std::unique_lock<platform::Mutex>& busLock) {
         return DownLoadProgramToInternalDevice(TransferHooks(*this), *bus, *deviceList, number,
                                                static_cast<uint8_t>(sub), nullptr, 0, busLock);
-    });
+    }));
 }
 
 void CPanel::ProgramBoardFromUsb(uint32_t number, uint16_t sub) {
@@ -590,7 +590,7 @@ void CPanel::ProgramBoardFromUsb(uint32_t number, uint16_t sub) {
                 return DownLoadProgramToInternalDevice(TransferHooks(*this), *bus, *deviceList, number, *image);
             });
             if (result != kNothingWritten) {
-                commandResult = result;
+                status.SetCommandResult(result);
             }
         });
 }

@@ -79,7 +79,7 @@ uint8_t CPanel::PowerButtonProcessing(MenuTree& tree) {
                     GoToCooling();
                     PowerOffStatus().SetWhenCool();
                     platform::Con().Print("PowerButtonProcessing: ShowMessage: RUN\n");
-                    commandResult = 1;
+                    status.SetCommandResult(1);
                     MenuCommandResult(tree, chrom, TYPE_NULL, 0, kCmdGoToCooling, 1, *this);
                     NotifyChanged(TYPE_NULL, 0, kCmdGoToCooling, 0, 0, 0);
                 } else if (powerOff.IsNewPress()) {

@@ -107,6 +107,6 @@ void CPanel::ResetParametres() {
     SetInterfaceNetmask(kFactoryEth0, kEth0Netmask, 1);
     SetInterfaceAddress(kUsb0, kUsb0Address, 2);
     SetInterfaceNetmask(kUsb0, kUsb0Netmask, 3);
-    SaveSettingsAndDhcp([this](bool written) { commandResult = written ? 1 : 0; });
+    SaveSettingsAndDhcp([this](bool written) { status.SetCommandResult(written ? 1 : 0); });
     SetDefaultGateway(addresses.GetGateway(), 1);
 }

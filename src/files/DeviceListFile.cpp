@@ -32,7 +32,7 @@ bool ReadDeviceListFile(const platform::FileSystem& files, std::vector<uint32_t>
         std::error_code ignored;
         const bool absent = host && !std::filesystem::exists(*host, ignored);
         if (!absent && error != EISDIR) {
-            panel.SetSDCardError();
+            panel.Status().SetSDCardError();
         }
         platform::Con().Printf("%s Don't opened\n%s\n", kDeviceListPath, std::strerror(absent ? ENOENT : error));
         return false;

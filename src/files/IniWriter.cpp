@@ -67,7 +67,7 @@ bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::s
         [&files, dir = std::string(unitDir), path = std::string(unitPath), failMessage,
          mode](const std::string& content) { return WriteIniText(files, dir, path, content, failMessage, mode); },
         [&panel, result, done = std::move(done)](int error) {
-            *result = error == 0 && panel.IsSDCardError() == 0;
+            *result = error == 0 && panel.Status().IsSDCardError() == 0;
             if (done) {
                 done(*result);
             }

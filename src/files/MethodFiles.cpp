@@ -209,7 +209,7 @@ bool MethodFileForName(const platform::FileSystem& files, const std::string& nam
 bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index, SaveDone done) {
     auto result = std::make_shared<bool>(false);
     const auto finish = [&panel, result, done = std::move(done)](bool removed) {
-        *result = removed && panel.IsSDCardError() == 0;
+        *result = removed && panel.Status().IsSDCardError() == 0;
         if (removed) {
             platform::Con().Print("ReadMethod: Finished\n");
         }

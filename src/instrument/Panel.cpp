@@ -43,10 +43,6 @@ uint8_t CPanel::GetChannelCount() const {
     return chrom != nullptr ? static_cast<uint8_t>(chrom->GetChannelsCount()) : 0;
 }
 
-void CPanel::SetStartRequest(uint8_t index, uint8_t request) { WriteAt(startRequests, index, request); }
-uint8_t CPanel::GetStartRequest(uint8_t index) const { return ReadAt(startRequests, index); }
-void CPanel::SetStopRequest(uint8_t index, uint8_t request) { WriteAt(stopRequests, index, request); }
-uint8_t CPanel::GetStopRequest(uint8_t index) const { return ReadAt(stopRequests, index); }
 
 uint16_t CPanel::GetDeviceCount() const {
     return deviceList != nullptr ? static_cast<uint16_t>(deviceList->size()) : 0;

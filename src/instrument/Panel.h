@@ -23,6 +23,7 @@
 #include "instrument/PcConnections.h"
 #include "instrument/PowerOffState.h"
 #include "instrument/UnitSettings.h"
+#include "instrument/UnitStatus.h"
 #include "services/FileWriter.h"
 #include "services/ParamAddress.h"
 
@@ -50,7 +51,7 @@ class CPanel : private PanelWiring {
 public:
     // A PC connection number that names no connection (the answer for the panel and the files).
     static constexpr uint8_t kNoConnection = 255;
-    static constexpr uint8_t kChannelRequestCount = 5;
+    static constexpr uint8_t kChannelRequestCount = UnitStatus::kChannelRequestCount;
     static constexpr uint8_t kComPortCount = ComPorts::kComPortCount;
     static constexpr uint8_t kClientSlotCount = PcConnections::kClientSlotCount;
     static constexpr uint8_t kMaxLostElements = ElementRecords::kMaxLostElements;
@@ -80,6 +81,8 @@ public:
     const NetworkAddresses& Addresses() const { return addresses; }
     UnitSettings& Settings() { return settings; }
     const UnitSettings& Settings() const { return settings; }
+    UnitStatus& Status() { return status; }
+    const UnitStatus& Status() const { return status; }
 
     // Wiring.
     void SetChrom(CChromatograph* chromatograph) { chrom = chromatograph; }
@@ -135,39 +138,7 @@ public:
     void SetDevNames(const NameDictionary& names) { devNames = &names; }
     const NameDictionary& GetDevNames() const;
 
-
-    // Members.
-    uint8_t GetCommandResult() const { return commandResult; }
-    void SetCommandResult(uint8_t result) { commandResult = result; }
-    float GetProgProgress() const { return progProgress; }
-    void SetProgProgress(float progress) { progProgress = progress; }
-    int32_t GetFreeMemory() const { return freeMemory; }
     uint8_t GetChannelCount() const;
-
-    // Flags.
-    void StartWork() { workEnabled = 1; }
-    void StopWork() { workEnabled = 0; }
-    uint8_t IsWorkEnabled() const { return workEnabled; }
-    void SetFuncRegulatorPresent() { funcRegulatorPresent = 1; }
-    uint8_t IsFuncRegulatorPresent() const { return funcRegulatorPresent; }
-    void SetGasModulePresent() { gasModulePresent = 1; }
-    uint8_t IsGasModulePresent() const { return gasModulePresent; }
-    void SetDeviceListChanged() { deviceListChanged = 1; }
-    uint8_t IsDeviceListChanged() const { return deviceListChanged; }
-    void SetSDCardError() { sdCardError = 1; }
-    uint8_t IsSDCardError() const { return sdCardError; }
-    void SetPowerCycleRequest() { powerCycleRequest = 1; }
-    void ClearPowerCycleRequest() { powerCycleRequest = 0; }
-    uint8_t GetPowerCycleRequest() const { return powerCycleRequest; }
-    void SetCoolingRelayOff() { coolingRelayOff = 1; }
-    uint8_t IsCoolingRelayOff() const { return coolingRelayOff; }
-    // The unit's own network address changed: the link rebuilds its TCP connections.
-
-    // Indexed bytes: a setter with a bad index changes nothing, a getter answers 0.
-    void SetStartRequest(uint8_t index, uint8_t request);
-    uint8_t GetStartRequest(uint8_t index) const;
-    void SetStopRequest(uint8_t index, uint8_t request);
-    uint8_t GetStopRequest(uint8_t index) const;
 
     // Boards, by list position, by kind and unique number, by kind and EqualNumber.
     uint16_t GetDeviceCount() const;
@@ -373,6 +344,7 @@ private:
     std::unique_ptr<MethodIndex> methodIndex;
     NetworkAddresses addresses;
     UnitSettings settings;
+    UnitStatus status;
     struct UsbFirmwareList {
         uint64_t asked = 0;  // which ask a list answers; only the last is shown
         uint16_t position = 0;
@@ -383,18 +355,6 @@ private:
     mutable FileWriter fileWriter;
     MethodFileChanged methodFileChanged;
     MethodFileRemoved methodFileRemoved;
-    uint8_t commandResult = 0;
-    uint8_t workEnabled = 1;
-    float progProgress = 0.0f;
-    std::array<uint8_t, kChannelRequestCount> startRequests{};
-    std::array<uint8_t, kChannelRequestCount> stopRequests{};
-    uint8_t funcRegulatorPresent = 0;
-    uint8_t gasModulePresent = 0;
-    int32_t freeMemory = 0;
-    uint8_t deviceListChanged = 0;
-    uint8_t sdCardError = 0;
-    uint8_t powerCycleRequest = 0;
-    uint8_t coolingRelayOff = 0;
 };
 
 

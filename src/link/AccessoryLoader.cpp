@@ -282,7 +282,7 @@ bool LoaderSendBlock(CExtPanel& ext, CPanel& panel, AccessoryFirmware& fw) {
     CollectXmodemBlock(fw, block, fw.fwBlockOffset, number);
     const float done = static_cast<float>(fw.fwBlockOffset + AccessoryFirmware::kBlockSize) /
                        static_cast<float>(fw.fwImageLength) * 100.0f;
-    panel.SetProgProgress(std::min(done, 100.0f));
+    panel.Status().SetProgProgress(std::min(done, 100.0f));
     fw.fwLastReply = 0;
     fw.waitCounter = 0;
     ext.QueuePortRaw(0, block.Data, block.Length);

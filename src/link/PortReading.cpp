@@ -246,7 +246,7 @@ void CExtPanel::ReadPort(uint8_t port) {
             ReopenPort(port);
         }
     }
-    if (n > 0 && Panel->IsWorkEnabled() != 0) {
+    if (n > 0 && Panel->Status().IsWorkEnabled() != 0) {
         RoutePortBytes(port, readBuffer.data(), static_cast<size_t>(n));
     }
     // Bytes read while a board or the flash is programmed are dropped.

@@ -288,7 +288,7 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
     if (!CompPortTakesMore(port)) {
         return;
     }
-    if (Panel->IsWorkEnabled() == 0) {
+    if (Panel->Status().IsWorkEnabled() == 0) {
         platform::Con().Print("StageCadrSendingProc CollectProgramProgressCadr\n");
         CollectProgramProgressCadr(port);
         return;

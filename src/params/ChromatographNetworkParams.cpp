@@ -130,7 +130,7 @@ void SetInterfaceText(CChromatograph&, const Request& r, const ParamValue& v) {
     CPanel& panel = r.panel;
     panel.SaveSettingsAndDhcp([&panel](bool written) {
         const uint8_t saved = written ? 1 : 0;
-        panel.SetCommandResult(saved);
+        panel.Status().SetCommandResult(saved);
         panel.NotifyChanged(TYPE_NULL, 0, kNoticeSettingsFileSaved, saved, 0, 0);
     });
     if (index == ETH0_ADDRESS) {
@@ -214,10 +214,10 @@ void SetPasswordEntry(CChromatograph&, const Request& r, const ParamValue& v) {
     CExtSignals* s = Signals(r);
     if (s != nullptr && s->CheckPassword(v.GetText())) {
         r.panel.Settings().SetFullEditFlag(1);
-        r.panel.SetCommandResult(1);
+        r.panel.Status().SetCommandResult(1);
         return;
     }
-    r.panel.SetCommandResult(0);
+    r.panel.Status().SetCommandResult(0);
 }
 void GetPasswordEntry(CChromatograph&, const Request&, std::string& out) { out.assign(1, ' '); }
 

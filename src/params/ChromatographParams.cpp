@@ -243,8 +243,8 @@ void GetMethodChoices(CChromatograph&, const Request& r, std::string& out) {
     }
 }
 
-void GetFreeMemory(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.GetFreeMemory()); }
-void GetProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.GetProgProgress())); }
+void GetFreeMemory(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%d", r.panel.Status().GetFreeMemory()); }
+void GetProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.Status().GetProgProgress())); }
 void GetExtProgProgress(CChromatograph&, const Request& r, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(r.panel.Ports().GetExtProgProgress())); }
 void GetAuxMeasured(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(c.GetTTO())); }
 

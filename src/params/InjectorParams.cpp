@@ -321,7 +321,7 @@ void SetRegulatorByPhysNumber(CInjector& j, const Request& r, const ParamValue& 
         const bool oldBoard = j.GetUseOldGasBoard() != 0;
         const bool fits = regulator->IsFuncRegulator() != 0
                               ? !oldBoard
-                              : oldBoard || r.panel.IsFuncRegulatorPresent() == 0;
+                              : oldBoard || r.panel.Status().IsFuncRegulatorPresent() == 0;
         if (fits) {
             r.chromatograph.UnlinkRegulator(regulator, 0, Slot);
             j.SetInPortRegulator(Slot, regulator);

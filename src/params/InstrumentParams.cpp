@@ -24,7 +24,7 @@ void GetApplyMethod(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%
 // The name goes into the method file's lines.
 void SetNewMethodName(CPanel& p, uint32_t, const ParamValue& v, ParamSource) { p.Methods().SetNewMethodName(WithoutControlBytes(v.GetText())); }
 void GetNewMethodName(CPanel& p, uint32_t, std::string& out) { out = p.Methods().GetNewMethodName(); }
-void GetCommandResult(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.GetCommandResult()); }
+void GetCommandResult(CPanel& p, uint32_t, std::string& out) { FormatParam(out, "%d", p.Status().GetCommandResult()); }
 
 // The methods a PC may load or delete, by their position in the listing; "0" past the last one or without a
 // card. The name stays UTF-8, as the PCs take it.

@@ -215,8 +215,8 @@ std::string_view MarkText(uint8_t mark) { return mark != 0 ? "1" : "0"; }
 
 DetCadrFacts DetectorFacts(CPanel& panel, CDetector& detector, uint16_t connection) {
     CChromatograph& chrom = *panel.GetChrom();
-    const bool gm = panel.IsGasModulePresent() != 0;
-    const bool fr = panel.IsFuncRegulatorPresent() != 0;
+    const bool gm = panel.Status().IsGasModulePresent() != 0;
+    const bool fr = panel.Status().IsFuncRegulatorPresent() != 0;
     const bool old = detector.GetUseOldGasBoard() != 0;
     const uint16_t subType = detector.GetSubType();
     DetCadrFacts f;

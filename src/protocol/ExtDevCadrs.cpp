@@ -261,7 +261,7 @@ uint8_t ExtRecordSlot(uint16_t methodSlot) { return methodSlot > 255 ? 255 : sta
 ExtCadrFacts ExtDevFacts(CPanel& panel, CExtDev& device, uint16_t methodSlot) {
     CChromatograph& chrom = *panel.GetChrom();
     ExtCadrFacts f;
-    f.gasModule = panel.IsGasModulePresent() != 0;
+    f.gasModule = panel.Status().IsGasModulePresent() != 0;
     f.thermostats10 = ListCount(chrom.GetThermostatsCountByType(10));
     f.thermostats3 = ListCount(chrom.GetThermostatsCountByType(3));
     f.regulatorsGM = ListCount(chrom.GetRegCountByTypes(REG_TYPE_GM));

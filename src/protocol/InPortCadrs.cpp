@@ -115,8 +115,8 @@ constexpr InPortRow kInPortMethodRows[] = {
 
 InPortCadrFacts InPortFacts(CPanel& panel, CInPort& inPort, uint16_t connection) {
     CChromatograph& chrom = *panel.GetChrom();
-    const bool gm = panel.IsGasModulePresent() != 0;
-    const bool fr = panel.IsFuncRegulatorPresent() != 0;
+    const bool gm = panel.Status().IsGasModulePresent() != 0;
+    const bool fr = panel.Status().IsFuncRegulatorPresent() != 0;
     const bool old = inPort.GetUseOldGasBoard() != 0;
     InPortCadrFacts f;
     f.subType0 = inPort.GetSubType() == 0;

@@ -81,8 +81,8 @@ constexpr uint32_t kCarrierModeParam = 472;  // "Mode~" of a gas channel
 
 InjCadrFacts InjectorFacts(CPanel& panel, CInjector& injector) {
     CChromatograph& chrom = *panel.GetChrom();
-    const bool gm = panel.IsGasModulePresent() != 0;
-    const bool fr = panel.IsFuncRegulatorPresent() != 0;
+    const bool gm = panel.Status().IsGasModulePresent() != 0;
+    const bool fr = panel.Status().IsFuncRegulatorPresent() != 0;
     const bool old = injector.GetUseOldGasBoard() != 0;
     InjCadrFacts f;
     f.bothBoards = gm && fr;

@@ -96,7 +96,7 @@ bool IsGassedSingleTherm(uint16_t subType) { return subType == 3 || subType == 5
 
 uint16_t CollectRegulatorLinksCadr(CPanel& panel, TextCadrTable& table, uint16_t connection) {
     CChromatograph& chrom = *panel.GetChrom();
-    const LinkBoards boards{panel.IsGasModulePresent() != 0, panel.IsFuncRegulatorPresent() != 0};
+    const LinkBoards boards{panel.Status().IsGasModulePresent() != 0, panel.Status().IsFuncRegulatorPresent() != 0};
     uint32_t count = 0;
     for (uint16_t i = 0; i < chrom.GetInjectorsCount(); ++i) {
         CInjector& injector = *chrom.GetInjector(i);

@@ -120,7 +120,7 @@ void CollectSettingsCadr(CPanel& panel, TextCadrTable& table, CChromatograph& ch
             case W::Always:
                 break;
             case W::NewConfig:
-                if (panel.IsDeviceListChanged() == 0) {
+                if (panel.Status().IsDeviceListChanged() == 0) {
                     continue;
                 }
                 break;
@@ -130,7 +130,7 @@ void CollectSettingsCadr(CPanel& panel, TextCadrTable& table, CChromatograph& ch
                 }
                 break;
             case W::SDCardError:
-                if (panel.IsSDCardError() == 0) {
+                if (panel.Status().IsSDCardError() == 0) {
                     continue;
                 }
                 break;

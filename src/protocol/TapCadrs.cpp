@@ -30,7 +30,7 @@ ValveCadrFacts CommonValveFacts(CPanel& panel, CElement& valve, const CSwitcher&
     ValveCadrFacts f;
     f.enabled = valve.IsEnabled() != 0;
     f.isNew = valve.IsNew();
-    f.gasModule = panel.IsGasModulePresent() != 0;
+    f.gasModule = panel.Status().IsGasModulePresent() != 0;
     f.regulator0 = owner.HasRegulator(0);
     f.regulator1 = owner.HasRegulator(1);
     f.thermostats3 = ListCount(chrom.GetThermostatsCountByType(3));

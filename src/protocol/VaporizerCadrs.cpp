@@ -110,7 +110,7 @@ uint16_t CollectSingleThermConfigCadr(CPanel& panel, TextCadrTable& table, CSing
     facts.thermostats = chrom.GetThermostatsCountByType(kind.candidateSubType);
     facts.hasThermostat = singleTherm.HasThermostat();
     facts.subType = singleTherm.GetSubType();
-    facts.gasModule = panel.IsGasModulePresent() != 0;
+    facts.gasModule = panel.Status().IsGasModulePresent() != 0;
     facts.regulatorsGM = ListCount(chrom.GetRegCountByTypes(REG_TYPE_GM));
     facts.gasChannel0 = singleTherm.HasGasChannel(0);
     ElementCadr frame(panel, table, singleTherm, connection, 0);

@@ -200,7 +200,7 @@ void CKeyBoard::ReadKeys() {
     for (const auto& show : screens) {
         show();
     }
-    if (i_panel->IsWorkEnabled() != 0) {
+    if (i_panel->Status().IsWorkEnabled() != 0) {
         ProcessKey();
     }
     i_inPass = false;

@@ -327,7 +327,7 @@ void CKeyBoard::ServiceSequences() {
             if (!written) {
                 // The card keeps the switch as it was, and so does the unit: the save's failure screen.
                 i_panel->Settings().SetConfigReadingEnable(before);
-                i_panel->SetCommandResult(0);
+                i_panel->Status().SetCommandResult(0);
             }
             ShowScreen([this, written, self] {
                 CChromatograph* model = i_panel->GetChrom();
@@ -481,7 +481,7 @@ void CKeyBoard::KeyEnter() {
             i_currMenu = now;
         } else if (closedPrompt) {
             MenuCommandResult(i_menu, chrom, 0, chrom->GetUniqueNumber(), kKeyResultPassword,
-                              i_panel->GetCommandResult(), *i_panel);
+                              i_panel->Status().GetCommandResult(), *i_panel);
         } else {
             MenuCursorDown(i_currMenu);
         }

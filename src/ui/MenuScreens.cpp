@@ -321,7 +321,7 @@ CMenu2* ShowBoardListChanges(MenuTree& tree, const DeviceList& boards, uint8_t b
 void MenuCommandResult(MenuTree& tree, CChromatograph* chromatograph, uint32_t addrClass, uint32_t number,
                        uint32_t code, uint32_t sub, CPanel& panel) {
     platform::Con().Printf("MenuCommandResult %u %u %u %u\n", addrClass, number, code, sub);
-    const bool ok = panel.GetCommandResult() == 1;
+    const bool ok = panel.Status().GetCommandResult() == 1;
     uint16_t title = 0;
     uint16_t line = 0;
     uint8_t countdown = 20;

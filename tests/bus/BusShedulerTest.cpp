@@ -158,12 +158,12 @@ TEST_F(BusShedulerTest, PowerModuleInOddCyclesAndOnRequest) {
     sheduler.Prepare();
     for (int p = 0; p < 10; ++p) {
         if (sheduler.GetCycle() == 4) {
-            panel.SetPowerCycleRequest();
+            panel.Status().SetPowerCycleRequest();
         }
         Pass();
     }
     EXPECT_EQ(served, (Cycles{1, 3, 4, 5, 7, 9}));
-    EXPECT_EQ(panel.GetPowerCycleRequest(), 0);
+    EXPECT_EQ(panel.Status().GetPowerCycleRequest(), 0);
 }
 
 TEST_F(BusShedulerTest, AuxBoardInItsSlot) {

@@ -60,7 +60,7 @@ TEST(AccessoryLoaderScenario, AnUploadedPackageReachesTheAccessoryOnPort0) {
         const auto model = unit.TakeModel();
         if (model.owns_lock()) {
             epw.push_back(panel.Ports().GetExtProgProgress());
-            spp.push_back(panel.GetProgProgress());
+            spp.push_back(panel.Status().GetProgProgress());
         }
         bauds.push_back(unit.Platform().SimulatedSerialPorts().Applied("/dev/ttyS3")->baud);
     });

@@ -641,10 +641,10 @@ protected:
 };
 
 TEST_F(AutoLoadTest, PassingChannelsRunTheMethod) {
-    panel.SetCommandResult(0);
+    panel.Status().SetCommandResult(0);
     RunAutoLoadMethod(panel);
     EXPECT_EQ(Channel(0).GetStage(), STAGE_PREPARATION);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_TRUE(Has(Drain(panel), 10, 0, 20, 0));
 }
 
@@ -672,10 +672,10 @@ TEST_F(AutoLoadTest, DetectorWithoutThermostatKeepsTheMethodLoadedButNotRun) {
     chrom.AddDetector(detector);
     Add(detector, 650);
     detector->SetUniqueNumber(650);
-    panel.SetCommandResult(7);
+    panel.Status().SetCommandResult(7);
     RunAutoLoadMethod(panel);
     EXPECT_EQ(Channel(0).GetStage(), STAGE_OFF);
-    EXPECT_EQ(panel.GetCommandResult(), 7);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 7);
     EXPECT_TRUE(Messaged(1543));
     EXPECT_TRUE(Has(Drain(panel), 10, 0, 20, 0));
 }

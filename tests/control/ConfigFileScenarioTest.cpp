@@ -109,11 +109,11 @@ TEST_F(ConfigFileScenario, SavedConfigurationComesBackAfterARestartAndForALateBo
             }
             saved.push_back(Read(first, v));
         }
-        Panel(first).SetCommandResult(0);
+        Panel(first).Status().SetCommandResult(0);
         Panel(first).RunCommand(kInstrumentClass, 0, kSaveConfigCommand, 0, kFirstPc);
     }
     // The card's worker writes the file once the model is let go; the command's result follows.
-    EXPECT_TRUE(first.RunUntil([&] { return Panel(first).GetCommandResult() == 1; }, 5));
+    EXPECT_TRUE(first.RunUntil([&] { return Panel(first).Status().GetCommandResult() == 1; }, 5));
     EXPECT_TRUE(std::filesystem::exists(first.DataPath(kConfigPath)));
     first.Stop();
 

@@ -169,12 +169,12 @@ TEST_F(FirmwareScenarioTest, PcWritesTheFlameAmplifierAndTheHotPlugRenewsIt) {
         [&] {
             // mainMutex is free: a scheduler pass runs, and what the PCs read is there.
             sheduler.Pass();
-            progress.push_back(panel.GetProgProgress());
+            progress.push_back(panel.Status().GetProgProgress());
             busEnabledInGaps.insert(chrom.IsBusEnabled());
             stagesInGaps.insert(chrom.GetChannel(0).GetStage());
             progressRows.push_back(PanelRow(1));
         });
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(gaps, 5);
     EXPECT_EQ(progress, (std::vector<float>{32.0f, 64.0f, 96.0f, 100.0f, 100.0f}));
     EXPECT_EQ(busEnabledInGaps, std::set<uint8_t>{0});

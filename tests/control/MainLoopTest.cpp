@@ -126,13 +126,13 @@ TEST_F(MainLoopTest, StartAndStopRequestsByStage) {
     for (const Case& c : cases) {
         Channel(0).SetStage(c.stage);
         keyboard.SetStartRequest(0, c.key ? 1 : 0);
-        panel.SetStartRequest(0, c.pcStart ? 1 : 0);
-        panel.SetStopRequest(0, c.pcStop ? 1 : 0);
+        panel.Status().SetStartRequest(0, c.pcStart ? 1 : 0);
+        panel.Status().SetStopRequest(0, c.pcStop ? 1 : 0);
         loop->Pass();
         EXPECT_EQ(loop->GetPassRequests()[0], c.request) << int(c.stage) << c.key << c.pcStart << c.pcStop;
         EXPECT_EQ(keyboard.GetStartRequest(0), 0);
-        EXPECT_EQ(panel.GetStartRequest(0), 0);
-        EXPECT_EQ(panel.GetStopRequest(0), 0);
+        EXPECT_EQ(panel.Status().GetStartRequest(0), 0);
+        EXPECT_EQ(panel.Status().GetStopRequest(0), 0);
     }
 }
 
@@ -234,7 +234,7 @@ TEST_F(MainLoopTest, TheRelayGoesOffOnceWhenTheColumnHasCooledTo39Point5) {
     auto* single = Make<CSingleTherm>(TYPE_ST, CSingleTherm::kSubTypeColumn);
     chrom.AddSingleTherm(single);
     single->SetThermostat(&column);
-    panel.SetCoolingRelayOff();
+    panel.Status().SetCoolingRelayOff();
 
     column.AddReading(CodeAtMost(39.6f) + 1);
     ASSERT_GE(column.GetTemperature(), 39.6f);

@@ -60,7 +60,7 @@ TEST_F(MenuStartUpTest, NewBoardsAreListedForTwoHundredCyclesThenTheRootMenuShow
         EXPECT_EQ(root->GetChild(static_cast<uint8_t>(2 * channels)), keyboard.Menu().menuMethods);
 
         // A fresh data directory has no stored board list: every board is new.
-        EXPECT_EQ(parts.panel.IsDeviceListChanged(), 1);
+        EXPECT_EQ(parts.panel.Status().IsDeviceListChanged(), 1);
         CMenu2* current = keyboard.GetCurrMenu();
         ASSERT_EQ(current->GetKind(), MENU_KIND_LIST);
         ASSERT_EQ(current->GetParent(), root);

@@ -135,12 +135,12 @@ TEST_F(MethodScenario, APcsMethodIsSavedAndLoadedBackByItsPosition) {
         for (const MethodValue& v : ScenarioValues()) {
             SetFromPc(v, v.saved, ClassOf(v, METHOD_SLOT_COMP1));
         }
-        Panel().SetCommandResult(0);
+        Panel().Status().SetCommandResult(0);
         Panel().RunCommand(kInstrumentClass, 0, kSaveMethod, 0, kFirstPc);
         ChangeAll();
     }
     // The save reports once the card's worker has written the file.
-    ASSERT_TRUE(unit.RunUntil([this] { return Panel().GetCommandResult() == 1; }, 5));
+    ASSERT_TRUE(unit.RunUntil([this] { return Panel().Status().GetCommandResult() == 1; }, 5));
     unit.StepMillis(1000);
 
     const platform::FileSystem& files = unit.Platform().GetFiles();
@@ -156,10 +156,10 @@ TEST_F(MethodScenario, APcsMethodIsSavedAndLoadedBackByItsPosition) {
         ASSERT_LT(index, kMaxMethodFiles) << "the saved method is not listed";
 
         // The front panel's load by position fills the working values once the card's worker has read the file.
-        Panel().SetCommandResult(0);
+        Panel().Status().SetCommandResult(0);
         Panel().RunCommand(kInstrumentClass, 0, kLoadMethod, static_cast<uint16_t>(index), kSourceUnit);
     }
-    ASSERT_TRUE(unit.RunUntil([this] { return Panel().GetCommandResult() == 1; }, 5));
+    ASSERT_TRUE(unit.RunUntil([this] { return Panel().Status().GetCommandResult() == 1; }, 5));
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
@@ -197,10 +197,10 @@ TEST_F(MethodScenario, APcsMethodSavedAgainLoadsAsSavedBeforeItIsOnTheCard) {
         SetParametr(Panel(), METHOD_SLOT_COMP1, Chrom().GetUniqueNumber(), kMethodName, 0,
                             ParamValue::Text(kScenarioMethod), kFirstPc);
         ChangeAll();
-        Panel().SetCommandResult(0);
+        Panel().Status().SetCommandResult(0);
         Panel().RunCommand(kInstrumentClass, 0, kSaveMethod, 0, kFirstPc);
     }
-    ASSERT_TRUE(unit.RunUntil([this] { return Panel().GetCommandResult() == 1; }, 5));
+    ASSERT_TRUE(unit.RunUntil([this] { return Panel().Status().GetCommandResult() == 1; }, 5));
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
@@ -209,14 +209,14 @@ TEST_F(MethodScenario, APcsMethodSavedAgainLoadsAsSavedBeforeItIsOnTheCard) {
         for (const MethodValue& v : ScenarioValues()) {
             SetFromPc(v, v.saved, ClassOf(v, METHOD_SLOT_COMP1));
         }
-        Panel().SetCommandResult(0);
+        Panel().Status().SetCommandResult(0);
         Panel().RunCommand(kInstrumentClass, 0, kSaveMethod, 0, kFirstPc);
         ChangeAll();
         Panel().RunCommand(kInstrumentClass, 0, kLoadMethod, static_cast<uint16_t>(index), kFirstPc);
-        EXPECT_EQ(Panel().GetCommandResult(), 0) << "the save had landed before the load";
+        EXPECT_EQ(Panel().Status().GetCommandResult(), 0) << "the save had landed before the load";
         ExpectSaved(METHOD_SLOT_COMP1);
     }
-    ASSERT_TRUE(unit.RunUntil([this] { return Panel().GetCommandResult() == 1; }, 5));
+    ASSERT_TRUE(unit.RunUntil([this] { return Panel().Status().GetCommandResult() == 1; }, 5));
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());

@@ -65,14 +65,14 @@ TEST_F(PanelCommandsTest, StartSetsTheRequestOfItsStartNumberOnly) {
         fresh.RunCommand(0, 100, 208, 0, 1);
         EXPECT_EQ(Channel(0).GetStartSource(), START_SOURCE_SOFT) << int(c.startNumber);
         for (uint8_t i = 0; i < CPanel::kChannelRequestCount; ++i) {
-            EXPECT_EQ(fresh.GetStartRequest(i), c.request && i == c.startNumber ? 1 : 0) << int(c.startNumber);
-            EXPECT_EQ(fresh.GetStopRequest(i), 0);
+            EXPECT_EQ(fresh.Status().GetStartRequest(i), c.request && i == c.startNumber ? 1 : 0) << int(c.startNumber);
+            EXPECT_EQ(fresh.Status().GetStopRequest(i), 0);
         }
     }
     Channel(0).SetStartNumber(2);
     panel.RunCommand(0, 100, 209, 0, 1);
-    EXPECT_EQ(panel.GetStopRequest(2), 1);
-    EXPECT_EQ(panel.GetStartRequest(2), 0);
+    EXPECT_EQ(panel.Status().GetStopRequest(2), 1);
+    EXPECT_EQ(panel.Status().GetStartRequest(2), 0);
     EXPECT_TRUE(console.Contains("SetStartStop = 2\n"));
 }
 
@@ -114,7 +114,7 @@ TEST_F(PanelCommandsTest, ForcedStopStopsOnlyAnalysingChannelsThatHoldALiquidSam
     Add(detector, 300);
     panel.RunCommand(0, 300, 1021, 0, 1);
     for (uint8_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(panel.GetStopRequest(i), 0);
+        EXPECT_EQ(panel.Status().GetStopRequest(i), 0);
     }
 
     for (uint16_t kind : {uint16_t{EXT_DEV_AS}, uint16_t{EXT_DEV_ASD}, uint16_t{EXT_DEV_HSS}}) {
@@ -136,9 +136,9 @@ TEST_F(PanelCommandsTest, ForcedStopStopsOnlyAnalysingChannelsThatHoldALiquidSam
         fresh.RunCommand(0, 400 + kind, 1021, 0, 1);
         const bool liquid = kind != EXT_DEV_HSS;
         EXPECT_EQ(sampler->IsForcedStop(), liquid) << kind;
-        EXPECT_EQ(fresh.GetStopRequest(0), liquid ? 1 : 0) << kind;
-        EXPECT_EQ(fresh.GetStopRequest(1), 0) << kind;
-        EXPECT_EQ(fresh.GetStopRequest(2), 0) << kind;
+        EXPECT_EQ(fresh.Status().GetStopRequest(0), liquid ? 1 : 0) << kind;
+        EXPECT_EQ(fresh.Status().GetStopRequest(1), 0) << kind;
+        EXPECT_EQ(fresh.Status().GetStopRequest(2), 0) << kind;
         Channel(0).RemoveElement(sampler);
         Channel(1).RemoveElement(sampler);
     }
@@ -245,11 +245,11 @@ TEST_F(PanelCommandsTest, InstrumentCommandsNoticeTheirResults) {
         uint32_t notice;
     };
     for (Case c : {Case{8, 1422}, Case{10, 1420}, Case{12, 1421}, Case{19, 1423}, Case{38, 1423}}) {
-        panel.SetCommandResult(1);
+        panel.Status().SetCommandResult(1);
         Drain(panel);
         panel.RunCommand(TYPE_NULL, 0, c.command, 0, 1);
         // Until the file writers exist nothing is written, and the PCs hear so.
-        EXPECT_EQ(panel.GetCommandResult(), 0) << c.command;
+        EXPECT_EQ(panel.Status().GetCommandResult(), 0) << c.command;
         EXPECT_TRUE(Has(Drain(panel), TYPE_NULL, 0, c.notice, 0)) << c.command;
     }
 }
@@ -265,8 +265,8 @@ TEST_F(PanelCommandsTest, BurningCoolingAndRelayOffRequests) {
     Channel(0).SetStage(STAGE_READY);
     panel.RunCommand(TYPE_NULL, 0, 769, 0, 1);
     EXPECT_EQ(Channel(0).GetStage(), STAGE_COOLING);
-    EXPECT_EQ(panel.IsCoolingRelayOff(), 1);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().IsCoolingRelayOff(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
 }
 
 TEST_F(PanelCommandsTest, RebootOnlyWhenTheUnitMaySwitchOff) {
@@ -379,7 +379,7 @@ TEST_F(PanelCommandsTest, MethodsBeyondTheTwoHundredAndFiftyFifthAreListedAndAdd
     EXPECT_EQ(name, "M1");
 
     panel.RunCommand(TYPE_NULL, 0, 18, 256, 1);  // delete method 256
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_FALSE(std::filesystem::exists(root / "mnt/mmc/Methods/257"));
     EXPECT_TRUE(std::filesystem::exists(root / "mnt/mmc/Methods/1"));
     GetParametr(panel, TYPE_NULL, 0, 32, 256, name, 1);
@@ -426,10 +426,10 @@ TEST_F(PanelCommandsTest, MethodSavesAndDeletesReportWhenTheirFileHasLanded) {
             {
                 std::lock_guard<platform::Mutex> model(mainMutex);
                 writer.Run([opened] { opened.wait(); }, nullptr);
-                panel.SetCommandResult(7);
+                panel.Status().SetCommandResult(7);
                 Drain(panel);
                 panel.RunCommand(TYPE_NULL, 0, command, 0, 1);
-                EXPECT_EQ(panel.GetCommandResult(), 7) << command;
+                EXPECT_EQ(panel.Status().GetCommandResult(), 7) << command;
                 const std::vector<ParamAddress> early = Drain(panel);  // the command's echo alone
                 EXPECT_FALSE(Has(early, TYPE_NULL, 0, kMethodSaved, 7) || Has(early, TYPE_NULL, 0, kMethodList, 0))
                     << command;
@@ -437,7 +437,7 @@ TEST_F(PanelCommandsTest, MethodSavesAndDeletesReportWhenTheirFileHasLanded) {
             gate.set_value();
             writer.Stop();  // what is queued lands first
             const std::vector<ParamAddress> changes = Drain(panel);
-            EXPECT_EQ(panel.GetCommandResult(), c.result) << command;
+            EXPECT_EQ(panel.Status().GetCommandResult(), c.result) << command;
             const uint32_t notice = command == kSaveMethod ? kMethodSaved : kMethodList;
             EXPECT_TRUE(Has(changes, TYPE_NULL, 0, notice, command == kSaveMethod ? c.result : 0)) << command;
         }

@@ -75,7 +75,7 @@ TEST_F(PanelFirmwareTest, ImageOf64BytesGoesAsOneBlockAndAnEmptyOne) {
     const std::vector<uint8_t> image = BoardImage(64, 1, 6, kHardVersion, "Amp 7.1\n");
     Upload(panel, image);
     Program();
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(sim.LoadedImage(), image);
     EXPECT_EQ(sim.LoaderBlocks(), 2);
     EXPECT_TRUE(console.Contains("jj = 64\n"));
@@ -84,9 +84,9 @@ TEST_F(PanelFirmwareTest, ImageOf64BytesGoesAsOneBlockAndAnEmptyOne) {
     EXPECT_EQ(sim.Address(), kBusWaitingAddress);
     EXPECT_FALSE(sim.InProgrammingMode());
     EXPECT_EQ(sim.FirmwareVersion("old"), "Amp 7.1");
-    EXPECT_FLOAT_EQ(panel.GetProgProgress(), 100.0f);
+    EXPECT_FLOAT_EQ(panel.Status().GetProgProgress(), 100.0f);
     EXPECT_EQ(chrom.IsBusEnabled(), 1);
-    EXPECT_EQ(panel.IsWorkEnabled(), 1);
+    EXPECT_EQ(panel.Status().IsWorkEnabled(), 1);
     EXPECT_EQ(panel.Transfer().GetRecvBuffer(), nullptr);
 }
 
@@ -101,7 +101,7 @@ TEST_F(PanelFirmwareTest, TrailerOfAnotherSubtypeIsNotWritten) {
     EXPECT_EQ(sim.Address(), kAddress);
     EXPECT_EQ(sim.LoaderBlocks(), 0);
     EXPECT_EQ(Channel(0).GetStage(), STAGE_READY);  // nothing reset
-    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 0);
 }
 
 TEST_F(PanelFirmwareTest, UploadWithAGapIsNotWritten) {
@@ -124,10 +124,10 @@ TEST_F(PanelFirmwareTest, HotColumnRefusesAfterTheStagesWereReset) {
     HotColumn(45.0f);
     ASSERT_EQ(panel.GetPowerOffState(), 2);
     Channel(0).SetStage(STAGE_READY);
-    panel.SetCommandResult(1);
+    panel.Status().SetCommandResult(1);
     Upload(panel, BoardImage(200, 1, 6, kHardVersion));
     Program();
-    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 0);
     EXPECT_EQ(Channel(0).GetStage(), STAGE_OFF);
     EXPECT_EQ(sim.Address(), kAddress);
     EXPECT_EQ(chrom.IsBusEnabled(), 1);
@@ -144,7 +144,7 @@ TEST_F(PanelFirmwareTest, BoardNoLongerListedIsNotWritten) {
         std::lock_guard<platform::Mutex> hold(mainMutex);
         IntModuleProgramming(panel, gone.get(), 2);
     }
-    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 0);
     EXPECT_EQ(sim.LoaderBlocks(), 0);
     EXPECT_EQ(chrom.IsBusEnabled(), 1);
 }
@@ -154,17 +154,17 @@ TEST_F(PanelFirmwareTest, RootFileByBoardKind) {
     WriteFile(*files, "/root/AMP_ADC.prg", BoardImage(150, 1, 6, kHardVersion, "ADC 3.3\n"));
     platform::sim::ScriptedBoard& sim = Board(1, 6);
     Run(TYPE_NULL, 0, 22, 0);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(sim.FirmwareVersion(""), "ADC 3.3");
     EXPECT_EQ(sim.LoaderBlocks(), 4);  // 64, 64, 22 and the empty one
 }
 
 TEST_F(PanelFirmwareTest, AuxBoardHasNoRootFile) {
     platform::sim::ScriptedBoard& sim = Board(8, 0);
-    panel.SetCommandResult(1);
+    panel.Status().SetCommandResult(1);
     Run(TYPE_NULL, 0, 22, 0);
     EXPECT_TRUE(console.Contains("Don't open wroted file\n"));
-    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 0);
     EXPECT_EQ(sim.Address(), kAddress);
 }
 
@@ -190,12 +190,12 @@ TEST_F(PanelFirmwareTest, UsbFilesForTheBoardInListingOrder) {
     EXPECT_FALSE(FindUsbFirmwareFile(*files, FirmwareTargetOf(*boards.front()), 2, second));
 
     Run(TYPE_NULL, 0, 24, 1);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(sim.FirmwareVersion("") + "\n", versions[1]);
     // A position beyond the list leaves the result as it was and the instrument restored.
-    panel.SetCommandResult(7);
+    panel.Status().SetCommandResult(7);
     Run(TYPE_NULL, 3, 24, 0);
-    EXPECT_EQ(panel.GetCommandResult(), 7);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 7);
     EXPECT_EQ(chrom.IsBusEnabled(), 1);
 }
 
@@ -211,18 +211,18 @@ TEST_F(PanelFirmwareTest, ABoardsStickFileIsReadOnTheWorkerThenWrittenUnderTheLo
     StartWorker();
     Run(TYPE_NULL, 0, 24, 0);
     panel.GetFileWriter().Stop();
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(sim.FirmwareVersion(""), "Version A");
     EXPECT_EQ(chrom.IsBusEnabled(), 1);
 
     StartWorker();
-    panel.SetCommandResult(7);
+    panel.Status().SetCommandResult(7);
     Run(TYPE_NULL, 0, 24, 1);
     Run(TYPE_NULL, 3, 24, 0);
     panel.GetFileWriter().Stop();
-    EXPECT_EQ(panel.GetCommandResult(), 7);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 7);
     EXPECT_EQ(sim.LoaderBlocks(), 3);  // the one transfer: 64, 36 and the empty block
-    EXPECT_EQ(panel.IsWorkEnabled(), 1);
+    EXPECT_EQ(panel.Status().IsWorkEnabled(), 1);
     EXPECT_TRUE(LockedCalls().empty()) << LockedCalls().front();
 }
 
@@ -232,14 +232,14 @@ TEST_F(PanelFirmwareTest, UnacknowledgedBlocksAreSentAgainThenGivenUp) {
     sim.SetLoaderAcksWithheld(3);
     Upload(panel, image);
     Program();
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(sim.LoadedImage(), image);
 
     sim.SetLoaderAcksWithheld(-1);
     boards.front()->SetAddress(kBusWaitingAddress);  // where the new firmware restarted it
     Upload(panel, image);
     Program();
-    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 0);
     EXPECT_EQ(CountOf(console, "Send buf: bf 40 "), 3u + 1u + 20u);
     // The board waits in its loader at 63.
     EXPECT_TRUE(sim.InLoader());
@@ -262,7 +262,7 @@ TEST_F(PanelFirmwareTest, ImagesOutsideTheLoaderLengthAreRefused) {
         // Length 8 holds only the trailer; 65,536 bytes do not fit the 16-bit length.
         Upload(panel, BoardImage(size, 1, 6, kHardVersion, ""));
         Program();
-        EXPECT_EQ(panel.GetCommandResult(), 0) << size;
+        EXPECT_EQ(panel.Status().GetCommandResult(), 0) << size;
         EXPECT_EQ(sim.Address(), kAddress) << size;
         simBus.Unplug(kUnique);
         boards.clear();
@@ -274,7 +274,7 @@ TEST_F(PanelFirmwareTest, BoardCommandProgramsFromTheUploadAndFreesIt) {
     boards.front()->SetEqualNumber(2);
     Upload(panel, BoardImage(100, 3, 0, kHardVersion));
     Run(TYPE_GM, 2, 758);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(sim.LoaderBlocks(), 3);
     // A board that does not exist still ends the upload.
     Upload(panel, BoardImage(100, 3, 0, kHardVersion));
@@ -286,9 +286,9 @@ TEST_F(PanelFirmwareTest, WhileATransferRunsTheBufferStays) {
     Upload(panel, Bytes(300));
     panel.Transfer().SetTransferRunning(true);
     for (uint32_t command : {759u, 760u, 762u, 763u, 764u, 11u, 22u}) {
-        panel.SetCommandResult(1);
+        panel.Status().SetCommandResult(1);
         Run(TYPE_NULL, 0, command);
-        EXPECT_EQ(panel.GetCommandResult(), 0) << command;
+        EXPECT_EQ(panel.Status().GetCommandResult(), 0) << command;
     }
     Run(TYPE_PM, 0, 758);
     panel.Transfer().SetTransferRunning(false);
@@ -302,7 +302,7 @@ TEST_F(PanelFirmwareTest, UploadedImageIsCopiedReadBackAndRebooted) {
     const std::vector<uint8_t> image = Bytes(8448);
     Upload(panel, image);
     Run(TYPE_NULL, 0, 763);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(ReadFile(flash->HostPath()), image);
     EXPECT_TRUE(console.Contains("50.0\n"));
     EXPECT_TRUE(console.Contains("100.0\n"));
@@ -318,7 +318,7 @@ TEST_F(PanelFirmwareTest, UploadedImageIsCopiedReadBackAndRebooted) {
 TEST_F(PanelFirmwareTest, ProgressIsPublishedOnlyAtWholePercents) {
     Upload(panel, Bytes(10000));
     Run(TYPE_NULL, 0, 763);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_FALSE(console.Contains("42.2"));
     EXPECT_FALSE(console.Contains("84.5"));
     EXPECT_TRUE(console.Contains("100.0\n"));
@@ -360,7 +360,7 @@ TEST_F(PanelFirmwareTest, TheUnitsStickImageIsReadOnTheWorkerThenWrittenUnderThe
     StartWorker();
     Run(TYPE_NULL, 0, 11);
     panel.GetFileWriter().Stop();
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(ReadFile(flash->HostPath()), image);
     EXPECT_EQ(board->PowerOffs().size(), 1u);
     EXPECT_FALSE(mounts->IsMounted(kUsbMountPoint));
@@ -393,11 +393,11 @@ TEST_F(PanelFirmwareTest, AFailedStickImageLeavesTheStickUnmounted) {
         StartWorker();
         Run(TYPE_NULL, 0, 11);
         panel.GetFileWriter().Stop();
-        EXPECT_EQ(panel.GetCommandResult(), 0) << c.name;
+        EXPECT_EQ(panel.Status().GetCommandResult(), 0) << c.name;
         EXPECT_TRUE(Has(Drain(panel), TYPE_NULL, 0, 1428, 0)) << c.name;
         EXPECT_FALSE(mounts->IsMounted(kUsbMountPoint)) << c.name;
         EXPECT_TRUE(board->PowerOffs().empty()) << c.name;
-        EXPECT_EQ(panel.IsWorkEnabled(), 1) << c.name;
+        EXPECT_EQ(panel.Status().IsWorkEnabled(), 1) << c.name;
     }
     EXPECT_TRUE(LockedCalls().empty()) << LockedCalls().front();
 }
@@ -420,9 +420,9 @@ TEST_F(PanelFirmwareTest, FailedOrUncheckedImagesNeverReboot) {
         flash->SetOpenError(c.openError);
         Upload(panel, Bytes(c.size));
         Run(TYPE_NULL, 0, 763);
-        EXPECT_EQ(panel.GetCommandResult(), 0) << c.name;
+        EXPECT_EQ(panel.Status().GetCommandResult(), 0) << c.name;
         EXPECT_TRUE(board->PowerOffs().empty()) << c.name;
-        EXPECT_EQ(panel.IsWorkEnabled(), 1) << c.name;
+        EXPECT_EQ(panel.Status().IsWorkEnabled(), 1) << c.name;
         EXPECT_EQ(signals->IsDataFlashWriting(), 0) << c.name;
     }
 }
@@ -431,7 +431,7 @@ TEST_F(PanelFirmwareTest, SchemeRoundTrip) {
     const std::vector<uint8_t> scheme = Bytes(2500);
     Upload(panel, scheme);
     Run(TYPE_NULL, 0, 764);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     Run(TYPE_NULL, 0, 765);
     EXPECT_EQ(panel.Transfer().IsSendReady(), 1);
     EXPECT_EQ(panel.Transfer().GetSendSize(), 2500u);

@@ -260,7 +260,7 @@ TEST_F(PanelModelTest, ApplyCurrentMethodCopiesSlotFiveAndReportsSuccess) {
     panel.SetChannelCount(2);
     Channel(1).GetMethod(METHOD_SLOT_CURR).SetPrelaunch(1);
     ApplyCurrMethod(panel);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(Channel(1).GetMethod(METHOD_SLOT_WORK).GetPrelaunch(), 1);
     EXPECT_EQ(Channel(0).GetMethod(METHOD_SLOT_WORK).GetPrelaunch(), 0);
 

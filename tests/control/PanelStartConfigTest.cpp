@@ -153,7 +153,7 @@ TEST_F(PanelStartConfigTest, FactoryNetworkSettingsAndTheGatewayAgain) {
     panel.SetInterfaceNetmask("eth0", "255.0.0.0", 1);
     panel.SetInterfaceAddress("usb0", "192.168.20.5", 2);
     panel.SetInterfaceNetmask("usb0", "255.255.0.0", 3);
-    panel.SetCommandResult(1);
+    panel.Status().SetCommandResult(1);
     panel.ResetParametres();
     EXPECT_EQ(panel.Addresses().IsEtherReConnect(), 1);
     EXPECT_EQ(GetInterfaceAddress(network, "eth0"), "192.168.55.99");
@@ -163,7 +163,7 @@ TEST_F(PanelStartConfigTest, FactoryNetworkSettingsAndTheGatewayAgain) {
     EXPECT_EQ(panel.Addresses().GetInterfaceAddressText(0), "192.168.55.99");
     EXPECT_EQ(panel.Addresses().GetInterfaceAddressText(3), "255.255.255.0");
     // The settings writer still reports nothing written.
-    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 0);
     EXPECT_EQ(panel.Addresses().GetGateway(), "192.168.55.254");
     ASSERT_EQ(network.GetRoutes().size(), 1u);
     EXPECT_EQ(network.GetRoutes()[0].gateway, 0xC0A837FEu);
@@ -199,9 +199,9 @@ TEST_F(PanelStartConfigTest, TheSettingsCountAsSavedOnlyWhenBothFilesAre) {
                 std::filesystem::create_directories(root + "/mnt/mmc/SETTINGS/" + c.folder);
             }
             console.Clear();
-            panel.SetCommandResult(c.result == 0 ? 1 : 0);
+            panel.Status().SetCommandResult(c.result == 0 ? 1 : 0);
             save.run();
-            EXPECT_EQ(panel.GetCommandResult(), c.result);
+            EXPECT_EQ(panel.Status().GetCommandResult(), c.result);
             if (c.folder != nullptr) {
                 EXPECT_TRUE(console.Contains("Cannot write /mnt/mmc/SETTINGS/" + std::string(c.folder) +
                                              ": Is a directory\n"));

@@ -65,11 +65,11 @@ TEST(VirtualDevicesScenario, AddedDevicesComeBackAfterARestartAndARemovedTapLeav
         ASSERT_NE(device, nullptr);
         tapName = tap->GetName();
         deviceName = device->GetName();
-        panel.SetCommandResult(0);
+        panel.Status().SetCommandResult(0);
         panel.RunCommand(kInstrumentClass, 0, kSaveConfigCommand, 0, kFirstPc);
     }
     // The card's worker writes the file once the model is let go; the command's result follows.
-    EXPECT_TRUE(first.RunUntil([&] { return first.Unit().panel.GetCommandResult() == 1; }, 5));
+    EXPECT_TRUE(first.RunUntil([&] { return first.Unit().panel.Status().GetCommandResult() == 1; }, 5));
     first.Stop();
 
     simunit::SimUnitRig second;

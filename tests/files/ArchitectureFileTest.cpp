@@ -234,7 +234,7 @@ TEST_F(ArchitectureFileTest, DetectorAndThermostatSections) {
 }
 
 TEST_F(ArchitectureFileTest, SaveOnACardWithAnErrorIsAFailure) {
-    panel.SetSDCardError();
+    panel.Status().SetSDCardError();
     EXPECT_FALSE(SaveArchitecture(*files, panel));
     EXPECT_NE(Read(kArch).find("[ARCH]\nName=1.ini\n\n[CHROM]\n"), std::string::npos);
 }

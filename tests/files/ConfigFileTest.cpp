@@ -382,7 +382,7 @@ TEST_F(ConfigFileOnCardTest, SaveWritesTheFileAndReadTakesItBack) {
     EXPECT_FALSE(SaveConfig(*files, nullptr, unit.panel));
     EXPECT_TRUE(console.Contains("Config don't saved: Data empty\n"));
     // A card that reported an error still gets the file, but the save is published as failed.
-    unit.panel.SetSDCardError();
+    unit.panel.Status().SetSDCardError();
     EXPECT_FALSE(SaveConfig(*files, &unit.chrom, unit.panel));
 }
 

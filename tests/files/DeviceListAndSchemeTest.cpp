@@ -77,14 +77,14 @@ TEST_F(DeviceListFileTest, ReadingTakesOnlyTheListSection) {
     for (const Case& c : cases) {
         EXPECT_EQ(ReadBack(c.text), c.expected) << c.name;
     }
-    EXPECT_EQ(panel.IsSDCardError(), 0);
+    EXPECT_EQ(panel.Status().IsSDCardError(), 0);
 }
 
 TEST_F(DeviceListFileTest, MissingFileOnAFreshCardIsNoCardError) {
     std::vector<uint32_t> numbers{1, 2};
     EXPECT_FALSE(ReadInternalDeviceList(*files, numbers, panel));
     EXPECT_TRUE(numbers.empty());
-    EXPECT_EQ(panel.IsSDCardError(), 0);
+    EXPECT_EQ(panel.Status().IsSDCardError(), 0);
     EXPECT_TRUE(console.Contains("/mnt/mmc/config.ini Don't opened\n"));
 }
 

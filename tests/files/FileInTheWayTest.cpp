@@ -145,7 +145,7 @@ TEST_F(FileInTheWayTest, AFolderInPlaceOfTheBoardListIsNoCardError) {
     std::vector<uint32_t> numbers{5};
     EXPECT_FALSE(ReadInternalDeviceList(*files, numbers, panel));
     EXPECT_TRUE(numbers.empty());
-    EXPECT_EQ(panel.IsSDCardError(), 0);
+    EXPECT_EQ(panel.Status().IsSDCardError(), 0);
     EXPECT_TRUE(console.Contains("/mnt/mmc/config.ini Don't opened\nIs a directory\n"));
     // Its rewrite fails, and says why.
     EXPECT_FALSE(WriteConfig(*files, boards));

@@ -140,7 +140,7 @@ TEST_F(IniWriterFileTest, FailedWriteLeavesTheOldFileWholeAndAnswersFalse) {
 }
 
 TEST_F(IniWriterFileTest, CompleteWriteAnswersFalseWhileTheCardReportsAnError) {
-    panel.SetSDCardError();
+    panel.Status().SetSDCardError();
     EXPECT_FALSE(Write("[A]\nK=2\n\n"));
     EXPECT_EQ(Read(), "[A]\nK=2\n\n");
 }

@@ -276,7 +276,7 @@ TEST_F(MethodFilesTest, DeleteRemovesOnlyTheFileAtThePosition) {
     const std::string first = Listing()[0];
     EXPECT_TRUE(DeleteMethod(*files, panel, 0));
     EXPECT_EQ(Listing(), std::vector<std::string>{first == "1" ? "2" : "1"});
-    panel.SetSDCardError();
+    panel.Status().SetSDCardError();
     EXPECT_FALSE(DeleteMethod(*files, panel, 0));
     EXPECT_EQ(MethodCount(*files), 0);
 }
@@ -348,7 +348,7 @@ TEST_F(MethodLoadTest, SaveWritesTheWholeFileUnderTheChosenName) {
     ASSERT_TRUE(SaveMethod(*files, "B\n[TAP]", 4, panel, params, file));
     EXPECT_EQ(MethodNameOfFile(*files, file), "B [TAP]");
 
-    panel.SetSDCardError();
+    panel.Status().SetSDCardError();
     EXPECT_FALSE(SaveMethod(*files, "new", 4, panel, params, file));
     EXPECT_EQ(file, "2");  // written all the same
 }
@@ -426,7 +426,7 @@ TEST_F(MethodLoadTest, PanelSavesTheNewMethodAndLoadsItAsCurrent) {
     Program(0);
     LoadNewMethod(panel);
     EXPECT_EQ(panel.Methods().GetCurrMethodName(), "Fresh");
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(valve->GetSwitchingsCount(0), 1);
 }
 
@@ -467,7 +467,7 @@ TEST_F(MethodLoadTest, LoadsByNameUnderTheLockTakeTheKeptTextNotTheCard) {
         LoadNewMethod(panel);
         EXPECT_EQ(working.Get(), 12000u);
         EXPECT_EQ(panel.Methods().GetCurrMethodName(), "Fresh");
-        EXPECT_EQ(panel.GetCommandResult(), 1);
+        EXPECT_EQ(panel.Status().GetCommandResult(), 1);
         // The panel's command that applies the new method loads it the same way.
         working.Set(0);
         panel.Methods().SetApplyMethod(1);

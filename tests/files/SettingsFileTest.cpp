@@ -107,7 +107,7 @@ TEST_F(SettingsFileTest, DhcpConfigurationFollowsUsb0) {
     EXPECT_NE(Read("/mnt/mmc/SETTINGS/dhcp.cf").find(" start\t 192.168.0.20\n end\t 192.168.0.254\n"),
               std::string::npos);
     // A card that reported an error publishes the write as failed.
-    panel.SetSDCardError();
+    panel.Status().SetSDCardError();
     EXPECT_FALSE(WriteDhcpConfig(panel));
 }
 

@@ -48,13 +48,13 @@ TEST(PanelTest, NewPanelHoldsItsDefaults) {
         EXPECT_EQ(panel.Connections().GetBrmFlag(c), 0);
     }
     EXPECT_EQ(panel.Connections().GetMaxCompConnections(), 1);
-    EXPECT_EQ(panel.IsWorkEnabled(), 1);
+    EXPECT_EQ(panel.Status().IsWorkEnabled(), 1);
     EXPECT_EQ(panel.Settings().GetConfigReadingEnable(), 1);
     EXPECT_EQ(panel.Connections().GetMethodLoadMode(), 0);
     EXPECT_EQ(panel.GetBusFd(), -1);
     EXPECT_EQ(panel.GetChrom(), nullptr);
     EXPECT_EQ(panel.GetDeviceCount(), 0);
-    EXPECT_EQ(panel.GetFreeMemory(), 0);
+    EXPECT_EQ(panel.Status().GetFreeMemory(), 0);
     EXPECT_EQ(panel.GetDevNames().KeyCount(), 0u);
 }
 
@@ -69,12 +69,12 @@ TEST(PanelTest, MaxCompConnectionsIsOneOrTwo) {
 TEST(PanelTest, IndexedBytesRefuseABadIndex) {
     platform::sim::CaptureConsole console;
     CPanel panel;
-    panel.SetStartRequest(4, 1);
-    panel.SetStartRequest(5, 1);
-    EXPECT_EQ(panel.GetStartRequest(4), 1);
-    EXPECT_EQ(panel.GetStartRequest(5), 0);
-    panel.SetStopRequest(5, 1);
-    EXPECT_EQ(panel.GetStopRequest(5), 0);
+    panel.Status().SetStartRequest(4, 1);
+    panel.Status().SetStartRequest(5, 1);
+    EXPECT_EQ(panel.Status().GetStartRequest(4), 1);
+    EXPECT_EQ(panel.Status().GetStartRequest(5), 0);
+    panel.Status().SetStopRequest(5, 1);
+    EXPECT_EQ(panel.Status().GetStopRequest(5), 0);
 
     panel.Ports().SetComPortMode(3, '2');
     EXPECT_EQ(panel.Ports().GetComPortMode(3), '2');

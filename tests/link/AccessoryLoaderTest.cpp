@@ -305,7 +305,7 @@ protected:
         link->ExtReadPass(0);
         link->StageCadrPeriferySendingPass();
         epw.push_back(panel.Ports().GetExtProgProgress());
-        spp.push_back(panel.GetProgProgress());
+        spp.push_back(panel.Status().GetProgProgress());
     }
     // Passes until the request is cleared, at most `limit`; how many it took.
     int RunLoad(int limit = 400) {

@@ -196,11 +196,11 @@ TEST_F(ExtReadThreadTest, AThrowingLookupEndsThePassAndTheNextRunsWithTheMainMut
 
 TEST_F(ExtReadThreadTest, WhileABoardIsProgrammedPcBytesAreDropped) {
     const int pc = ConnectClient();
-    panel.StopWork();
+    panel.Status().StopWork();
     const Bytes first = PcFrame("C", "Start~", "1");
     Send(pc, Bytes(first.begin(), first.end() - 3));
     Pass();
-    panel.StartWork();
+    panel.Status().StartWork();
     // The rest of the dropped frame finds no beginning; the next frame is applied alone.
     Bytes rest(first.end() - 3, first.end());
     const Bytes second = PcFrame("C", "Stop~", "1");

@@ -174,7 +174,7 @@ TEST_F(StageCadrSendingTest, AReSendAskedBeforeTheUploadIsServedByItUnlessAPartW
 TEST_F(StageCadrSendingTest, WhileWorkIsStoppedPcsGetOnlyTheProgrammingProgress) {
     const int tcp = TakeSettledTcpPc();
     const int serial = TakeSerialPc(true);
-    panel.StopWork();
+    panel.Status().StopWork();
     link->StageCadrSendingPass();
     for (int pc : {tcp, serial}) {
         const std::vector<Frame> frames = ReadFrames(pc);

@@ -306,13 +306,13 @@ TEST_P(BoardProgrammingTest, RowProgramsTheNamedBoardOrIsRefusedAsTheRoutineRefu
     firmware_rig::WriteFile(*files, "/root/PWRBRD.prg", firmware_rig::BoardImage(100, 2, 0, kHardVersion));
     platform::sim::ScriptedBoard& sim = Board(c.kind, 0, 2);
     firmware_rig::Upload(panel, firmware_rig::BoardImage(100, c.kind, c.imageSubType, kHardVersion));
-    panel.SetCommandResult(9);
+    panel.Status().SetCommandResult(9);
     {
         std::lock_guard<platform::Mutex> hold(mainMutex);
         SetParametr(panel, c.addrClass, c.number, c.param, c.sub, ParamValue::Byte(0), kPc1);
     }
     EXPECT_EQ(sim.LoaderBlocks(), c.blocks);
-    EXPECT_EQ(panel.GetCommandResult(), c.result);
+    EXPECT_EQ(panel.Status().GetCommandResult(), c.result);
     EXPECT_EQ(panel.Transfer().GetRecvBuffer() != nullptr, c.uploadKept);
 }
 

@@ -135,7 +135,7 @@ TEST_F(ChromatographAccessParamsTest, AChangedAddressIsAppliedSavedAndAnnounced)
     EXPECT_TRUE(Exists("/mnt/mmc/SETTINGS/1.ini"));
     EXPECT_TRUE(Exists("/mnt/mmc/SETTINGS/dhcp.cf"));
     EXPECT_TRUE(panel_rig::Has(panel_rig::Drain(panel), TYPE_NULL, 0, 1420, 1));
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     // usb0 leaves the default route alone.
     EXPECT_TRUE(panel_rig::DrainMessages(messages).empty());
 
@@ -152,7 +152,7 @@ TEST_F(ChromatographAccessParamsTest, AChangedAddressIsAppliedSavedAndAnnounced)
     std::filesystem::create_directories(root + "/mnt/mmc/SETTINGS/dhcp.cf");
     Set(kIPAddr, 2, ParamValue::Text("192.168.8.1"));
     EXPECT_TRUE(panel_rig::Has(panel_rig::Drain(panel), TYPE_NULL, 0, 1420, 0));
-    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 0);
     std::filesystem::remove_all(root + "/mnt/mmc/SETTINGS/dhcp.cf");
 
     // A settings file that cannot be written is announced as not saved.
@@ -160,7 +160,7 @@ TEST_F(ChromatographAccessParamsTest, AChangedAddressIsAppliedSavedAndAnnounced)
     Set(kIPAddr, 2, ParamValue::Text("192.168.7.1"));
     EXPECT_EQ(Get(kIPAddr, 2), "192.168.7.1");
     EXPECT_TRUE(panel_rig::Has(panel_rig::Drain(panel), TYPE_NULL, 0, 1420, 0));
-    EXPECT_EQ(panel.GetCommandResult(), 0);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 0);
 }
 
 TEST_F(ChromatographAccessParamsTest, GatewayAndHardwareAddresses) {
@@ -244,9 +244,9 @@ TEST_F(ChromatographAccessParamsTest, PasswordLocksStoresAndChecks) {
     const Case cases[] = {{"abcd", 1}, {"abcd000000", 1}, {"abcd0000001", 1}, {"abce", 0}, {"", 0}};
     for (const Case& c : cases) {
         panel.Settings().SetFullEditFlag(0);
-        panel.SetCommandResult(7);
+        panel.Status().SetCommandResult(7);
         SetText(kPasswordEntry, c.typed, kFrontPanel);
-        EXPECT_EQ(panel.GetCommandResult(), c.result) << c.typed;
+        EXPECT_EQ(panel.Status().GetCommandResult(), c.result) << c.typed;
         EXPECT_EQ(panel.Settings().GetFullEditFlag(), c.result) << c.typed;
     }
     // Nothing printed shows a character of the password.
@@ -277,7 +277,7 @@ TEST_F(ChromatographAccessParamsTest, TheLockComesOffOnlyWhereItMay) {
     EXPECT_EQ(Get(kVerifyAccess), "1");
     SetText(kPassword, "9999", kFrontPanel);
     SetText(kPasswordEntry, "1234", kFrontPanel);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     // With access granted it may.
     SetByte(kVerifyAccess, 0, kFrontPanel);
     EXPECT_EQ(Get(kVerifyAccess), "0");
@@ -290,7 +290,7 @@ TEST_F(ChromatographAccessParamsTest, APasswordWrittenOnAnotherThreadPausesAfter
     pc.join();
     EXPECT_EQ(pauses.pauses, std::vector<uint64_t>(6, CExtSignals::kEepromWritePauseMicros));
     SetText(kPasswordEntry, "secret", kFrontPanel);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
 }
 
 }  // namespace

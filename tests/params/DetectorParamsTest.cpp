@@ -220,7 +220,7 @@ TEST_F(DetectorParamsTest, RegulatorByNumberKeepsToTheDetectorsGasBoardGeneratio
     CDetector& d = AddDetector(DET_FID, 0);
     CRegulator& oldBoard = AddRegulator(1, 2, false);
     CRegulator& functional = AddRegulator(2, 3, true);
-    panel.SetFuncRegulatorPresent();
+    panel.Status().SetFuncRegulatorPresent();
 
     Set(d, kRegulatorFirstByNumber, ParamValue::Text("515"));  // board 2, channel 3
     EXPECT_EQ(d.GetRegulator(0), &functional);
@@ -334,10 +334,10 @@ TEST_F(DetectorFirmwareTest, PrgWithMode2WritesTheVerifiedUpload) {
     platform::sim::ScriptedBoard& sim = Board(kBoardAmplifier, 0);
     Detector();
     firmware_rig::Upload(panel, firmware_rig::BoardImage(100, kBoardAmplifier, 0, kHardVersion));
-    panel.SetCommandResult(9);
+    panel.Status().SetCommandResult(9);
     Set(METHOD_SLOT_WORK, detectorUid, kProgram, 2);
     EXPECT_EQ(sim.LoaderBlocks(), 3);
-    EXPECT_EQ(panel.GetCommandResult(), 1);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(panel.Transfer().GetRecvBuffer(), nullptr);
 }
 
@@ -345,10 +345,10 @@ TEST_F(DetectorFirmwareTest, PrgPcWithoutTheBoardStillEndsTheUpload) {
     Detector();  // its board is not in the list
     firmware_rig::Upload(panel, firmware_rig::BoardImage(100, kBoardAmplifier, 0, kHardVersion));
     ASSERT_NE(panel.Transfer().GetRecvBuffer(), nullptr);
-    panel.SetCommandResult(9);
+    panel.Status().SetCommandResult(9);
     Set(METHOD_SLOT_WORK, detectorUid, kProgramFromUpload, 0);
     EXPECT_EQ(panel.Transfer().GetRecvBuffer(), nullptr);
-    EXPECT_EQ(panel.GetCommandResult(), 9);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 9);
 }
 
 // Only the board's own file (mode 0) and the verified upload (mode 2) reach the loader; any other mode is
@@ -365,13 +365,13 @@ TEST_F(DetectorFirmwareTest, PrgWithAnotherModeLeavesTheInstrumentAsItWas) {
     for (const Road road : {Road{METHOD_SLOT_WORK, detectorUid}, Road{TYPE_GM, 2}}) {
         for (uint32_t mode : {1u, 255u, 256u + 1u}) {
             Channel(0).SetStage(STAGE_READY);
-            panel.StartWork();
-            panel.SetCommandResult(9);
+            panel.Status().StartWork();
+            panel.Status().SetCommandResult(9);
             console.Clear();
             Set(road.addrClass, road.number, kProgram, mode);
-            EXPECT_EQ(panel.GetCommandResult(), 0) << road.addrClass << " " << mode;
+            EXPECT_EQ(panel.Status().GetCommandResult(), 0) << road.addrClass << " " << mode;
             EXPECT_EQ(Channel(0).GetStage(), STAGE_READY);
-            EXPECT_EQ(panel.IsWorkEnabled(), 1);
+            EXPECT_EQ(panel.Status().IsWorkEnabled(), 1);
             EXPECT_EQ(chrom.IsBusEnabled(), 1);
             EXPECT_FALSE(console.Contains("Verifying ok"));
         }

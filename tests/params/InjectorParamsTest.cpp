@@ -193,7 +193,7 @@ TEST_F(InjectorParamsTest, SecondRegulatorByNumberFitsTheGasBoardGenerationAndHo
     CRegulator* oldBoard = AddRegulator(1, 2);
     CRegulator* newBoard = AddRegulator(2, 3);
     newBoard->SetFuncRegulator();
-    panel.SetFuncRegulatorPresent();
+    panel.Status().SetFuncRegulatorPresent();
 
     // An old board's regulator while the new boards are there and in use: refused.
     Set(*injector, kParamRegulatorSecondNumber, "258");  // board 1, channel 2

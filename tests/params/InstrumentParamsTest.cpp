@@ -82,12 +82,12 @@ TEST_F(InstrumentParamsTest, SelfProgrammingResultTravelsInTheSubIndex) {
 }
 
 TEST_F(InstrumentParamsTest, CommandRowsReadTheLastResult) {
-    panel.SetCommandResult(7);
+    panel.Status().SetCommandResult(7);
     for (uint32_t param : {8u, 9u, 10u, 11u, 12u, 15u, 18u, 19u, 20u, 21u, 22u, 23u, 37u, 43u}) {
         EXPECT_EQ(Get(param), "7") << param;
         Set(param, ParamValue::Byte(1));  // nothing to store
     }
-    EXPECT_EQ(panel.GetCommandResult(), 7);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 7);
     for (uint32_t param : {13u, 14u, 36u, 44u, 46u, 53u}) {
         EXPECT_EQ(Get(param), "0") << param;
     }

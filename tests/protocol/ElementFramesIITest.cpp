@@ -120,8 +120,8 @@ protected:
 // --- detectors ---
 
 TEST_F(FramesIITest, FlameDetectorChoosesItsRegulatorsByTheOldGasBoardFlag) {
-    panel.SetGasModulePresent();
-    panel.SetFuncRegulatorPresent();
+    panel.Status().SetGasModulePresent();
+    panel.Status().SetFuncRegulatorPresent();
     CDetector& fid = AddDetector(DET_FID);
     fid.SetRegulator(0, &AddRegulator(REG_TYPE_DET, 3));
 
@@ -199,7 +199,7 @@ TEST_F(FramesIITest, DetectorBlocksBySubtype) {
 }
 
 TEST_F(FramesIITest, DetectorRegulatorListsWithAGasModuleAndTheirCounts) {
-    panel.SetGasModulePresent();
+    panel.Status().SetGasModulePresent();
     AddRegulator(REG_TYPE_GM, 1);
     AddRegulator(REG_TYPE_GM, 1);
     AddRegulator(REG_TYPE_DET, 3);  // not in the one-channel lists; the one of the functional-regulator list
@@ -214,7 +214,7 @@ TEST_F(FramesIITest, DetectorRegulatorListsWithAGasModuleAndTheirCounts) {
 
     AddThermostat(1);
     AddThermostat(1);
-    panel.SetFuncRegulatorPresent();
+    panel.Status().SetFuncRegulatorPresent();
     CDetector& fid = AddDetector(DET_FID);
     CollectDetectorConfigCadr(panel, table, fid, kPc);
     EXPECT_EQ(ValuesOf("Thermostat#"), 3);
@@ -346,12 +346,12 @@ TEST_F(InjectorFramesTest, RegulatorEntriesByBoards) {
         return out;
     };
     EXPECT_EQ(present(), Names{});
-    panel.SetFuncRegulatorPresent();
+    panel.Status().SetFuncRegulatorPresent();
     EXPECT_EQ(present(), (Names{"Regulator#", "Regulator="}));
     CollectInjectorConfigCadr(panel, table, injector, kPc);
     EXPECT_EQ(ValuesOf("Regulator#"), 1);  // no injector regulator
     ClearTextCadr(table);
-    panel.SetGasModulePresent();
+    panel.Status().SetGasModulePresent();
     EXPECT_EQ(present(), (Names{"UseOldGasBoard=", "Regulator#", "Regulator="}));
     injector.SetUseOldGasBoard(1);
     EXPECT_EQ(present(), (Names{"UseOldGasBoard=", "RegulatorFirst#", "RegulatorSecond#", "RegulatorFirst=",
@@ -359,7 +359,7 @@ TEST_F(InjectorFramesTest, RegulatorEntriesByBoards) {
 }
 
 TEST_F(InjectorFramesTest, GasModuleOnlyAndTheColumnEntries) {
-    panel.SetGasModulePresent();
+    panel.Status().SetGasModulePresent();
     CRegulator& regulator = AddRegulator(REG_TYPE_GM, 2);
     CInjector& injector = AddInjector(CInjector::kSubTypeCapillary, &regulator);
     CollectInjectorConfigCadr(panel, table, injector, kPc);
@@ -586,7 +586,7 @@ TEST_F(FramesIITest, EmptyInstrumentHasNoRegulatorLinks) {
 }
 
 TEST_F(FramesIITest, RegulatorLinksWithOnlyAFunctionalRegulatorBoard) {
-    panel.SetFuncRegulatorPresent();
+    panel.Status().SetFuncRegulatorPresent();
     auto* inPort = Make<CInPort>(TYPE_INPORT, 1);
     chrom.AddInPort(inPort);
     auto* injector = Make<CInjector>(TYPE_INJ, CInjector::kSubTypeCapillary);
@@ -636,7 +636,7 @@ TEST_F(FramesIITest, RegulatorLinksWithOnlyAFunctionalRegulatorBoard) {
 }
 
 TEST_F(FramesIITest, RegulatorLinksOnTheGasModulePath) {
-    panel.SetGasModulePresent();
+    panel.Status().SetGasModulePresent();
     auto* inPort = Make<CInPort>(TYPE_INPORT, 0);
     chrom.AddInPort(inPort);
     auto* injector = Make<CInjector>(TYPE_INJ, 0);
@@ -877,7 +877,7 @@ TEST_F(ExtDevFramesTest, ManualDeviceDrivenThroughAValveAndATap) {
     EXPECT_EQ(Config(manual), expected);
 
     manual.SetRegulator(0, &AddRegulator(REG_TYPE_GM, 1));
-    panel.SetGasModulePresent();
+    panel.Status().SetGasModulePresent();
     expected = {"CC", "Channel=", "RegulatorFirst#", "RegulatorFirst=", "GCA=", "GasType=", "Type="};
     expected.insert(expected.end(), valveRows.begin(), valveRows.end());
     EXPECT_EQ(Config(manual), expected);

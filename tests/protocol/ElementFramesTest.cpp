@@ -152,7 +152,7 @@ TEST_F(ElementFramesTest, DisabledValvesSendOnlyTheirHeaders) {
         valves.push_back(&AddTap(virtualType));
     }
     valves.push_back(&AddClapan());
-    panel.SetGasModulePresent();
+    panel.Status().SetGasModulePresent();
     for (CElement* valve : valves) {
         valve->SetEnabled(0);
         uint16_t config = 0;
@@ -177,7 +177,7 @@ TEST_F(ElementFramesTest, DisabledValvesSendOnlyTheirHeaders) {
 }
 
 TEST_F(ElementFramesTest, TapConfigurationEntriesByKind) {
-    panel.SetGasModulePresent();
+    panel.Status().SetGasModulePresent();
     CRegulator& regulator = AddRegulator(REG_TYPE_GM);
     const Names head = {"CC",          "Channel=",        "ThermType=",       "Thermostat#",
                         "Thermostat=", "RegulatorFirst#", "RegulatorSecond#", "RegulatorFirst=",
@@ -225,7 +225,7 @@ TEST_F(ElementFramesTest, TapWithoutGasModuleOrRegulatorsAndANewOne) {
 }
 
 TEST_F(ElementFramesTest, RegulatorListsCountTheGasModuleRegulatorsPlusOne) {
-    panel.SetGasModulePresent();
+    panel.Status().SetGasModulePresent();
     AddRegulator(REG_TYPE_GM);
     AddRegulator(REG_TYPE_GM);
     AddRegulator(REG_TYPE_DET);
@@ -310,7 +310,7 @@ TEST_F(ElementFramesTest, ClapanConfigurationWithAndWithoutGasModule) {
     EXPECT_EQ(CollectClapanConfigCadr(panel, table, clapan, kFramePc), 6);
     // "GasType=" goes out though the clapan has no regulator.
     EXPECT_EQ(TakeNames(), (Names{"CC", "Channel=", "StartPosition=", "NotRetToStartPos=", "GCA=", "GasType="}));
-    panel.SetGasModulePresent();
+    panel.Status().SetGasModulePresent();
     EXPECT_EQ(CollectClapanConfigCadr(panel, table, clapan, kFramePc), 8);
     EXPECT_EQ(TakeNames(), (Names{"CC", "Channel=", "StartPosition=", "NotRetToStartPos=", "RegulatorFirst#",
                                   "RegulatorFirst=", "GCA=", "GasType="}));
@@ -434,7 +434,7 @@ TEST_F(ElementFramesTest, SingleThermostatTailsBySubtype) {
     ASSERT_TRUE(zone.HasGasChannel(0));
     CollectSingleThermConfigCadr(panel, table, zone, kFramePc);
     EXPECT_EQ(TakeNames(), (Names{"CC", "ThermType=", "Channel=", "Thermostat=", "GCA=", "GasType="}));
-    panel.SetGasModulePresent();
+    panel.Status().SetGasModulePresent();
     EXPECT_EQ(CollectSingleThermConfigCadr(panel, table, AddSingleTherm(5), kFramePc), 7);
     EXPECT_EQ(ValuesOf("RegulatorFirst#"), 2);
     EXPECT_EQ(TakeNames(), (Names{"CC", "ThermType=", "Channel=", "Thermostat=", "RegulatorFirst#",

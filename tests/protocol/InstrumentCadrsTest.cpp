@@ -124,8 +124,8 @@ TEST_F(InstrumentCadrsTest, SettingsMethodListsCarryOneValuePerMethodFileAndNone
 TEST_F(InstrumentCadrsTest, SettingsWithTwoDoorsAndBothFlagsReportTheFirstDoorOnly) {
     CDoor& first = AddDoor();
     AddDoor();
-    panel.SetDeviceListChanged();
-    panel.SetSDCardError();
+    panel.Status().SetDeviceListChanged();
+    panel.Status().SetSDCardError();
     CollectSettingsCadr(panel, table, chrom, kPc);
     ASSERT_EQ(table.CadrCount(), 44);
     const int32_t chromNumber = chrom.GetCompNumber();
@@ -146,7 +146,7 @@ TEST_F(InstrumentCadrsTest, SettingsWithTwoDoorsAndBothFlagsReportTheFirstDoorOn
 }
 
 TEST_F(InstrumentCadrsTest, SettingsSdCardErrorGoesUnderTheInstrumentWithoutADoor) {
-    panel.SetSDCardError();
+    panel.Status().SetSDCardError();
     CollectSettingsCadr(panel, table, chrom, kPc);
     ASSERT_EQ(table.CadrCount(), 39);
     EXPECT_EQ(EntryAt(table, 37).devName, "C");

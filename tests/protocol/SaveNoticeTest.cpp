@@ -85,13 +85,13 @@ TEST_F(SaveNoticeTest, AMethodSaveTheCardRefusedReadsOtherwiseThanOneThatWroteIt
         Told("SMC");
         c.save();
         EXPECT_EQ(Told("SMC"), std::vector<std::string>{"1"}) << c.what;
-        EXPECT_EQ(panel.GetCommandResult(), 1) << c.what;
+        EXPECT_EQ(panel.Status().GetCommandResult(), 1) << c.what;
 
         files->SetWriteProtected(true);
         console.Clear();
         c.save();
         EXPECT_EQ(Told("SMC"), std::vector<std::string>{"0"}) << c.what;
-        EXPECT_EQ(panel.GetCommandResult(), 0) << c.what;
+        EXPECT_EQ(panel.Status().GetCommandResult(), 0) << c.what;
         EXPECT_TRUE(console.Contains("File not opened")) << c.what;
     }
 }

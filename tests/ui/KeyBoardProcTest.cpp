@@ -30,7 +30,7 @@ protected:
         panel.SetNetwork(network);
         panel.SetFileSystem(*files);
         panel.SetLedDriver(&leds);
-        panel.StartWork();
+        panel.Status().StartWork();
         keyboard.Menu().Root().SetTitle("Root");
         keyboard.SetPanel(&panel);
         keyboard.SetLedDriver(&leds);

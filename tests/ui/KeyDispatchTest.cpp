@@ -38,7 +38,7 @@ protected:
         SetPanelI2CBus(&i2c);
         LoadLanguageText(UnitLanguageTable(), kResultStrings);
         panel.SetFileSystem(*files);
-        panel.StartWork();
+        panel.Status().StartWork();
         panel.Settings().SetFullEditFlag(1);
         root.SetTitle("Root");
         number = MakeMenuValue(&root, "TimeFailWait=", 0, kSelf, 55, MENU_KIND_NUMBER);

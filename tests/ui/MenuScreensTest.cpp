@@ -84,7 +84,7 @@ protected:
 TEST_F(MenuScreensTest, SavedSettingsShowTheirResultForTenCyclesThenTheFormerMenu) {
     CMenu2* settings = MakeSubmenu(&root, "node");
     current = settings;
-    panel.SetCommandResult(1);
+    panel.Status().SetCommandResult(1);
     MenuCommandResult(tree, &chrom, 10, 0, 10, 0, panel);
     ASSERT_NE(current, settings);
     EXPECT_EQ(current->GetKind(), MENU_KIND_LIST);
@@ -95,17 +95,17 @@ TEST_F(MenuScreensTest, SavedSettingsShowTheirResultForTenCyclesThenTheFormerMen
     Redraw(1);
     EXPECT_EQ(current, settings);
 
-    panel.SetCommandResult(0);
+    panel.Status().SetCommandResult(0);
     MenuCommandResult(tree, &chrom, 10, 0, 10, 0, panel);
     EXPECT_EQ(std::string(current->GetTitle()), "Not saved");
 }
 
 TEST_F(MenuScreensTest, UsbProgrammingShowsOnlyItsFailure) {
-    panel.SetCommandResult(1);
+    panel.Status().SetCommandResult(1);
     MenuCommandResult(tree, &chrom, 10, 0, 24, 0, panel);
     EXPECT_EQ(current, &root);
 
-    panel.SetCommandResult(0);
+    panel.Status().SetCommandResult(0);
     MenuCommandResult(tree, &chrom, 10, 0, 24, 0, panel);
     ASSERT_NE(current, &root);
     EXPECT_EQ(std::string(current->GetTitle()), "USB programming");
@@ -120,7 +120,7 @@ TEST_F(MenuScreensTest, UsbProgrammingShowsOnlyItsFailure) {
 
 TEST_F(MenuScreensTest, ChromatographResultsNeedAKnownElement) {
     panel.SetChannelCount(1);
-    panel.SetCommandResult(1);
+    panel.Status().SetCommandResult(1);
     MenuCommandResult(tree, &chrom, 0, chrom.GetUniqueNumber(), 1402, 0, panel);
     EXPECT_EQ(std::string(current->GetTitle()), "Access granted");
     MenuCloseList(tree);
@@ -231,7 +231,7 @@ TEST_F(MenuScreensTest, ListScreenLeftForAnotherNodeIsDeleted) {
     // A result screen over a message screen keeps the message below it.
     current = ShowMessage(tree, panel, 10, 0, 13);
     CMenu2* message = current;
-    panel.SetCommandResult(1);
+    panel.Status().SetCommandResult(1);
     MenuCommandResult(tree, &chrom, 10, 0, 9, 1, panel);
     Redraw(1);
     EXPECT_EQ(current->GetParent(), message);

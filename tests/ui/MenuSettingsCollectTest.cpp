@@ -73,7 +73,7 @@ TEST_F(MenuSettingsCollectTest, ABareBoardTapGetsItsChoicesAndTheClosingRows) {
 }
 
 TEST_F(MenuSettingsCollectTest, AFullTapHasRegulatorThermostatAndGasRows) {
-    panel.SetGasModulePresent();
+    panel.Status().SetGasModulePresent();
     CTap* tap = AddNumberedTap(TAP_VIRTUAL);
     CThermostat* thermostat = NumberedThermostat(1);
     tap->SetThermostat(thermostat);
@@ -179,10 +179,10 @@ TEST_F(MenuSettingsCollectTest, InjectorRegulatorRowsFollowTheBoardsAndTheOldGas
         CPanel boards;
         boards.SetChrom(&chrom);
         if (c.gm) {
-            boards.SetGasModulePresent();
+            boards.Status().SetGasModulePresent();
         }
         if (c.fr) {
-            boards.SetFuncRegulatorPresent();
+            boards.Status().SetFuncRegulatorPresent();
         }
         CInjector* injector = AddNumberedInjector(1, GasRegulator(kFlowKind));
         injector->SetUseOldGasBoard(c.old);
@@ -236,10 +236,10 @@ TEST_F(MenuSettingsCollectTest, DetectorRegulatorRowsBySubtypeAndBoards) {
         CPanel boards;
         boards.SetChrom(&chrom);
         if (c.gm) {
-            boards.SetGasModulePresent();
+            boards.Status().SetGasModulePresent();
         }
         if (c.fr) {
-            boards.SetFuncRegulatorPresent();
+            boards.Status().SetFuncRegulatorPresent();
         }
         CDetector* detector = AddNumberedDetector(c.subtype, 0);
         detector->SetUseOldGasBoard(c.old);

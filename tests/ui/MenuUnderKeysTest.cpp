@@ -32,7 +32,7 @@ protected:
         chrom.SetUniqueNumber(0);
         SetPanelI2CBus(&i2c);
         panel.SetFileSystem(*files);
-        panel.StartWork();
+        panel.Status().StartWork();
         panel.Settings().SetFullEditFlag(1);
         keyboard.SetPanel(&panel);
         panel.SetMenu(&tree);
