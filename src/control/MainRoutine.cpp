@@ -193,19 +193,19 @@ void MainRoutine::WirePanel() {
     CChromatograph& chrom = unit_.chrom;
     con.Print("Заполнение панели...\n");
     chrom.SetNotifyClass(0);
-    panel.SetFileSystem(files);
+    panel.Wiring().fileSystem = &files;
     // The one listing of the methods folder: from here on the index answers every list and lookup.
     RescanMethodIndex(panel.GetMethodIndex(), files);
-    panel.SetNetwork(platform_.GetNetwork());
-    panel.SetChrom(&chrom);
-    panel.SetDevNames(unit_.devNames);
-    panel.SetGlobalTime(&unit_.clock);
-    panel.SetPanelQueue(&unit_.panelQueue);
-    panel.SetEventQueue(&unit_.events);
+    panel.Wiring().network = &platform_.GetNetwork();
+    panel.Wiring().chrom = &chrom;
+    panel.Wiring().devNames = &unit_.devNames;
+    panel.Wiring().globalTime = &unit_.clock;
+    panel.Wiring().panelQueue = &unit_.panelQueue;
+    panel.Wiring().eventQueue = &unit_.events;
     CleanCurrMethodFile(panel);
-    panel.SetExtSignals(extSignals_.get());
-    panel.SetLog(&unit_.log);
-    panel.SetRemoveList(&unit_.removeList);
+    panel.Wiring().extSignals = extSignals_.get();
+    panel.Wiring().logLink = &unit_.log;
+    panel.Wiring().removeList = &unit_.removeList;
     panel.SetDefaultGateway(kGateway, 0);
     SetLanguage(files, "rus.ini");
     con.Print("Чтение настроек...\n");
@@ -252,17 +252,17 @@ void MainRoutine::HandBoardsToPanel() {
     const platform::FileSystem& files = platform_.GetFiles();
     CPanel& panel = unit_.panel;
     con.Print("___main: Filling Panel\n");
-    panel.SetDeviceList(&unit_.devices);
-    panel.SetBusMutex(&locks_.busMutex);
-    panel.SetMainMutex(&locks_.mainMutex);
+    panel.Wiring().deviceList = &unit_.devices;
+    panel.Wiring().busMutex = &locks_.busMutex;
+    panel.Wiring().mainMutex = &locks_.mainMutex;
     // Firmware loading: without these the panel refuses the board and unit images.
-    panel.SetBus(&platform_.GetBus());
-    panel.SetFlash(&platform_.GetFlash());
-    panel.SetMounts(&platform_.GetMounts());
-    panel.SetPlatformClock(&platform_.GetClock());
+    panel.Wiring().bus = &platform_.GetBus();
+    panel.Wiring().flash = &platform_.GetFlash();
+    panel.Wiring().mounts = &platform_.GetMounts();
+    panel.Wiring().platformClock = &platform_.GetClock();
     con.Print("Save config...\n");
     WriteConfig(files, unit_.devices);
-    panel.SetLedDriver(&unit_.leds);
+    panel.Wiring().ledDriver = &unit_.leds;
 }
 
 void MainRoutine::SetTimeFromRtc() {
@@ -289,7 +289,7 @@ void MainRoutine::MakeKeyBoardAndMenu() {
     keyboard_->SetPanel(&unit_.panel);
     keyboard_->SetLedDriver(&unit_.leds);
     keyboard_->SetExtSignals(extSignals_.get());
-    unit_.panel.SetMenu(&keyboard_->Menu());
+    unit_.panel.Wiring().menu = &keyboard_->Menu();
     // What the display shows now is not what the renderer last wrote (a display just powered, or another
     // unit's in the same process): its first drawing writes every row.
     keyboard_->Menu().display.forceRedraw = 1;
@@ -615,7 +615,7 @@ void MainRoutine::ShutDown() {
         // The boards hold the bus and its lock, which end with the caller.
         unit_.devices.clear();
         // The menu ends with the keyboard, whose thread is joined; the panel outlives both.
-        unit_.panel.SetMenu(nullptr);
+        unit_.panel.Wiring().menu = nullptr;
         if (keyboard_) {
             keyboard_->Menu().DropListScreens();
             MenuClearChildren(&keyboard_->Menu().Root());

@@ -83,43 +83,33 @@ public:
     const UnitSettings& Settings() const { return settings; }
     UnitStatus& Status() { return status; }
     const UnitStatus& Status() const { return status; }
+    // What the start-up wires the instrument to, set there field by field; read through the getters below.
+    PanelWiring& Wiring() { return *this; }
 
     // Wiring.
-    void SetChrom(CChromatograph* chromatograph) { chrom = chromatograph; }
     CChromatograph* GetChrom() const { return chrom; }
-    void SetGlobalTime(ClockThread* clock) { globalTime = clock; }
     ClockThread* GetGlobalTime() const { return globalTime; }
     // The front panel's menu (the keyboard's): what changes the menu's structure is raised on it, and the
     // firmware transfers draw their progress through it. Null: no front panel.
-    void SetMenu(MenuTree* tree) { menu = tree; }
     MenuTree* GetMenu() const { return menu; }
-    void SetExtSignals(CExtSignals* signals) { extSignals = signals; }
     CExtSignals* GetExtSignals() const { return extSignals; }
-    void SetDeviceList(DeviceList* list) { deviceList = list; }
     DeviceList* GetDeviceList() const { return deviceList; }
-    void SetLedDriver(CLedDriver* driver) { ledDriver = driver; }
     CLedDriver* GetLedDriver() const { return ledDriver; }
-    void SetBusFd(int32_t descriptor) { busFd = descriptor; }
     int32_t GetBusFd() const { return busFd; }
-    void SetBusMutex(platform::Mutex* mutex) { busMutex = mutex; }
     platform::Mutex* GetBusMutex() const { return busMutex; }
-    void SetPanelQueue(PanelQueue* queue) { panelQueue = queue; }
     PanelQueue* GetPanelQueue() const { return panelQueue; }
-    void SetEventQueue(EventQueue* queue) { eventQueue = queue; }
     EventQueue* GetEventQueue() const { return eventQueue; }
-    void SetLog(CLog* log) { logLink = log; }
     CLog* GetLog() const { return logLink; }
-    void SetRemoveList(RemoveList* list) { removeList = list; }
     RemoveList* GetRemoveList() const { return removeList; }
     // Where the method files live.
-    void SetFileSystem(const platform::FileSystem& files) { fileSystem = &files; }
     const platform::FileSystem* GetFileSystem() const { return fileSystem; }
     // The methods on the card, as the start-up read them and the saves since keep them.
     MethodIndex& GetMethodIndex() const { return *methodIndex; }
     // The card's worker every save and every read after the start-up goes through.
     FileWriter& GetFileWriter() const { return fileWriter; }
-    // The panel's method index follows, and then whoever else is told, with mainMutex held, where a method file's save or clean (the file and the method name it now
-    // holds) or its removal has landed on the card, so whatever lists the methods can follow.
+    // The panel's method index follows, and then whoever else is told, with mainMutex held, where a method
+    // file's save or clean (the file and the method name it now holds) or its removal has landed on the card,
+    // so whatever lists the methods can follow.
     using MethodFileChanged = std::function<void(const std::string& file, const std::string& name)>;
     using MethodFileRemoved = std::function<void(const std::string& file)>;
     void SetMethodFileHooks(MethodFileChanged changed, MethodFileRemoved removed) {
@@ -129,13 +119,10 @@ public:
     // `text` is what the file now holds, kept by the index for a load by position.
     void MethodFileLanded(const std::string& file, const std::string& name, std::string text) const;
     void MethodFileRemovedLanded(const std::string& file) const;
-    void SetMainMutex(platform::Mutex* mutex) { mainMutex = mutex; }
     platform::Mutex* GetMainMutex() const { return mainMutex; }
     // The interface and route settings; a panel not wired sees no network.
-    void SetNetwork(platform::NetworkSettings& settings) { network = &settings; }
     platform::NetworkSettings& GetNetwork() const;
     // The device short names the unit's texts and files name devices by; a panel not wired names none.
-    void SetDevNames(const NameDictionary& names) { devNames = &names; }
     const NameDictionary& GetDevNames() const;
 
     uint8_t GetChannelCount() const;
@@ -297,13 +284,9 @@ public:
 
     // Firmware: the boards' and the unit's own. The bus, the flash partition, the removable media and the
     // clock the copier pauses on are wired by the start-up; what is not wired is refused.
-    void SetBus(platform::BusDevice* device) { bus = device; }
     platform::BusDevice* GetBus() const { return bus; }
-    void SetFlash(platform::FlashPartition* partition) { flash = partition; }
     platform::FlashPartition* GetFlash() const { return flash; }
-    void SetMounts(platform::Mounts* media) { mounts = media; }
     platform::Mounts* GetMounts() const { return mounts; }
-    void SetPlatformClock(platform::Clock* clock) { platformClock = clock; }
     platform::Clock* GetPlatformClock() const { return platformClock; }
     // The same for a board from a PC command or row; a power module first switches its heaters' relay off.
     void ProgramBoard(CDevice* board, uint8_t mode);

@@ -107,7 +107,9 @@ void SetRegulatorByPhysNumber(CDetector& d, const Request& r, const ParamValue& 
         d.ClearRegulator(Slot);
     } else {
         const bool oldBoard = d.GetUseOldGasBoard() != 0;
-        const bool fits = regulator->IsFuncRegulator() != 0 ? !oldBoard : oldBoard || r.panel.Status().IsFuncRegulatorPresent() == 0;
+        const bool fits = regulator->IsFuncRegulator() != 0
+                              ? !oldBoard
+                              : oldBoard || r.panel.Status().IsFuncRegulatorPresent() == 0;
         if (fits) {
             r.chromatograph.UnlinkRegulator(regulator, 1, Slot);
             d.SetRegulator(Slot, regulator);

@@ -61,7 +61,12 @@ struct SetRow {
 
 template <typename E>
 SetCtx<E> MakeCtx(E& self, CPanel& panel, CThermostat* therm, const CRegulatorOwner* owner, uint8_t old) {
-    SetCtx<E> ctx{self, therm, {}, panel.Status().IsGasModulePresent() != 0, panel.Status().IsFuncRegulatorPresent() != 0, old != 0};
+    SetCtx<E> ctx{self,
+                  therm,
+                  {},
+                  panel.Status().IsGasModulePresent() != 0,
+                  panel.Status().IsFuncRegulatorPresent() != 0,
+                  old != 0};
     if (owner != nullptr) {
         for (uint8_t k = 0; k < ctx.gas.size(); ++k) {
             ctx.gas[k] = owner->GetGasChannel(k);

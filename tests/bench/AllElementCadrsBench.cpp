@@ -26,7 +26,7 @@ struct ConfiguredUnit {
     ConfiguredUnit() {
         RegisterDevTextNames(devNames);
         RegisterParamDescriptors(paramNames);
-        unit.panel.SetDevNames(devNames);
+        unit.panel.Wiring().devNames = &devNames;
         CChromatograph& chrom = unit.chrom;
         while (chrom.GetChannelsCount() < 4) {
             CChannel channel(&unit.clock);

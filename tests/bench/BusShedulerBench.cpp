@@ -31,8 +31,8 @@ struct Unit {
         hub.SetDeviceList(&devices);
         hub.SetEventQueue(&events);
         hub.SetRemoveList(&removeList);
-        panel.SetChrom(&chrom);
-        panel.SetDeviceList(&devices);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().deviceList = &devices;
         scenario::PlugInBoards(bus, clock);
         for (int found = 0; found < scenario::kBoards; ++found) {
             sheduler.SearchProc();

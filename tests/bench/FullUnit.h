@@ -64,13 +64,13 @@ struct FullUnit {
         hub.SetRemoveList(&removeList);
         hub.SetExtSignals(&signals);
         hub.SetLog(&log);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&clock);
-        panel.SetDeviceList(&devices);
-        panel.SetEventQueue(&events);
-        panel.SetPanelQueue(&panelQueue);
-        panel.SetRemoveList(&removeList);
-        panel.SetExtSignals(&signals);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &clock;
+        panel.Wiring().deviceList = &devices;
+        panel.Wiring().eventQueue = &events;
+        panel.Wiring().panelQueue = &panelQueue;
+        panel.Wiring().removeList = &removeList;
+        panel.Wiring().extSignals = &signals;
         keyboard.SetPanel(&panel);
         sheduler.SetPlatform(busClock, platform.GetThreads());
         for (size_t found = 0; found < kBoards; ++found) {

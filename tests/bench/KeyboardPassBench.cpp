@@ -34,11 +34,11 @@ struct PanelOnFullUnit {
     PanelOnFullUnit() {
         LoadLanguageText(UnitLanguageTable(), platform::sim::ShippedLanguageFile());
         SetPanelI2CBus(&unit.platform.GetI2C());
-        unit.panel.SetMenu(&tree);
+        unit.panel.Wiring().menu = &tree;
         MenuBuilder(tree, unit.panel);
     }
     ~PanelOnFullUnit() {
-        unit.panel.SetMenu(nullptr);
+        unit.panel.Wiring().menu = nullptr;
         SetPanelI2CBus(nullptr);
     }
     PanelOnFullUnit(const PanelOnFullUnit&) = delete;

@@ -79,7 +79,7 @@ void BM_LiveValuesFrameFullInstrument(benchmark::State& state) {
     ParamDictionary paramNames;
     RegisterDevTextNames(devNames);
     RegisterParamDescriptors(paramNames);
-    unit.panel.SetDevNames(devNames);
+    unit.panel.Wiring().devNames = &devNames;
     TextCadrTable table;
     table.SetDictionaries(devNames, paramNames);
     uint64_t entries = 0;

@@ -48,11 +48,11 @@ void BM_SendCompCadrsFullQueueThreeDetectors(benchmark::State& state) {
     ParamDictionary paramNames;
     RegisterDevTextNames(devNames);
     RegisterParamDescriptors(paramNames);
-    panel.SetDevNames(devNames);
-    panel.SetChrom(&chrom);
-    panel.SetGlobalTime(&time);
-    panel.SetDeviceList(&boards);
-    panel.SetNetwork(unit.GetNetwork());
+    panel.Wiring().devNames = &devNames;
+    panel.Wiring().chrom = &chrom;
+    panel.Wiring().globalTime = &time;
+    panel.Wiring().deviceList = &boards;
+    panel.Wiring().network = &unit.GetNetwork();
     CChannel channel(&time);
     channel.SetType(TYPE_CHAN);
     chrom.AddChannel(channel);

@@ -21,8 +21,8 @@ void BM_CollectSignalCadrThreeFullDetectors(benchmark::State& state) {
     ParamDictionary paramNames;
     RegisterDevTextNames(devNames);
     RegisterParamDescriptors(paramNames);
-    panel.SetDevNames(devNames);
-    panel.SetChrom(&chrom);
+    panel.Wiring().devNames = &devNames;
+    panel.Wiring().chrom = &chrom;
     const std::array<CDetector*, 3> detectors = benchrig::AddStreamingDetectors(chrom);
     TextCadrTable table;
     table.SetDictionaries(devNames, paramNames);

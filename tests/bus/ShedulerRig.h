@@ -62,11 +62,11 @@ public:
         hub.SetRemoveList(&removeList);
         hub.SetExtSignals(&signals);
         hub.SetStartupComplete();
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&running.clock);
-        panel.SetRemoveList(&removeList);
-        panel.SetDeviceList(&devices);
-        panel.SetDevNames(devNames);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &running.clock;
+        panel.Wiring().removeList = &removeList;
+        panel.Wiring().deviceList = &devices;
+        panel.Wiring().devNames = &devNames;
         bus.SetRequestLogging(true);
     }
 

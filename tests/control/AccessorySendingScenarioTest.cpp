@@ -42,8 +42,8 @@ protected:
         channel.SetStartNumber(0);
         chrom.AddChannel(channel);
         chrom.SetWorkMode(0);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&time);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &time;
         time.SetPlatform(clock, unit.GetThreads());
         // 58.5 s past the minute: the sender's passes on whole seconds read the clock half a second off its
         // steps, whichever of the two threads runs first.

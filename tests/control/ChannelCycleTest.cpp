@@ -35,7 +35,7 @@ class ChannelCycleTest : public PanelRig {
 protected:
     void SetUp() override {
         PanelRig::SetUp();
-        panel.SetEventQueue(&events);
+        panel.Wiring().eventQueue = &events;
         panel.Connections().SetConnected(1);
         // A zone whose power flag the tests use to make the channel not ready without an immediate cause.
         zone = Make<CSingleTherm>(TYPE_ST, 0);
@@ -630,7 +630,7 @@ class AutoLoadTest : public ChannelCycleTest {
 protected:
     void SetUp() override {
         ChannelCycleTest::SetUp();
-        panel.SetFileSystem(*files);
+        panel.Wiring().fileSystem = files.get();
         std::filesystem::create_directories(root.string() + kMethodsDir);
         std::string fileName;
         ASSERT_EQ(SaveMethodOfSlot(files.get(), panel, "auto", 0, fileName), 1);

@@ -78,11 +78,11 @@ protected:
 
     void SetUp() override {
         PanelRig::SetUp();
-        panel.SetBus(&simBus);
-        panel.SetBusMutex(&busMutex);
-        panel.SetMainMutex(&mainMutex);
-        panel.SetFileSystem(*files);
-        panel.SetPlatformClock(&stepping);
+        panel.Wiring().bus = &simBus;
+        panel.Wiring().busMutex = &busMutex;
+        panel.Wiring().mainMutex = &mainMutex;
+        panel.Wiring().fileSystem = files.get();
+        panel.Wiring().platformClock = &stepping;
         chrom.SetBusEnabled(1);
     }
 

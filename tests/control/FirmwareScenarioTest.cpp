@@ -52,13 +52,13 @@ protected:
         hub.SetGlobalTime(&running.clock);
         hub.SetRemoveList(&removeList);
         hub.SetStartupComplete();
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&running.clock);
-        panel.SetRemoveList(&removeList);
-        panel.SetDeviceList(&devices);
-        panel.SetBus(&bus);
-        panel.SetBusMutex(&busMutex);
-        panel.SetMainMutex(&mainMutex);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &running.clock;
+        panel.Wiring().removeList = &removeList;
+        panel.Wiring().deviceList = &devices;
+        panel.Wiring().bus = &bus;
+        panel.Wiring().busMutex = &busMutex;
+        panel.Wiring().mainMutex = &mainMutex;
         chrom.SetBusEnabled(1);
         // The progress screens are drawn on the simulated panel, in the shipped language.
         LoadLanguageText(UnitLanguageTable(), platform::sim::ShippedLanguageFile());

@@ -92,7 +92,7 @@ protected:
         method.GetBlowingTime().Set(1000);
         // The PC that runs the method and sends the start request is connected.
         panel.Connections().SetConnected(1);
-        panel.SetEventQueue(&events);
+        panel.Wiring().eventQueue = &events;
         channel.RunMethod(Now(), 0);
         lastSecond = running.clock.GetSecondsOfMinute();
         console.Clear();

@@ -37,9 +37,9 @@ protected:
                 platform::sim::SimBoardRecord{kRegulatorUnique, "S", 4, 0, 0, "FR"}, kRegulatorAddress, clock.ticks)));
         funcRegulator = &Place<CFuncRegulator>(kRegulatorAddress, kBoardFuncRegulator, kRegulatorUnique);
         gasModule = &Place<CGasModule>(kModuleAddress, kBoardGasModule, kModuleUnique);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&clock.clock);
-        panel.SetDeviceList(&boards);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &clock.clock;
+        panel.Wiring().deviceList = &boards;
         hub.SetDeviceList(&boards);
     }
 

@@ -45,8 +45,8 @@ protected:
         hub.SetChrom(&chrom);
         hub.SetEventQueue(&events);
         hub.SetGlobalTime(&running.clock);
-        panel.SetEventQueue(&events);
-        panel.SetRemoveList(&removeList);
+        panel.Wiring().eventQueue = &events;
+        panel.Wiring().removeList = &removeList;
         keyboard.SetPanel(&panel);
         loop = std::make_unique<CMainLoop>(MainLoopParts{chrom, panel, hub, keyboard, *signals, log, running.clock,
                                                          events, messages, boards, mainMutex, *files});

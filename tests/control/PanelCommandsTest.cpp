@@ -59,7 +59,7 @@ TEST_F(PanelCommandsTest, StartSetsTheRequestOfItsStartNumberOnly) {
     };
     for (Case c : {Case{0, true}, Case{4, true}, Case{5, false}}) {
         CPanel fresh;
-        fresh.SetChrom(&chrom);
+        fresh.Wiring().chrom = &chrom;
         Channel(0).SetStartNumber(c.startNumber);
         Channel(0).SetStartSource(0);
         fresh.RunCommand(0, 100, 208, 0, 1);
@@ -119,7 +119,7 @@ TEST_F(PanelCommandsTest, ForcedStopStopsOnlyAnalysingChannelsThatHoldALiquidSam
 
     for (uint16_t kind : {uint16_t{EXT_DEV_AS}, uint16_t{EXT_DEV_ASD}, uint16_t{EXT_DEV_HSS}}) {
         CPanel fresh;
-        fresh.SetChrom(&chrom);
+        fresh.Wiring().chrom = &chrom;
         auto* sampler = Make<CExtDev>(TYPE_ED, kind);
         chrom.AddExtDev(sampler);
         sampler->SetUniqueNumber(400 + kind);
@@ -164,9 +164,9 @@ TEST_F(PanelCommandsTest, RunMethodRefusedByThePreRunCheckPostsEveryFaultAndCool
         CPanel fresh;
         PanelQueue queue;
         model.SetUniqueNumber(900);
-        fresh.SetChrom(&model);
-        fresh.SetGlobalTime(&running.clock);
-        fresh.SetPanelQueue(&queue);
+        fresh.Wiring().chrom = &model;
+        fresh.Wiring().globalTime = &running.clock;
+        fresh.Wiring().panelQueue = &queue;
         fresh.SetChannelCount(1);
         CChannel& channel = model.GetChannel(0);
         channel.SetUniqueNumber(100);
@@ -320,7 +320,7 @@ TEST_F(PanelCommandsTest, DefaultThermMapResetsTheFirstPowerModuleWhateverTheNum
 TEST_F(PanelCommandsTest, RelayOffCommandLocksTheRelay) {
     panel.RunCommand(TYPE_PM, 0, 781, 0, 1);  // no board
     CPowerModule& module = AddPowerModule(0);
-    panel.SetBusMutex(&busMutex);
+    panel.Wiring().busMutex = &busMutex;
     panel.RunCommand(TYPE_PM, 0, 781, 0, 1);
     EXPECT_EQ(module.IsRelayLockedOff(), 1);
 }
@@ -349,7 +349,7 @@ TEST_F(PanelCommandsTest, PowerBudget) {
     for (const Case& c : cases) {
         CChromatograph model;
         CPanel fresh;
-        fresh.SetChrom(&model);
+        fresh.Wiring().chrom = &model;
         model.SetTransPower(c.transPower);
         for (const Heater& h : c.heaters) {
             auto* thermostat = new CThermostat();
@@ -366,7 +366,7 @@ TEST_F(PanelCommandsTest, PowerBudget) {
 // A card with more than 255 methods: a PC's list names all of them, and "delete method 256" removes the 257th
 // by file number, never the first one by a wrapped position.
 TEST_F(PanelCommandsTest, MethodsBeyondTheTwoHundredAndFiftyFifthAreListedAndAddressed) {
-    panel.SetFileSystem(*files);
+    panel.Wiring().fileSystem = files.get();
     std::filesystem::create_directories(root / "mnt/mmc/Methods");
     for (int n = 1; n <= 300; ++n) {
         std::ofstream(root / "mnt/mmc/Methods" / std::to_string(n)) << "[METHOD]\nName=M" << n << "\n\n";
@@ -391,7 +391,7 @@ TEST_F(PanelCommandsTest, MethodsBeyondTheTwoHundredAndFiftyFifthAreListedAndAdd
 // a landed change reaches the method files' hook. A job ahead holds the worker, so "not yet landed" does not
 // depend on the host's speed.
 TEST_F(PanelCommandsTest, MethodSavesAndDeletesReportWhenTheirFileHasLanded) {
-    panel.SetFileSystem(*files);
+    panel.Wiring().fileSystem = files.get();
     std::filesystem::create_directories(root / "mnt/mmc/Methods");
     std::vector<std::string> landed;
     panel.SetMethodFileHooks(

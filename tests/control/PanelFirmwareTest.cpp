@@ -29,9 +29,9 @@ protected:
         BoardFirmwareRig::SetUp();
         mounts = std::make_unique<platform::sim::SimMounts>(*files);
         mounts->SetUsbStickPresent(true);
-        panel.SetMounts(mounts.get());
+        panel.Wiring().mounts = mounts.get();
         flash = std::make_unique<platform::sim::SimFlashPartition>(*files, 65536);
-        panel.SetFlash(flash.get());
+        panel.Wiring().flash = flash.get();
     }
 
     // A command as the PC reading thread runs it: with mainMutex held.
@@ -56,7 +56,7 @@ protected:
         if (card == nullptr) {
             card = std::make_unique<platform::sim::SimFileSystem>(root.string());
             card->SetLockCheck([this] { return mainMutex.HeldByCaller(); });
-            panel.SetFileSystem(*card);
+            panel.Wiring().fileSystem = card.get();
         }
         ASSERT_TRUE(panel.GetFileWriter().Start(steady, threads, mainMutex));
     }
@@ -388,7 +388,7 @@ TEST_F(PanelFirmwareTest, AFailedStickImageLeavesTheStickUnmounted) {
         }
         flash = std::make_unique<platform::sim::SimFlashPartition>(*files, c.partition);
         flash->SetOpenError(c.openError);
-        panel.SetFlash(flash.get());
+        panel.Wiring().flash = flash.get();
         Drain(panel);
         StartWorker();
         Run(TYPE_NULL, 0, 11);

@@ -29,8 +29,8 @@ using model_rig::Make;
 class PanelMethodRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetDeviceList(&boards);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().deviceList = &boards;
         panel.SetChannelCount(1);
     }
 

@@ -42,7 +42,7 @@ uint16_t CheckOf(std::initializer_list<uint32_t> bytes) {
 
 class PanelModelTest : public ::testing::Test {
 protected:
-    void SetUp() override { panel.SetChrom(&chrom); }
+    void SetUp() override { panel.Wiring().chrom = &chrom; }
 
     CDetector* AddDetector(uint16_t subType, uint32_t boardUnique) {
         CDetector* detector = CreateDetector(subType).release();
@@ -245,7 +245,7 @@ TEST_F(PanelModelTest, EmergencyStopWithoutPowerModuleSwitchesEveryChannelOff) {
     auto gas = std::make_unique<CDevice>();
     gas->SetType(kBoardGasModule);
     boards.push_back(std::move(gas));
-    panel.SetDeviceList(&boards);
+    panel.Wiring().deviceList = &boards;
     panel.SetChannelCount(2);
     Channel(0).SetStage(STAGE_READY);
     Channel(1).SetStage(STAGE_ANALYSIS);
@@ -256,7 +256,7 @@ TEST_F(PanelModelTest, EmergencyStopWithoutPowerModuleSwitchesEveryChannelOff) {
 
 TEST_F(PanelModelTest, ApplyCurrentMethodCopiesSlotFiveAndReportsSuccess) {
     ClockThread clock;
-    panel.SetGlobalTime(&clock);
+    panel.Wiring().globalTime = &clock;
     panel.SetChannelCount(2);
     Channel(1).GetMethod(METHOD_SLOT_CURR).SetPrelaunch(1);
     ApplyCurrMethod(panel);

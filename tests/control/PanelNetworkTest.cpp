@@ -41,9 +41,9 @@ class PanelNetworkTest : public ::testing::Test {
 protected:
     void Build(const SimNetworkSetup& setup) {
         network = std::make_unique<SimNetwork>(setup);
-        panel.SetNetwork(*network);
-        panel.SetChrom(&chrom);
-        panel.SetPanelQueue(&queue);
+        panel.Wiring().network = network.get();
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().panelQueue = &queue;
     }
     void SetUp() override { Build({}); }
 

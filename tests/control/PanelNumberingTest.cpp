@@ -35,8 +35,8 @@ using panel_rig::AddBoard;
 class PanelNumberingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetDeviceList(&boards);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().deviceList = &boards;
         AddChannel(panel.GetGlobalTime(), chrom, 0);
     }
 
@@ -242,8 +242,8 @@ TEST_F(PanelNumberingTest, RegulatorsRankedByBoardAndNumberOnBoard) {
 TEST_F(PanelNumberingTest, DuplicateRegulatorsLeaveTheFirstOfEquals) {
     model_rig::RunningClock clock;
     RemoveList removeList;
-    panel.SetGlobalTime(&clock.clock);
-    panel.SetRemoveList(&removeList);
+    panel.Wiring().globalTime = &clock.clock;
+    panel.Wiring().removeList = &removeList;
     CRegulator* first = AddRegulator(0, 1, 1);
     CRegulator* other = AddRegulator(0, 2, 1);
     AddRegulator(0, 1, 2);

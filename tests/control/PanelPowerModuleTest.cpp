@@ -61,11 +61,11 @@ protected:
         auto module = std::make_unique<CPowerModule>(bus, kAddress, locks.busMutex, nullptr);
         power = module.get();
         boards.push_back(std::move(module));
-        panel.SetChrom(&chrom);
-        panel.SetDeviceList(&boards);
-        panel.SetBusMutex(&locks.busMutex);
-        panel.SetGlobalTime(&running.clock);
-        panel.SetRemoveList(&removeList);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().deviceList = &boards;
+        panel.Wiring().busMutex = &locks.busMutex;
+        panel.Wiring().globalTime = &running.clock;
+        panel.Wiring().removeList = &removeList;
     }
 
     CThermostat* AddThermostat(uint8_t heater) {

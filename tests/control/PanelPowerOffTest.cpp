@@ -72,7 +72,7 @@ TEST_F(PanelPowerOffTest, LimitsAreCoolWhenReachedExactly) {
 
 TEST_F(PanelPowerOffTest, ButtonHeldWhileCoolSwitchesOffEveryPassButStopsAndSavesOnce) {
     CLog log;
-    panel.SetLog(&log);
+    panel.Wiring().logLink = &log;
     board->SetPowerButton(true);
     for (int pass = 0; pass < 3; ++pass) {
         EXPECT_EQ(Pass(), 0);

@@ -34,8 +34,8 @@ private:
 class PanelRemovalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetGlobalTime(&running.clock);
-        panel.SetRemoveList(&removeList);
+        panel.Wiring().globalTime = &running.clock;
+        panel.Wiring().removeList = &removeList;
     }
 
     // Moves the running clock to whole second `s`.
@@ -117,7 +117,7 @@ protected:
         files = std::make_unique<platform::DirectoryFileSystem>(root);
         board = std::make_unique<platform::sim::SimSignalsBoard>(clock, *files, 1704067200);
         signals = std::make_unique<CExtSignals>(*board, systemClock);
-        panel.SetExtSignals(signals.get());
+        panel.Wiring().extSignals = signals.get();
     }
     ~PanelRebootTest() override { std::filesystem::remove_all(root); }
 

@@ -106,11 +106,11 @@ protected:
         board = std::make_unique<platform::sim::SimSignalsBoard>(ticks, *files, 1704067200);
         signals = std::make_unique<CExtSignals>(*board, systemClock);
         chrom.SetUniqueNumber(900);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&running.clock);
-        panel.SetPanelQueue(&messages);
-        panel.SetDeviceList(&boards);
-        panel.SetExtSignals(signals.get());
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &running.clock;
+        panel.Wiring().panelQueue = &messages;
+        panel.Wiring().deviceList = &boards;
+        panel.Wiring().extSignals = signals.get();
         panel.SetChannelCount(1);
         Channel(0).SetUniqueNumber(100);
     }

@@ -35,10 +35,10 @@ using model_rig::Make;
 class PanelStartConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetDeviceList(&boards);
-        panel.SetNetwork(network);
-        panel.SetPanelQueue(&queue);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().deviceList = &boards;
+        panel.Wiring().network = &network;
+        panel.Wiring().panelQueue = &queue;
     }
 
     CDetector* AddDetector(uint16_t subType, const std::string& boardSerial, uint8_t number = 0) {
@@ -68,7 +68,7 @@ protected:
 TEST_F(PanelStartConfigTest, DetectorsAreNumberedByTheirBoardsSerialTexts) {
     for (bool bFirst : {true, false}) {
         CChromatograph fresh;
-        panel.SetChrom(&fresh);
+        panel.Wiring().chrom = &fresh;
         auto add = [&](const std::string& serial) {
             CDetector* detector = CreateDetector(1).release();
             detector->SetBoardName(serial);
@@ -178,7 +178,7 @@ TEST_F(PanelStartConfigTest, TheSettingsCountAsSavedOnlyWhenBothFilesAre) {
     char tmpl[] = "/tmp/startconfig-XXXXXX";
     const std::string root = ::mkdtemp(tmpl);
     platform::DirectoryFileSystem files(root);
-    panel.SetFileSystem(files);
+    panel.Wiring().fileSystem = &files;
     const struct {
         const char* save;
         std::function<void()> run;
@@ -213,7 +213,7 @@ TEST_F(PanelStartConfigTest, TheSettingsCountAsSavedOnlyWhenBothFilesAre) {
 
 TEST_F(PanelStartConfigTest, VaporizersJoinTheFirstChannelOnly) {
     model_rig::RunningClock clock{1000};
-    panel.SetGlobalTime(&clock.clock);
+    panel.Wiring().globalTime = &clock.clock;
     panel.SetChannelCount(2);
     CVaporizer* vaporizers[2] = {Make<CVaporizer>(TYPE_VAP), Make<CVaporizer>(TYPE_VAP)};
     for (CVaporizer* vaporizer : vaporizers) {

@@ -61,13 +61,13 @@ public:
         power = module.get();
         boards.push_back(std::move(module));
 
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&running.clock);
-        panel.SetDeviceList(&boards);
-        panel.SetBusMutex(&busMutex);
-        panel.SetExtSignals(signals.get());
-        panel.SetPanelQueue(&messages);
-        panel.SetRemoveList(&removeList);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &running.clock;
+        panel.Wiring().deviceList = &boards;
+        panel.Wiring().busMutex = &busMutex;
+        panel.Wiring().extSignals = signals.get();
+        panel.Wiring().panelQueue = &messages;
+        panel.Wiring().removeList = &removeList;
     }
     ~PowerOffRig() {
         signals.reset();

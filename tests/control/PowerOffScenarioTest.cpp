@@ -117,7 +117,7 @@ public:
 TEST_P(PowerOffSavesFirst, ThePowerOffWaitsUntilTheCountersAreOnTheCard) {
     const SwitchOff& c = GetParam();
     platform::sim::SimFileSystem& card = platform->SimulatedFiles();
-    panel.SetFileSystem(card);
+    panel.Wiring().fileSystem = &card;
     StartHot(c.column);
     c.before(*this);
     ASSERT_EQ(PowerOffs(), 0u);

@@ -36,9 +36,9 @@ protected:
         PanelRig::SetUp();
         LoadLanguageText(UnitLanguageTable(), "[STRINGS]\n415=VTap\n476=Manual\n458=GasInd\n459=GI\n");
         RegisterDevTextNames(devNames);
-        panel.SetDevNames(devNames);
-        panel.SetRemoveList(&removeList);
-        panel.SetFileSystem(*files);
+        panel.Wiring().devNames = &devNames;
+        panel.Wiring().removeList = &removeList;
+        panel.Wiring().fileSystem = files.get();
     }
 
     void AddFromPc(const std::string& text) { SetParametr(panel, TYPE_NULL, 0, kAD, 0, ParamValue::Text(text), kPc); }
@@ -288,7 +288,7 @@ TEST_F(VirtualDevicesTest, ConfirmedConfigurationReadsBackWhole) {
 TEST_F(VirtualDevicesTest, SaveWithoutCardOrModelReportsFailure) {
     CPanel bare;
     EXPECT_FALSE(bare.SaveExistElements());
-    bare.SetFileSystem(*files);
+    bare.Wiring().fileSystem = files.get();
     EXPECT_FALSE(bare.SaveExistElements());
     EXPECT_TRUE(console.Contains("SaveExistElements don't saved: Data empty\n"));
 }

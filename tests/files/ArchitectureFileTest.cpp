@@ -40,7 +40,7 @@ class ArchitectureFileTest : public panel_rig::PanelRig {
 protected:
     void SetUp() override {
         PanelRig::SetUp();
-        panel.SetFileSystem(*files);
+        panel.Wiring().fileSystem = files.get();
         ASSERT_TRUE(files->MakeDirectories("/mnt/mmc/Archs"));
     }
 

@@ -45,8 +45,8 @@ constexpr uint32_t kBoardB = 0x2222;
 class ConfigUnit {
 public:
     ConfigUnit() {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
         panel.SetChannelCount(1);
     }
     std::string Get(const CElement& element, uint32_t param, uint32_t sub = 0) {
@@ -352,7 +352,7 @@ protected:
         char tmpl[] = "/tmp/configfile-XXXXXX";
         root = ::mkdtemp(tmpl);
         files = std::make_unique<platform::DirectoryFileSystem>(root);
-        unit.panel.SetFileSystem(*files);
+        unit.panel.Wiring().fileSystem = files.get();
     }
     ~ConfigFileOnCardTest() override { std::filesystem::remove_all(root); }
 

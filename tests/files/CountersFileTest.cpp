@@ -24,7 +24,7 @@ class CountersFileTest : public panel_rig::PanelRig {
 protected:
     void SetUp() override {
         PanelRig::SetUp();
-        panel.SetFileSystem(*files);
+        panel.Wiring().fileSystem = files.get();
         ASSERT_TRUE(files->MakeDirectories("/mnt/mmc/Archs"));
     }
     CTap& Tap(uint8_t physical) {
@@ -143,7 +143,7 @@ TEST_F(CountersFileTest, ChannelCountersAndAMissingFile) {
 
 TEST_F(CountersFileTest, WithoutTheModelNothingIsSaved) {
     CPanel bare;
-    bare.SetFileSystem(*files);
+    bare.Wiring().fileSystem = files.get();
     EXPECT_FALSE(SaveCounters(bare));
     EXPECT_TRUE(console.Contains("SaveCounters:RUN\nSaveCounters don't saved: Data empty\n"));
 }

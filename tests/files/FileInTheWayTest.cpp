@@ -27,7 +27,7 @@ class FileInTheWayTest : public panel_rig::PanelRig {
 protected:
     void SetUp() override {
         PanelRig::SetUp();
-        panel.SetFileSystem(*files);
+        panel.Wiring().fileSystem = files.get();
         ASSERT_TRUE(files->MakeDirectories(kMethodsDir));
     }
 

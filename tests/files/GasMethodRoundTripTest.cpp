@@ -26,8 +26,8 @@ struct GasRoundTripStep {
 class GasMethodRoundTripTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
         panel.SetChannelCount(1);
     }
 

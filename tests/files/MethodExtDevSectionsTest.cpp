@@ -26,7 +26,7 @@ using Values = std::vector<std::pair<uint32_t, std::string>>;
 class MethodExtDevSectionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
+        panel.Wiring().chrom = &chrom;
         panel.SetChannelCount(1);
     }
 

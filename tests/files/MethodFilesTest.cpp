@@ -108,9 +108,9 @@ protected:
         chrom.AddChannel(channel);
         valve = model_rig::Make<CClapan>(TYPE_CLAPAN);
         chrom.AddClapan(valve);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
-        panel.SetFileSystem(*files);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
+        panel.Wiring().fileSystem = files.get();
     }
     // A method file put on the card, read into the panel's index as the start-up reads the card.
     void WriteMethod(const std::string& file, const std::string& name) {
@@ -132,7 +132,7 @@ protected:
 TEST_F(MethodFilesTest, CurrentMethodFileKeepsOnlyItsHeader) {
     Write("newMtd.ini", "[METHOD]\nName=old\n\n[CHANNEL]\nAnalysisTime=5\n");
     CPanel panel;
-    panel.SetFileSystem(*files);
+    panel.Wiring().fileSystem = files.get();
     CleanCurrMethodFile(panel);
     EXPECT_EQ(Read("newMtd.ini"), "[METHOD]\nName=newMtd.ini\n\n");
     EXPECT_EQ(console.Text(), "RUN: CleanMethodFile\nCleanMethodFile: Finished\n");

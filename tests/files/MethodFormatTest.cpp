@@ -34,7 +34,7 @@ std::string At(uint32_t cls, uint32_t number, uint32_t param, uint32_t sub = 0) 
 class MethodFormatTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
+        panel.Wiring().chrom = &chrom;
         CChannel channel(&rig.clock);
         channel.SetType(TYPE_CHAN);
         channel.SetStartNumber(1);

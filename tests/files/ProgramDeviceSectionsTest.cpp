@@ -33,7 +33,7 @@ using ProgramSectionValues = std::vector<ProgramSectionValue>;
 class ProgramDeviceSectionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
+        panel.Wiring().chrom = &chrom;
         panel.SetChannelCount(1);
     }
 

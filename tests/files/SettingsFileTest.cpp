@@ -46,11 +46,11 @@ protected:
         signals = std::make_unique<CExtSignals>(*board, systemClock);
         signals->SetPauseClock(pauses, stop);
         chrom.SetUniqueNumber(kSettingsChrom);
-        panel.SetChrom(&chrom);
-        panel.SetNetwork(network);
-        panel.SetFileSystem(*files);
-        panel.SetExtSignals(signals.get());
-        panel.SetPanelQueue(&messages);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().network = &network;
+        panel.Wiring().fileSystem = files.get();
+        panel.Wiring().extSignals = signals.get();
+        panel.Wiring().panelQueue = &messages;
         panel.SetDefaultGateway("192.168.55.254", 0);
         // Language files without strings: loading one leaves the process's texts as they are.
         Write("/root/Langs/rus.ini", "[LANGUAGE]\nName=Russian\n");
@@ -102,7 +102,7 @@ TEST_F(SettingsFileTest, DhcpConfigurationFollowsUsb0) {
               "\n start\t 192.168.7.20\n end\t 192.168.7.254\n interface\t usb0\n option subnet\t 255.255.255.0\n\n");
     // Without an address to read the network is 192.168.0.
     CPanel unwired;
-    unwired.SetFileSystem(*files);
+    unwired.Wiring().fileSystem = files.get();
     ASSERT_TRUE(WriteDhcpConfig(unwired));
     EXPECT_NE(Read("/mnt/mmc/SETTINGS/dhcp.cf").find(" start\t 192.168.0.20\n end\t 192.168.0.254\n"),
               std::string::npos);
@@ -132,7 +132,7 @@ TEST_F(SettingsFileTest, TheWrittenFileHasItsTwentyLinesAndOnlyItsOwnerReadsIt) 
     EXPECT_NE(st.st_mode & 0044, 0u);
 
     CPanel unwired;
-    unwired.SetFileSystem(*files);
+    unwired.Wiring().fileSystem = files.get();
     EXPECT_FALSE(SaveSettings(unwired));
     EXPECT_TRUE(console.Contains("Config don't saved: Data empty"));
 }
@@ -248,9 +248,9 @@ TEST_F(SettingsFileTest, WrittenAndReadBackRestoresEveryKey) {
     fresh.SetUniqueNumber(kSettingsChrom);
     platform::sim::SimNetwork otherNetwork;
     CPanel restarted;
-    restarted.SetChrom(&fresh);
-    restarted.SetNetwork(otherNetwork);
-    restarted.SetFileSystem(*files);
+    restarted.Wiring().chrom = &fresh;
+    restarted.Wiring().network = &otherNetwork;
+    restarted.Wiring().fileSystem = files.get();
     RescanMethodIndex(restarted.GetMethodIndex(), *files);
     ASSERT_TRUE(ReadSettings(*files, restarted, 0));
     EXPECT_EQ(SettingsFileText(fresh, restarted), before);

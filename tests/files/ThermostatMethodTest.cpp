@@ -31,8 +31,8 @@ protected:
         CChannel channel(&rig.clock);
         channel.SetType(TYPE_CHAN);
         chrom.AddChannel(channel);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
     }
     CThermostat* AddThermostat(uint16_t subType, uint8_t board, uint8_t heater) {
         auto* thermostat = Make<CThermostat>(TYPE_THERM, subType);

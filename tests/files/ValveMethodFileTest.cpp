@@ -33,9 +33,9 @@ protected:
         valve = model_rig::Make<CClapan>(TYPE_CLAPAN);
         valve->SetPhysicalNumber(2);
         chrom.AddClapan(valve);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
-        panel.SetFileSystem(*files);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
+        panel.Wiring().fileSystem = files.get();
     }
     ~ValveMethodFileTest() override { std::filesystem::remove_all(root); }
 

@@ -35,10 +35,10 @@ constexpr uint8_t kFuzzKindCodes[] = {10, 2, 1, 7, 14, 4, 16, 17, 18, 19, 20, 23
 
 struct HandlerUnit {
     HandlerUnit() {
-        panel.SetGlobalTime(&time);
-        panel.SetRemoveList(&removeList);
-        panel.SetEventQueue(&events);
-        panel.SetPanelQueue(&messages);
+        panel.Wiring().globalTime = &time;
+        panel.Wiring().removeList = &removeList;
+        panel.Wiring().eventQueue = &events;
+        panel.Wiring().panelQueue = &messages;
         // No platform: queued frames stay queued, and nothing is written.
         link.Init(&panel, nullptr);
     }
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CChannel channel(&unit->time);
     channel.SetType(TYPE_CHAN);
     chrom->AddChannel(channel);
-    unit->panel.SetChrom(chrom.get());
+    unit->panel.Wiring().chrom = chrom.get();
     // Every kind sits on one of the link's seven ports (kinds beyond the ports wait for the next input):
     // detected through its own ident frame, as on a line.
     for (uint8_t port = 0; port < CExtPanel::kPortCount; ++port) {
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         FUZZ_CHECK(onPort <= 1);
     }
-    unit->panel.SetChrom(nullptr);
+    unit->panel.Wiring().chrom = nullptr;
     while (!unit->removeList.Empty()) {
         unit->removeList.PopFront();
     }

@@ -90,13 +90,13 @@ struct Instrument {
         clock.SetPlatform(ticks, threads);
         clock.SetBase(1000);
         TakeSpares();
-        panel.SetDevNames(names);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&clock);
-        panel.SetRemoveList(&removed);
-        panel.SetDeviceList(&boards);
-        panel.SetExtSignals(&signals);
-        panel.SetFileSystem(files);
+        panel.Wiring().devNames = &names;
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &clock;
+        panel.Wiring().removeList = &removed;
+        panel.Wiring().deviceList = &boards;
+        panel.Wiring().extSignals = &signals;
+        panel.Wiring().fileSystem = &files;
         panel.SetChannelCount(2);
 
         auto* thermostat = fuzzsupport::Make<CThermostat>(TYPE_THERM);

@@ -33,7 +33,7 @@ constexpr uint32_t kReadBoards[] = {0x200, 0x300, 0x0ACD, 0xDEAD};
 // Two channels, an element of every kind the file has a section for, a door and a pyrolyser on port 3.
 struct ConfigInstrument {
     ConfigInstrument() {
-        panel.SetChrom(&chrom);
+        panel.Wiring().chrom = &chrom;
         for (uint8_t start = 0; start < 2; ++start) {
             CChannel channel(nullptr);
             channel.SetType(TYPE_CHAN);

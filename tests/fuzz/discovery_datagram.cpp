@@ -46,8 +46,8 @@ struct DiscoveryUnit {
         RegisterDevTextNames(names);
         RegisterParamDescriptors(params);
         chrom.AddChannel(CChannel(nullptr));
-        panel.SetDevNames(names);
-        panel.SetChrom(&chrom);
+        panel.Wiring().devNames = &names;
+        panel.Wiring().chrom = &chrom;
         link.SetPlatform(board);
         link.SetDictionaries(names, params);
         board.threads.FailNextStarts(4);
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     static DiscoveryUnit* unit = new DiscoveryUnit();  // lives as long as the process
     platform::sim::SimNetwork network;
-    unit->panel.SetNetwork(network);
+    unit->panel.Wiring().network = &network;
     const std::vector<platform::Route> before = network.GetRoutes();
     const platform::SocketPeer sender{static_cast<uint32_t>(data[0]) << 24 | static_cast<uint32_t>(data[1]) << 16 |
                                           static_cast<uint32_t>(data[2]) << 8 | data[3],
@@ -95,6 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         FUZZ_CHECK(found);
     }
-    unit->panel.SetNetwork(unit->board.GetNetwork());
+    unit->panel.Wiring().network = &(unit->board.GetNetwork());
     return 0;
 }

@@ -153,7 +153,7 @@ void AddExtDevSlot(Words& w, CExtDev& device, uint8_t slot) {
 // ports 1-3 and a manual one.
 struct ReaderInstrument {
     ReaderInstrument() {
-        panel.SetChrom(&chrom);
+        panel.Wiring().chrom = &chrom;
         for (uint8_t start = 1; start <= 2; ++start) {
             CChannel channel(nullptr);
             channel.SetType(TYPE_CHAN);

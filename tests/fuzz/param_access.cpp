@@ -131,11 +131,11 @@ struct Instrument {
     Instrument() {
         clock.SetPlatform(ticks, threads);
         clock.SetBase(1000);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&clock);
-        panel.SetDeviceList(&boards);
-        panel.SetPanelQueue(&panelQueue);
-        panel.SetRemoveList(&removed);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &clock;
+        panel.Wiring().deviceList = &boards;
+        panel.Wiring().panelQueue = &panelQueue;
+        panel.Wiring().removeList = &removed;
         panel.SetChannelCount(2);
 
         auto power = std::make_unique<CPowerModule>(bus, 0, busMutex, &hub);

@@ -38,10 +38,10 @@ struct SettingsUnit {
         files.MakeDirectories(kMethodsDir);
         files.ReplaceFile(std::string(kMethodsDir) + "3", "[METHOD]\nName=Three\n");
         signals.SetPauseClock(pauses, stop);
-        panel.SetChrom(&chrom);
-        panel.SetFileSystem(files);
-        panel.SetNetwork(network);
-        panel.SetExtSignals(&signals);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().fileSystem = &files;
+        panel.Wiring().network = &network;
+        panel.Wiring().extSignals = &signals;
     }
     ~SettingsUnit() { std::filesystem::remove_all(root); }
     static std::string MakeRoot() {

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     static Link* unit = new Link();
     auto chrom = std::make_unique<CChromatograph>();
-    unit->panel.SetChrom(chrom.get());
+    unit->panel.Wiring().chrom = chrom.get();
     const uint8_t port = static_cast<uint8_t>((data[0] >> 1) % 3);
     const bool withIds = (data[0] & 1) != 0;
     unit->link.SetVrAnswerStep(port, 0);

@@ -22,7 +22,7 @@ using panel_rig::AddBoard;
 
 class PanelBoardsTest : public ::testing::Test {
 protected:
-    void SetUp() override { panel.SetDeviceList(&boards); }
+    void SetUp() override { panel.Wiring().deviceList = &boards; }
 
     platform::sim::CaptureConsole console;
     DeviceList boards;

@@ -41,8 +41,8 @@ protected:
             channel.SetStartNumber(i);
             chrom.AddChannel(channel);
         }
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&time);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &time;
     }
 
     template <typename T>

@@ -57,11 +57,11 @@ protected:
         channel.SetType(TYPE_CHAN);
         channel.SetStartNumber(0);
         chrom.AddChannel(channel);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&time);
-        panel.SetRemoveList(&removeList);
-        panel.SetEventQueue(&events);
-        panel.SetPanelQueue(&messages);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &time;
+        panel.Wiring().removeList = &removeList;
+        panel.Wiring().eventQueue = &events;
+        panel.Wiring().panelQueue = &messages;
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
         // No thread of the link runs: the test is the reading thread, and detection's sending threads stay off.

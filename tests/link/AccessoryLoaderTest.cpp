@@ -263,8 +263,8 @@ protected:
     AccessoryLoadTest()
         : unit(linktest::LoopbackOptions("/tmp/accessory-load-unused"), clock, console),
           accessory(unit.SimulatedSerialPorts(), kDevice, clock) {
-        panel.SetChrom(&chrom);
-        panel.SetEventQueue(&events);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().eventQueue = &events;
         panel.Ports().SetProgBaudRate(1);
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);

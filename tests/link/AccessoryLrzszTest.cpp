@@ -214,8 +214,8 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
     CChromatograph chrom;
     CPanel panel;
     EventQueue events;
-    panel.SetChrom(&chrom);
-    panel.SetEventQueue(&events);
+    panel.Wiring().chrom = &chrom;
+    panel.Wiring().eventQueue = &events;
     panel.Ports().SetProgBaudRate(1);
     CExtPanel link;
     link.SetPlatform(unit);

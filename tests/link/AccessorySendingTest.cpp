@@ -39,8 +39,8 @@ protected:
             channel.SetStartNumber(i);
             chrom.AddChannel(channel);
         }
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&time);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &time;
         link.Init(&panel, nullptr);
     }
 

@@ -48,9 +48,9 @@ protected:
     BroadCastTest() : answerPort(FreeUdpPort()), unit(DiscoveryOptions(answerPort), clock, console) {
         RegisterDevTextNames(devNames);
         RegisterParamDescriptors(paramNames);
-        panel.SetDevNames(devNames);
-        panel.SetChrom(&chrom);
-        panel.SetNetwork(unit.GetNetwork());
+        panel.Wiring().devNames = &devNames;
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().network = &unit.GetNetwork();
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
         link->SetDictionaries(devNames, paramNames);
@@ -142,7 +142,7 @@ TEST_F(BroadCastTest, OnlyTheOwnAddressWithLetterRAddsARouteToTheSendersSubnet) 
     };
     for (const Case& c : cases) {
         platform::sim::SimNetwork network;
-        panel.SetNetwork(network);
+        panel.Wiring().network = &network;
         console.Clear();
         link->AnswerDatagram(c.datagram.data(), c.datagram.size(), c.sender);
         std::vector<platform::Ipv4> routes;
@@ -154,7 +154,7 @@ TEST_F(BroadCastTest, OnlyTheOwnAddressWithLetterRAddsARouteToTheSendersSubnet) 
         EXPECT_EQ(routes, c.routes) << c.name;
         EXPECT_TRUE(console.Contains("Finished: SendInfo\n")) << c.name;  // every request is answered
     }
-    panel.SetNetwork(unit.GetNetwork());
+    panel.Wiring().network = &unit.GetNetwork();
 }
 
 // Each new sender network gets a route the unit keeps: eight networks at most, the ninth refused with one
@@ -162,7 +162,7 @@ TEST_F(BroadCastTest, OnlyTheOwnAddressWithLetterRAddsARouteToTheSendersSubnet) 
 TEST_F(BroadCastTest, RouteRequestsAddRoutesToAtMostEightNetworks) {
     Init(false);
     platform::sim::SimNetwork network;
-    panel.SetNetwork(network);
+    panel.Wiring().network = &network;
     const uint32_t own = GetInterfaceAddressValue(network, "eth0");
     ASSERT_NE(own, 0u);
     const std::vector<uint8_t> request{static_cast<uint8_t>(own >> 24), static_cast<uint8_t>(own >> 16),
@@ -186,7 +186,7 @@ TEST_F(BroadCastTest, RouteRequestsAddRoutesToAtMostEightNetworks) {
                             [](const std::string& line) { return line.find("AddRoute refused") != std::string::npos; }),
               1);
     EXPECT_TRUE(console.Contains("CExtPanel: AddRoute refused: 10.0.8.0: discovery has added 8 routes already\n"));
-    panel.SetNetwork(unit.GetNetwork());
+    panel.Wiring().network = &unit.GetNetwork();
 }
 
 // The simulation never sends a datagram off the host: an answer to a remote sender is refused and only said.

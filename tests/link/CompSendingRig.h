@@ -46,11 +46,11 @@ protected:
     CompSendingRig() : unit(linktest::LoopbackOptions("/tmp/compsending-test-unused"), clock, console) {
         RegisterDevTextNames(devNames);
         RegisterParamDescriptors(paramNames);
-        panel.SetDevNames(devNames);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&running.clock);
-        panel.SetDeviceList(&boards);
-        panel.SetNetwork(unit.GetNetwork());
+        panel.Wiring().devNames = &devNames;
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &running.clock;
+        panel.Wiring().deviceList = &boards;
+        panel.Wiring().network = &unit.GetNetwork();
         CChannel channel(&running.clock);
         channel.SetType(TYPE_CHAN);
         chrom.AddChannel(channel);

@@ -41,10 +41,10 @@ protected:
         char tmpl[] = "/tmp/configvalve-XXXXXX";
         root = ::mkdtemp(tmpl);
         files = std::make_unique<platform::DirectoryFileSystem>(root);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&time);
-        panel.SetRemoveList(&removeList);
-        panel.SetFileSystem(*files);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &time;
+        panel.Wiring().removeList = &removeList;
+        panel.Wiring().fileSystem = files.get();
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
         unit.SimulatedThreads().FailNextStarts(4);  // the link's threads are not needed

@@ -37,7 +37,7 @@ platform::sim::SimOptions LoopbackOptions() { return linktest::LoopbackOptions("
 class ExtPanelTest : public ::testing::Test {
 protected:
     ExtPanelTest() : unit(LoopbackOptions(), clock, console) {
-        panel.SetChrom(&chrom);
+        panel.Wiring().chrom = &chrom;
         door = new CDoor();
         chrom.AddDoor(door);
         link = std::make_unique<CExtPanel>();
@@ -440,7 +440,7 @@ TEST(ExtPanelStopTest, AStoppedLinkOutlivesItsPlatform) {
     auto unit = std::make_unique<platform::sim::SimPlatform>(LoopbackOptions(), clock, console);
     CChromatograph chrom;
     CPanel panel;
-    panel.SetChrom(&chrom);
+    panel.Wiring().chrom = &chrom;
     CExtPanel link;
     link.SetPlatform(*unit);
     link.Init(&panel, nullptr);
@@ -507,7 +507,7 @@ TEST(ExtPanelListenTest, OneLineSaysWhereTheLinkListens) {
         platform::sim::SimPlatform unit(options, clock, console);
         CChromatograph chrom;
         CPanel panel;
-        panel.SetChrom(&chrom);
+        panel.Wiring().chrom = &chrom;
         CExtPanel link;
         link.SetPlatform(unit);
         unit.SimulatedThreads().FailNextStarts(4);
@@ -540,7 +540,7 @@ TEST(ExtPanelListenTest, ABusyTcpPortIsTriedAgainUntilItFreesAndThenAPcIsServed)
     platform::sim::SimPlatform unit(options, clock, console);
     CChromatograph chrom;
     CPanel panel;
-    panel.SetChrom(&chrom);
+    panel.Wiring().chrom = &chrom;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CExtPanel link;
     link.SetPlatform(unit);

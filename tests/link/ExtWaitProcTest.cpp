@@ -41,9 +41,9 @@ protected:
             channel.SetStartNumber(i);
             chrom.AddChannel(channel);
         }
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&time);
-        panel.SetRemoveList(&removeList);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &time;
+        panel.Wiring().removeList = &removeList;
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
         // The reading, listen, discovery and waiting threads.
@@ -368,7 +368,7 @@ TEST_F(WaitProcTest, ModeOneValveSilenceCountsTheSecondsBetweenPolls) {
     link->CreateSerialValve(kValvePort);
     chrom.GetMultiPosValveByPort(kValvePort)->SetPosCountKnown();
     model_rig::RunningClock running;
-    panel.SetGlobalTime(&running.clock);
+    panel.Wiring().globalTime = &running.clock;
     running.AdvanceHundredths(3000);
     link->PeriferyValvePoll(kValvePort);
     link->SetNoStateSec(kValvePort, 0);
@@ -376,7 +376,7 @@ TEST_F(WaitProcTest, ModeOneValveSilenceCountsTheSecondsBetweenPolls) {
     running.AdvanceHundredths(5500);
     link->PeriferyValvePoll(kValvePort);
     EXPECT_EQ(link->GetNoStateSec(kValvePort), 55);
-    panel.SetGlobalTime(&time);
+    panel.Wiring().globalTime = &time;
 }
 
 TEST_F(WaitProcTest, WaitingThreadRunsItsPassesOnTheClock) {
@@ -428,8 +428,8 @@ TEST(WaitProcEth0Test, Eth0IsCheckedEveryHundredPassesWithoutATcpPc) {
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CChromatograph chrom;
     CPanel panel;
-    panel.SetChrom(&chrom);
-    panel.SetNetwork(unit.GetNetwork());
+    panel.Wiring().chrom = &chrom;
+    panel.Wiring().network = &unit.GetNetwork();
     CExtPanel link;
     link.SetPlatform(unit);
     unit.SimulatedThreads().FailNextStarts(4);

@@ -69,9 +69,9 @@ PeripheralCadr Line(const std::string& text) {
 class ExtReadThreadTest : public ::testing::Test {
 protected:
     ExtReadThreadTest() : unit(ReadThreadOptions(), clock, console) {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&time);
-        panel.SetRemoveList(&removeList);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &time;
+        panel.Wiring().removeList = &removeList;
         link = std::make_unique<CExtPanel>();
         link->SetPlatform(unit);
         unit.SimulatedThreads().FailNextStarts(4);  // the reading, listen, discovery and waiting threads
@@ -602,7 +602,7 @@ TEST(ExtReadThreadStart, InitStartsTheReadingThreadAndStopEndsItsWait) {
     platform::sim::SimPlatform unit(ReadThreadOptions(), clock, console);
     CChromatograph chrom;
     CPanel panel;
-    panel.SetChrom(&chrom);
+    panel.Wiring().chrom = &chrom;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CExtPanel link;
     link.SetPlatform(unit);
@@ -622,8 +622,8 @@ TEST(ExtReadThreadStart, PcEntriesGoToTheProtocolHandlerBoundByInit) {
     ParamDictionary params;
     RegisterDevTextNames(names);
     RegisterParamDescriptors(params);
-    panel.SetDevNames(names);
-    panel.SetChrom(&chrom);
+    panel.Wiring().devNames = &names;
+    panel.Wiring().chrom = &chrom;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
     CExtPanel link;
     link.SetPlatform(unit);

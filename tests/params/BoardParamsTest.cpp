@@ -49,8 +49,8 @@ constexpr ParamSource kPc1 = 1;
 class BoardParamsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetDeviceList(&boards);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().deviceList = &boards;
     }
 
     void Set(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, const ParamValue& value,

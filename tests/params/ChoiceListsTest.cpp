@@ -48,8 +48,8 @@ protected:
         LoadLanguageText(UnitLanguageTable(), kLanguage);
         chrom.SetUniqueNumber(900);
         chrom.SetType(TYPE_CHROM);
-        panel.SetChrom(&chrom);
-        panel.SetDeviceList(&boards);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().deviceList = &boards;
     }
 
     std::string Count(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub = 0) {

@@ -56,11 +56,11 @@ protected:
         signals = std::make_unique<CExtSignals>(*board, systemClock);
         signals->SetPauseClock(pauses, stop);
         chrom.SetUniqueNumber(kChromNumber);
-        panel.SetChrom(&chrom);
-        panel.SetNetwork(network);
-        panel.SetFileSystem(*files);
-        panel.SetExtSignals(signals.get());
-        panel.SetPanelQueue(&messages);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().network = &network;
+        panel.Wiring().fileSystem = files.get();
+        panel.Wiring().extSignals = signals.get();
+        panel.Wiring().panelQueue = &messages;
         panel.SetDefaultGateway("192.168.55.254", 0);
         panel.SetInterfaceAddress("eth0", "192.168.55.99", 0);
     }

@@ -18,8 +18,8 @@ constexpr uint32_t kClientAddress = 93;
 class ChromatographNetworkParamsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetNetwork(network);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().network = &network;
     }
     std::string Get(uint32_t param, uint32_t sub) {
         std::string out = "stale";

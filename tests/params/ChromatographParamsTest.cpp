@@ -41,8 +41,8 @@ constexpr uint32_t kSMC = 1423;
 class ChromatographParamsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetDeviceList(&boards);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().deviceList = &boards;
     }
 
     uint32_t Number() const { return chrom.GetUniqueNumber(); }

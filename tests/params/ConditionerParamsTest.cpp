@@ -19,7 +19,7 @@ using model_rig::Make;
 
 class DeviceValueParamsTest : public ::testing::Test {
 protected:
-    void SetUp() override { panel.SetChrom(&chrom); }
+    void SetUp() override { panel.Wiring().chrom = &chrom; }
 
     template <typename Device>
     Device* AddDevice(uint16_t kind) {

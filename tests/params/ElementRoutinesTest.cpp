@@ -42,10 +42,10 @@ constexpr uint8_t kSelectInjector = REG_SELECT_INJ;
 class ElementRoutinesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
-        panel.SetDeviceList(&boards);
-        panel.SetPanelQueue(&panelQueue);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
+        panel.Wiring().deviceList = &boards;
+        panel.Wiring().panelQueue = &panelQueue;
         panel.SetChannelCount(1);
     }
 
@@ -309,8 +309,8 @@ TEST_F(ElementRoutinesTest, MaximumTemperatureLimitByHeatedElement) {
         CChromatograph model;
         DeviceList list;
         CPanel over;
-        over.SetChrom(&model);
-        over.SetDeviceList(&list);
+        over.Wiring().chrom = &model;
+        over.Wiring().deviceList = &list;
         auto& power = panel_rig::AddBoard<CPowerModule>(list, kBoardPowerModule, 0x51);
         auto* thermostat = Make<CThermostat>(TYPE_THERM);
         model.AddThermostat(thermostat);

@@ -17,8 +17,8 @@
 class ExtDevParamsRig : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
         panel.SetChannelCount(1);
     }
 

@@ -41,8 +41,8 @@ constexpr uint16_t kGcTestPc = 1;  // the first PC connection's source, writing 
 class GasChannelParamsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
         panel.SetChannelCount(1);
     }
 

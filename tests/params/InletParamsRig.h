@@ -33,10 +33,10 @@ struct Point {
 class InletParamsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
-        panel.SetDeviceList(&boards);
-        panel.SetPanelQueue(&panelQueue);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
+        panel.Wiring().deviceList = &boards;
+        panel.Wiring().panelQueue = &panelQueue;
         panel.SetChannelCount(1);
     }
 

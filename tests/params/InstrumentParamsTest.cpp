@@ -27,7 +27,7 @@ constexpr uint8_t kConnection2 = 1;
 
 class InstrumentParamsTest : public ::testing::Test {
 protected:
-    void SetUp() override { panel.SetChrom(&chrom); }
+    void SetUp() override { panel.Wiring().chrom = &chrom; }
 
     void Set(uint32_t param, const ParamValue& value, ParamSource source = kPc2, uint32_t sub = 0) {
         SetParametr(panel, TYPE_NULL, 0, param, sub, value, source);

@@ -25,8 +25,8 @@ using model_rig::Make;
 class ManualExtDevParamsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
         device = Make<CManualExtDev>(TYPE_ED, EXT_DEV_ED);
         chrom.AddExtDev(device);
     }

@@ -41,8 +41,8 @@ protected:
         root = ::mkdtemp(tmpl);
         std::filesystem::create_directories(root + kMethodsDir);
         files = std::make_unique<platform::DirectoryFileSystem>(root);
-        panel.SetChrom(&chrom);
-        panel.SetFileSystem(*files);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().fileSystem = files.get();
         for (const char* file : {"1", "2", "3"}) {
             WriteMethod(file, "");
         }

@@ -45,8 +45,8 @@ public:
 class ParamAccessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
         panel.SetChannelCount(3);
     }
 
@@ -170,7 +170,7 @@ TEST_F(ParamAccessTest, ReadsOfTheNoticeClassesAndTheClock) {
         EXPECT_EQ(Get(c.addrClass, 0, 1), c.text) << c.addrClass;
     }
     model_rig::RunningClock at{360000 + 2 * 6000 + 345};
-    panel.SetGlobalTime(&at.clock);
+    panel.Wiring().globalTime = &at.clock;
     EXPECT_EQ(Get(ADDR_CLASS_TIME, 0, 0), "01:02:03");
 }
 

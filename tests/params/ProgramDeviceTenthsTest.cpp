@@ -15,7 +15,7 @@ namespace {
 
 class ProgramDeviceTenthsTest : public ::testing::Test {
 protected:
-    void SetUp() override { panel.SetChrom(&chrom); }
+    void SetUp() override { panel.Wiring().chrom = &chrom; }
 
     template <typename Device>
     Device* AddDevice(uint16_t kind) {

@@ -36,8 +36,8 @@ struct StepSpec {
 class ProgramTimesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
         panel.SetChannelCount(1);
     }
 

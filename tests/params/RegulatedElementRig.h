@@ -29,10 +29,10 @@ constexpr ParamSource kFirstPc = 1;
 class RegulatedElementTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
-        panel.SetDeviceList(&boards);
-        panel.SetPanelQueue(&panelQueue);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
+        panel.Wiring().deviceList = &boards;
+        panel.Wiring().panelQueue = &panelQueue;
     }
 
     CRegulator* AddRegulator(uint8_t board, uint8_t onBoard, uint8_t channels = 1) {

@@ -30,8 +30,8 @@ constexpr uint16_t kRegTestPc = 1;
 class RegulatorParamsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
         panel.SetChannelCount(1);
     }
 

@@ -78,11 +78,11 @@ protected:
     void SetUp() override {
         RegisterDevTextNames(devNames);
         RegisterParamDescriptors(paramNames);
-        panel.SetDevNames(devNames);
+        panel.Wiring().devNames = &devNames;
         table.SetDictionaries(devNames, paramNames);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&running.clock);
-        panel.SetDeviceList(&boards);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &running.clock;
+        panel.Wiring().deviceList = &boards;
         console.Clear();
     }
 

@@ -42,7 +42,7 @@ protected:
         char pattern[] = "/tmp/instrument-cadrs-XXXXXX";
         root = ::mkdtemp(pattern);
         files = std::make_unique<platform::DirectoryFileSystem>(root);
-        panel.SetFileSystem(*files);
+        panel.Wiring().fileSystem = files.get();
     }
     void TearDown() override { std::filesystem::remove_all(root); }
 

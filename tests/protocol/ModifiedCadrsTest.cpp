@@ -215,7 +215,7 @@ TEST_F(ModifiedCadrsTest, MethodListsFollowTheMethodFiles) {
     char pattern[] = "/tmp/notices-XXXXXX";
     const std::string root = ::mkdtemp(pattern);
     platform::DirectoryFileSystem files(root);
-    panel.SetFileSystem(files);
+    panel.Wiring().fileSystem = &files;
     EXPECT_EQ(Collect({TYPE_NULL, 0, 32, 0}), 0);
     EXPECT_EQ(table.CadrCount(), 0);
 

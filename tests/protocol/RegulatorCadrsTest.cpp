@@ -147,7 +147,7 @@ TEST_F(RegulatorCadrsTest, FlowChannelOfACapillaryInjectorsRegulatorSendsItsThre
     };
     for (const Case& c : cases) {
         CChromatograph fresh;
-        panel.SetChrom(&fresh);
+        panel.Wiring().chrom = &fresh;
         auto* regulator = Make<CRegulator>(TYPE_REG, REG_TYPE_INJ);
         regulator->SetChannelCount(2);
         fresh.AddRegulator(regulator);
@@ -171,7 +171,7 @@ TEST_F(RegulatorCadrsTest, FlowChannelOfACapillaryInjectorsRegulatorSendsItsThre
             }
         }
         EXPECT_EQ(names, c.names) << c.injectorSubtype;
-        panel.SetChrom(&chrom);
+        panel.Wiring().chrom = &chrom;
     }
 }
 

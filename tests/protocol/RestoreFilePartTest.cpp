@@ -55,7 +55,7 @@ protected:
         root = ::mkdtemp(pattern);
         files = std::make_unique<platform::DirectoryFileSystem>(root);
         files->MakeDirectories("/mnt/mmc/Data");
-        panel.SetFileSystem(*files);
+        panel.Wiring().fileSystem = files.get();
         AddChannels(1);
         detector = CreateDetector(DET_FID).release();
         detector->SetUniqueNumber(kBoard);

@@ -28,7 +28,7 @@ protected:
         root = ::mkdtemp(pattern);
         files = std::make_unique<platform::DirectoryFileSystem>(root);
         std::filesystem::create_directories(root + kMethodsDir);
-        panel.SetFileSystem(*files);
+        panel.Wiring().fileSystem = files.get();
         panel.SetChannelCount(1);
     }
     void TearDown() override { std::filesystem::remove_all(root); }

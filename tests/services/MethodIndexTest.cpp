@@ -53,9 +53,9 @@ protected:
         CChannel channel(&rig.clock);
         channel.SetType(TYPE_CHAN);
         chrom.AddChannel(channel);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&rig.clock);
-        panel.SetFileSystem(*files);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &rig.clock;
+        panel.Wiring().fileSystem = files.get();
     }
     ~MethodIndexTest() override { std::filesystem::remove_all(root); }
 

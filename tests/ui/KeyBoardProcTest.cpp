@@ -27,9 +27,9 @@ protected:
         SetPanelI2CBus(&i2c);
         panel.SetChannelCount(2);
         Channel(1).SetUniqueNumber(101);
-        panel.SetNetwork(network);
-        panel.SetFileSystem(*files);
-        panel.SetLedDriver(&leds);
+        panel.Wiring().network = &network;
+        panel.Wiring().fileSystem = files.get();
+        panel.Wiring().ledDriver = &leds;
         panel.Status().StartWork();
         keyboard.Menu().Root().SetTitle("Root");
         keyboard.SetPanel(&panel);

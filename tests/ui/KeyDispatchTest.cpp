@@ -37,7 +37,7 @@ protected:
         chrom.SetUniqueNumber(kSelf);
         SetPanelI2CBus(&i2c);
         LoadLanguageText(UnitLanguageTable(), kResultStrings);
-        panel.SetFileSystem(*files);
+        panel.Wiring().fileSystem = files.get();
         panel.Status().StartWork();
         panel.Settings().SetFullEditFlag(1);
         root.SetTitle("Root");
@@ -233,7 +233,7 @@ TEST_F(KeyDispatchTest, ServiceModeTurnsTheTapOrValveAtTheTypedPosition) {
             model.AddTap(Make<CTap>(TYPE_TAP));
             model.AddClapan(Make<CClapan>(TYPE_CLAPAN));
         }
-        panel.SetChrom(&model);
+        panel.Wiring().chrom = &model;
         CKeyBoard keys;
         keys.SetPanel(&panel);
         // A row that shows no value under the cursor: the digits go to the service mode.
@@ -252,7 +252,7 @@ TEST_F(KeyDispatchTest, ServiceModeTurnsTheTapOrValveAtTheTypedPosition) {
             EXPECT_EQ(model.GetTap(static_cast<uint16_t>(i))->GetCurrentPosition(), 0);
             EXPECT_EQ(model.GetClapan(static_cast<uint16_t>(i))->GetCurrentPosition(), 0);
         }
-        panel.SetChrom(&chrom);
+        panel.Wiring().chrom = &chrom;
     }
 }
 

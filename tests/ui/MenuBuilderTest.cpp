@@ -30,9 +30,9 @@ protected:
             "78=New method\n86=Cooling\n124=Methods\n146=Boards\n153=Settings\n186=Service\n212=Info\n"
             "224=More info\n34700=Off\n34701=Preparation\n34709=Analysis\n"
             "[STRING_LISTS]\n347=34700;34701;34702;34703;34704;34705;34706;34707;34708;34709;\n");
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&clock);
-        panel.SetMenu(&tree);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &clock;
+        panel.Wiring().menu = &tree;
     }
 
     // What the redraw shows as a row's second value: the panel's answer for the row's binding.

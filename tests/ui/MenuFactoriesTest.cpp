@@ -138,7 +138,7 @@ TEST_F(MenuFactoriesTest, TitlesAreConvertedToTheDisplayCodePageUnlessAskedNotTo
 
 TEST_F(MenuFactoriesTest, ChoiceMakersFillTheChoicesThePanelLists) {
     CChromatograph chromatograph;
-    panel.SetChrom(&chromatograph);
+    panel.Wiring().chrom = &chromatograph;
     const uint32_t count = static_cast<uint32_t>(
         std::stoi(GetParamChoice(panel, TYPE_NULL, 0, 16, kChoiceReqCount, 0, 0, 0)));
     ASSERT_GT(count, 1u);
@@ -154,7 +154,7 @@ TEST_F(MenuFactoriesTest, ChoiceMakersFillTheChoicesThePanelLists) {
     // The apply rows of the method menus list their choices too.
     MenuCurrMethodCommands(&root, "alt", panel);
     EXPECT_GT(root.GetChild(3)->GetChild(0)->GetChild(0)->GetCaseCount(), 0);
-    panel.SetChrom(nullptr);
+    panel.Wiring().chrom = nullptr;
 }
 
 TEST_F(MenuFactoriesTest, AFullOrMissingParentMakesNothing) {

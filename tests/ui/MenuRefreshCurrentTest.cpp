@@ -41,14 +41,14 @@ protected:
         CollectTest::SetUp();
         menu_collect_rig::LoadNumberedTexts(kRefreshTexts);
         chrom.SetUniqueNumber(900);
-        panel.SetMenu(&tree);
+        panel.Wiring().menu = &tree;
         dataDir = std::filesystem::temp_directory_path() / ("menu_refresh_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dataDir);
         files = std::make_unique<platform::sim::SimFileSystem>(dataDir.string());
         mounts = std::make_unique<platform::sim::SimMounts>(*files);
         mounts->SetUsbStickPresent(true);
-        panel.SetFileSystem(*files);
-        panel.SetMounts(mounts.get());
+        panel.Wiring().fileSystem = files.get();
+        panel.Wiring().mounts = mounts.get();
     }
     void TearDown() override {
         MenuClearChildren(&root);

@@ -42,9 +42,9 @@ protected:
         texts.append("432=").append(kLongText).append("\n");
         texts.append("34700=Off\n[STRING_LISTS]\n347=34700;\n");
         LoadLanguageText(UnitLanguageTable(), texts);
-        panel.SetChrom(&chrom);
-        panel.SetGlobalTime(&clock);
-        panel.SetMenu(&tree);
+        panel.Wiring().chrom = &chrom;
+        panel.Wiring().globalTime = &clock;
+        panel.Wiring().menu = &tree;
     }
 
     static std::vector<std::string> Lines(CMenu2* screen) {

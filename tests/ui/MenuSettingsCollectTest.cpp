@@ -177,7 +177,7 @@ TEST_F(MenuSettingsCollectTest, InjectorRegulatorRowsFollowTheBoardsAndTheOldGas
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.gm << c.fr << int{c.old});
         CPanel boards;
-        boards.SetChrom(&chrom);
+        boards.Wiring().chrom = &chrom;
         if (c.gm) {
             boards.Status().SetGasModulePresent();
         }
@@ -234,7 +234,7 @@ TEST_F(MenuSettingsCollectTest, DetectorRegulatorRowsBySubtypeAndBoards) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.subtype << "/" << c.gm << c.fr << int{c.old});
         CPanel boards;
-        boards.SetChrom(&chrom);
+        boards.Wiring().chrom = &chrom;
         if (c.gm) {
             boards.Status().SetGasModulePresent();
         }

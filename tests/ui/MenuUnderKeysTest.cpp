@@ -31,15 +31,15 @@ protected:
         PanelRig::SetUp();
         chrom.SetUniqueNumber(0);
         SetPanelI2CBus(&i2c);
-        panel.SetFileSystem(*files);
+        panel.Wiring().fileSystem = files.get();
         panel.Status().StartWork();
         panel.Settings().SetFullEditFlag(1);
         keyboard.SetPanel(&panel);
-        panel.SetMenu(&tree);
+        panel.Wiring().menu = &tree;
         keyboard.BuildMenu();
     }
     void TearDown() override {
-        panel.SetMenu(nullptr);
+        panel.Wiring().menu = nullptr;
         SetPanelI2CBus(nullptr);
         PanelRig::TearDown();
     }
