@@ -2,7 +2,7 @@
 #pragma once
 
 // The unit's global objects, in their order of construction. They are built without arguments before the
-// main routine runs and wired by setters afterwards; tests build their own instances instead.
+// main routine runs and wired afterwards; tests build their own instances instead.
 #include "bus/Adapter.h"
 #include "bus/Device.h"
 #include "services/Log.h"

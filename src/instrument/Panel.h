@@ -40,13 +40,13 @@ class MethodIndex;
 
 // The instrument-control facade: the one object through which every subsystem finds the model, the clock, the
 // boards, the queues and the settings that belong to no single element. One global instance, built without
-// arguments and wired by setters. No lock of its own: every caller holds mainMutex.
+// arguments and wired afterwards through `Wiring()`. No lock of its own: every caller holds mainMutex.
 //
 // Its state lives in parts with one job each (the PC connections, the file transfers, the records of absent
 // elements, the power-off, the serial ports, the method names, the network addresses, the operator's
-// settings); an operation on a part's state is a call into the part. New state goes into such a part. The
-// wiring is a base rather than a member so the operations, spread over the subsystems' folders, read the
-// model, the clocks and the handles by their plain names.
+// settings, the unit's working status); callers reach a part and call into it. New state goes into such a
+// part. The wiring is a base rather than a member so the operations, spread over the subsystems' folders,
+// read the model, the clocks and the handles by their plain names.
 class CPanel : private PanelWiring {
 public:
     // A PC connection number that names no connection (the answer for the panel and the files).
