@@ -10,20 +10,6 @@
 #include "model/Chromatograph.h"
 #include "model/ClockThread.h"
 
-void CPanel::MethodFileLanded(const std::string& file, const std::string& name, std::string text) const {
-    methodIndex->Changed(file, name, std::move(text));
-    if (methodFileChanged) {
-        methodFileChanged(file, name);
-    }
-}
-
-void CPanel::MethodFileRemovedLanded(const std::string& file) const {
-    methodIndex->Removed(file);
-    if (methodFileRemoved) {
-        methodFileRemoved(file);
-    }
-}
-
 void CleanCurrMethodFile(CPanel& panel) {
     if (const platform::FileSystem* files = panel.GetFileSystem()) {
         CleanMethodFile(*files, panel, panel.Methods().GetCurrMethodName());

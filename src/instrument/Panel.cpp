@@ -1,5 +1,8 @@
-// The instrument object's own members: start and stop requests, element and board lookups, event log and reboot.
+// The instrument object's own members: start and stop requests, element and board lookups, event log, reboot, and
+// where a method file's save or removal has landed.
 #include "instrument/Panel.h"
+
+#include <utility>
 
 #include "base/CheckedIndex.h"
 #include "bus/FuncRegulator.h"
@@ -128,4 +131,18 @@ void CPanel::Reboot() {
         extSignals->AlarmToWakeUp();
     }
     extSignals->SendPowerOff();
+}
+
+void CPanel::MethodFileLanded(const std::string& file, const std::string& name, std::string text) const {
+    methodIndex->Changed(file, name, std::move(text));
+    if (methodFileChanged) {
+        methodFileChanged(file, name);
+    }
+}
+
+void CPanel::MethodFileRemovedLanded(const std::string& file) const {
+    methodIndex->Removed(file);
+    if (methodFileRemoved) {
+        methodFileRemoved(file);
+    }
 }
