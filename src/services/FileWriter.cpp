@@ -1,3 +1,5 @@
+// The card's worker: its queue, its thread, and the atomic replacement of a file (temporary file, sync, rename,
+// folder sync) it runs for each save.
 #include "services/FileWriter.h"
 
 #include <sys/eventfd.h>

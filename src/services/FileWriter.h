@@ -1,3 +1,5 @@
+// The card's worker: writes and reads of the card and the USB stick done on a thread of their own, off the
+// model's lock, each reported under the lock when it has landed.
 #pragma once
 
 #include <atomic>

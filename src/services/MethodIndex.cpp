@@ -1,3 +1,4 @@
+// The method index: its lookups by position, file and name, and what a landed save or removal changes in it.
 #include "services/MethodIndex.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The methods on the card by file and name, with each file's text, kept current by every save and removal, so
+// that nothing that lists or loads a method reads the card under the model's lock.
 #pragma once
 
 #include <cstddef>
