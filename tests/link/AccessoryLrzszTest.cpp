@@ -233,8 +233,9 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
 
     const int far = unit.SimulatedSerialPorts().FarEnd(kPort0);
     auto nextPass = WallClock::now();
-    const auto pass = [&] {
-        link.ExtReadPass(0);
+    // A pass waits up to `waitMillis` for bytes on the unit's lines.
+    const auto pass = [&](int waitMillis = 0) {
+        link.ExtReadPass(waitMillis);
         if (WallClock::now() >= nextPass) {
             link.StageCadrPeriferySendingPass();
             nextPass += std::chrono::milliseconds(100);
@@ -244,8 +245,7 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
     const auto deadline = start + kRunLimit;
     // The loader's preamble: its ident text once the port runs at 19200, then its ident bytes come back.
     while (panel.Ports().GetExtDevProgState() < 2 && WallClock::now() < deadline) {
-        pass();
-        ::usleep(10000);
+        pass(10);
     }
     const std::string ident = "\"4A 01 FF|";
     WriteAll(far, reinterpret_cast<const uint8_t*>(ident.data()), ident.size());
@@ -253,9 +253,8 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
     const Bytes identBytes = {0x4A, 0x01, 0xFF};
     while (std::search(heard.begin(), heard.end(), identBytes.begin(), identBytes.end()) == heard.end() &&
            WallClock::now() < deadline) {
-        pass();
+        pass(10);
         Move(far, [&](const uint8_t* b, size_t n) { heard.insert(heard.end(), b, b + n); });
-        ::usleep(10000);
     }
     ASSERT_EQ(panel.Ports().GetExtDevProgState(), 3);
     const uint8_t c = 'C';
@@ -298,8 +297,7 @@ TEST_F(AccessoryLrzszTest, UnitSendsTheImageToRx) {
     // Passes until the EOT went out and port 0 is back at its speed.
     const auto settled = WallClock::now() + kRunLimit;
     while (panel.Ports().GetExtDevProgramming(0) != 0 && WallClock::now() < settled) {
-        pass();
-        ::usleep(10000);
+        pass(10);
     }
     EXPECT_EQ(panel.Ports().GetExtDevProgramming(0), 0);
     EXPECT_EQ(unit.SimulatedSerialPorts().Applied(kPort0)->baud, 9600u);
@@ -363,9 +361,9 @@ TEST_F(AccessoryLrzszTest, SimulatedLoaderReceivesAFileFromSx) {
             }
         });
     }
-    while (accessory.Loader().Active() && WallClock::now() < deadline) {
-        ::usleep(10000);
-    }
+    accessory.Loader().WaitEnded(
+        std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WallClock::now()),
+                 std::chrono::milliseconds{0}));
     const double seconds = std::chrono::duration<double>(WallClock::now() - start).count();
     std::printf("sx run: %.2f s\n", seconds);
     accessory.Stop();

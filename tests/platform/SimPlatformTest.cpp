@@ -547,6 +547,8 @@ TEST(SimPlatformTest, PortsThatCannotBeBoundAreKeptUntilTheyWork) {
     EXPECT_EQ(unit.SimulatedSockets().ListeningPort(), 0);  // a PC connecting now would be refused
     ASSERT_EQ(sockets.Listen(link), 0);
     EXPECT_EQ(unit.SimulatedSockets().ListeningPort(), ports[0]);
+    EXPECT_EQ(unit.SimulatedSockets().WaitListeningPort(0, std::chrono::milliseconds{0}), ports[0]);
+    EXPECT_EQ(unit.SimulatedSockets().WaitListeningPort(ports[0], std::chrono::milliseconds{0}), 0);  // none other
     const int discovery = sockets.BindUdp(2011);
     ASSERT_GE(discovery, 0);
     EXPECT_EQ(unit.SimulatedSockets().UnboundPorts(), std::vector<std::string>{});

@@ -88,6 +88,11 @@ bool SimAccessoryLoader::Active() const {
     return phase_ != Phase::Off;
 }
 
+bool SimAccessoryLoader::WaitEnded(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, limit, [this] { return phase_ == Phase::Off; });
+}
+
 bool SimAccessoryLoader::Step(SimSerialPorts& ports, const std::string& device, Clock& clock) {
     std::lock_guard lock(mutex_);
     if (phase_ == Phase::Off) {
@@ -228,6 +233,7 @@ void SimAccessoryLoader::Store() {
         std::ofstream file(options_.imagePath, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(stored_.data()), static_cast<std::streamsize>(stored_.size()));
     }
+    ended_.notify_all();
 }
 
 std::vector<uint8_t> SimAccessoryLoader::StoredImage() const {

@@ -1,6 +1,8 @@
 // The boot loader of a simulated accessory, so a firmware update of an accessory can be run and tested.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -42,6 +44,8 @@ public:
     // Where a load stores its image when its options name no file (the simulation's data directory).
     void SetImagePath(const std::string& path);
     bool Active() const;
+    // Waits for a running load to end (its image stored), at most `limit`; whether it has ended.
+    bool WaitEnded(std::chrono::milliseconds limit) const;
     // One look at the line; true once, when the image has been stored and the loader has ended.
     bool Step(SimSerialPorts& ports, const std::string& device, Clock& clock);
 
@@ -66,6 +70,7 @@ private:
     void Store();
 
     mutable std::mutex mutex_;
+    mutable std::condition_variable ended_;
     SimLoaderOptions options_;
     std::string imagePath_;
     Phase phase_ = Phase::Off;

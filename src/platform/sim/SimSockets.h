@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -42,6 +44,12 @@ public:
         std::lock_guard<std::mutex> hold(mutex_);
         return listeningPort_;
     }
+    // Waits until the link listens on a port other than `other` (0: any), for at most `limit`; the port, or 0.
+    uint16_t WaitListeningPort(uint16_t other, std::chrono::milliseconds limit) const {
+        std::unique_lock<std::mutex> hold(mutex_);
+        listening_.wait_for(hold, limit, [&] { return listeningPort_ != 0 && listeningPort_ != other; });
+        return listeningPort_ != other ? listeningPort_ : 0;
+    }
 
 protected:
     int DoBind(uint16_t port, bool udp) override {
@@ -59,6 +67,7 @@ protected:
             std::lock_guard<std::mutex> hold(mutex_);
             listeningHandle_ = handle;
             listeningPort_ = port;
+            listening_.notify_all();
         }
         Note(2010, result == 0, error);
         return result;
@@ -121,6 +130,7 @@ private:
     uint16_t answer_;
     mutable std::mutex mutex_;
     std::map<uint16_t, std::string> unbound_;
+    mutable std::condition_variable listening_;
     int listeningHandle_ = -1;
     uint16_t listeningPort_ = 0;
 };

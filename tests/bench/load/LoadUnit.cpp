@@ -681,14 +681,17 @@ int main(int argc, char** argv) {
     // A busy host may give the unit's listening socket a port another program's socket holds; the unit then
     // binds afresh after a while. The PCs connect, as a PC program does, once it listens, and try again until then.
     const auto connectTcp = [&platform] {
-        const SteadyTime::time_point begin = SteadyTime::now();
+        const SteadyTime::time_point end = SteadyTime::now() + kConnectLimit;
+        uint16_t refused = 0;
         while (true) {
-            auto client = std::make_unique<pcclient::StreamClient>(
-                pcclient::StreamClient::ConnectTcp(platform.SimulatedSockets().ListeningPort()));
-            if (client->Connected() || SteadyTime::now() - begin >= kConnectLimit) {
+            const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyTime::now()),
+                                       std::chrono::milliseconds{0});
+            const uint16_t port = platform.SimulatedSockets().WaitListeningPort(refused, left);
+            auto client = std::make_unique<pcclient::StreamClient>(pcclient::StreamClient::ConnectTcp(port));
+            if (client->Connected() || SteadyTime::now() >= end) {
                 return client;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            refused = port;  // that socket is going: the next one the unit listens on
         }
     };
     std::vector<std::unique_ptr<Pc>> pcs;
