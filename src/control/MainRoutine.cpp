@@ -17,7 +17,7 @@
 #include "bus/CreateDevice.h"
 #include "bus/PowerModule.h"
 #include "control/AutoLoad.h"
-#include "control/ChannelsAndDetectors.h"
+#include "control/NewChannel.h"
 #include "control/CommandFiles.h"
 #include "control/FactoryState.h"
 #include "control/HeaterMap.h"

@@ -1,7 +1,7 @@
-// The panel's view of the model: channel count, detectors and the copies between method slots.
+// The panel's view of the model: the channel count, a new channel, and the copies between method slots.
 #include <cstdio>
 
-#include "control/ChannelsAndDetectors.h"
+#include "control/NewChannel.h"
 #include "instrument/Panel.h"
 #include "model/LangStrings.h"
 #include "accessories/ExtDev.h"
@@ -9,7 +9,6 @@
 #include "model/Clapan.h"
 #include "model/Tap.h"
 #include "model/Vaporizer.h"
-#include "platform/Console.h"
 #include "regulation/Detector.h"
 #include "regulation/SingleTherm.h"
 #include "services/NameDictionary.h"
@@ -94,19 +93,6 @@ void AddChannel(ClockThread* clock, CChromatograph& chromatograph, uint8_t index
     channel.SetType(TYPE_CHAN);
     channel.SetStage(STAGE_OFF);
     chromatograph.AddChannel(channel);
-}
-
-float GetDetectorSample(CChromatograph& chromatograph, uint16_t position, uint8_t connection) {
-    return chromatograph.GetDetector(position)->PopRawSample(connection);
-}
-
-uint16_t GetBufCountSize(CChromatograph& chromatograph, uint16_t position, uint8_t connection) {
-    CDetector* detector = chromatograph.GetDetector(position);
-    if (detector == nullptr) {
-        platform::Con().Printf("WARNING: CPanel::GetBufCountSize : DETECTOR NOT EXIST (EN = %u)\n", position);
-        return 0;
-    }
-    return static_cast<uint16_t>(detector->GetRawSampleCount(connection));
 }
 
 void CPanel::CopyMethodToNewSlot() {

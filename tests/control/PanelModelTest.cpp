@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "control/ChannelsAndDetectors.h"
+#include "control/NewChannel.h"
 #include "control/ConfigSignature.h"
 #include "control/InstrumentActions.h"
 #include "instrument/Panel.h"

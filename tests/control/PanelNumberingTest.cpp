@@ -8,7 +8,7 @@
 #include "bus/GasModule.h"
 #include "bus/PowerModule.h"
 #include "instrument/Panel.h"
-#include "control/ChannelsAndDetectors.h"
+#include "control/NewChannel.h"
 #include "control/Numbering.h"
 #include "control/PanelBoardRig.h"
 #include "services/RemoveList.h"
