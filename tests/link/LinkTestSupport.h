@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/CompFrame.h"
+#include "platform/Stop.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace linktest {
@@ -41,6 +42,21 @@ inline int ConnectLoopback(uint16_t port) {
 }
 
 using Bytes = std::vector<uint8_t>;
+
+// Everything waiting on a descriptor now (what the unit wrote to a far end), as text; waits for nothing more.
+inline std::string TakeWaiting(int fd) {
+    std::string text;
+    char bytes[256];
+    platform::StopToken never;
+    while (platform::WaitReadable(fd, never, 0) == platform::WaitResult::Ready) {
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n <= 0) {
+            break;
+        }
+        text.append(bytes, static_cast<size_t>(n));
+    }
+    return text;
+}
 
 inline Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 

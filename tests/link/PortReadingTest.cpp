@@ -66,9 +66,9 @@ PeripheralCadr Line(const std::string& text) {
 // The link over the simulated platform with a model, the main mutex and the deferred deletion wired. The
 // link's own threads are not started: the test runs the reading pass itself, holding the far end of every
 // serial port and connecting loopback TCP clients.
-class ExtReadThreadTest : public ::testing::Test {
+class PortReadingTest : public ::testing::Test {
 protected:
-    ExtReadThreadTest() : unit(ReadThreadOptions(), clock, console) {
+    PortReadingTest() : unit(ReadThreadOptions(), clock, console) {
         panel.Wiring().chrom = &chrom;
         panel.Wiring().globalTime = &time;
         panel.Wiring().removeList = &removeList;
@@ -85,7 +85,7 @@ protected:
             received.push_back({record.DevName, record.ParamName, connection});
         });
     }
-    ~ExtReadThreadTest() override {
+    ~PortReadingTest() override {
         link.reset();
         for (int fd : clients) {
             ::close(fd);
@@ -113,19 +113,7 @@ protected:
     void IdlePass() { ASSERT_TRUE(link->ExtReadPass(0)); }
 
     // Everything the unit wrote to a serial port so far.
-    std::string Written(uint8_t port) {
-        std::string text;
-        char bytes[256];
-        platform::StopToken never;
-        while (platform::WaitReadable(Far(port), never, 0) == platform::WaitResult::Ready) {
-            ssize_t n = ::read(Far(port), bytes, sizeof bytes);
-            if (n <= 0) {
-                break;
-            }
-            text.append(bytes, static_cast<size_t>(n));
-        }
-        return text;
-    }
+    std::string Written(uint8_t port) { return linktest::TakeWaiting(Far(port)); }
 
     bool MainMutexFree() {
         if (!mainMutex.try_lock()) {
@@ -150,7 +138,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ExtReadThreadTest, APcFrameSplitOverTwoReadsIsAppliedOnTheSecond) {
+TEST_F(PortReadingTest, APcFrameSplitOverTwoReadsIsAppliedOnTheSecond) {
     const int pc = ConnectClient();
     const Bytes frame = PcFrame("C", "Start~", "1");
     Send(pc, Bytes(frame.begin(), frame.begin() + 5));
@@ -165,7 +153,7 @@ TEST_F(ExtReadThreadTest, APcFrameSplitOverTwoReadsIsAppliedOnTheSecond) {
     EXPECT_EQ(received[0].connection, 1);  // connection 0 works on slot 1
 }
 
-TEST_F(ExtReadThreadTest, BodiesOfNoOrOneByteAreSkipped) {
+TEST_F(PortReadingTest, BodiesOfNoOrOneByteAreSkipped) {
     const int pc = ConnectClient();
     Bytes bytes = {kCompFrameStart, kCompFrameEnd, kCompFrameStart, 'N', kCompFrameEnd};
     const Bytes frame = PcFrame("N", "Ack", "1");
@@ -176,7 +164,7 @@ TEST_F(ExtReadThreadTest, BodiesOfNoOrOneByteAreSkipped) {
     EXPECT_EQ(received[0].paramName, "Ack");
 }
 
-TEST_F(ExtReadThreadTest, AThrowingLookupEndsThePassAndTheNextRunsWithTheMainMutexFree) {
+TEST_F(PortReadingTest, AThrowingLookupEndsThePassAndTheNextRunsWithTheMainMutexFree) {
     const int pc = ConnectClient();
     link->SetCompHandler([](const CompTextRecord&, uint16_t) { throw "Error: Channel nothing"; });
     Send(pc, PcFrame("C", "Start~", "1"));
@@ -194,7 +182,7 @@ TEST_F(ExtReadThreadTest, AThrowingLookupEndsThePassAndTheNextRunsWithTheMainMut
     EXPECT_TRUE(MainMutexFree());
 }
 
-TEST_F(ExtReadThreadTest, WhileABoardIsProgrammedPcBytesAreDropped) {
+TEST_F(PortReadingTest, WhileABoardIsProgrammedPcBytesAreDropped) {
     const int pc = ConnectClient();
     panel.Status().StopWork();
     const Bytes first = PcFrame("C", "Start~", "1");
@@ -211,7 +199,7 @@ TEST_F(ExtReadThreadTest, WhileABoardIsProgrammedPcBytesAreDropped) {
     EXPECT_EQ(received[0].paramName, "Stop~");
 }
 
-TEST_F(ExtReadThreadTest, AClientThatClosesIsClosed) {
+TEST_F(PortReadingTest, AClientThatClosesIsClosed) {
     const int pc = ConnectClient();
     ASSERT_GE(link->GetPortFd(4), 0);
     ::close(pc);
@@ -262,7 +250,7 @@ private:
 
 // A PC whose connection is reset shows POLLERR: the flag that the PC sending thread reads under the main
 // mutex is cleared with that mutex held.
-TEST_F(ExtReadThreadTest, AResetTcpClientIsHandledUnderTheMainMutex) {
+TEST_F(PortReadingTest, AResetTcpClientIsHandledUnderTheMainMutex) {
     const int pc = ConnectClient();
     ASSERT_EQ(link->GetSendAllEther(0), 1);
     const linger reset{1, 0};
@@ -276,7 +264,7 @@ TEST_F(ExtReadThreadTest, AResetTcpClientIsHandledUnderTheMainMutex) {
     EXPECT_EQ(link->GetPortFd(4), -1);  // and the read that follows closes it
 }
 
-TEST_F(ExtReadThreadTest, Port2FollowsDsrIntoPcModeAndCdBackIntoDeviceMode) {
+TEST_F(PortReadingTest, Port2FollowsDsrIntoPcModeAndCdBackIntoDeviceMode) {
     std::vector<uint8_t> removedPorts;
     link->GetReadRoutes().removeDevice = [&](CExtPanel&, uint8_t port) { removedPorts.push_back(port); };
     const char* rs = CExtPanel::kPortNames[2];
@@ -314,7 +302,7 @@ TEST_F(ExtReadThreadTest, Port2FollowsDsrIntoPcModeAndCdBackIntoDeviceMode) {
     EXPECT_EQ(removedPorts.size(), 1u);
 }
 
-TEST_F(ExtReadThreadTest, DsrFallingDisconnectsTheSerialPcAndRisingReconnectsItWithAFullUpload) {
+TEST_F(PortReadingTest, DsrFallingDisconnectsTheSerialPcAndRisingReconnectsItWithAFullUpload) {
     const char* rs = CExtPanel::kPortNames[2];
     Serial().SetDsr(rs, true);
     IdlePass();
@@ -336,7 +324,7 @@ TEST_F(ExtReadThreadTest, DsrFallingDisconnectsTheSerialPcAndRisingReconnectsItW
     EXPECT_EQ(link->GetRSReConnect(), 1);
 }
 
-TEST_F(ExtReadThreadTest, PcBytesOnPort2AreReadOnlyInPcMode) {
+TEST_F(PortReadingTest, PcBytesOnPort2AreReadOnlyInPcMode) {
     const char* rs = CExtPanel::kPortNames[2];
     Serial().SetDsr(rs, true);
     IdlePass();
@@ -346,7 +334,7 @@ TEST_F(ExtReadThreadTest, PcBytesOnPort2AreReadOnlyInPcMode) {
     EXPECT_EQ(received[0].connection, 1);
 }
 
-TEST_F(ExtReadThreadTest, ModeOneValveIsCreatedByItsFirstLineAndRemovedWhenTheModeChanges) {
+TEST_F(PortReadingTest, ModeOneValveIsCreatedByItsFirstLineAndRemovedWhenTheModeChanges) {
     panel.Ports().SetComPortMode(1, 1);
     Send(Far(1), ToBytes("V1.0\r"));
     Pass();
@@ -372,7 +360,7 @@ TEST_F(ExtReadThreadTest, ModeOneValveIsCreatedByItsFirstLineAndRemovedWhenTheMo
     EXPECT_TRUE(console.Contains("RemoveTap\n"));
 }
 
-TEST_F(ExtReadThreadTest, ModeOneAnswersFollowTheLastQuery) {
+TEST_F(PortReadingTest, ModeOneAnswersFollowTheLastQuery) {
     link->CreateSerialValve(1);
     CMultiPosValve* valve = chrom.GetMultiPosValveByPort(1);
     ASSERT_NE(valve, nullptr);
@@ -401,7 +389,7 @@ TEST_F(ExtReadThreadTest, ModeOneAnswersFollowTheLastQuery) {
     EXPECT_EQ(link->GetVrAnswerStep(1), 0);
 }
 
-TEST_F(ExtReadThreadTest, ModeTwoLines) {
+TEST_F(PortReadingTest, ModeTwoLines) {
     panel.Ports().SetComPortMode(1, 2);
     struct Case {
         const char* line;
@@ -431,7 +419,7 @@ TEST_F(ExtReadThreadTest, ModeTwoLines) {
     EXPECT_EQ(link->GetPortDevType(1), CExtPanel::kValvesWithIdsDevice);
 }
 
-TEST_F(ExtReadThreadTest, ModeTwoPositionAnswers) {
+TEST_F(PortReadingTest, ModeTwoPositionAnswers) {
     struct Case {
         const char* line;
         uint8_t position;
@@ -453,7 +441,7 @@ TEST_F(ExtReadThreadTest, ModeTwoPositionAnswers) {
     }
 }
 
-TEST_F(ExtReadThreadTest, ModeTwoVersionWithoutBlankComesAsDateSpareLineAndVersion) {
+TEST_F(PortReadingTest, ModeTwoVersionWithoutBlankComesAsDateSpareLineAndVersion) {
     ValveBusLineProcessing(*link, 0, Line("5x\r"));
     CMultiPosValve* valve = chrom.GetMultiPosValveByPortAndID(0, 5);
     ASSERT_NE(valve, nullptr);
@@ -475,7 +463,7 @@ TEST_F(ExtReadThreadTest, ModeTwoVersionWithoutBlankComesAsDateSpareLineAndVersi
     EXPECT_EQ(valve->GetDate(), "");
 }
 
-TEST_F(ExtReadThreadTest, LineIdsAndPrintableLines) {
+TEST_F(PortReadingTest, LineIdsAndPrintableLines) {
     struct Case {
         const char* line;
         uint8_t id;
@@ -492,7 +480,7 @@ TEST_F(ExtReadThreadTest, LineIdsAndPrintableLines) {
 }
 
 // Three valves with IDs come up on one port, each answering its version query, and leave with the mode.
-TEST_F(ExtReadThreadTest, ThreeValvesWithIdsComeUpAndLeaveWithTheMode) {
+TEST_F(PortReadingTest, ThreeValvesWithIdsComeUpAndLeaveWithTheMode) {
     panel.Ports().SetComPortMode(1, 2);
     for (char id : {'0', '1', '2'}) {
         Send(Far(1), ToBytes(std::string(1, id) + "?\r"));
@@ -526,7 +514,7 @@ TEST_F(ExtReadThreadTest, ThreeValvesWithIdsComeUpAndLeaveWithTheMode) {
     }
 }
 
-TEST_F(ExtReadThreadTest, AccessoryFramesGoToTheHandlerOfTheirType) {
+TEST_F(PortReadingTest, AccessoryFramesGoToTheHandlerOfTheirType) {
     std::vector<uint8_t> types;
     for (uint8_t type = 0; type < ExtReadRoutes::kFrameTypes; ++type) {
         link->GetReadRoutes().frameHandlers[type] = [&types](CExtPanel&, uint8_t port, const PeripheralCadr& frame) {
@@ -552,7 +540,7 @@ TEST_F(ExtReadThreadTest, AccessoryFramesGoToTheHandlerOfTheirType) {
     EXPECT_FALSE(console.Contains("Cadr(Length = 3): 2 11 22 \n"));
 }
 
-TEST_F(ExtReadThreadTest, Port0AnswersGoToFirmwareLoadingWhileItIsRequested) {
+TEST_F(PortReadingTest, Port0AnswersGoToFirmwareLoadingWhileItIsRequested) {
     int frames = 0;
     Bytes answers;
     link->GetReadRoutes().frameHandlers[2] = [&](CExtPanel&, uint8_t, const PeripheralCadr&) { ++frames; };
@@ -577,7 +565,7 @@ TEST_F(ExtReadThreadTest, Port0AnswersGoToFirmwareLoadingWhileItIsRequested) {
     EXPECT_EQ(answers.size(), bytes.size());
 }
 
-TEST_F(ExtReadThreadTest, AnAccessoryBurstIsReadInPiecesTheAssemblerTakesWhole) {
+TEST_F(PortReadingTest, AnAccessoryBurstIsReadInPiecesTheAssemblerTakesWhole) {
     int frames = 0;
     link->GetReadRoutes().frameHandlers[5] = [&](CExtPanel&, uint8_t, const PeripheralCadr&) { ++frames; };
     // 100 frames of 13 bytes: more than the assembler takes in one piece.

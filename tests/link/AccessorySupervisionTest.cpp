@@ -32,9 +32,9 @@ constexpr uint8_t kValvePort = 0;
 
 // Two channels (start numbers 0 and 1) and the link over the simulated platform without threads of its own:
 // the test runs the waiting pass and the accessory sender's valve poll itself and reads the far ends.
-class WaitProcTest : public ::testing::Test {
+class AccessorySupervisionTest : public ::testing::Test {
 protected:
-    WaitProcTest() : unit(linktest::LoopbackOptions("/tmp/waitproc-test-unused"), clock, console) {
+    AccessorySupervisionTest() : unit(linktest::LoopbackOptions("/tmp/waitproc-test-unused"), clock, console) {
         for (uint8_t i = 0; i < 2; ++i) {
             CChannel channel(&time);
             channel.SetType(TYPE_CHAN);
@@ -112,18 +112,7 @@ protected:
         return out;
     }
     std::string Written(uint8_t port) {
-        const int far = unit.SimulatedSerialPorts().FarEnd(CExtPanel::kPortNames[port]);
-        std::string text;
-        char bytes[256];
-        platform::StopToken never;
-        while (platform::WaitReadable(far, never, 0) == platform::WaitResult::Ready) {
-            const ssize_t n = ::read(far, bytes, sizeof bytes);
-            if (n <= 0) {
-                break;
-            }
-            text.append(bytes, static_cast<size_t>(n));
-        }
-        return text;
+        return linktest::TakeWaiting(unit.SimulatedSerialPorts().FarEnd(CExtPanel::kPortNames[port]));
     }
 
     platform::sim::CaptureConsole console;
@@ -140,7 +129,7 @@ protected:
     uint32_t nextUnique = 500;
 };
 
-TEST_F(WaitProcTest, ConnectedSamplerHearsOfItsChannelsSeriesOnceEachWay) {
+TEST_F(AccessorySupervisionTest, ConnectedSamplerHearsOfItsChannelsSeriesOnceEachWay) {
     auto* sampler = Place<CAGS>(EXT_DEV_GAS, 0);
     sampler->SetConnected(1);
     chrom.GetChannel(1).SetSeries(1);
@@ -162,7 +151,7 @@ TEST_F(WaitProcTest, ConnectedSamplerHearsOfItsChannelsSeriesOnceEachWay) {
     EXPECT_EQ(Frames(kAccessoryPort).back(), (linktest::Bytes{2, 0}));
 }
 
-TEST_F(WaitProcTest, AccessoryOfEveryChannelIsInASeriesWhileAnyChannelIs) {
+TEST_F(AccessorySupervisionTest, AccessoryOfEveryChannelIsInASeriesWhileAnyChannelIs) {
     auto* sampler = Place<CAGS>(EXT_DEV_GAS, kWaitEveryChannel);
     sampler->SetConnected(1);
     chrom.GetChannel(1).SetSeries(1);
@@ -177,7 +166,7 @@ TEST_F(WaitProcTest, AccessoryOfEveryChannelIsInASeriesWhileAnyChannelIs) {
     EXPECT_EQ(sampler->GetSeriesState(), 0);
 }
 
-TEST_F(WaitProcTest, UnconnectedSamplerStillHearsOfEachAnalysis) {
+TEST_F(AccessorySupervisionTest, UnconnectedSamplerStillHearsOfEachAnalysis) {
     auto* sampler = Place<CAGS>(EXT_DEV_GAS, 0);
     chrom.GetChannel(0).SetSeries(1);
     chrom.GetChannel(0).SetStage(STAGE_ANALYSIS);
@@ -195,7 +184,7 @@ TEST_F(WaitProcTest, UnconnectedSamplerStillHearsOfEachAnalysis) {
     EXPECT_EQ(Count("Send Kadr Command 3"), 1u);
 }
 
-TEST_F(WaitProcTest, TwoForcedStopsBeforeAPassSendOneStop) {
+TEST_F(AccessorySupervisionTest, TwoForcedStopsBeforeAPassSendOneStop) {
     auto* sampler = Place<CALS>(EXT_DEV_AS, 0);
     sampler->SetConnected(1);
     sampler->SetSeriesState(1);
@@ -208,7 +197,7 @@ TEST_F(WaitProcTest, TwoForcedStopsBeforeAPassSendOneStop) {
     EXPECT_FALSE(sampler->IsForcedStop());
 }
 
-TEST_F(WaitProcTest, UnacknowledgedMethodIsSentSixTimesThenGivenUp) {
+TEST_F(AccessorySupervisionTest, UnacknowledgedMethodIsSentSixTimesThenGivenUp) {
     auto* sampler = Place<CAGS>(EXT_DEV_GAS, 0);
     sampler->SetMethodChanged();
     std::vector<uint8_t> sentAt;
@@ -231,7 +220,7 @@ TEST_F(WaitProcTest, UnacknowledgedMethodIsSentSixTimesThenGivenUp) {
     EXPECT_EQ(link->GetAckWait(kAccessoryPort, CExtPanel::kAckMethod), 0);
 }
 
-TEST_F(WaitProcTest, DataFrameStaysQueuedUntilAcknowledgedThenTheNextGoes) {
+TEST_F(AccessorySupervisionTest, DataFrameStaysQueuedUntilAcknowledgedThenTheNextGoes) {
     auto* sampler = Place<CALS>(EXT_DEV_AS, 0);
     PeripheralCadr first{};
     first.Length = 2;
@@ -253,7 +242,7 @@ TEST_F(WaitProcTest, DataFrameStaysQueuedUntilAcknowledgedThenTheNextGoes) {
     EXPECT_EQ(link->GetAckWait(kAccessoryPort, CExtPanel::kAckData), 1);
 }
 
-TEST_F(WaitProcTest, SilentPortsByTheirMode) {
+TEST_F(AccessorySupervisionTest, SilentPortsByTheirMode) {
     struct Case {
         uint8_t mode;
         bool valve;
@@ -287,7 +276,7 @@ TEST_F(WaitProcTest, SilentPortsByTheirMode) {
     }
 }
 
-TEST_F(WaitProcTest, ValveWithANewIdIsToldAndLeavesTheModel) {
+TEST_F(AccessorySupervisionTest, ValveWithANewIdIsToldAndLeavesTheModel) {
     panel.Ports().SetComPortMode(kValvePort, 2);
     CMultiPosValve* renamed = PlaceValve(3);
     renamed->SetNewID(5);
@@ -300,7 +289,7 @@ TEST_F(WaitProcTest, ValveWithANewIdIsToldAndLeavesTheModel) {
     EXPECT_TRUE(console.Contains("RemoveTap 3\n"));
 }
 
-TEST_F(WaitProcTest, ValveInAChannelMovesWhenItsPositionChangesAndLeavesAfterSilence) {
+TEST_F(AccessorySupervisionTest, ValveInAChannelMovesWhenItsPositionChangesAndLeavesAfterSilence) {
     panel.Ports().SetComPortMode(kValvePort, 2);
     CMultiPosValve* valve = PlaceValve(2, 0);
     chrom.GetChannel(0).SetStage(STAGE_READY);
@@ -322,7 +311,7 @@ TEST_F(WaitProcTest, ValveInAChannelMovesWhenItsPositionChangesAndLeavesAfterSil
     EXPECT_EQ(link->GetPortDevType(kValvePort), CExtPanel::kNoDevice);
 }
 
-TEST_F(WaitProcTest, ValvePollOfAModeTwoPortCyclesItsIds) {
+TEST_F(AccessorySupervisionTest, ValvePollOfAModeTwoPortCyclesItsIds) {
     panel.Ports().SetComPortMode(kValvePort, 2);
     CMultiPosValve* valve = PlaceValve(4);
     std::string expected;
@@ -340,7 +329,7 @@ TEST_F(WaitProcTest, ValvePollOfAModeTwoPortCyclesItsIds) {
     EXPECT_EQ(valve->GetLastCommand(), "CP");
 }
 
-TEST_F(WaitProcTest, ValvePollOfAModeOnePortByWhatTheValveIsKnownFor) {
+TEST_F(AccessorySupervisionTest, ValvePollOfAModeOnePortByWhatTheValveIsKnownFor) {
     panel.Ports().SetComPortMode(kValvePort, 1);
     const auto poll = [this] {
         link->PeriferyValvePoll(kValvePort);
@@ -363,7 +352,7 @@ TEST_F(WaitProcTest, ValvePollOfAModeOnePortByWhatTheValveIsKnownFor) {
     EXPECT_EQ(valve->GetLastCommand(), "CP");
 }
 
-TEST_F(WaitProcTest, ModeOneValveSilenceCountsTheSecondsBetweenPolls) {
+TEST_F(AccessorySupervisionTest, ModeOneValveSilenceCountsTheSecondsBetweenPolls) {
     panel.Ports().SetComPortMode(kValvePort, 1);
     link->CreateSerialValve(kValvePort);
     chrom.GetMultiPosValveByPort(kValvePort)->SetPosCountKnown();
@@ -379,7 +368,7 @@ TEST_F(WaitProcTest, ModeOneValveSilenceCountsTheSecondsBetweenPolls) {
     panel.Wiring().globalTime = &time;
 }
 
-TEST_F(WaitProcTest, WaitingThreadRunsItsPassesOnTheClock) {
+TEST_F(AccessorySupervisionTest, WaitingThreadRunsItsPassesOnTheClock) {
     auto second = std::make_unique<CExtPanel>();
     second->SetPlatform(unit);
     unit.SimulatedThreads().FailNextStarts(3);
