@@ -181,14 +181,30 @@ uint16_t RegulatorMethods(CPanel& panel, TextCadrTable& table, const CRegulatorO
     return sum;
 }
 
-// The frames a re-wired element brings: its configuration and working method; a thermostat's method entries go
-// out under the elements it heats, with their own frames.
-class ElementFrames final : public CElementVisitor {
+// A visitor that collects one element's frames for one PC connection and counts them.
+class FrameCountingVisitor : public CElementVisitor {
 public:
-    ElementFrames(CPanel& panel, TextCadrTable& table, uint16_t connection)
+    FrameCountingVisitor(CPanel& panel, TextCadrTable& table, uint16_t connection)
         : panel(panel), table(table), connection(connection) {}
 
     uint16_t Sum() const { return sum; }
+
+protected:
+    void Add(uint16_t count) { sum = static_cast<uint16_t>(sum + count); }
+
+    CPanel& panel;
+    TextCadrTable& table;
+    uint16_t connection;
+
+private:
+    uint16_t sum = 0;
+};
+
+// The frames a re-wired element brings: its configuration and working method; a thermostat's method entries go
+// out under the elements it heats, with their own frames.
+class ElementFrames final : public FrameCountingVisitor {
+public:
+    using FrameCountingVisitor::FrameCountingVisitor;
 
     void Visit(CClapan& e) override {
         Add(BothFrames<CClapan>(panel, table, e, connection, CollectClapanConfigCadr, CollectClapanMethodCadr));
@@ -224,23 +240,12 @@ public:
     void Visit(CInPort& e) override {
         Add(BothFrames<CInPort>(panel, table, e, connection, CollectInPortConfigCadr, CollectInPortMethodCadr));
     }
-
-private:
-    void Add(uint16_t count) { sum = static_cast<uint16_t>(sum + count); }
-
-    CPanel& panel;
-    TextCadrTable& table;
-    uint16_t connection;
-    uint16_t sum = 0;
 };
 
 // The working method frames of an element and of the thermostat and regulators that run its programmes.
-class MethodFamily final : public CElementVisitor {
+class MethodFamily final : public FrameCountingVisitor {
 public:
-    MethodFamily(CPanel& panel, TextCadrTable& table, uint16_t connection)
-        : panel(panel), table(table), connection(connection) {}
-
-    uint16_t Sum() const { return sum; }
+    using FrameCountingVisitor::FrameCountingVisitor;
 
     void Visit(CClapan& e) override {
         Add(CollectClapanMethodCadr(panel, table, e, connection, kWorkSlot));
@@ -284,14 +289,6 @@ public:
         Add(CollectInPortMethodCadr(panel, table, e, connection, kWorkSlot));
         Add(RegulatorMethods(panel, table, e, CRegulatorOwner::kSlotCount, connection));
     }
-
-private:
-    void Add(uint16_t count) { sum = static_cast<uint16_t>(sum + count); }
-
-    CPanel& panel;
-    TextCadrTable& table;
-    uint16_t connection;
-    uint16_t sum = 0;
 };
 
 }  // namespace
