@@ -31,7 +31,7 @@ bool WriteDhcpConfig(CPanel& panel, SaveDone done) {
 }
 
 void CPanel::SaveSettingsAndDhcp(std::function<void(bool)> done) {
-    // The worker writes them in this order, so the settings' result comes last.
+    // The worker answers every save in the order asked, so this DHCP file's result is in before the settings'.
     auto dhcp = std::make_shared<bool>(false);
     (void)WriteDhcpConfig(*this, [dhcp](bool written) { *dhcp = written; });
     SaveSettings(*this, [dhcp, done = std::move(done)](bool written) {

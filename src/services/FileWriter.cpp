@@ -28,12 +28,13 @@ bool FileWriter::Start(platform::Clock& clock, platform::Threads& threads, platf
     clock_ = &clock;
     mainMutex_ = &mainMutex;
     stop_.Reset();
-    running_.store(true);
     if (!threads.Start(thread_, "FileWriter", platform::Scheduling{}, [this] { Loop(); })) {
-        running_.store(false);
         platform::Con().Print("FileWriter not created(((\n");
         return false;
     }
+    // Only once the worker exists are jobs queued: none is left in a queue that no thread does.
+    std::lock_guard<platform::Mutex> queue(queueMutex_);
+    running_.store(true);
     return true;
 }
 
@@ -46,22 +47,27 @@ void FileWriter::Stop() {
         clock_->RequestStop(stop_);
         thread_.Join();
     }
-    running_.store(false);
-    // A job queued while the worker made its last round is done here, as after the worker it would be.
+    // Callers queue under mainMutex: held from the end of the queue to the last job done, it keeps a job
+    // queued after the stop (done at once) behind the ones left.
+    std::unique_lock<platform::Mutex> model;
+    if (mainMutex_ != nullptr) {
+        model = std::unique_lock<platform::Mutex>(*mainMutex_);
+    }
+    // A job queued while the worker made its last round is done here, as after the worker it would be. The
+    // end of the queue, of the worker and of its wake-up is one step: a job is either in what is left here
+    // or done at once by Queue, and no wake-up reaches a closed descriptor.
     std::deque<Job> left;
     {
         std::lock_guard<platform::Mutex> queue(queueMutex_);
+        running_.store(false);
         left.swap(queue_);
-    }
-    if (!left.empty() && mainMutex_ != nullptr) {
-        std::lock_guard<platform::Mutex> model(*mainMutex_);
-        for (Job& job : left) {
-            Finish(job, Perform(job));
+        if (wakeFd_ != -1) {
+            ::close(wakeFd_);
+            wakeFd_ = -1;
         }
     }
-    if (wakeFd_ != -1) {
-        ::close(wakeFd_);
-        wakeFd_ = -1;
+    for (Job& job : left) {
+        Finish(job, Perform(job));
     }
 }
 
@@ -131,33 +137,42 @@ size_t FileWriter::Pending() const {
 }
 
 void FileWriter::Queue(Job job) {
-    if (!running_.load()) {
-        Finish(job, Perform(job));
-        return;
+    if (queueingHook_) {
+        queueingHook_();
     }
     {
+        // Whether the worker runs and the job's place in its queue are decided in one step with Stop's end of
+        // the queue, so no job lands in a queue nobody will do.
         std::lock_guard<platform::Mutex> queue(queueMutex_);
-        // The last queued write of the same file, not begun yet, is replaced by this one: the file ends the same
-        // and the card is written once.
-        if (!job.path.empty()) {
-            for (auto it = queue_.rbegin(); it != queue_.rend(); ++it) {
-                if (it->path == job.path) {
-                    it->content = std::move(job.content);
-                    it->removal = job.removal;
-                    it->write = std::move(job.write);
-                    for (Done& done : job.done) {
-                        it->done.push_back(std::move(done));
-                    }
-                    return;
-                }
-            }
+        if (running_.load()) {
+            Enqueue(std::move(job));
+            return;
         }
-        queue_.push_back(std::move(job));
     }
+    Finish(job, Perform(job));
+}
+
+void FileWriter::Enqueue(Job&& job) {
+    // A write of the same file that is the last job queued, not begun yet, takes this one's snapshot: the file
+    // ends the same and the card is written once. Only the last: moved ahead of a job queued in between (a
+    // removal of the folder, work that reads the file, another save whose asker waits for its answer first),
+    // the write would land before that job, and its asker would hear before that job's asker.
+    if (!job.path.empty() && !queue_.empty() && queue_.back().path == job.path) {
+        Job& last = queue_.back();
+        last.content = std::move(job.content);
+        last.removal = job.removal;
+        last.write = std::move(job.write);
+        for (Done& done : job.done) {
+            last.done.push_back(std::move(done));
+        }
+        return;
+    }
+    queue_.push_back(std::move(job));
     Wake();
 }
 
 void FileWriter::Wake() {
+    // Under queueMutex_ while running_: Stop closes the descriptor only after it has cleared running_.
     const uint64_t one = 1;
     // A full counter is still readable, so a failed write loses no wake-up.
     [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Mutex.h"
@@ -23,9 +24,10 @@ class Clock;
 // without mainMutex, so a slow card never stalls the model. Under the lock a caller takes a snapshot of
 // what is to be written and queues it with what to do once it has landed; the worker writes, then takes
 // mainMutex for that last step alone. Jobs run one after another in the order they came, so the writes of
-// one file keep their order; a replacement of a file whose last queued write has not begun takes that
-// write's place (both callers hear the one result). Until a write lands, Queued answers with its snapshot,
-// so what is read back right after a save is what was saved.
+// one file keep their order and every caller hears its answer in the order it asked; a replacement of a
+// file whose write is the last job queued, not begun yet, takes that write's place (both callers hear the
+// one result). Until a write lands, Queued answers with its snapshot, so what is read back right after a
+// save is what was saved.
 //
 // Before Start and after Stop (the start-up, the end, a test without threads) a job is done at once on the
 // caller's thread, as the unit did before it had a worker.
@@ -46,7 +48,7 @@ public:
     // Starts the worker: from then on jobs are queued. `mainMutex` is the lock the results are applied under.
     bool Start(platform::Clock& clock, platform::Threads& threads, platform::Mutex& mainMutex);
     // Does what is queued, then ends the worker and waits for it. Never called with mainMutex held: the
-    // queued results need it.
+    // queued results need it. A job queued from then on is done at once.
     void Stop();
     bool Running() const { return running_.load(); }
 
@@ -65,6 +67,9 @@ public:
     std::vector<std::string> QueuedIn(std::string_view dir) const;
     // Jobs not yet done (tests).
     size_t Pending() const;
+    // Tests: runs as a job is being queued, before the worker's state is looked at, so a test can stop the
+    // worker exactly there.
+    void SetQueueingHook(Work hook) { queueingHook_ = std::move(hook); }
 
 private:
     struct Job {
@@ -77,7 +82,10 @@ private:
         Work apply;
     };
 
+    // Under mainMutex: runs the job at once when the worker does not run, else queues it.
     void Queue(Job job);
+    // Under queueMutex_, the worker running: appends the job, or merges it into the last one.
+    void Enqueue(Job&& job);
     void Loop();
     // On the worker: does one job, then applies its result under mainMutex.
     void Do(Job& job);
@@ -97,4 +105,5 @@ private:
     std::deque<Job> queue_;
     // The job the worker is doing, still read back from until its result is applied.
     std::unique_ptr<Job> current_;
+    Work queueingHook_;
 };

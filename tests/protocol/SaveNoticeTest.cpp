@@ -4,14 +4,24 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FrameRig.h"
 #include "files/MethodFiles.h"
+#include "files/SettingsFile.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Mutex.h"
+#include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimThreads.h"
 #include "protocol/CompProtocolHandler.h"
 #include "protocol/CompTextRecord.h"
 #include "protocol/ModifiedCadrs.h"
@@ -34,13 +44,14 @@ protected:
     void TearDown() override { std::filesystem::remove_all(root); }
 
     // An entry from the PC, as its frame brings it.
-    void FromPc(const std::string& devName, int devNumber, const std::string& paramName) {
+    void FromPc(const std::string& devName, int devNumber, const std::string& paramName,
+                const std::string& value = "1") {
         CompTextRecord record;
         record.DevName = devName;
         record.DevNumber = devNumber;
         record.ParamName = paramName;
         record.TypeLetter = "i";
-        record.Values = {"1"};
+        record.Values = {value};
         record.ValuesCount = 1;
         const CompProtocolHandler handler(panel, devNames, paramNames);
         handler(record, kSaveNoticePc);
@@ -94,4 +105,47 @@ TEST_F(SaveNoticeTest, AMethodSaveTheCardRefusedReadsOtherwiseThanOneThatWroteIt
         EXPECT_EQ(panel.Status().GetCommandResult(), 0) << c.what;
         EXPECT_TRUE(console.Contains("File not opened")) << c.what;
     }
+}
+
+// Settings saves a PC asks back to back, each after a change, while the card's worker writes the first one's
+// DHCP file: each is told it was written, and the file holds the last change.
+TEST_F(SaveNoticeTest, SettingsSavesAskedBackToBackAreEachToldWritten) {
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    platform::SteadyClock clock;
+    platform::sim::SimThreads threads;
+    platform::sim::SimFileSystem card(root);
+    // The first sync holds the worker in the first write until the PC has asked everything.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::promise<void> entered;
+    std::future<void> inside = entered.get_future();
+    bool first = true;
+    card.SetSyncHook([&] {
+        if (std::exchange(first, false)) {
+            entered.set_value();
+        }
+        opened.wait();
+    });
+    panel.Wiring().fileSystem = &card;
+    FileWriter& writer = panel.GetFileWriter();
+    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
+    const auto change = [&](int i) {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        FromPc("C", chrom.GetCompNumber(), "TimeFailWait=", std::to_string(20 + i));
+        FromPc("N", 1, "SS");
+    };
+    Told("SSC");
+    change(0);
+    inside.wait();
+    for (int i = 1; i < 5; ++i) {
+        change(i);
+    }
+    gate.set_value();
+    writer.Stop();
+    panel.Wiring().fileSystem = files.get();
+    EXPECT_EQ(Told("SSC"), (std::vector<std::string>{"1", "1", "1", "1", "1"}));
+    std::ifstream in(root + kSettingsDir + kSettingsFileName);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\nTimeFailureWait=24\n"), std::string::npos) << text.str();
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -116,24 +117,65 @@ TEST_F(FileWriterTest, WritesOfOneFileKeepTheirOrder) {
     EXPECT_EQ(Card("/mnt/mmc/a"), "2");
 }
 
-// A later snapshot of a file whose queued write has not begun takes its place: the card is written once,
-// with the last, and every caller hears that result, in the order they asked. A write under way is not
-// replaced: the next one comes after it.
-TEST_F(FileWriterTest, ALaterSnapshotReplacesOneNotYetWritten) {
+// A later snapshot of a file whose queued write has not begun, and is the last job queued, takes its place:
+// the card is written once, with the later one, and both callers hear that result. A job queued in between
+// keeps the later snapshot behind it, so every caller hears its answer in the order asked.
+TEST_F(FileWriterTest, ALaterSnapshotReplacesTheLastQueuedWriteOfItsFile) {
     Start();
     Close();
     WaitClosed();
     Save("/mnt/mmc/a", "1");
-    Save("/mnt/mmc/b", "x");
     Save("/mnt/mmc/a", "2");
+    Save("/mnt/mmc/b", "x");
     Save("/mnt/mmc/a", "3");
-    EXPECT_EQ(writer_.Pending(), 3u);  // the gate, a and b
+    Save("/mnt/mmc/a", "4");
+    EXPECT_EQ(writer_.Pending(), 4u);  // the gate, a, b and a
     Open();
     writer_.Stop();
-    EXPECT_EQ(writes_, (std::vector<std::string>{"/mnt/mmc/a=3", "/mnt/mmc/b=x"}));
-    EXPECT_EQ(results_, (std::vector<std::string>{"/mnt/mmc/a:0", "/mnt/mmc/a:0", "/mnt/mmc/a:0", "/mnt/mmc/b:0"}));
-    EXPECT_EQ(Card("/mnt/mmc/a"), "3");
+    EXPECT_EQ(writes_, (std::vector<std::string>{"/mnt/mmc/a=2", "/mnt/mmc/b=x", "/mnt/mmc/a=4"}));
+    EXPECT_EQ(results_, (std::vector<std::string>{"/mnt/mmc/a:0", "/mnt/mmc/a:0", "/mnt/mmc/b:0", "/mnt/mmc/a:0",
+                                                  "/mnt/mmc/a:0"}));
+    EXPECT_EQ(Card("/mnt/mmc/a"), "4");
     EXPECT_EQ(Card("/mnt/mmc/b"), "x");
+}
+
+// A save asked after a job that clears the folder lands after that job, not merged into the save asked before
+// it: the file holds the later save, and each caller hears its answer in the order asked.
+TEST_F(FileWriterTest, ASaveAfterAClearingJobLandsAfterIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> clear;  // queued under the lock; its answer adds "cleared"
+    };
+    const auto clearCard = [this] {
+        for (const char* name : {"/mnt/mmc/a", "/mnt/mmc/b"}) {
+            card_.RemoveFile(name);
+        }
+    };
+    const Case cases[] = {
+        {"work with its result", [&] { writer_.Run(clearCard, [this] { results_.push_back("cleared"); }); }},
+        {"a removal of another path",
+         [&] {
+             writer_.Remove(
+                 "/mnt/mmc/", [&](const std::string&) { clearCard(); return 0; },
+                 [this](int) { results_.push_back("cleared"); });
+         }},
+    };
+    for (const Case& c : cases) {
+        results_.clear();
+        Start();
+        Close();
+        WaitClosed();
+        Save("/mnt/mmc/a", "1");
+        {
+            std::lock_guard<platform::Mutex> model(mainMutex_);
+            c.clear();
+        }
+        Save("/mnt/mmc/a", "2");
+        Open();
+        writer_.Stop();
+        EXPECT_EQ(Card("/mnt/mmc/a"), "2") << c.what;
+        EXPECT_EQ(results_, (std::vector<std::string>{"/mnt/mmc/a:0", "cleared", "/mnt/mmc/a:0"})) << c.what;
+    }
 }
 
 // Until a write lands, a reader under the lock gets the snapshot (the last queued one); a removal reads as
@@ -221,6 +263,32 @@ TEST_F(FileWriterTest, WithoutItsThreadASaveIsDoneAtOnce) {
     EXPECT_EQ(results_, (std::vector<std::string>{"/mnt/mmc/a:0"}));
     EXPECT_EQ(Card("/mnt/mmc/a"), "1");
     EXPECT_EQ(writer_.Pending(), 0u);
+}
+
+// A job queued while the worker stops, just before the queue is looked at, is not lost: it is done at once,
+// as after the stop, and heard once; nothing stays queued.
+TEST_F(FileWriterTest, AJobQueuedAsTheWorkerStopsIsDone) {
+    Start();
+    bool stopped = false;
+    writer_.SetQueueingHook([&] {
+        if (!stopped) {
+            stopped = true;
+            writer_.Stop();
+        }
+    });
+    int heard = 0;
+    writer_.Replace(
+        "/mnt/mmc/a", "1", [this](const std::string& text) { return card_.ReplaceFile("/mnt/mmc/a", text) ? 0 : errno; },
+        [&heard](int error) {
+            EXPECT_EQ(error, 0);
+            ++heard;
+        });
+    writer_.SetQueueingHook(nullptr);
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(writer_.Running());
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(writer_.Pending(), 0u);
+    EXPECT_EQ(Card("/mnt/mmc/a"), "1");
 }
 
 }  // namespace
