@@ -46,6 +46,17 @@ protected:
             }
         }
     }
+    // One look at the line; what the accessory sent of a series (its commands and data).
+    Payloads SeriesOnly() {
+        accessory.Step();
+        Payloads out;
+        for (const Payload& p : Received()) {
+            if (p[0] == 1 || p[0] == 5) {
+                out.push_back(p);
+            }
+        }
+        return out;
+    }
     // One second on, one look at the line.
     Payloads Second() {
         clock.Advance(platform::sim::SimAccessory::kAnnounceMicros);
@@ -88,30 +99,130 @@ TEST_F(SimAccessorySendingTest, GasSamplerTapFollowsItsMethod) {
     EXPECT_EQ(tap, 220);
 }
 
-TEST_F(SimAccessorySendingTest, LiquidSamplerSeriesStartsOnReadyAndEndsAfterItsInjections) {
+// The series each sampler runs when the unit says "series on": per injection its preparation, then START
+// once its channel is ready, the analysis followed by the unit's commands, and END after its method's count.
+struct SeriesCase {
+    const char* name;
+    uint8_t code;
+    Payload method;  // empty: none was sent
+    int injections;
+    uint64_t prepareMicros;
+    bool dataFrames;
+};
+
+const SeriesCase kSeriesCases[] = {
+    // Vials 1 to 2, one injection each, rinsed 3 s.
+    {"liquid, two vials", 10, {3, 1, 2, 5, 1, 1, 3, 2, 1, 1, 0, 0, 0, 0, 0, 0}, 2,
+     platform::sim::SimAccessory::kLiquidPrepareMicros + 3000000, true},
+    {"liquid, controlled, no method", 0, {}, 1, platform::sim::SimAccessory::kLiquidPrepareMicros, true},
+    // Three injections, tap 20.0 degrees, sampling 4 s, analysis 60 s.
+    {"gas, three injections", 1, {3, 0, 3, 0, 200, 0, 4, 0, 60}, 3,
+     platform::sim::SimAccessory::kGasPrepareMicros + 4000000, false},
+    {"gas, a method of no injections", 1, {3, 0, 0, 0, 200, 0, 0, 0, 0}, 1,
+     platform::sim::SimAccessory::kGasPrepareMicros, false},
+};
+
+TEST_F(SimAccessorySendingTest, ASamplerToldSeriesOnRunsTheInjectionsOfItsMethodAndEnds) {
+    for (const SeriesCase& c : kSeriesCases) {
+        SCOPED_TRACE(c.name);
+        accessory.SetTypeCode(c.code);
+        accessory.Step();
+        Received();
+        if (!c.method.empty()) {
+            Send(c.method);
+        }
+        Send({1, 3, 0});  // the channel is ready
+        Send({2, 1});
+        EXPECT_TRUE(SeriesOnly().empty());
+        for (int n = 0; n < c.injections; ++n) {
+            SCOPED_TRACE(n);
+            // Preparing, it starts nothing; prepared, it starts once the channel shows itself ready.
+            clock.Advance(c.prepareMicros - 1);
+            EXPECT_TRUE(SeriesOnly().empty());
+            if (n > 0) {
+                clock.Advance(1);
+                EXPECT_TRUE(SeriesOnly().empty()) << "started before the channel was ready again";
+                Send({1, 3, 0});
+            } else {
+                clock.Advance(1);
+            }
+            EXPECT_EQ(SeriesOnly(), (Payloads{{1, 0, static_cast<uint8_t>(n)}}));
+            // The analysis runs: nothing more until it ended, whatever the channel shows meanwhile.
+            Send({2, 2});
+            Send({1, 5, 0});
+            clock.Advance(30000000);
+            EXPECT_TRUE(SeriesOnly().empty());
+            Send({2, 3});
+            Send({1, 6, 1});
+            Payloads expected;
+            if (c.dataFrames) {
+                expected.push_back({5, static_cast<uint8_t>(n), 0x12, 0x34});
+            }
+            if (n + 1 == c.injections) {
+                expected.push_back({1, 2, 0});
+            }
+            EXPECT_EQ(SeriesOnly(), expected);
+        }
+        // Done: a ready channel and time bring no further start.
+        Send({1, 3, 0});
+        clock.Advance(60000000);
+        EXPECT_TRUE(SeriesOnly().empty());
+    }
+}
+
+TEST_F(SimAccessorySendingTest, SeriesOffTakesASamplerBackToIdleAtOnce) {
+    for (const uint8_t code : {uint8_t{10}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        accessory.SetTypeCode(code);
+        accessory.Step();
+        Received();
+        Send({1, 3, 0});
+        // Off while it prepares: no start comes.
+        Send({2, 1});
+        EXPECT_TRUE(SeriesOnly().empty());
+        Send({2, 0});
+        clock.Advance(60000000);
+        EXPECT_TRUE(SeriesOnly().empty());
+        // Off while its injection is analysed: neither its data nor an end, and it starts nothing more.
+        Send({2, 1});
+        EXPECT_TRUE(SeriesOnly().empty());
+        clock.Advance(60000000);
+        ASSERT_EQ(SeriesOnly(), (Payloads{{1, 0, 0}}));
+        Send({2, 2});
+        Send({2, 0});
+        Send({2, 3});
+        Send({1, 3, 0});
+        clock.Advance(60000000);
+        EXPECT_TRUE(SeriesOnly().empty());
+        // On again, a new series from its first injection.
+        Send({2, 1});
+        EXPECT_TRUE(SeriesOnly().empty());
+        clock.Advance(60000000);
+        EXPECT_EQ(SeriesOnly(), (Payloads{{1, 0, 0}}));
+    }
+}
+
+TEST_F(SimAccessorySendingTest, OnlySamplersRunASeries) {
+    accessory.SetTypeCode(20);
+    accessory.Step();
+    Received();
+    Send({1, 3, 0});
+    Send({2, 1});
+    clock.Advance(60000000);
+    EXPECT_TRUE(SeriesOnly().empty());
+}
+
+TEST_F(SimAccessorySendingTest, ASeriesStartedOnTheSamplerItselfRunsLikeOneTheUnitAsked) {
     accessory.SetTypeCode(10);
     accessory.Step();
     Received();
-    accessory.StartSeries(2);
-    const auto state = [this](uint8_t code) {
-        Send({1, code, 0});
-        accessory.Step();
-        Payloads out;
-        for (const Payload& p : Received()) {
-            if (p[0] != 2 && p[0] != 3) {
-                out.push_back(p);
-            }
-        }
-        return out;
-    };
-    EXPECT_TRUE(state(1).empty());
-    EXPECT_EQ(state(3), (Payloads{{1, 0, 0}}));
-    EXPECT_TRUE(state(5).empty());
-    EXPECT_EQ(state(7), (Payloads{{5, 0, 0x12, 0x34}}));
-    EXPECT_EQ(state(3), (Payloads{{1, 0, 1}}));
-    EXPECT_TRUE(state(5).empty());
-    EXPECT_EQ(state(3), (Payloads{{5, 1, 0x12, 0x34}, {1, 2, 0}}));
-    EXPECT_TRUE(state(3).empty());
+    Send({1, 3, 0});
+    accessory.StartSeries(1);
+    clock.Advance(platform::sim::SimAccessory::kLiquidPrepareMicros);
+    EXPECT_EQ(SeriesOnly(), (Payloads{{1, 0, 0}}));
+    Send({2, 2});
+    Send({2, 3});
+    EXPECT_EQ(SeriesOnly(), (Payloads{{5, 0, 0x12, 0x34}, {1, 2, 0}}));
 }
 
 TEST_F(SimAccessorySendingTest, Knobs) {

@@ -68,9 +68,17 @@ public:
     // The sending side: with a profile's type code the accessory announces itself every second (ident/state
     // frame [2, code, state]) and sends its parameter frame, its values following what it was sent. No code
     // (kSilentCode) sends nothing. Knobs: the state code it reports, silence, the hydrogen alarm (state 1), a
-    // method request with a version, and a series of injections of the liquid sampler.
+    // method request with a version, and a series of injections started on the sampler itself.
+    //
+    // A liquid or gas sampler told "series on" (command 1) runs the injections of its method (at least one):
+    // for each it prepares the sample (a fixed time plus its method's rinse or sampling time), waits for its
+    // channel to be ready, sends START, follows the analysis by the unit's "analysis started" and "analysis
+    // ended" commands (the liquid sampler then sends what it measured as a data frame), and after the last
+    // one sends END. "Series off" (command 0) takes it back to idle at once.
     static constexpr uint8_t kNoTypeCode = 0xFF;
     static constexpr uint64_t kAnnounceMicros = 1000000;
+    static constexpr uint64_t kLiquidPrepareMicros = 5000000;
+    static constexpr uint64_t kGasPrepareMicros = 3000000;
     void SetTypeCode(uint8_t code);
     uint8_t TypeCode() const;
     void SetErrorCode(uint8_t code);
@@ -106,10 +114,15 @@ private:
         // Gas sampler: the tap temperature moves towards its method's, in tenths.
         int32_t tapTemp = 200;
         int32_t tapTarget = 200;
-        // Liquid sampler: the injections left of a series and where the series stands.
-        uint8_t injectionsLeft = 0;
-        enum class Series : uint8_t { Idle, WaitReady, WaitAnalysis, InAnalysis } series = Series::Idle;
+        // Samplers: what their method asks of a series, the injections left of a series and where it stands.
+        uint32_t methodInjections = 0;
+        uint64_t methodPrepareMicros = 0;
+        uint32_t injectionsLeft = 0;
+        enum class Series : uint8_t { Idle, Preparing, WaitReady, WaitAnalysis, InAnalysis } series = Series::Idle;
+        uint64_t preparedAt = 0;
         uint8_t injectionNumber = 0;
+        // The channel showed itself ready in its last state frame.
+        bool channelReady = false;
         // Desorbers: seconds since the accessory announced itself, the stage they report.
         uint32_t seconds = 0;
         uint8_t channelState = 0;
@@ -119,7 +132,13 @@ private:
     void Run();
     void SendDue();
     void FollowUnitFrame(const std::vector<uint8_t>& payload);
-    void FollowSeries(uint8_t channelState, std::vector<std::vector<uint8_t>>& out);
+    void FollowMethod(const std::vector<uint8_t>& payload);
+    void FollowCommand(uint8_t command);
+    void BeginSeries(uint32_t injections);
+    void Prepare();
+    void AdvanceSeries();
+    void EndInjection();
+    bool IsSampler() const;
     std::vector<uint8_t> ParamFrame();
     void QueueSend(std::vector<uint8_t> payload);
     void WriteOut(const std::vector<uint8_t>& bytes);

@@ -1,5 +1,5 @@
-// The sending side of the simulated accessory: what it announces, its parameter frames and the liquid
-// sampler's series, by the profile of its type code.
+// The sending side of the simulated accessory: what it announces, its parameter frames and the samplers'
+// series, by the profile of its type code.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -31,13 +31,28 @@ constexpr uint8_t kSimAccParamFrame = 3;
 constexpr uint8_t kSimAccConfigFrame = 4;
 constexpr uint8_t kSimAccDataFrame = 5;
 constexpr uint8_t kSimAccUnitChannelState = 1;
+constexpr uint8_t kSimAccUnitCommand = 2;
 constexpr uint8_t kSimAccUnitMethod = 3;
 constexpr uint8_t kSimAccCommandStart = 0;
 constexpr uint8_t kSimAccMethodRequest = 1;
 constexpr uint8_t kSimAccEnd = 2;
 constexpr uint8_t kSimAccChannelReady = 3;
-constexpr uint8_t kSimAccChannelAnalysis = 5;
 constexpr uint8_t kSimAccHydroAlarm = 1;
+// What the unit tells a sampler of its channel.
+constexpr uint8_t kSimAccSeriesOff = 0;
+constexpr uint8_t kSimAccSeriesOn = 1;
+constexpr uint8_t kSimAccAnalysisStarted = 2;
+constexpr uint8_t kSimAccAnalysisEnded = 3;
+// Where the samplers' method frames hold what a series needs: the liquid sampler's vials, rinse time and
+// injections per vial (one byte each); the gas sampler's injections and sampling time (high byte first).
+constexpr size_t kSimAccLiquidMethodLength = 16;
+constexpr size_t kSimAccLiquidFirstVial = 1;
+constexpr size_t kSimAccLiquidLastVial = 2;
+constexpr size_t kSimAccLiquidRinseTime = 6;
+constexpr size_t kSimAccLiquidInjections = 9;
+constexpr size_t kSimAccGasMethodLength = 9;
+constexpr size_t kSimAccGasInjections = 1;
+constexpr size_t kSimAccGasSamplingTime = 5;
 // The gas sampler's tap warms or cools by a degree a second; the programme desorber is ready after this.
 constexpr int32_t kSimAccTapStepTenths = 10;
 constexpr uint32_t kSimAccWarmUpSeconds = 5;
@@ -118,8 +133,11 @@ void SimAccessory::RequestMethod(uint8_t major, uint8_t minor, uint8_t build, ui
 
 void SimAccessory::StartSeries(uint8_t injections) {
     std::lock_guard<std::mutex> lock(mutex_);
-    sending_.injectionsLeft = injections;
-    sending_.series = injections > 0 ? Sending::Series::WaitReady : Sending::Series::Idle;
+    if (injections > 0) {
+        BeginSeries(injections);
+    } else {
+        sending_.series = Sending::Series::Idle;
+    }
 }
 
 std::vector<std::vector<uint8_t>> SimAccessory::SentFrames() const {
@@ -129,53 +147,128 @@ std::vector<std::vector<uint8_t>> SimAccessory::SentFrames() const {
 
 void SimAccessory::QueueSend(std::vector<uint8_t> payload) { toSend_.push_back(std::move(payload)); }
 
+bool SimAccessory::IsSampler() const {
+    return sending_.profile != nullptr && (sending_.profile->behaviour == Behaviour::LiquidSampler ||
+                                           sending_.profile->behaviour == Behaviour::GasSampler);
+}
+
 void SimAccessory::FollowUnitFrame(const std::vector<uint8_t>& payload) {
     if (payload.empty() || sending_.profile == nullptr) {
         return;
     }
-    const Behaviour behaviour = sending_.profile->behaviour;
-    if (payload[0] == kSimAccUnitMethod && behaviour == Behaviour::GasSampler && payload.size() >= 5) {
-        // The method frame: injections, then the tap temperature in tenths, high byte first.
-        sending_.tapTarget = payload[3] << 8 | payload[4];
+    if (payload[0] == kSimAccUnitMethod) {
+        FollowMethod(payload);
+    }
+    if (payload[0] == kSimAccUnitCommand && payload.size() >= 2 && IsSampler()) {
+        FollowCommand(payload[1]);
     }
     if (payload[0] == kSimAccUnitChannelState && payload.size() >= 2) {
         sending_.channelState = payload[1];
-        if (behaviour == Behaviour::LiquidSampler) {
-            FollowSeries(payload[1], toSend_);
-        }
+        // Ready, and not held back by anything of the channel.
+        sending_.channelReady = payload[1] == kSimAccChannelReady && (payload.size() < 3 || payload[2] == 0);
     }
 }
 
-void SimAccessory::FollowSeries(uint8_t channelState, std::vector<std::vector<uint8_t>>& out) {
+void SimAccessory::FollowMethod(const std::vector<uint8_t>& payload) {
+    Sending& s = sending_;
+    switch (s.profile->behaviour) {
+        case Behaviour::GasSampler:
+            if (payload.size() >= 5) {
+                // The tap temperature in tenths, high byte first.
+                s.tapTarget = payload[3] << 8 | payload[4];
+            }
+            if (payload.size() >= kSimAccGasMethodLength) {
+                s.methodInjections = uint32_t{payload[kSimAccGasInjections]} << 8 | payload[kSimAccGasInjections + 1];
+                const uint32_t sampling =
+                    uint32_t{payload[kSimAccGasSamplingTime]} << 8 | payload[kSimAccGasSamplingTime + 1];
+                s.methodPrepareMicros = uint64_t{sampling} * 1000000;
+            }
+            break;
+        case Behaviour::LiquidSampler:
+            if (payload.size() >= kSimAccLiquidMethodLength) {
+                // Each vial from the first to the last gets the method's injections.
+                const uint8_t first = payload[kSimAccLiquidFirstVial];
+                const uint8_t last = payload[kSimAccLiquidLastVial];
+                const uint32_t vials = last >= first ? uint32_t{last} - first + 1 : 1;
+                s.methodInjections = vials * payload[kSimAccLiquidInjections];
+                s.methodPrepareMicros = uint64_t{payload[kSimAccLiquidRinseTime]} * 1000000;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SimAccessory::FollowCommand(uint8_t command) {
     using Series = Sending::Series;
-    switch (sending_.series) {
-        case Series::Idle:
-            break;
-        case Series::WaitReady:
-            if (channelState == kSimAccChannelReady) {
-                out.push_back({kSimAccCommandFrame, kSimAccCommandStart, sending_.injectionNumber});
-                sending_.series = Series::WaitAnalysis;
+    Sending& s = sending_;
+    switch (command) {
+        case kSimAccSeriesOn:
+            // Told again while its series runs (a repeated frame), it goes on with it.
+            if (s.series == Series::Idle) {
+                // A series is at least one injection, also for a method that names none.
+                BeginSeries(std::max<uint32_t>(s.methodInjections, 1));
             }
             break;
-        case Series::WaitAnalysis:
-            if (channelState == kSimAccChannelAnalysis) {
-                sending_.series = Series::InAnalysis;
+        case kSimAccSeriesOff:
+            s.series = Series::Idle;
+            s.injectionsLeft = 0;
+            break;
+        case kSimAccAnalysisStarted:
+            if (s.series == Series::WaitAnalysis) {
+                s.series = Series::InAnalysis;
             }
             break;
-        case Series::InAnalysis:
-            if (channelState == kSimAccChannelAnalysis) {
-                break;
-            }
-            // The analysis ended: what the sampler measured of this injection, then the next one or the end.
-            out.push_back({kSimAccDataFrame, sending_.injectionNumber, 0x12, 0x34});
-            ++sending_.injectionNumber;
-            if (--sending_.injectionsLeft > 0) {
-                sending_.series = Series::WaitReady;
-            } else {
-                out.push_back({kSimAccCommandFrame, kSimAccEnd, 0});
-                sending_.series = Series::Idle;
+        case kSimAccAnalysisEnded:
+            if (s.series == Series::InAnalysis) {
+                EndInjection();
             }
             break;
+        default:
+            break;
+    }
+}
+
+void SimAccessory::BeginSeries(uint32_t injections) {
+    sending_.injectionsLeft = injections;
+    sending_.injectionNumber = 0;
+    Prepare();
+}
+
+void SimAccessory::Prepare() {
+    const bool liquid = sending_.profile != nullptr && sending_.profile->behaviour == Behaviour::LiquidSampler;
+    sending_.series = Sending::Series::Preparing;
+    sending_.preparedAt =
+        clock_.Now() + (liquid ? kLiquidPrepareMicros : kGasPrepareMicros) + sending_.methodPrepareMicros;
+}
+
+void SimAccessory::EndInjection() {
+    Sending& s = sending_;
+    if (s.profile != nullptr && s.profile->behaviour == Behaviour::LiquidSampler) {
+        // What the sampler measured of this injection.
+        QueueSend({kSimAccDataFrame, s.injectionNumber, 0x12, 0x34});
+    }
+    ++s.injectionNumber;
+    s.injectionsLeft = s.injectionsLeft > 0 ? s.injectionsLeft - 1 : 0;
+    if (s.injectionsLeft > 0) {
+        // The next start waits for the channel to show itself ready again after this analysis.
+        s.channelReady = false;
+        Prepare();
+    } else {
+        QueueSend({kSimAccCommandFrame, kSimAccEnd, 0});
+        s.series = Sending::Series::Idle;
+    }
+}
+
+void SimAccessory::AdvanceSeries() {
+    using Series = Sending::Series;
+    Sending& s = sending_;
+    if (s.series == Series::Preparing && clock_.Now() >= s.preparedAt) {
+        s.series = Series::WaitReady;
+    }
+    if (s.series == Series::WaitReady && s.channelReady) {
+        QueueSend({kSimAccCommandFrame, kSimAccCommandStart, s.injectionNumber});
+        s.series = Series::WaitAnalysis;
     }
 }
 
@@ -185,7 +278,7 @@ std::vector<uint8_t> SimAccessory::ParamFrame() {
     switch (s.profile->behaviour) {
         case Behaviour::LiquidSampler:
             frame.push_back(s.injectionNumber);
-            frame.push_back(s.injectionsLeft);
+            frame.push_back(static_cast<uint8_t>(std::min<uint32_t>(s.injectionsLeft, 0xFF)));
             break;
         case Behaviour::GasSampler:
             if (s.tapTemp != s.tapTarget) {
@@ -242,6 +335,7 @@ void SimAccessory::SendDue() {
         std::lock_guard<std::mutex> lock(mutex_);
         Sending& s = sending_;
         const uint64_t now = clock_.Now();
+        AdvanceSeries();
         if (s.profile != nullptr && !s.silent && now >= s.nextAnnounce) {
             s.nextAnnounce = now + kAnnounceMicros;
             const bool hydro = s.profile->behaviour == Behaviour::HydroSensor;
