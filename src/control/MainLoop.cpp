@@ -320,6 +320,8 @@ void CMainLoop::ServeQueues() {
         p.keyboard.ShowEvent(record.source, record.number, record.code);
         p.panel.NotifyChanged(record.source, record.number, record.code, 0, 0, 0);
     }
+    // A state file that could not be read, at the start or for a board that came late, is shown once.
+    p.keyboard.ShowUnreadableFiles(p.panel.Status().TakeUnreadableFiles());
 }
 
 void CMainLoop::TickHeaters() {

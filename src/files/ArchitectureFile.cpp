@@ -15,6 +15,7 @@
 #include "files/ArchsFolder.h"
 #include "files/IniText.h"
 #include "files/IniWriter.h"
+#include "files/UnreadableFile.h"
 #include "instrument/Panel.h"
 #include "model/Chromatograph.h"
 #include "params/ParamAccess.h"
@@ -533,22 +534,51 @@ bool SaveConfigReadingEnable(const platform::FileSystem& files, const CPanel& pa
                         nullptr, 0664, std::move(done));
 }
 
-bool ApplyArchitectureTexts(const UnitFileRead& switchFile, const UnitFileRead& archFile,
-                            CChromatograph& chromatograph, CPanel& panel, uint32_t board) {
+namespace {
+
+// The switch as its file sets it (the last key there), else as the unit holds it.
+uint8_t ArchSwitchValue(const UnitFileRead& switchFile, uint8_t current) {
     if (switchFile.read) {
         for (std::string_view line : IniSplitLines(switchFile.content)) {
             std::string_view key;
             std::string_view value;
             if (IniParseKeyValue(line, key, value) && key == kArchSwitchKey) {
-                panel.Settings().SetConfigReadingEnable(IniByteValue(value));
+                current = IniByteValue(value);
             }
         }
     }
+    return current;
+}
+
+bool IsArchSection(std::string_view name) { return name == "ARCH" || ArchSectionOf(name) != ArchSection::Other; }
+
+// Why "1.ini" cannot be used while the switch lets it be read, the file then set aside; empty otherwise.
+std::string SetAsideUnreadableArchFile(const platform::FileSystem& files, const UnitFileRead& switchFile,
+                                       const UnitFileRead& archFile, uint8_t switchNow) {
+    if (ArchSwitchValue(switchFile, switchNow) == 0) {
+        return {};
+    }
+    std::string reason = UnreadableReason(archFile, IsArchSection);
+    if (!reason.empty()) {
+        SetUnreadableFileAside(files, kArchFile, reason);
+    }
+    return reason;
+}
+
+// `unreadable`: "1.ini" is there but holds nothing to read; the unit keeps its defaults.
+bool ApplyArchitectureTexts(const UnitFileRead& switchFile, const UnitFileRead& archFile, bool unreadable,
+                            CChromatograph& chromatograph, CPanel& panel, uint32_t board) {
+    panel.Settings().SetConfigReadingEnable(ArchSwitchValue(switchFile, panel.Settings().GetConfigReadingEnable()));
     if (panel.Settings().GetConfigReadingEnable() == 0) {
         return false;
     }
     if (!archFile.read) {
         platform::Con().Print("fopen error\n");
+    }
+    if (unreadable) {
+        panel.Status().AddUnreadableFile(kArchFile);
+    }
+    if (!archFile.read || unreadable) {
         return false;
     }
     ArchReader reader(chromatograph, panel, board);
@@ -558,13 +588,15 @@ bool ApplyArchitectureTexts(const UnitFileRead& switchFile, const UnitFileRead& 
     return true;
 }
 
+}  // namespace
+
 bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel,
                           uint32_t board) {
-    UnitFileRead switchFile;
-    switchFile.read = ReadUnitFile(files, kArchSwitchFile, switchFile.content);
-    UnitFileRead archFile;
-    archFile.read = ReadUnitFile(files, kArchFile, archFile.content);
-    return ApplyArchitectureTexts(switchFile, archFile, chromatograph, panel, board);
+    const UnitFileRead switchFile = ReadUnitFileWithReason(files, kArchSwitchFile);
+    const UnitFileRead archFile = ReadUnitFileWithReason(files, kArchFile);
+    const bool unreadable =
+        !SetAsideUnreadableArchFile(files, switchFile, archFile, panel.Settings().GetConfigReadingEnable()).empty();
+    return ApplyArchitectureTexts(switchFile, archFile, unreadable, chromatograph, panel, board);
 }
 
 void ReadArchitectureFileOffLock(CPanel& panel, uint32_t board) {
@@ -574,14 +606,16 @@ void ReadArchitectureFileOffLock(CPanel& panel, uint32_t board) {
     }
     auto switchFile = std::make_shared<UnitFileRead>();
     auto archFile = std::make_shared<UnitFileRead>();
+    auto unreadable = std::make_shared<bool>(false);
     panel.GetFileWriter().Run(
-        [files, switchFile, archFile] {
-            switchFile->read = ReadUnitFile(*files, kArchSwitchFile, switchFile->content);
-            archFile->read = ReadUnitFile(*files, kArchFile, archFile->content);
+        [files, switchFile, archFile, unreadable, switchNow = panel.Settings().GetConfigReadingEnable()] {
+            *switchFile = ReadUnitFileWithReason(*files, kArchSwitchFile);
+            *archFile = ReadUnitFileWithReason(*files, kArchFile);
+            *unreadable = !SetAsideUnreadableArchFile(*files, *switchFile, *archFile, switchNow).empty();
         },
-        [&panel, board, switchFile, archFile] {
+        [&panel, board, switchFile, archFile, unreadable] {
             if (CChromatograph* chromatograph = panel.GetChrom()) {
-                ApplyArchitectureTexts(*switchFile, *archFile, *chromatograph, panel, board);
+                ApplyArchitectureTexts(*switchFile, *archFile, *unreadable, *chromatograph, panel, board);
             }
         });
 }

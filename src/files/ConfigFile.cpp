@@ -1,12 +1,14 @@
 // The configuration file saved and read back, whole or for one board.
 #include "files/ConfigFile.h"
 
-#include <utility>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "files/IniText.h"
 #include "files/IniWriter.h"
+#include "files/UnreadableFile.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
@@ -54,6 +56,33 @@ void ApplyConfigOffLock(CPanel& panel, bool tellNotOpened,
                         });
 }
 
+// Sets the file aside when it is there but holds nothing to read; whether it did.
+bool SetAsideUnreadableConfig(const platform::FileSystem& files, const UnitFileRead& read) {
+    const std::string reason = UnreadableReason(read, IsConfigFileSection);
+    if (reason.empty()) {
+        return false;
+    }
+    SetUnreadableFileAside(files, kConfigPath, reason);
+    return true;
+}
+
+// Applies what a read of the whole file found; false, after the console lines, when there was nothing to apply
+// (`unreadable`: the file was there but held nothing to read, and the unit keeps its defaults).
+bool ApplyReadConfig(const UnitFileRead& read, bool unreadable, CChromatograph& chromatograph, CPanel& panel,
+                     uint32_t board, uint8_t fullRead) {
+    if (!read.read) {
+        PrintConfigNotOpened(read.error);
+    }
+    if (unreadable) {
+        panel.Status().AddUnreadableFile(kConfigPath);
+    }
+    if (!read.read || unreadable) {
+        return false;
+    }
+    ApplyConfigText(read.content, chromatograph, panel, board, fullRead);
+    return true;
+}
+
 }  // namespace
 
 bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph, CPanel& panel, SaveDone done) {
@@ -71,13 +100,8 @@ bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph
 
 bool ReadConfigFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel, uint32_t board,
                     uint8_t fullRead) {
-    std::string content;
-    if (!ReadUnitFile(files, kConfigPath, content)) {
-        PrintConfigNotOpened();
-        return false;
-    }
-    ApplyConfigText(content, chromatograph, panel, board, fullRead);
-    return true;
+    const UnitFileRead read = ReadUnitFileWithReason(files, kConfigPath);
+    return ApplyReadConfig(read, SetAsideUnreadableConfig(files, read), chromatograph, panel, board, fullRead);
 }
 
 bool ReadPeriferyConfig(CChromatograph& chromatograph, CPanel& panel, uint8_t create, uint16_t port) {
@@ -136,10 +160,23 @@ void ReadThermElementConfigOffLock(CPanel& panel, uint8_t heater) {
 }
 
 void ReadConfigFileOffLock(CPanel& panel, uint32_t board, uint8_t fullRead) {
-    ApplyConfigOffLock(
-        panel, true,
-        [&panel, board, fullRead](std::string_view content, CChromatograph& chromatograph) {
-            ApplyConfigText(content, chromatograph, panel, board, fullRead);
+    const platform::FileSystem* files = panel.GetFileSystem();
+    if (files == nullptr) {
+        PrintConfigNotOpened(ENOENT);
+        return;
+    }
+    auto read = std::make_shared<UnitFileRead>();
+    auto unreadable = std::make_shared<bool>(false);
+    panel.GetFileWriter().Run(
+        [files, read, unreadable] {
+            *read = ReadUnitFileWithReason(*files, kConfigPath);
+            *unreadable = SetAsideUnreadableConfig(*files, *read);
         },
-        {});
+        [&panel, board, fullRead, read, unreadable] {
+            if (CChromatograph* chromatograph = panel.GetChrom()) {
+                ApplyReadConfig(*read, *unreadable, *chromatograph, panel, board, fullRead);
+            } else if (!read->read) {
+                PrintConfigNotOpened(read->error);
+            }
+        });
 }

@@ -39,6 +39,9 @@ void ReadConfigFileOffLock(CPanel& panel, uint32_t board, uint8_t fullRead);
 void ApplyConfigText(std::string_view content, CChromatograph& chromatograph, CPanel& panel, uint32_t board,
                      uint8_t fullRead);
 
+// A section name the configuration file's readers know (its [CONFIG] head included).
+bool IsConfigFileSection(std::string_view name);
+
 // The accessory sections of a configuration text. With `create` the manual devices saved are made again;
 // `port` limits the sections applied to the device on that port (kAllConfigPorts: every device).
 constexpr uint16_t kAllConfigPorts = 0xFFFF;

@@ -544,6 +544,10 @@ bool Listed(const std::array<std::string_view, N>& keys, std::string_view key) {
 
 }  // namespace
 
+bool IsConfigFileSection(std::string_view name) {
+    return name == "CONFIG" || name == "PERIFERY" || SectionOf(name) != Section::Other;
+}
+
 void ApplyConfigText(std::string_view content, CChromatograph& chromatograph, CPanel& panel, uint32_t board,
                      uint8_t fullRead) {
     ConfigReader reader(chromatograph, panel, board, fullRead);

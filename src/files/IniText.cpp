@@ -108,13 +108,19 @@ bool ReadUnitFile(const platform::FileSystem& files, const std::string& unitPath
     return files.ReadFile(unitPath, content);
 }
 
+UnitFileRead ReadUnitFileWithReason(const platform::FileSystem& files, const std::string& unitPath) {
+    UnitFileRead found;
+    found.read = ReadUnitFile(files, unitPath, found.content);
+    found.error = found.read ? 0 : errno;
+    return found;
+}
+
 void ReadUnitFileOffLock(FileWriter& writer, const platform::FileSystem& files, std::string unitPath,
                          std::function<void(const UnitFileRead& read)> apply) {
     auto found = std::make_shared<UnitFileRead>();
     writer.Run(
         [&files, found, path = std::move(unitPath)] {
-            found->read = ReadUnitFile(files, path, found->content);
-            found->error = found->read ? 0 : errno;
+            *found = ReadUnitFileWithReason(files, path);
         },
         [found, apply = std::move(apply)] { apply(*found); });
 }

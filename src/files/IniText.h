@@ -88,6 +88,9 @@ struct UnitFileRead {
     std::string content;
 };
 
+// The whole content of a unit file as ReadUnitFile reads it, with errno's reason when it could not be read.
+UnitFileRead ReadUnitFileWithReason(const platform::FileSystem& files, const std::string& unitPath);
+
 // Under mainMutex: reads the unit file on the card's worker, without the lock and after every write queued
 // before it, then hands what it found to `apply` under the lock in one step. Before the worker runs (start-up,
 // a test without threads) both happen at once.

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/CheckedIndex.h"
 
@@ -32,6 +35,10 @@ public:
     uint8_t IsDeviceListChanged() const { return deviceListChanged; }
     void SetSDCardError() { sdCardError = 1; }
     uint8_t IsSDCardError() const { return sdCardError; }
+    // State files found on the card that could not be read (the unit runs on its defaults), by their unit
+    // paths, until the panel takes them to show.
+    void AddUnreadableFile(std::string unitPath) { unreadableFiles.push_back(std::move(unitPath)); }
+    std::vector<std::string> TakeUnreadableFiles() { return std::exchange(unreadableFiles, {}); }
     void SetPowerCycleRequest() { powerCycleRequest = 1; }
     void ClearPowerCycleRequest() { powerCycleRequest = 0; }
     uint8_t GetPowerCycleRequest() const { return powerCycleRequest; }
@@ -55,6 +62,7 @@ private:
     int32_t freeMemory = 0;
     uint8_t deviceListChanged = 0;
     uint8_t sdCardError = 0;
+    std::vector<std::string> unreadableFiles;
     uint8_t powerCycleRequest = 0;
     uint8_t coolingRelayOff = 0;
 };

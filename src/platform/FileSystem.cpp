@@ -46,6 +46,8 @@ bool SyncDirectoryOf(const std::string& path) {
     return synced == 0;
 }
 
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
 }  // namespace
 
 bool IsTemporaryFileName(std::string_view name) {
@@ -226,6 +228,22 @@ bool FileSystem::RemoveFile(std::string_view unitPath) const {
     return SyncDirectoryOf(*path);
 }
 
+bool FileSystem::RenameFile(std::string_view fromUnitPath, std::string_view toUnitPath) const {
+    const std::optional<std::string> from = WritablePath(fromUnitPath);
+    if (!from) {
+        return false;
+    }
+    const std::optional<std::string> to = WritablePath(toUnitPath);
+    if (!to) {
+        return false;
+    }
+    if (std::rename(from->c_str(), to->c_str()) != 0) {
+        return false;
+    }
+    BeforeSync();
+    return SyncDirectoryOf(*to) && (DirectoryOf(*from) == DirectoryOf(*to) || SyncDirectoryOf(*from));
+}
+
 int FileSystem::RemoveTemporaryFiles(std::string_view unitDir) const {
     const std::optional<std::string> dir = Resolve(unitDir);
     DIR* handle = dir ? ::opendir(dir->c_str()) : nullptr;
@@ -247,6 +265,37 @@ int FileSystem::RemoveTemporaryFiles(std::string_view unitDir) const {
         }
     }
     return removed;
+}
+
+int FileSystem::OpenLogFile(std::string_view unitPath) const {
+    const std::optional<std::string> path = Resolve(unitPath);
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_SYNC | O_NONBLOCK | O_CLOEXEC, 0664);
+    if (fd == -1) {
+        // A pipe that nobody reads refuses a writer that does not wait.
+        if (errno == ENXIO) {
+            errno = EINVAL;
+        }
+        return -1;
+    }
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;
+    } else if (const int flags = ::fcntl(fd, F_GETFL); flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 int FileSystem::CreateNew(std::string_view unitPath) const {

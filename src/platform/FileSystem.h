@@ -50,8 +50,17 @@ public:
     // it cannot be removed (ENOENT when there is none).
     bool RemoveFile(std::string_view unitPath) const;
 
+    // Renames a file within the unit's tree, replacing whatever plain file holds the new name, and syncs the
+    // directory. False, with errno, when it cannot be renamed (ENOENT when there is none).
+    bool RenameFile(std::string_view fromUnitPath, std::string_view toUnitPath) const;
+
     // Removes the temporary files a power cut left in a unit directory (plain files only); the number removed.
     int RemoveTemporaryFiles(std::string_view unitDir) const;
+
+    // A log file: created, or emptied, for synchronous writes (mode 0664). Only a plain file is opened, and the
+    // open never waits: a pipe in its place would hold the opener until someone reads it. The descriptor, or -1
+    // with errno (EISDIR for a folder, EINVAL for any other thing that is no plain file).
+    int OpenLogFile(std::string_view unitPath) const;
 
     // A file that grows by writes (a data file): created for writing (mode 0664) only when no file of that
     // name exists, so nothing already on the card is truncated. The descriptor, or -1 with errno (EEXIST when

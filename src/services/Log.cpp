@@ -1,8 +1,9 @@
 // The log files opened and closed on the card.
 #include "services/Log.h"
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
@@ -27,12 +28,12 @@ void CLog::Open(const char* unitPath, int& handle, FILE*& file, const char* hand
     if (files_ == nullptr) {
         return;
     }
-    std::optional<std::string> path = files_->Resolve(unitPath);
-    if (!path) {
-        return;
-    }
-    handle = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_SYNC, 0664);
+    handle = files_->OpenLogFile(unitPath);
     if (handle == -1) {
+        // A missing folder (no card) is no news; something else in the log's place is, as nothing is kept.
+        if (errno == EINVAL || errno == EISDIR) {
+            platform::Con().Printf("%s is no plain file: the log is not kept\n", unitPath);
+        }
         return;
     }
     platform::Con().Printf("%s\n", handleLine);

@@ -29,6 +29,12 @@ uint8_t CKeyBoard::ShowBoardList(const DeviceList& boards, uint8_t boardCount, c
     return made;
 }
 
+void CKeyBoard::ShowUnreadableFiles(const std::vector<std::string>& unitPaths) {
+    if (!unitPaths.empty()) {
+        ShowScreen([this, unitPaths] { ::ShowUnreadableFiles(i_menu, unitPaths); });
+    }
+}
+
 void CKeyBoard::ShowMethodLoaded() {
     MenuCommandResult(i_menu, i_panel->GetChrom(), kKeyBoardClassCommand, 0, kKeyBoardCmdLoadMethod, 0, *i_panel);
 }

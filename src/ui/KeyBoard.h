@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bus/Device.h"
@@ -71,6 +72,9 @@ public:
     // The start-up screen of boards missing ("--%u") or new ("++%u") against the stored list; 1 when it was
     // made.
     uint8_t ShowBoardList(const DeviceList& boards, uint8_t boardCount, const uint32_t* stored, uint8_t storedCount);
+    // The read-error screen of state files that could not be read (nothing for none), opened by the keyboard's
+    // next pass.
+    void ShowUnreadableFiles(const std::vector<std::string>& unitPaths);
     // The method-loaded result screen after the start-up method load.
     void ShowMethodLoaded();
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/TextUtils.h"
@@ -315,6 +316,24 @@ CMenu2* ShowBoardListChanges(MenuTree& tree, const DeviceList& boards, uint8_t b
             addLine("++%u", number);
         }
     }
+    return tree.current;
+}
+
+CMenu2* ShowUnreadableFiles(MenuTree& tree, const std::vector<std::string>& unitPaths) {
+    constexpr uint16_t kReadError = 381;
+    constexpr std::string_view kCard = "/mnt/mmc/";
+    if (unitPaths.empty()) {
+        return tree.current;
+    }
+    for (const std::string& path : unitPaths) {
+        platform::Con().Printf("ShowUnreadableFiles %s\n", path.c_str());
+    }
+    CMenu2* screen = OpenListScreen(tree, DisplayText(ScreenText(kReadError)));
+    for (const std::string& path : unitPaths) {
+        AddListLine(screen, DisplayText(path.starts_with(kCard) ? path.substr(kCard.size()) : path));
+    }
+    // As long as the start-up's board list: it comes at the start, and the unit runs on defaults from then on.
+    tree.listCountdown = 200;
     return tree.current;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "bus/Device.h"
 
@@ -24,6 +26,9 @@ CMenu2* ShowEventMessage(MenuTree& tree, CChromatograph& chromatograph, uint32_t
 // header; `made` becomes 1 when the screen was made (otherwise it is left as it was).
 CMenu2* ShowBoardListChanges(MenuTree& tree, const DeviceList& boards, uint8_t boardCount, const uint32_t* stored,
                              uint8_t storedCount, uint8_t& made);
+// The read-error screen of state files found on the card that could not be read (the unit runs on its
+// defaults): one line per file, named within the card ("Archs/1.ini"). Nothing for an empty list.
+CMenu2* ShowUnreadableFiles(MenuTree& tree, const std::vector<std::string>& unitPaths);
 // The success or failure screen after a command, from the panel's command result.
 void MenuCommandResult(MenuTree& tree, CChromatograph* chromatograph, uint32_t addrClass, uint32_t number,
                        uint32_t code, uint32_t sub, CPanel& panel);

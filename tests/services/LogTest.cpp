@@ -1,5 +1,6 @@
 #include "services/Log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,49 @@ TEST_F(LogTest, CreatesBothFilesEmptyAndKeepsThemEmpty) {
     struct stat st {};
     ASSERT_EQ(::stat((root + "/mnt/mmc/Logs/Bus.log").c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0600, 0u);  // never created with mode 0
+}
+
+// Something that is no plain file in a log's place is never opened (a pipe would hold the start-up until
+// someone read it, or take the log's lines), and the console says that log is not kept; the other log opens.
+TEST_F(LogTest, OnlyAPlainFileIsOpenedAsALog) {
+    enum class InPlace { PipeWithoutReader, PipeWithReader, Folder };
+    const struct {
+        const char* what;
+        InPlace thing;
+        const char* unitPath;
+    } cases[] = {
+        {"pipe nobody reads", InPlace::PipeWithoutReader, CLog::kActionLogPath},
+        {"pipe with a reader", InPlace::PipeWithReader, CLog::kBusLogPath},
+        {"folder", InPlace::Folder, CLog::kActionLogPath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root + "/mnt/mmc/Logs");
+        ASSERT_TRUE(files->MakeDirectories("/mnt/mmc/Logs"));
+        const std::string host = root + c.unitPath;
+        int reader = -1;
+        if (c.thing == InPlace::Folder) {
+            ASSERT_TRUE(files->MakeDirectories(c.unitPath));
+        } else {
+            ASSERT_EQ(::mkfifo(host.c_str(), 0664), 0);
+            if (c.thing == InPlace::PipeWithReader) {
+                reader = ::open(host.c_str(), O_RDONLY | O_NONBLOCK);
+                ASSERT_NE(reader, -1);
+            }
+        }
+        console.Take();
+        log.SetFileSystem(*files);
+        log.OpenLogFiles();
+        const bool action = std::string(c.unitPath) == CLog::kActionLogPath;
+        EXPECT_EQ(action ? log.GetActionLogHandle() : log.GetBusLogHandle(), -1);
+        EXPECT_EQ(action ? log.GetActionLogFile() : log.GetBusLogFile(), nullptr);
+        EXPECT_NE(action ? log.GetBusLogHandle() : log.GetActionLogHandle(), -1);
+        EXPECT_TRUE(console.Contains(std::string(c.unitPath) + " is no plain file: the log is not kept\n"));
+        log.Close();
+        if (reader != -1) {
+            ::close(reader);
+        }
+    }
 }
 
 TEST_F(LogTest, ThreadMarkKeepsTheLastCode) {

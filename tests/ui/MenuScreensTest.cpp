@@ -38,7 +38,7 @@ protected:
         std::string texts =
             "[STRINGS]\n4=Ambient\n18=Thermostats\n19=Gases\n50=Signals\n53=Ch\n123=none\n139=Boards changed\n"
             "146=USB programming\n222=CND\n241=Switching off\n242=Please wait\n300=Settings saved\n301=Not saved\n"
-            "308=Cooling\n312=Access granted\n324=Lost\n355=kPa\n420=Gas\n464=degC\n465=Pressure\n470=Failed\n";
+            "308=Cooling\n312=Access granted\n324=Lost\n355=kPa\n381=Read error\n420=Gas\n464=degC\n465=Pressure\n470=Failed\n";
         texts.append("432=").append(kLongText).append("\n");
         texts.append("34700=Off\n[STRING_LISTS]\n347=34700;\n");
         LoadLanguageText(UnitLanguageTable(), texts);
@@ -218,6 +218,16 @@ TEST_F(MenuScreensTest, SwappedBoardsAreListedUnderOneHeader) {
     current = ShowBoardListChanges(tree, boards, 4, same, 4, made);
     EXPECT_EQ(current, &root);
     EXPECT_EQ(made, 7);
+}
+
+TEST_F(MenuScreensTest, StateFilesThatCouldNotBeReadAreListedUnderTheReadError) {
+    current = ShowUnreadableFiles(tree, {});
+    EXPECT_EQ(current, &root);
+    current = ShowUnreadableFiles(tree, {"/mnt/mmc/Archs/1.ini", "/mnt/mmc/CONFIGS/1.ini"});
+    ASSERT_EQ(current->GetKind(), MENU_KIND_LIST);
+    EXPECT_EQ(std::string(current->GetTitle()), "Read error");
+    EXPECT_EQ(Lines(current), (std::vector<std::string>{"Archs/1.ini", "CONFIGS/1.ini"}));
+    EXPECT_EQ(tree.listCountdown, 200);
 }
 
 TEST_F(MenuScreensTest, ListScreenLeftForAnotherNodeIsDeleted) {

@@ -1,0 +1,188 @@
+// The architecture and configuration files when they are on the card but hold nothing the unit can read (empty,
+// random bytes, no read permission): the unit keeps its defaults, says which file and why, lists it for the
+// panel and sets the file aside as "1.bad" before any save can replace it. A file not there yet (a new card)
+// or a folder in its place is no such fault.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "control/PanelRig.h"
+#include "files/ArchitectureFile.h"
+#include "files/ConfigFile.h"
+#include "files/StartupFiles.h"
+
+namespace unreadable_state_file_test {
+namespace {
+
+enum class Content { Empty, Random, NoPermission };
+
+struct StateFile {
+    const char* what;
+    const char* path;
+    const char* aside;
+    // A file the user saved, which the read must not lose.
+    const char* userText;
+};
+
+const StateFile kArch = {"architecture", "/mnt/mmc/Archs/1.ini", "/mnt/mmc/Archs/1.bad",
+                         "[ARCH]\nName=1.ini\n\n[CHROM]\nDataSaveEnable=1\nTransPower=570\n\n"};
+const StateFile kConfig = {"configuration", "/mnt/mmc/CONFIGS/1.ini", "/mnt/mmc/CONFIGS/1.bad",
+                           "[CONFIG]\nName=1.ini\n\n[INPORT]\nNumber=0\n\n"};
+
+class UnreadableStateFileTest : public panel_rig::PanelRig {
+protected:
+    void SetUp() override {
+        PanelRig::SetUp();
+        panel.Wiring().fileSystem = files.get();
+        for (const char* dir : {"/mnt/mmc/Archs", "/mnt/mmc/CONFIGS"}) {
+            ASSERT_TRUE(files->MakeDirectories(dir));
+            // Open to the unprivileged reader of the no-permission case, which sets the file aside there.
+            std::filesystem::permissions(Host(dir), std::filesystem::perms::all);
+        }
+    }
+
+    std::string Host(const std::string& unitPath) const { return root.string() + unitPath; }
+    bool Exists(const std::string& unitPath) const { return std::filesystem::exists(Host(unitPath)); }
+    std::string HostText(const std::string& unitPath) const {
+        std::ifstream in(Host(unitPath), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void Place(const std::string& unitPath, const std::string& bytes) const {
+        std::ofstream(Host(unitPath), std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    bool Read(const StateFile& file) {
+        return &file == &kArch ? ReadArchitecture(*files, chrom, panel, 0) : ReadConfig(*files, chrom, panel, 0, 1);
+    }
+    bool Save(const StateFile& file) {
+        return &file == &kArch ? SaveArchitecture(*files, panel) : SaveConfig(*files, &chrom, panel);
+    }
+
+    // Runs `body` as a user the file's permissions hold back: root reads any file, so a root test runs it in a
+    // child without privileges and fails when the child met a failure.
+    static void WithoutPrivileges(const std::function<void()>& body) {
+        if (::geteuid() != 0) {
+            body();
+            return;
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(3);
+            }
+            body();
+            std::fflush(stdout);
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        // 3: the privileges could not be dropped; 1: a failure, printed by the child.
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+};
+
+std::string RandomBytes() {
+    std::mt19937 random(92);
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) {
+        bytes.push_back(static_cast<char>(random() & 0xFF));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(UnreadableStateFileTest, AFileThatCannotBeReadIsSaidListedAndKeptAsideBeforeASaveReplacesIt) {
+    const struct {
+        Content content;
+        const char* reason;
+    } contents[] = {
+        {Content::Empty, "empty"},
+        {Content::Random, "no section of its own"},
+        {Content::NoPermission, "Permission denied"},
+    };
+    for (const StateFile* file : {&kArch, &kConfig}) {
+        for (const auto& c : contents) {
+            SCOPED_TRACE(std::string(file->what) + ", " + c.reason);
+            const std::string bytes = c.content == Content::Empty    ? std::string()
+                                      : c.content == Content::Random ? RandomBytes()
+                                                                     : std::string(file->userText);
+            Place(file->path, bytes);
+            // One set aside at an earlier start: the newest unreadable file is the one kept.
+            Place(file->aside, "older\n");
+            if (c.content == Content::NoPermission) {
+                std::filesystem::permissions(Host(file->path), std::filesystem::perms::none);
+            }
+            console.Take();
+            const auto readAndSave = [&] {
+                EXPECT_FALSE(Read(*file));
+                EXPECT_TRUE(console.Contains(std::string(file->path) + " cannot be read (" + c.reason +
+                                             "): the unit runs on its defaults; the file is kept as " + file->aside +
+                                             "\n"))
+                    << console.Text();
+                EXPECT_FALSE(Exists(file->path));
+                EXPECT_EQ(panel.Status().TakeUnreadableFiles(), std::vector<std::string>{file->path});
+                // The defaults stay: nothing of the user's file is taken from one that could not be read.
+                EXPECT_EQ(chrom.GetDataSaveEnable(), 0);
+                EXPECT_EQ(chrom.GetInPortsCount(), 0);
+                // The save writes what the unit runs on, beside the file set aside.
+                EXPECT_TRUE(Save(*file));
+                EXPECT_TRUE(Exists(file->path));
+            };
+            if (c.content == Content::NoPermission) {
+                WithoutPrivileges(readAndSave);
+            } else {
+                readAndSave();
+            }
+            // The user's file is there as it was.
+            std::filesystem::permissions(Host(file->aside), std::filesystem::perms::owner_all);
+            EXPECT_EQ(HostText(file->aside), bytes);
+            std::filesystem::remove(Host(file->path));
+            std::filesystem::remove(Host(file->aside));
+        }
+    }
+}
+
+TEST_F(UnreadableStateFileTest, AFileNotThereYetOrAFolderInItsPlaceIsNoFault) {
+    for (const StateFile* file : {&kArch, &kConfig}) {
+        for (const bool folder : {false, true}) {
+            SCOPED_TRACE(std::string(file->what) + (folder ? ", folder" : ", not there"));
+            if (folder) {
+                std::filesystem::create_directories(Host(file->path) + "/inner");
+            }
+            console.Take();
+            EXPECT_FALSE(Read(*file));
+            EXPECT_FALSE(console.Contains("cannot be read"));
+            EXPECT_FALSE(Exists(file->aside));
+            EXPECT_TRUE(panel.Status().TakeUnreadableFiles().empty());
+            std::filesystem::remove_all(Host(file->path));
+        }
+    }
+}
+
+// A board that reports after the start-up reads both files again, on the card's worker: a file that went bad
+// meanwhile is set aside there in the same way.
+TEST_F(UnreadableStateFileTest, TheReadsForALateBoardSetAnUnreadableFileAsideToo) {
+    Place(kArch.path, RandomBytes());
+    Place(kConfig.path, "\n \n");
+    ReadArchitectureFileOffLock(panel, 0x201);
+    ReadConfigFileOffLock(panel, 0x201, 0);
+    EXPECT_EQ(HostText(kArch.aside), RandomBytes());
+    EXPECT_EQ(HostText(kConfig.aside), "\n \n");
+    EXPECT_TRUE(console.Contains(std::string(kConfig.path) + " cannot be read (empty)"));
+    EXPECT_EQ(panel.Status().TakeUnreadableFiles(), (std::vector<std::string>{kArch.path, kConfig.path}));
+}
+
+}  // namespace unreadable_state_file_test
