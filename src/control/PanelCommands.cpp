@@ -163,10 +163,10 @@ void RunChannelCommand(CPanel& panel, CChannel& channel, uint32_t command, uint1
     }
 }
 
-void RunDetectorCommand(CPanel& panel, CDetector& detector, uint32_t command) {
+void RunDetectorCommand(CPanel& panel, CDetector& detector, uint32_t command, uint16_t source) {
     if (command == kCmdProgramFromUpload) {
         platform::Con().Print("TYPE_DET_MODULE_COMP_PROGR\n");
-        panel.ProgramBoardFromUpload(panel.GetIntDevice(kBoardAmplifier, detector.GetUniqueNumber()));
+        panel.ProgramBoardFromUpload(panel.GetIntDevice(kBoardAmplifier, detector.GetUniqueNumber()), source);
     }
 }
 
@@ -392,7 +392,7 @@ void CPanel::RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, u
             case TYPE_PM:
                 NotifyChanged(TYPE_PM, number, command, sub, 0, 0);
                 // Every power-module command acts on the first power module, whatever number it carries.
-                RunPowerModuleCommand(command, GetIntDeviceByEqualNumber(kBoardPowerModule, number));
+                RunPowerModuleCommand(command, GetIntDeviceByEqualNumber(kBoardPowerModule, number), source);
                 break;
             case TYPE_GM:
             case TYPE_FR:
@@ -410,7 +410,7 @@ void CPanel::RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, u
                 } else {
                     board = GetIntDeviceByEqualNumber(kBoardAux, number);
                 }
-                ProgramBoardFromUpload(board);
+                ProgramBoardFromUpload(board, source);
                 break;
             }
             default:
@@ -436,7 +436,7 @@ void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub
             }
             break;
         case TYPE_DET:
-            RunDetectorCommand(*this, static_cast<CDetector&>(element), command);
+            RunDetectorCommand(*this, static_cast<CDetector&>(element), command, source);
             break;
         case TYPE_ED:
             RunAccessoryCommand(*this, static_cast<CExtDev&>(element), command);
@@ -577,7 +577,10 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         case TYPE_NULL_COMP_EXT_DEV_PROGRAMMING:
             platform::Con().Print("TYPE_NULL_COMP_EXT_DEV_PROGRAMMING");
-            Ports().SetExtDevProgramming(0, 1);
+            // The loader takes the uploaded image: only the PC that uploaded it may have it loaded.
+            if (Transfer().AllowsFrom(GetCompOfSource(source), "EDProg")) {
+                Ports().SetExtDevProgramming(0, 1);
+            }
             break;
         case TYPE_NULL_GOTO_COOLING_RELAY_OFF:
             platform::Con().Print("TYPE_NULL_GOTO_COOLING_RELAY_OFF");
@@ -593,9 +596,9 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
     }
 }
 
-void CPanel::RunPowerModuleCommand(uint32_t command, CDevice* board) {
+void CPanel::RunPowerModuleCommand(uint32_t command, CDevice* board, uint16_t source) {
     if (command == kCmdProgramFromUpload) {
-        ProgramBoardFromUpload(board);
+        ProgramBoardFromUpload(board, source);
         return;
     }
     if (command == kCmdDefaultThermMap) {

@@ -285,10 +285,10 @@ void IntModuleProgramming(CPanel& panel, CDevice* board, uint8_t mode) {
     }
 }
 
-void CPanel::ProgramBoardFromUpload(CDevice* board) {
+void CPanel::ProgramBoardFromUpload(CDevice* board, uint16_t source) {
     platform::Con().Print("TYPE_INT_MODULE_COMP_PROGR");
-    if (transfers.IsTransferRunning()) {
-        // The buffer belongs to the transfer that runs.
+    // The buffer belongs to the transfer that runs, or to the PC that uploaded it.
+    if (transfers.IsTransferRunning() || !transfers.AllowsFrom(GetCompOfSource(source), "PRGPC")) {
         status.SetCommandResult(0);
         return;
     }
@@ -503,6 +503,9 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
         status.SetCommandResult(0);
         return;
     }
+    // An upload, and the image it leaves, is the uploading PC's alone: another PC, or the front panel, neither
+    // opens one over it nor feeds, ends or uses it.
+    const uint8_t connection = GetCompOfSource(source);
     switch (command) {
         case TYPE_NULL_SELF_PROGRAMMING:
             ProgramUnitFromUsb(*this);
@@ -515,20 +518,36 @@ void CPanel::RunFirmwareCommand(uint32_t command, uint32_t number, uint16_t sub,
             break;
         case TYPE_NULL_COMP_PROGR_START:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_START");
-            Transfer().PrepareBuffer(GetCompOfSource(source));
+            if (connection == kNoConnection) {
+                con.Print("CPanel: PRGST from the front panel refused: only a PC uploads\n");
+            } else if (Transfer().AllowsFrom(connection, "PRGST")) {
+                Transfer().PrepareBuffer(connection);
+            }
             break;
         case TYPE_NULL_COMP_PROGR_FINISH:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_FINISH");
-            Transfer().ProgBuffer();
+            if (Transfer().AllowsFrom(connection, "PRGFN")) {
+                Transfer().ProgBuffer();
+            }
             break;
         case TYPE_NULL_COMP_PROGR_BREAK:
             con.Print("CPanel: TYPE_NULL_COMP_PROGR_BREAK");
-            Transfer().BreakUpload();
+            if (Transfer().AllowsFrom(connection, "PRGBRK")) {
+                Transfer().BreakUpload();
+            }
             break;
         case TYPE_NULL_COMP_SELF_PROGRAMMING:
+            if (!Transfer().AllowsFrom(connection, "SPC")) {
+                status.SetCommandResult(0);
+                break;
+            }
             ProgramUnitFromUpload(*this);
             break;
         case TYPE_NULL_SAVE_SCHEME:
+            if (!Transfer().AllowsFrom(connection, "SCSave")) {
+                status.SetCommandResult(0);
+                break;
+            }
             SaveScheme(fileSystem, *this, [this](bool written) { status.SetCommandResult(written ? 1 : 0); });
             Transfer().ProgBuffer();
             Transfer().FreeRecvBuffer();

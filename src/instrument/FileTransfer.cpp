@@ -34,7 +34,6 @@ bool FileTransfer::PrepareBuffer(uint8_t connection) {
         ProgBuffer();
     }
     receiving = 1;
-    uploadConnection = connection;
     ++uploadProgress;
     // An acknowledgement left from parts that came while nothing received would answer a part not yet sent.
     ackToSend = 0;
@@ -48,7 +47,24 @@ bool FileTransfer::PrepareBuffer(uint8_t connection) {
         FreeRecvBuffer();
         AllocRecvBuffer(kRecvBufferSize);
     }
+    uploadConnection = connection;
     return true;
+}
+
+bool FileTransfer::AllowsFrom(uint8_t connection, const char* what) const {
+    if (!IsUploadHeld() || uploadConnection == connection) {
+        return true;
+    }
+    std::string asker = "the front panel";
+    if (connection != kNoConnection) {
+        asker = "PC connection " + std::to_string(connection);
+    }
+    std::string holder = "not a PC's";
+    if (uploadConnection != kNoConnection) {
+        holder = "PC connection " + std::to_string(uploadConnection) + "'s";
+    }
+    platform::Con().Printf("CPanel: %s from %s refused: the upload is %s\n", what, asker.c_str(), holder.c_str());
+    return false;
 }
 
 void FileTransfer::ReceiveFile(const uint8_t* value, uint32_t length) {
@@ -113,7 +129,13 @@ void FileTransfer::AllocRecvBuffer(uint32_t size) {
     recvCapacity = size;
 }
 
-void FileTransfer::FreeRecvBuffer() { recvBuffer.reset(); }
+void FileTransfer::FreeRecvBuffer() {
+    recvBuffer.reset();
+    // With the image gone nothing is left of the upload for its PC to end or use.
+    if (receiving == 0) {
+        uploadConnection = kNoConnection;
+    }
+}
 
 uint32_t FileTransfer::ReadRecvBuffer(uint8_t* destination, uint32_t count) {
     if (recvBuffer == nullptr || recvCursor >= recvSize) {

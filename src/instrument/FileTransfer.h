@@ -33,7 +33,13 @@ public:
     void AllocRecvBuffer(uint32_t size);
     void FreeRecvBuffer();
     uint8_t IsReceiving() const { return receiving; }
+    // The PC whose upload is open, or whose ended upload's image is kept; none once the buffer is freed.
     uint8_t GetUploadConnection() const { return uploadConnection; }
+    // An upload is open, or the image of an ended one is kept for its use.
+    bool IsUploadHeld() const { return receiving != 0 || recvBuffer != nullptr; }
+    // Whether `connection` (kNoConnection: the front panel or a file) may act on the upload with `what`: when
+    // none is held, or it is that PC's. Otherwise says on the console whose it is.
+    bool AllowsFrom(uint8_t connection, const char* what) const;
     // Counts the upload's opening and every part that came while it receives: a watcher that sees the count
     // stand still knows no part came.
     uint32_t GetUploadProgress() const { return uploadProgress; }

@@ -290,8 +290,9 @@ public:
     platform::Clock* GetPlatformClock() const { return platformClock; }
     // The same for a board from a PC command or row; a power module first switches its heaters' relay off.
     void ProgramBoard(CDevice* board, uint8_t mode);
-    // Command 758 for a board (null: none): programmed from the upload, which is then ended and freed.
-    void ProgramBoardFromUpload(CDevice* board);
+    // Command 758 for a board (null: none) from `source`: programmed from the upload, which is then ended and
+    // freed; refused, the upload left as it is, when the upload is not that PC's.
+    void ProgramBoardFromUpload(CDevice* board, uint16_t source);
     // The board-programming node's list of a board's firmware files on the USB stick: asked as the operator
     // enters, the stick is mounted and read on the card's worker; Take hands the version texts over once,
     // when the worker has them for the last board asked.
@@ -310,7 +311,7 @@ private:
     void RunElementCommand(CElement& element, uint32_t command, uint16_t sub, uint16_t source);
     void RunChannelMethod(CChannel& channel, uint16_t source);
     void RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t source);
-    void RunPowerModuleCommand(uint32_t command, CDevice* board);
+    void RunPowerModuleCommand(uint32_t command, CDevice* board, uint16_t source);
     void RequestShutdown();
     // Boards stopped, log closed, counters (and, when flagged, the existing elements) saved.
     void StopAndSaveForPowerOff();

@@ -361,7 +361,7 @@ private:
     // Whether the PC on `port` has taken everything queued for it; a TCP PC whose writes failed, or that has
     // taken nothing for kCompFullLimitMicros, is closed.
     bool CompPortTakesMore(uint8_t port);
-    // Breaks off the upload of `connection` (-1: none), if it is the one received, saying why.
+    // Breaks off the upload of `connection` (-1: none), or frees the image its ended upload left, saying why.
     void BreakUploadOf(int8_t connection, const char* why);
     // Breaks off an upload that has had no part for kUploadQuietLimitMicros; the caller holds the main mutex.
     void SuperviseUpload();

@@ -109,12 +109,20 @@ void CExtPanel::SetRsConnected(uint8_t value) {
 }
 
 void CExtPanel::BreakUploadOf(int8_t connection, const char* why) {
-    if (connection < 0 || Panel == nullptr || Panel->Transfer().IsReceiving() == 0 ||
+    if (connection < 0 || Panel == nullptr || !Panel->Transfer().IsUploadHeld() ||
         Panel->Transfer().GetUploadConnection() != static_cast<uint8_t>(connection)) {
         return;
     }
-    if (Panel->Transfer().BreakUpload()) {
+    // An ended upload's image goes too: the next PC on this connection number must not use it, and the other
+    // PCs may upload again.
+    const bool open = Panel->Transfer().IsReceiving() != 0;
+    if (!Panel->Transfer().BreakUpload()) {
+        return;
+    }
+    if (open) {
         platform::Con().Printf("CExtPanel: the upload from PC connection %d is broken off: %s\n", connection, why);
+    } else {
+        platform::Con().Printf("CExtPanel: the image uploaded by PC connection %d is freed: %s\n", connection, why);
     }
 }
 

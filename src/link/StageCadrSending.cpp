@@ -316,6 +316,10 @@ void CExtPanel::ServeCompPort(uint8_t port, std::unique_lock<platform::Mutex>& m
 }
 
 void CExtPanel::SendUploadAck(uint8_t port) {
+    // The acknowledgement paces the uploading PC; another PC taking it would leave the uploader waiting.
+    if (static_cast<uint8_t>(compNumber[port]) != Panel->Transfer().GetUploadConnection()) {
+        return;
+    }
     platform::Con().Printf("tempExtPanel->GetPanel()->IsAckToSend() = %d\n", Panel->Transfer().IsAckToSend());
     if (Panel->Transfer().IsAckToSend() != 0) {
         platform::Con().Print("Comp_read IsAckToSend\n");

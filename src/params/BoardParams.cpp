@@ -237,7 +237,9 @@ void SetFuncRegulatorNumber(CFuncRegulator& b, const BoardRequest& r, const Para
 // The board's firmware, by the routines the PC's commands use. A mode beyond a byte reaches no mode instead
 // of wrapping onto one.
 void SetProgram(CDevice& b, const BoardRequest& r, const ParamValue&) { r.panel.ProgramBoard(&b, EntryOf(r.sub)); }
-void SetProgramFromUpload(CDevice& b, const BoardRequest& r, const ParamValue&) { r.panel.ProgramBoardFromUpload(&b); }
+void SetProgramFromUpload(CDevice& b, const BoardRequest& r, const ParamValue&) {
+    r.panel.ProgramBoardFromUpload(&b, r.source);
+}
 
 // clang-format off
 constexpr BoardSetRow kBoardSetRows[] = {

@@ -320,7 +320,9 @@ void SetProgram(CDetector& d, const Request& r, const ParamValue&) {
     }
 }
 // The upload ends and its buffer is freed whether or not the board is still there.
-void SetProgramFromUpload(CDetector& d, const Request& r, const ParamValue&) { r.panel.ProgramBoardFromUpload(BoardOf(d, r)); }
+void SetProgramFromUpload(CDetector& d, const Request& r, const ParamValue&) {
+    r.panel.ProgramBoardFromUpload(BoardOf(d, r), r.source);
+}
 
 void GetOne(CDetector&, const Request&, std::string& out) { out.assign(1, '1'); }
 

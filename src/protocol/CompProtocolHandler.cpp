@@ -145,7 +145,8 @@ void CompProtocolHandler::operator()(const CompTextRecord& record, uint16_t conn
             break;
         case PARAM_CLASS_DATA:
             platform::Con().Print("CompProtocolHandler: PARAM_CLASS_DATA\n");
-            if (count > 0) {
+            // Only the uploading PC feeds its upload, and the acknowledgement is due to it alone.
+            if (count > 0 && panel.Transfer().AllowsFrom(CPanel::GetCompOfSource(connection), "a part")) {
                 const std::string& part = record.Values[0];
                 panel.Transfer().ReceiveFile(reinterpret_cast<const uint8_t*>(part.data()),
                                              static_cast<uint32_t>(part.size()));

@@ -296,6 +296,57 @@ TEST_F(PanelFirmwareTest, WhileATransferRunsTheBufferStays) {
     EXPECT_EQ(panel.Transfer().GetRecvSize(), 300u);
 }
 
+// An upload is the PC's that opened it (source 1, connection 0), open and once ended: another PC and the front
+// panel can neither open one over it nor end, break or use it, and a refused command leaves it whole.
+TEST_F(PanelFirmwareTest, AnUploadIsUsedEndedOrReplacedOnlyByItsPc) {
+    platform::sim::ScriptedBoard& sim = Board(3, 0);
+    const auto from = [this](uint16_t source, uint32_t addrClass, uint32_t command) {
+        std::lock_guard<platform::Mutex> hold(mainMutex);
+        panel.Status().SetCommandResult(1);
+        panel.RunCommand(addrClass, 0, command, 0, source);
+    };
+    from(1, TYPE_NULL, 759);
+    for (uint16_t source : {2, 0}) {
+        for (uint32_t command : {759u, 760u, 762u}) {
+            from(source, TYPE_NULL, command);
+            EXPECT_EQ(panel.Transfer().IsReceiving(), 1) << source << " " << command;
+            EXPECT_EQ(panel.Transfer().GetUploadConnection(), 0) << source << " " << command;
+        }
+    }
+    EXPECT_TRUE(console.Contains("CPanel: PRGFN from PC connection 1 refused: the upload is PC connection 0's\n"));
+    EXPECT_TRUE(console.Contains("CPanel: PRGST from the front panel refused: only a PC uploads\n"));
+
+    const std::vector<uint8_t> image = BoardImage(100, 3, 0, kHardVersion);
+    Upload(panel, image);
+    struct Refused {
+        uint32_t addrClass;
+        uint32_t command;
+    };
+    const Refused refused[] = {{TYPE_NULL, 759}, {TYPE_NULL, 760}, {TYPE_NULL, 762}, {TYPE_NULL, 763},
+                               {TYPE_NULL, 764}, {TYPE_NULL, 768}, {TYPE_PM, 758},   {TYPE_GM, 758}};
+    for (uint16_t source : {2, 0}) {
+        for (const Refused& r : refused) {
+            from(source, r.addrClass, r.command);
+            EXPECT_TRUE(panel.Transfer().IsUploadComplete()) << source << " " << r.command;
+            EXPECT_EQ(panel.Transfer().GetRecvSize(), image.size()) << source << " " << r.command;
+            if (r.command != 759 && r.command != 760 && r.command != 762 && r.command != 768) {
+                EXPECT_EQ(panel.Status().GetCommandResult(), 0) << source << " " << r.command;
+            }
+        }
+    }
+    EXPECT_EQ(panel.Ports().GetExtDevProgramming(0), 0);
+    EXPECT_EQ(sim.LoaderBlocks(), 0);
+    EXPECT_TRUE(board->PowerOffs().empty());
+
+    // Its own PC programs the board from it; the image used, another PC may upload.
+    from(1, TYPE_GM, 758);
+    EXPECT_EQ(panel.Status().GetCommandResult(), 1);
+    EXPECT_EQ(sim.LoadedImage(), image);
+    from(2, TYPE_NULL, 759);
+    EXPECT_EQ(panel.Transfer().IsReceiving(), 1);
+    EXPECT_EQ(panel.Transfer().GetUploadConnection(), 1);
+}
+
 // The unit's own image.
 
 TEST_F(PanelFirmwareTest, UploadedImageIsCopiedReadBackAndRebooted) {

@@ -175,15 +175,16 @@ struct Instrument {
         spare.filled = false;
     }
 
-    // Opens an upload on the transfers as a new instrument has them, keeping the receive buffer: whatever
-    // the last input's data entries left, only the bytes below the received size are ever read.
-    void OpenUpload() {
+    // Opens an upload for the input's connection (1-3: that PC's; else no PC's) on the transfers as a new
+    // instrument has them, keeping the receive buffer: whatever the last input's data entries left, only the
+    // bytes below the received size are ever read.
+    void OpenUpload(uint16_t connection) {
         FileTransfer& transfers = panel.Transfer();
         transfers.SetTransferRunning(false);
         transfers.ProgBuffer();  // closes an upload and clears the acknowledgement
         transfers.ClearSendBuffer();
         transfers.ClearSendReady();
-        FUZZ_CHECK(transfers.PrepareBuffer());
+        FUZZ_CHECK(transfers.PrepareBuffer(CPanel::GetCompOfSource(connection)));
     }
 
     void AddBoard(std::unique_ptr<CDevice> device, uint16_t kind, uint32_t unique, uint32_t equal) {
@@ -261,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the connection, 0 and 4 (no PC) included; the rest is the body.
     const auto connection = static_cast<uint16_t>(data[0] % 5);
     const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
-    instrument->OpenUpload();
+    instrument->OpenUpload(connection);
     const CompProtocolHandler handler(instrument->panel, instrument->names, instrument->params);
     bool changed = false;
     ParseCompDataFrame(body, connection, [&](const CompTextRecord& record, uint16_t from) {

@@ -186,9 +186,12 @@ TEST_F(StageCadrSendingTest, WhileWorkIsStoppedPcsGetOnlyTheProgrammingProgress)
     EXPECT_TRUE(stageConnections.empty());
 }
 
-TEST_F(StageCadrSendingTest, WhileAnUploadIsReceivedThePcGetsOneAckPerPartReceived) {
+// The serial PC, served first in every pass, gets nothing while the TCP PC uploads: the acknowledgement is
+// the uploader's.
+TEST_F(StageCadrSendingTest, WhileAnUploadIsReceivedTheUploadingPcAloneGetsOneAckPerPartReceived) {
     const int pc = TakeSettledTcpPc();
-    ASSERT_TRUE(panel.Transfer().PrepareBuffer());
+    const int serial = TakeSerialPc();
+    ASSERT_TRUE(panel.Transfer().PrepareBuffer(static_cast<uint8_t>(link->GetPortCompNumber(4))));
     link->StageCadrSendingPass();
     EXPECT_TRUE(ReadFrames(pc).empty());
     panel.Transfer().SetAckToSend();
@@ -198,6 +201,7 @@ TEST_F(StageCadrSendingTest, WhileAnUploadIsReceivedThePcGetsOneAckPerPartReceiv
     ASSERT_EQ(frames.size(), 1u);
     ASSERT_EQ(frames[0].size(), 1u);
     EXPECT_TRUE(frames[0][0].ends_with("/Ack")) << frames[0][0];
+    EXPECT_TRUE(ReadFrames(serial).empty());
     EXPECT_TRUE(stageConnections.empty());
 }
 

@@ -200,7 +200,16 @@ std::optional<std::vector<Entry>> ParseEntries(const Bytes& body) {
 Bytes EncodeEntries(const std::vector<Entry>& entries) {
     std::string text;
     for (const Entry& entry : entries) {
-        text += entry.device + std::to_string(entry.number) + entry.param + std::to_string(entry.values.size());
+        text += entry.device + std::to_string(entry.number) + entry.param;
+        if (entry.type == 'b') {
+            // Bytes: their count, then the bytes as they are, without a TAB (they may hold TABs themselves).
+            const std::string bytes = entry.values.empty() ? std::string() : entry.values[0];
+            text += std::to_string(bytes.size());
+            text += entry.type;
+            text += bytes;
+            continue;
+        }
+        text += std::to_string(entry.values.size());
         text += entry.type;
         for (const std::string& value : entry.values) {
             text += value;

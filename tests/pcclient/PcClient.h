@@ -50,7 +50,7 @@ struct Entry {
 // The entries of a body; empty when the body does not parse to its end. A "b" entry holds its bytes as one
 // value, an "F" entry one 4-byte value per word.
 std::optional<std::vector<Entry>> ParseEntries(const Bytes& body);
-// The wire form of entries, for the PC's requests.
+// The wire form of entries, for the PC's requests; a "b" entry sends its first value as its bytes.
 Bytes EncodeEntries(const std::vector<Entry>& entries);
 Bytes ToBytes(const std::string& text);
 

@@ -198,10 +198,27 @@ TEST_F(CompProtocolHandlerTest, DataEntryFillsTheReceiveBufferAndAsksForAnAck) {
     EXPECT_NE(console.Text().find("CompProtocolHandler: PARAM_CLASS_DATA\n"), std::string::npos);
     EXPECT_EQ(panel.Transfer().IsAckToSend(), 0);
 
-    ASSERT_TRUE(panel.Transfer().PrepareBuffer());
+    ASSERT_TRUE(panel.Transfer().PrepareBuffer(CPanel::GetCompOfSource(kHandlerPc)));
     Apply(Record("N", 1, "X", {std::string("\0\0abc", 5)}));
     EXPECT_EQ(panel.Transfer().GetRecvSize(), 3u);
     EXPECT_EQ(panel.Transfer().IsAckToSend(), 1);
+}
+
+// A part from a PC other than the uploader is not stored and asks for no acknowledgement; the uploader's
+// next part follows its last one as if nothing had come between.
+TEST_F(CompProtocolHandlerTest, DataEntryFromAnotherPcLeavesTheUploadAlone) {
+    constexpr uint16_t other = kHandlerPc + 1;
+    ASSERT_TRUE(panel.Transfer().PrepareBuffer(CPanel::GetCompOfSource(kHandlerPc)));
+    Apply(Record("N", 1, "X", {std::string("\0\0abc", 5)}));
+    panel.Transfer().ClearAckToSend();
+    Apply(Record("N", 1, "X", {std::string("\0\1XYZ", 5)}), other);
+    EXPECT_EQ(panel.Transfer().GetRecvSize(), 3u);
+    EXPECT_EQ(panel.Transfer().IsAckToSend(), 0);
+    EXPECT_TRUE(console.Contains("refused: the upload is PC connection"));
+    Apply(Record("N", 1, "X", {std::string("\0\1de", 4)}));
+    panel.Transfer().ProgBuffer();
+    EXPECT_TRUE(panel.Transfer().IsUploadComplete());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(panel.Transfer().GetRecvBuffer()), 5), "abcde");
 }
 
 TEST_F(CompProtocolHandlerTest, EntriesThatApplyNothing) {
