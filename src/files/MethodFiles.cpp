@@ -288,10 +288,14 @@ bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods)
 
 bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
                 MethodParams& params, std::string& fileName, SaveDone done) {
-    const auto refuse = [&done] {
-        if (done) {
-            done(false);
-        }
+    // A PC pairs the answers to its saves with its requests by their order: a refusal is answered in its place
+    // on the card's worker, after the saves asked before it.
+    const auto refuse = [&panel, &done] {
+        panel.GetFileWriter().Run(nullptr, [done = std::move(done)] {
+            if (done) {
+                done(false);
+            }
+        });
         return false;
     };
     // The name becomes a line of the file: without control bytes, and cut as the file will hold it, so a second

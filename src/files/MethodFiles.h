@@ -65,7 +65,8 @@ bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods)
 // Saves the method file of `name` from method slot `slot` (an empty name saves "new") through the panel's card
 // worker and names the file chosen; the file is chosen by the panel's method index, a save still queued
 // counting as on the card. False when nothing or an incomplete file was written, or while the card reports an
-// error; `done` hears the same once the file has landed (WriteIniFile), and the index then lists it.
+// error; `done` hears the same once the file has landed (WriteIniFile), and the index then lists it. A save
+// refused at once is heard in its place on the card's worker too, after the saves asked before it.
 bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
                 MethodParams& params, std::string& fileName, SaveDone done = nullptr);
 // Rewrites an existing method file so that it holds only its header naming the file; a missing file is

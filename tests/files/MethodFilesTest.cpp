@@ -629,3 +629,34 @@ TEST_F(MethodLoadTest, ALoadByPositionReadsTheQueuedSaveThenTheKeptTextWithoutTh
     writer.Stop();
     EXPECT_EQ(panel.GetMethodIndex().Count(), 0u);
 }
+
+// A PC pairs the answers to its saves with its requests by their order: a save refused at once (no file left for
+// a new method) is answered after the saves queued before it, and a save asked after it after it.
+TEST_F(MethodLoadTest, ARefusedSaveIsAnsweredInItsPlaceAmongTheQueuedSaves) {
+    for (unsigned n = 1; n <= kMaxMethodFiles; ++n) {
+        MethodFilesTest::WriteMethod(std::to_string(n), "M" + std::to_string(n));
+    }
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
+    platform::SteadyClock clock;
+    platform::sim::SimThreads threads;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    FileWriter& writer = panel.GetFileWriter();
+    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::vector<std::string> answers;
+    {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        writer.Run([opened] { opened.wait(); }, nullptr);
+        for (const char* name : {"M5", "Twentieth", "M7"}) {
+            std::string file;
+            SaveMethod(*files, name, 4, panel, params, file,
+                       [&answers, name](bool written) { answers.push_back(name + std::string(written ? " 1" : " 0")); });
+        }
+        EXPECT_TRUE(answers.empty()) << "answered while the saves before it wait";
+    }
+    gate.set_value();
+    writer.Stop();
+    EXPECT_EQ(answers, (std::vector<std::string>{"M5 1", "Twentieth 0", "M7 1"}));
+    EXPECT_TRUE(console.Contains("Method don't saved: the files 1 to 19 all hold other methods\n"));
+}
