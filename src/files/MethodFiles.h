@@ -54,8 +54,8 @@ std::string ReadMethodFileName(const platform::FileSystem& files, size_t index);
 bool MethodFileForName(const MethodIndex& methods, const std::string& name, std::string& fileName);
 bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName);
 // Removes the file at position `index` of the panel's method index through the panel's card worker; true also when there is none. False while the
-// card reports an error. `done` hears the same once the removal has landed (the answer is then true until it
-// has).
+// card reports an error. `done` hears the same once the removal has run (the answer is then true until it
+// has); the index drops the file once it is gone from the card, also when that is reported failed.
 bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index, SaveDone done = nullptr);
 // The file modified last; the first in listing order among equal times; empty when none.
 std::string NewestMethodFile(const platform::FileSystem& files);
@@ -65,7 +65,8 @@ bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods)
 // Saves the method file of `name` from method slot `slot` (an empty name saves "new") through the panel's card
 // worker and names the file chosen; the file is chosen by the panel's method index, a save still queued
 // counting as on the card. False when nothing or an incomplete file was written, or while the card reports an
-// error; `done` hears the same once the file has landed (WriteIniFile), and the index then lists it. A save
+// error; `done` hears the same once the write has run. The index lists the file once the card holds it, also
+// when that is reported failed (the card's error flag, a folder sync that failed after the rename). A save
 // refused at once is heard in its place on the card's worker too, after the saves asked before it.
 bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
                 MethodParams& params, std::string& fileName, SaveDone done = nullptr);
