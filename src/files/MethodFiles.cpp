@@ -407,7 +407,7 @@ void CleanMethodFile(const platform::FileSystem& files, MethodIndex& methods, co
     }
 }
 
-void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, const std::string& fileName) {
+void CleanMethodFile(const platform::FileSystem& files, CPanel& panel, const std::string& fileName) {
     platform::Con().Print("RUN: CleanMethodFile\n");
     QueueMethodWrite(
         files, panel, fileName, CleanMethodText(fileName),

@@ -74,7 +74,7 @@ bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slo
 // not created. The first does it at once and tells `methods`, the second goes through the panel's card worker
 // and tells the panel's index where it lands.
 void CleanMethodFile(const platform::FileSystem& files, MethodIndex& methods, const std::string& fileName);
-void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, const std::string& fileName);
+void CleanMethodFile(const platform::FileSystem& files, CPanel& panel, const std::string& fileName);
 // Loads a method file into the working values (slot 0 of every element, reset first).
 void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
                 CPanel& panel, MethodParams& params);
