@@ -588,7 +588,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         case TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD:
             platform::Con().Print("TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD");
-            DeleteConfigAndMethods(fileSystem, *methodIndex);
+            DeleteConfigAndMethods(fileSystem, *this);
             break;
         default:
             break;

@@ -306,12 +306,11 @@ std::string NewestMethodFile(const platform::FileSystem& files) {
     return newest;
 }
 
-bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods) {
+bool DeleteConfigFromSD(const platform::FileSystem& files, std::vector<MethodIndex::Entry>* left) {
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         return false;
     }
-    methods.Clear();
     for (const std::string& fileName : listing.names) {
         if (const std::string host = HostPath(files, fileName); !host.empty()) {
             std::remove(host.c_str());
@@ -320,8 +319,27 @@ bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods)
     if (const auto config = files.Resolve(kConfigFile)) {
         std::remove(config->c_str());
     }
+    if (left != nullptr) {
+        *left = ScanMethodFiles(files);
+    }
     platform::Con().Print("DeleteConfigFromSD: Finished\n");
     return true;
+}
+
+void DeleteConfigFromSD(const platform::FileSystem& files, const CPanel& panel) {
+    // One job of the card's worker, in its place in the queue: a save asked before it lands first and goes
+    // with the rest, one asked after it lands afterwards and stays.
+    struct Outcome {
+        bool listed = false;
+        std::vector<MethodIndex::Entry> left;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    panel.GetFileWriter().Run([&files, outcome] { outcome->listed = DeleteConfigFromSD(files, &outcome->left); },
+                              [&panel, outcome] {
+                                  if (outcome->listed) {
+                                      panel.GetMethodIndex().Replace(std::move(outcome->left));
+                                  }
+                              });
 }
 
 bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,

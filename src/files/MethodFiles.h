@@ -59,8 +59,12 @@ bool MethodFileForName(const platform::FileSystem& files, const std::string& nam
 bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index, SaveDone done = nullptr);
 // The file modified last; the first in listing order among equal times; empty when none.
 std::string NewestMethodFile(const platform::FileSystem& files);
-// Removes every method file and the configuration file.
-bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods);
+// Removes every method file and the configuration file, on the card now; true when the methods folder could be
+// listed. `left`, where given, then takes what the folder still holds (a file that could not be removed).
+bool DeleteConfigFromSD(const platform::FileSystem& files, std::vector<MethodIndex::Entry>* left = nullptr);
+// The same as one job of the panel's card worker, after the writes asked before it; the panel's method index
+// then lists what the folder holds.
+void DeleteConfigFromSD(const platform::FileSystem& files, const CPanel& panel);
 
 // Saves the method file of `name` from method slot `slot` (an empty name saves "new") through the panel's card
 // worker and names the file chosen; the file is chosen by the panel's method index, a save still queued

@@ -236,6 +236,8 @@ TEST_F(MethodScenario, APcsMethodSavedAgainLoadsAsSavedBeforeItIsOnTheCard) {
 namespace method_scenario {
 
 constexpr uint64_t kSecond = 1000000;
+constexpr uint32_t kSaveConfig = 8;
+constexpr uint32_t kDeleteConfigAndMethods = 770;
 
 // What the unit's method index lists, read under the model's lock.
 std::vector<std::string> Listed(simunit::SimUnitRig& unit) {
@@ -343,6 +345,49 @@ TEST_F(MethodListPc, ASaveThatMakesANewFileSendsTheListsAgainSoADeleteByPosition
     EXPECT_EQ(Save("D"), "1");
     EXPECT_EQ(lists, before);
     EXPECT_EQ(answers, (std::vector<std::string>{"1", "1", "1"}));
+}
+
+// "Delete configuration and methods" is a job of the card's worker in its place in the queue: a save asked
+// before it lands first and is deleted with the rest, a save asked after it lands afterwards and stays, and the
+// method index lists what the card then holds. Nothing of it touches the card under the model's lock (the rig
+// fails a test that does). A slow card keeps the saves queued while the commands come.
+TEST(MethodDeleteAll, DeletingConfigurationAndMethodsTakesItsPlaceAmongTheQueuedSaves) {
+    simunit::SimUnitRig unit({.beforeRun = [](platform::sim::SimPlatform& platform) {
+        platform.SimulatedFiles().SetLatency(platform.GetClock(), 300000, 0);
+    }});
+    ASSERT_TRUE(unit.Start());
+    ASSERT_TRUE(unit.DriveUntil("RUN: RemoveElements() ", 120));
+    CPanel& panel = unit.Unit().panel;
+    CChromatograph& chrom = unit.Unit().chrom;
+    const auto save = [&](const char* name) {
+        SetParametr(panel, METHOD_SLOT_COMP1, chrom.GetUniqueNumber(), kMethodName, 0, ParamValue::Text(name),
+                    kFirstPc);
+        panel.RunCommand(kInstrumentClass, 0, kSaveMethod, 0, kFirstPc);
+    };
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        save("Old");
+    }
+    ASSERT_TRUE(unit.RunUntil([&] { return panel.GetMethodIndex().Count() == 1; }, 10));
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        save("Before");
+        panel.RunCommand(kInstrumentClass, 0, kSaveConfig, 0, kFirstPc);
+        panel.RunCommand(kInstrumentClass, 0, kDeleteConfigAndMethods, 0, kFirstPc);
+        save("After");
+    }
+    ASSERT_TRUE(unit.RunUntil([&] { return panel.GetFileWriter().Pending() == 0; }, 10));
+    EXPECT_EQ(Listed(unit), std::vector<std::string>{"After"});
+    const std::string methods = unit.DataPath(kMethodsDir);
+    std::vector<std::string> onCard;
+    for (const auto& entry : std::filesystem::directory_iterator(methods)) {
+        onCard.push_back(MethodNameOfFile(unit.Platform().GetFiles(), entry.path().filename().string()));
+    }
+    EXPECT_EQ(onCard, std::vector<std::string>{"After"});
+    EXPECT_FALSE(std::filesystem::exists(unit.DataPath("/mnt/mmc/CONFIGS/1.ini")));
+    EXPECT_TRUE(unit.Console().Contains("DeleteConfigFromSD: Finished\n"));
 }
 
 }  // namespace method_scenario

@@ -343,14 +343,21 @@ TEST_F(MethodFilesTest, DeleteConfigRemovesMethodsAndConfiguration) {
     WriteMethod("1", "A");
     std::filesystem::create_directories(root + "/mnt/mmc/CONFIGS");
     std::ofstream(root + "/mnt/mmc/CONFIGS/1.ini") << "[CHROM]\n";
-    MethodIndex methods;
-    RescanMethodIndex(methods, *files);
-    ASSERT_EQ(methods.Count(), 1u);
-    EXPECT_TRUE(DeleteConfigFromSD(*files, methods));
+    CPanel panel;
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
+    ASSERT_EQ(panel.GetMethodIndex().Count(), 1u);
+    DeleteConfigFromSD(*files, panel);
     EXPECT_EQ(MethodCount(*files), 0);
-    EXPECT_EQ(methods.Count(), 0u);
+    EXPECT_EQ(panel.GetMethodIndex().Count(), 0u);
     EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/CONFIGS/1.ini"));
     EXPECT_TRUE(console.Contains("DeleteConfigFromSD: Finished\n"));
+
+    // What could not be removed (a folder that is not empty) stays listed, as it stays on the card.
+    WriteMethod("1", "A");
+    std::filesystem::create_directories(MethodPath("2") + "/inside");
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
+    DeleteConfigFromSD(*files, panel);
+    EXPECT_EQ(panel.GetMethodIndex().ListedNames(), std::vector<std::string>{"2"});
 }
 
 TEST_F(MethodLoadTest, SaveWritesTheWholeFileUnderTheChosenName) {
