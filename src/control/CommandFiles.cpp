@@ -88,9 +88,9 @@ uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, si
     return DeleteMethod(*files, panel, index, std::move(done)) ? 1 : 0;
 }
 
-void DeleteConfigAndMethods(const platform::FileSystem* files, MethodIndex& methods) {
+void DeleteConfigAndMethods(const platform::FileSystem* files, const CPanel& panel) {
     if (files != nullptr) {
-        DeleteConfigFromSD(*files, methods);
+        DeleteConfigFromSD(*files, panel);
     }
 }
 

@@ -36,8 +36,8 @@ std::string MethodFileNameOfIndex(const MethodIndex& methods, size_t index);
 std::string FileOfMethodName(const MethodIndex& methods, const std::string& name);
 uint8_t DeleteMethodOfIndex(const platform::FileSystem* files, CPanel& panel, size_t index,
                             SaveDone done = nullptr);
-// Every method file, then the configuration file.
-void DeleteConfigAndMethods(const platform::FileSystem* files, MethodIndex& methods);
+// Every method file, then the configuration file, on the panel's card worker after the saves queued before.
+void DeleteConfigAndMethods(const platform::FileSystem* files, const CPanel& panel);
 // Method slot `slot` of every element and external device cleared.
 void ResetMethodSlotOfAll(CChromatograph& chromatograph, uint8_t slot);
 uint8_t SaveConfigFile(CPanel& panel, SaveDone done);

@@ -231,16 +231,6 @@ void ResendAccessoryMethods(CChromatograph& chrom) {
     }
 }
 
-// The PCs read the method lists again, and the names chosen from them.
-void RefreshMethodLists(CPanel& panel) {
-    panel.NotifyChanged(TYPE_NULL, 0, kParamMethodList, 0, 0, 0);
-    panel.NotifyChanged(TYPE_NULL, 0, kParamDeleteList, 0, 0, 0);
-    const uint32_t unique = panel.GetChrom()->GetUniqueNumber();
-    panel.NotifyChanged(0, unique, kParamAutoLoadList, 0, 0, 0);
-    panel.NotifyChanged(0, unique, kParamBlowingList, 0, 0, 0);
-    panel.NotifyChanged(0, unique, kParamAutoLoadName, 0, 0, 0);
-}
-
 uint8_t RunWorkingMethod(CPanel& panel) {
     return panel.GetChrom()->RunMethod(panel.GetGlobalTime()->GetValueInSecondsOnly(), 0);
 }
@@ -261,13 +251,13 @@ void RunMethodFileCommand(CPanel& panel, uint32_t command, uint16_t sub, uint16_
             SaveMethodOfSlot(files, panel, methods.GetNewMethodName(), METHOD_SLOT_NEW, methods.NewMethodFile(),
                              [&panel](bool written) {
                                  panel.Status().SetCommandResult(Flag(written));
-                                 RefreshMethodLists(panel);
+                                 panel.RefreshMethodLists();
                              });
             break;
         case TYPE_NULL_DELETE_METHOD:
             DeleteMethodOfIndex(files, panel, sub, [&panel](bool removed) {
                 panel.Status().SetCommandResult(Flag(removed));
-                RefreshMethodLists(panel);
+                panel.RefreshMethodLists();
             });
             break;
         case TYPE_NULL_SAVE_CURR_METHOD:
@@ -418,6 +408,18 @@ void CPanel::RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, u
         }
     }
     platform::Con().Print("FINISHED: RunCommand\n");
+}
+
+void CPanel::RefreshMethodLists() {
+    NotifyChanged(TYPE_NULL, 0, kParamMethodList, 0, 0, 0);
+    NotifyChanged(TYPE_NULL, 0, kParamDeleteList, 0, 0, 0);
+    if (chrom == nullptr) {
+        return;
+    }
+    const uint32_t unique = chrom->GetUniqueNumber();
+    NotifyChanged(0, unique, kParamAutoLoadList, 0, 0, 0);
+    NotifyChanged(0, unique, kParamBlowingList, 0, 0, 0);
+    NotifyChanged(0, unique, kParamAutoLoadName, 0, 0, 0);
 }
 
 void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub, uint16_t source) {
@@ -589,7 +591,7 @@ void CPanel::RunInstrumentCommand(uint32_t command, uint16_t sub, uint16_t sourc
             break;
         case TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD:
             platform::Con().Print("TYPE_NULL_DELETE_CONFIG_AND_METHODS_FROM_SD");
-            DeleteConfigAndMethods(fileSystem, *methodIndex);
+            DeleteConfigAndMethods(fileSystem, *this);
             break;
         default:
             break;

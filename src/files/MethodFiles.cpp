@@ -122,6 +122,40 @@ bool ChooseMethodFile(const MethodIndex& index, const FileWriter* writer, const 
     return false;
 }
 
+// What the card holds decides what the index lists, whatever result is reported: a save the card took while
+// its error flag is set is listed, and a folder sync that fails after the rename or unlink leaves the change in
+// place. These look at the card on the worker after a write reported failed.
+bool CardHolds(const platform::FileSystem& files, const std::string& fileName, const std::string& content) {
+    std::string held;
+    return ReadMethodText(files, fileName, held) && held == content;
+}
+
+bool GoneFromCard(const platform::FileSystem& files, const std::string& fileName) {
+    const std::string host = HostPath(files, fileName);
+    struct stat st {};
+    return !host.empty() && ::lstat(host.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// Queues the replacement of the method file `fileName` by `text` on the panel's card worker: `write` does it
+// (0, else why not); `landed` then hears, under mainMutex, its error and whether the card holds `text` there.
+void QueueMethodWrite(const platform::FileSystem& files, const CPanel& panel, const std::string& fileName,
+                      std::string text, FileWriter::Write write, std::function<void(int error, bool onCard)> landed) {
+    auto onCard = std::make_shared<bool>(false);
+    const std::string path = IsBareFileName(fileName) ? MethodPath(fileName) : std::string();
+    panel.GetFileWriter().Replace(
+        path, std::move(text),
+        [&files, fileName, onCard, write = std::move(write)](const std::string& content) {
+            const int error = write(content);
+            *onCard = error == 0 || CardHolds(files, fileName, content);
+            return error;
+        },
+        [onCard, landed = std::move(landed)](int error) {
+            // Where a later save of the file took this write's place, the flag is that save's to set; a clean
+            // result still says the file landed.
+            landed(error, error == 0 || *onCard);
+        });
+}
+
 }  // namespace
 
 std::vector<MethodIndex::Entry> ScanMethodFiles(const platform::FileSystem& files) {
@@ -227,14 +261,18 @@ bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t
         finish(false);
         return false;
     }
+    auto gone = std::make_shared<bool>(false);
     panel.GetFileWriter().Remove(
         MethodPath(fileName),
-        [&files, path = MethodPath(fileName)](const std::string&) {
+        [&files, fileName, gone](const std::string&) {
             // A file already gone is removed as asked.
-            return files.RemoveFile(path) || errno == ENOENT ? 0 : (errno != 0 ? errno : EIO);
+            const int error =
+                files.RemoveFile(MethodPath(fileName)) || errno == ENOENT ? 0 : (errno != 0 ? errno : EIO);
+            *gone = error == 0 || GoneFromCard(files, fileName);
+            return error;
         },
-        [&panel, fileName, finish](int error) {
-            if (error == 0) {
+        [&panel, fileName, finish, gone](int error) {
+            if (error == 0 || *gone) {
                 panel.MethodFileRemovedLanded(fileName);
             }
             finish(error == 0);
@@ -268,12 +306,11 @@ std::string NewestMethodFile(const platform::FileSystem& files) {
     return newest;
 }
 
-bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods) {
+bool DeleteConfigFromSD(const platform::FileSystem& files, std::vector<MethodIndex::Entry>* left) {
     const DirectoryListing listing = ListDirectory(files, kMethodsDir);
     if (!listing.opened) {
         return false;
     }
-    methods.Clear();
     for (const std::string& fileName : listing.names) {
         if (const std::string host = HostPath(files, fileName); !host.empty()) {
             std::remove(host.c_str());
@@ -282,16 +319,39 @@ bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods)
     if (const auto config = files.Resolve(kConfigFile)) {
         std::remove(config->c_str());
     }
+    if (left != nullptr) {
+        *left = ScanMethodFiles(files);
+    }
     platform::Con().Print("DeleteConfigFromSD: Finished\n");
     return true;
 }
 
+void DeleteConfigFromSD(const platform::FileSystem& files, const CPanel& panel) {
+    // One job of the card's worker, in its place in the queue: a save asked before it lands first and goes
+    // with the rest, one asked after it lands afterwards and stays.
+    struct Outcome {
+        bool listed = false;
+        std::vector<MethodIndex::Entry> left;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    panel.GetFileWriter().Run([&files, outcome] { outcome->listed = DeleteConfigFromSD(files, &outcome->left); },
+                              [&panel, outcome] {
+                                  if (outcome->listed) {
+                                      panel.GetMethodIndex().Replace(std::move(outcome->left));
+                                  }
+                              });
+}
+
 bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
                 MethodParams& params, std::string& fileName, SaveDone done) {
-    const auto refuse = [&done] {
-        if (done) {
-            done(false);
-        }
+    // A PC pairs the answers to its saves with its requests by their order: a refusal is answered in its place
+    // on the card's worker, after the saves asked before it.
+    const auto refuse = [&panel, &done] {
+        panel.GetFileWriter().Run(nullptr, [done = std::move(done)] {
+            if (done) {
+                done(false);
+            }
+        });
         return false;
     };
     // The name becomes a line of the file: without control bytes, and cut as the file will hold it, so a second
@@ -313,15 +373,25 @@ bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slo
         return refuse();
     }
     std::string text = MethodFileText(name, *panel.GetChrom(), panel, params, slot);
-    return WriteIniFile(files, panel, kMethodsDir, MethodPath(chosen), text, kFileNotOpened, 0664,
-                        [&panel, chosen, name, text, done = std::move(done)](bool written) {
-                            if (written) {
-                                panel.MethodFileLanded(chosen, name, text);
-                            }
-                            if (done) {
-                                done(written);
-                            }
-                        });
+    // Without a running worker the write is done at once and the answer is its result; with one the answer
+    // is true and the result goes to `done` alone.
+    auto result = std::make_shared<bool>(true);
+    QueueMethodWrite(
+        files, panel, chosen, text,
+        [&files, chosen](const std::string& content) {
+            return WriteIniText(files, kMethodsDir, MethodPath(chosen), content, kFileNotOpened);
+        },
+        [&panel, chosen, name, text, result, done = std::move(done)](int error, bool onCard) {
+            if (onCard) {
+                panel.MethodFileLanded(chosen, name, text);
+            }
+            // A save on a card that reported an error is published as failed.
+            *result = error == 0 && panel.Status().IsSDCardError() == 0;
+            if (done) {
+                done(*result);
+            }
+        });
+    return *result;
 }
 
 namespace {
@@ -355,15 +425,16 @@ void CleanMethodFile(const platform::FileSystem& files, MethodIndex& methods, co
     }
 }
 
-void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, const std::string& fileName) {
+void CleanMethodFile(const platform::FileSystem& files, CPanel& panel, const std::string& fileName) {
     platform::Con().Print("RUN: CleanMethodFile\n");
-    const std::string path = IsBareFileName(fileName) ? MethodPath(fileName) : std::string();
-    panel.GetFileWriter().Replace(
-        path, CleanMethodText(fileName),
+    QueueMethodWrite(
+        files, panel, fileName, CleanMethodText(fileName),
         [&files, fileName](const std::string&) { return RewriteAsCleanMethod(files, fileName); },
-        [&panel, fileName](int error) {
-            if (error == 0) {
+        [&panel, fileName](int error, bool onCard) {
+            if (onCard) {
                 panel.MethodFileLanded(fileName, fileName, CleanMethodText(fileName));
+            }
+            if (error == 0) {
                 platform::Con().Print("CleanMethodFile: Finished\n");
             }
         });

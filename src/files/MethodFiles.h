@@ -54,25 +54,31 @@ std::string ReadMethodFileName(const platform::FileSystem& files, size_t index);
 bool MethodFileForName(const MethodIndex& methods, const std::string& name, std::string& fileName);
 bool MethodFileForName(const platform::FileSystem& files, const std::string& name, std::string& fileName);
 // Removes the file at position `index` of the panel's method index through the panel's card worker; true also when there is none. False while the
-// card reports an error. `done` hears the same once the removal has landed (the answer is then true until it
-// has).
+// card reports an error. `done` hears the same once the removal has run (the answer is then true until it
+// has); the index drops the file once it is gone from the card, also when that is reported failed.
 bool DeleteMethod(const platform::FileSystem& files, const CPanel& panel, size_t index, SaveDone done = nullptr);
 // The file modified last; the first in listing order among equal times; empty when none.
 std::string NewestMethodFile(const platform::FileSystem& files);
-// Removes every method file and the configuration file.
-bool DeleteConfigFromSD(const platform::FileSystem& files, MethodIndex& methods);
+// Removes every method file and the configuration file, on the card now; true when the methods folder could be
+// listed. `left`, where given, then takes what the folder still holds (a file that could not be removed).
+bool DeleteConfigFromSD(const platform::FileSystem& files, std::vector<MethodIndex::Entry>* left = nullptr);
+// The same as one job of the panel's card worker, after the writes asked before it; the panel's method index
+// then lists what the folder holds.
+void DeleteConfigFromSD(const platform::FileSystem& files, const CPanel& panel);
 
 // Saves the method file of `name` from method slot `slot` (an empty name saves "new") through the panel's card
 // worker and names the file chosen; the file is chosen by the panel's method index, a save still queued
 // counting as on the card. False when nothing or an incomplete file was written, or while the card reports an
-// error; `done` hears the same once the file has landed (WriteIniFile), and the index then lists it.
+// error; `done` hears the same once the write has run. The index lists the file once the card holds it, also
+// when that is reported failed (the card's error flag, a folder sync that failed after the rename). A save
+// refused at once is heard in its place on the card's worker too, after the saves asked before it.
 bool SaveMethod(const platform::FileSystem& files, std::string name, uint8_t slot, CPanel& panel,
                 MethodParams& params, std::string& fileName, SaveDone done = nullptr);
 // Rewrites an existing method file so that it holds only its header naming the file; a missing file is
 // not created. The first does it at once and tells `methods`, the second goes through the panel's card worker
 // and tells the panel's index where it lands.
 void CleanMethodFile(const platform::FileSystem& files, MethodIndex& methods, const std::string& fileName);
-void CleanMethodFile(const platform::FileSystem& files, const CPanel& panel, const std::string& fileName);
+void CleanMethodFile(const platform::FileSystem& files, CPanel& panel, const std::string& fileName);
 // Loads a method file into the working values (slot 0 of every element, reset first).
 void ReadMethod(const platform::FileSystem& files, const std::string& fileName, CChromatograph& chromatograph,
                 CPanel& panel, MethodParams& params);

@@ -133,8 +133,12 @@ void CPanel::Reboot() {
     extSignals->SendPowerOff();
 }
 
-void CPanel::MethodFileLanded(const std::string& file, const std::string& name, std::string text) const {
-    methodIndex->Changed(file, name, std::move(text));
+void CPanel::MethodFileLanded(const std::string& file, const std::string& name, std::string text) {
+    // A PC deletes by position in the list it was last sent: a save into a freed file in the middle of the list
+    // moves every method after it.
+    if (methodIndex->Changed(file, name, std::move(text))) {
+        RefreshMethodLists();
+    }
     if (methodFileChanged) {
         methodFileChanged(file, name);
     }

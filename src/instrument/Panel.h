@@ -116,9 +116,12 @@ public:
         methodFileChanged = std::move(changed);
         methodFileRemoved = std::move(removed);
     }
-    // `text` is what the file now holds, kept by the index for a load by position.
-    void MethodFileLanded(const std::string& file, const std::string& name, std::string text) const;
+    // `text` is what the file now holds, kept by the index for a load by position. A landing that changes what
+    // the lists show (a new method file, another name in one) sends the PCs the method lists again.
+    void MethodFileLanded(const std::string& file, const std::string& name, std::string text);
     void MethodFileRemovedLanded(const std::string& file) const;
+    // The PCs read the method lists again, and the names chosen from them.
+    void RefreshMethodLists();
     platform::Mutex* GetMainMutex() const { return mainMutex; }
     // The interface and route settings; a panel not wired sees no network.
     platform::NetworkSettings& GetNetwork() const;

@@ -29,21 +29,10 @@ std::string TemporaryPathOf(const std::string& path) {
     return path.substr(0, slash + 1) + "~" + name.substr(0, name.find('.')) + std::string(kTemporarySuffix);
 }
 
-// A rename is on the medium only once its directory is: without this a power cut soon after a save that
-// was reported done could bring back the old file.
-bool SyncDirectoryOf(const std::string& path) {
+// The folder that holds `path` (a host path).
+std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const std::string dir = slash == 0 ? std::string("/") : path.substr(0, slash);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd == -1) {
-        return false;
-    }
-    int synced = 0;
-    do {
-        synced = ::fsync(fd);
-    } while (synced != 0 && errno == EINTR);
-    ::close(fd);
-    return synced == 0;
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
@@ -166,7 +155,7 @@ bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content
         return false;
     }
     BeforeSync();
-    return SyncDirectoryOf(*path);
+    return DoSyncDirectory(DirectoryOf(*path));
 }
 
 bool FileSystem::ReadFile(std::string_view unitPath, std::string& content) const {
@@ -225,7 +214,7 @@ bool FileSystem::RemoveFile(std::string_view unitPath) const {
     if (std::remove(path->c_str()) != 0) {
         return false;
     }
-    return SyncDirectoryOf(*path);
+    return DoSyncDirectory(DirectoryOf(*path));
 }
 
 bool FileSystem::RenameFile(std::string_view fromUnitPath, std::string_view toUnitPath) const {
@@ -331,6 +320,23 @@ int FileSystem::DoCreateNew(const std::string& hostPath) const {
 }
 
 ssize_t FileSystem::DoWrite(int fd, const void* data, size_t size) const { return ::write(fd, data, size); }
+
+// A rename is on the medium only once its directory is: without this a power cut soon after a save that
+// was reported done could bring back the old file.
+bool FileSystem::DoSyncDirectory(const std::string& hostDir) const {
+    const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd == -1) {
+        return false;
+    }
+    int synced = 0;
+    do {
+        synced = ::fsync(fd);
+    } while (synced != 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced == 0;
+}
 
 DirectoryFileSystem::DirectoryFileSystem(std::string root) : root_(std::move(root)) {
     while (root_.size() > 1 && root_.back() == '/') {

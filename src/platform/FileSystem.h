@@ -82,6 +82,9 @@ protected:
     // The back end's calls behind CreateNew and WriteSome, on host paths.
     virtual int DoCreateNew(const std::string& hostPath) const;
     virtual ssize_t DoWrite(int fd, const void* data, size_t size) const;
+    // The sync of the folder `hostDir` after a replacement's rename or a removal's unlink there. False, with
+    // errno, when it fails: the change is then in place but may not outlive a power cut.
+    virtual bool DoSyncDirectory(const std::string& hostDir) const;
     // Called on the calling thread before each write to the medium (a replacement's and WriteSome's) and
     // before each sync (of a file or of a replaced file's directory): the simulated card's latency.
     virtual void BeforeWrite() const {}

@@ -42,7 +42,7 @@ size_t MethodIndex::Find(const std::string& file, bool& found) const {
     return static_cast<size_t>(at - entries_.begin());
 }
 
-void MethodIndex::Changed(const std::string& file, const std::string& name, std::string text) {
+bool MethodIndex::Changed(const std::string& file, const std::string& name, std::string text) {
     std::lock_guard<platform::Mutex> guard(mutex_);
     bool found = false;
     const size_t at = Find(file, found);
@@ -54,9 +54,10 @@ void MethodIndex::Changed(const std::string& file, const std::string& name, std:
     } else {
         // The lists show the same: only the text changed.
         entries_[at].text = std::move(text);
-        return;
+        return false;
     }
     generation_ = NextGeneration();
+    return true;
 }
 
 void MethodIndex::Removed(const std::string& file) {

@@ -29,8 +29,9 @@ public:
 
     // Takes a new set of entries whole (what a rescan of the card read); they are put in listing order.
     void Replace(std::vector<Entry> entries);
-    // A method file was written (saved, cleaned) holding the method `name`: `text` is what was written.
-    void Changed(const std::string& file, const std::string& name, std::string text);
+    // A method file was written (saved, cleaned) holding the method `name`: `text` is what was written. True
+    // when what the lists show changed with it (a new file, or another name in it).
+    bool Changed(const std::string& file, const std::string& name, std::string text);
     // A method file is gone.
     void Removed(const std::string& file);
     // Every method file is gone.

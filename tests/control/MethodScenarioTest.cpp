@@ -3,6 +3,9 @@
 // its own copy. Everything saved comes back, and the method lists name the method.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,10 @@
 #include "model/Channel.h"
 #include "model/Chromatograph.h"
 #include "params/ParamAccess.h"
+#include "pcclient/PcClient.h"
+#include "platform/sim/SimPlatform.h"
+#include "services/FileWriter.h"
+#include "services/MethodIndex.h"
 
 namespace {
 
@@ -225,3 +232,162 @@ TEST_F(MethodScenario, APcsMethodSavedAgainLoadsAsSavedBeforeItIsOnTheCard) {
         ExpectSaved(METHOD_SLOT_COMP1);
     }
 }
+
+namespace method_scenario {
+
+constexpr uint64_t kSecond = 1000000;
+constexpr uint32_t kSaveConfig = 8;
+constexpr uint32_t kDeleteConfigAndMethods = 770;
+
+// What the unit's method index lists, read under the model's lock.
+std::vector<std::string> Listed(simunit::SimUnitRig& unit) {
+    const auto model = unit.TakeModel();
+    return model.owns_lock() ? unit.Unit().panel.GetMethodIndex().ListedNames() : std::vector<std::string>{};
+}
+
+// A PC on the unit's TCP link that keeps what it was told of the methods: the last method list ("LM#") it
+// got, and the answers to its saves ("SMC") in the order they came.
+class MethodListPc : public ::testing::Test {
+protected:
+    // The card holds the methods A, B and C in files 1 to 3 when the unit starts, so the upload lists them.
+    static simunit::SimUnitOptions ThreeMethods() {
+        return {.beforeRun = [](platform::sim::SimPlatform& platform) {
+            const platform::FileSystem& files = platform.GetFiles();
+            ASSERT_TRUE(files.MakeDirectories(kMethodsDir));
+            int file = 0;
+            for (const char* name : {"A", "B", "C"}) {
+                ASSERT_TRUE(files.ReplaceFile(kMethodsDir + std::to_string(++file),
+                                              std::string("[METHOD]\nName=") + name + "\n\n"));
+            }
+        }};
+    }
+    void SetUp() override {
+        ASSERT_TRUE(unit.Start());
+        pc.emplace(unit.ConnectTcpPc(120));
+        ASSERT_TRUE(pc->Connected());
+        ASSERT_TRUE(StepUntil([this] { return uploaded; }, 120)) << "no upload";
+    }
+    void TearDown() override { unit.SetStepHook({}); }
+
+    void Take() {
+        while (const auto body = pc->ReceiveBody(0)) {
+            const auto entries = pcclient::ParseEntries(*body);
+            if (!entries) {
+                continue;
+            }
+            for (const pcclient::Entry& entry : *entries) {
+                if (entry.device == "N" && entry.param == "LM#") {
+                    list = entry.values;
+                    ++lists;
+                } else if (entry.device == "N" && entry.param == "SMC" && !entry.values.empty()) {
+                    answers.push_back(entry.values.front());
+                } else if (entry.device == "N" && entry.param == "CF") {
+                    uploaded = true;
+                }
+            }
+        }
+    }
+    template <typename Done>
+    bool StepUntil(Done done, uint64_t limitSeconds) {
+        for (uint64_t waited = 0; waited <= limitSeconds * kSecond; waited += simunit::SimUnitRig::kStepMicros) {
+            Take();
+            if (done()) {
+                return true;
+            }
+            unit.Step(simunit::SimUnitRig::kStepMicros);
+        }
+        return false;
+    }
+    // Saves the PC's copy under `name` and waits for its answer; then lets the notices that follow it come.
+    std::string Save(const std::string& name) {
+        const size_t before = answers.size();
+        EXPECT_TRUE(pc->SendEntries({{"C", 1, "MethodName~", 's', {name}}}));
+        EXPECT_TRUE(pc->SendEntries({{"N", 1, "SM", 'i', {"0"}}}));
+        if (!StepUntil([&] { return answers.size() > before; }, 10)) {
+            return "no answer";
+        }
+        unit.Step(2 * kSecond);
+        Take();
+        return answers[before];
+    }
+    // Deletes the method at the position `name` has in the last list the PC got, and waits for the list after it.
+    void Delete(const std::string& name) {
+        const auto at = std::find(list.begin(), list.end(), name);
+        ASSERT_NE(at, list.end()) << name << " is not in the PC's list " << ::testing::PrintToString(list);
+        const size_t before = lists;
+        ASSERT_TRUE(pc->SendEntries({{"N", 1, "DM", 'i', {std::to_string(at - list.begin())}}}));
+        ASSERT_TRUE(StepUntil([&] { return lists > before; }, 10)) << "no list after the delete of " << name;
+    }
+    simunit::SimUnitRig unit{ThreeMethods()};
+    std::optional<pcclient::StreamClient> pc;
+    bool uploaded = false;
+    std::vector<std::string> list;
+    size_t lists = 0;
+    std::vector<std::string> answers;
+};
+
+// A PC deletes by position in the list it was last sent: every save that makes a new method file sends the lists
+// again, so a method saved into a freed file in the middle of the list is not taken for the one after it.
+TEST_F(MethodListPc, ASaveThatMakesANewFileSendsTheListsAgainSoADeleteByPositionHitsItsMethod) {
+    ASSERT_EQ(list, (std::vector<std::string>{"A", "B", "C"}));
+    Delete("B");
+    EXPECT_EQ(list, (std::vector<std::string>{"A", "C"}));
+    // D takes B's freed file, between A and C; E a new file after C.
+    EXPECT_EQ(Save("D"), "1");
+    EXPECT_EQ(list, (std::vector<std::string>{"A", "D", "C"}));
+    EXPECT_EQ(Save("E"), "1");
+    EXPECT_EQ(list, (std::vector<std::string>{"A", "D", "C", "E"}));
+    Delete("C");
+    EXPECT_EQ(Listed(unit), (std::vector<std::string>{"A", "D", "E"}));
+    EXPECT_EQ(list, (std::vector<std::string>{"A", "D", "E"}));
+    // Saved again into its own file, a method changes no list: none is sent.
+    const size_t before = lists;
+    EXPECT_EQ(Save("D"), "1");
+    EXPECT_EQ(lists, before);
+    EXPECT_EQ(answers, (std::vector<std::string>{"1", "1", "1"}));
+}
+
+// "Delete configuration and methods" is a job of the card's worker in its place in the queue: a save asked
+// before it lands first and is deleted with the rest, a save asked after it lands afterwards and stays, and the
+// method index lists what the card then holds. Nothing of it touches the card under the model's lock (the rig
+// fails a test that does). A slow card keeps the saves queued while the commands come.
+TEST(MethodDeleteAll, DeletingConfigurationAndMethodsTakesItsPlaceAmongTheQueuedSaves) {
+    simunit::SimUnitRig unit({.beforeRun = [](platform::sim::SimPlatform& platform) {
+        platform.SimulatedFiles().SetLatency(platform.GetClock(), 300000, 0);
+    }});
+    ASSERT_TRUE(unit.Start());
+    ASSERT_TRUE(unit.DriveUntil("RUN: RemoveElements() ", 120));
+    CPanel& panel = unit.Unit().panel;
+    CChromatograph& chrom = unit.Unit().chrom;
+    const auto save = [&](const char* name) {
+        SetParametr(panel, METHOD_SLOT_COMP1, chrom.GetUniqueNumber(), kMethodName, 0, ParamValue::Text(name),
+                    kFirstPc);
+        panel.RunCommand(kInstrumentClass, 0, kSaveMethod, 0, kFirstPc);
+    };
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        save("Old");
+    }
+    ASSERT_TRUE(unit.RunUntil([&] { return panel.GetMethodIndex().Count() == 1; }, 10));
+    {
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        save("Before");
+        panel.RunCommand(kInstrumentClass, 0, kSaveConfig, 0, kFirstPc);
+        panel.RunCommand(kInstrumentClass, 0, kDeleteConfigAndMethods, 0, kFirstPc);
+        save("After");
+    }
+    ASSERT_TRUE(unit.RunUntil([&] { return panel.GetFileWriter().Pending() == 0; }, 10));
+    EXPECT_EQ(Listed(unit), std::vector<std::string>{"After"});
+    const std::string methods = unit.DataPath(kMethodsDir);
+    std::vector<std::string> onCard;
+    for (const auto& entry : std::filesystem::directory_iterator(methods)) {
+        onCard.push_back(MethodNameOfFile(unit.Platform().GetFiles(), entry.path().filename().string()));
+    }
+    EXPECT_EQ(onCard, std::vector<std::string>{"After"});
+    EXPECT_FALSE(std::filesystem::exists(unit.DataPath("/mnt/mmc/CONFIGS/1.ini")));
+    EXPECT_TRUE(unit.Console().Contains("DeleteConfigFromSD: Finished\n"));
+}
+
+}  // namespace method_scenario

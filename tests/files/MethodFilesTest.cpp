@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -51,12 +53,28 @@ public:
     std::vector<std::string> calls;
 };
 
+// The simulated card, whose folder syncs fail while a test says so: the rename or unlink before it has landed.
+class FolderSyncCard : public platform::sim::SimFileSystem {
+public:
+    using SimFileSystem::SimFileSystem;
+    std::atomic<bool> failFolderSync{false};
+
+protected:
+    bool DoSyncDirectory(const std::string& hostDir) const override {
+        if (failFolderSync.load()) {
+            errno = EIO;
+            return false;
+        }
+        return SimFileSystem::DoSyncDirectory(hostDir);
+    }
+};
+
 class MethodFilesTest : public ::testing::Test {
 protected:
     MethodFilesTest() {
         char tmpl[] = "/tmp/methodfiles-XXXXXX";
         root = ::mkdtemp(tmpl);
-        auto simulated = std::make_unique<platform::sim::SimFileSystem>(root);
+        auto simulated = std::make_unique<FolderSyncCard>(root);
         card = simulated.get();
         files = std::move(simulated);
     }
@@ -95,7 +113,7 @@ protected:
     std::string root;
     std::unique_ptr<platform::DirectoryFileSystem> files;
     // The same card, for its hooks.
-    platform::sim::SimFileSystem* card = nullptr;
+    FolderSyncCard* card = nullptr;
 };
 
 // A panel over an instrument of one channel and one valve, with its files under the test's directory.
@@ -325,14 +343,21 @@ TEST_F(MethodFilesTest, DeleteConfigRemovesMethodsAndConfiguration) {
     WriteMethod("1", "A");
     std::filesystem::create_directories(root + "/mnt/mmc/CONFIGS");
     std::ofstream(root + "/mnt/mmc/CONFIGS/1.ini") << "[CHROM]\n";
-    MethodIndex methods;
-    RescanMethodIndex(methods, *files);
-    ASSERT_EQ(methods.Count(), 1u);
-    EXPECT_TRUE(DeleteConfigFromSD(*files, methods));
+    CPanel panel;
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
+    ASSERT_EQ(panel.GetMethodIndex().Count(), 1u);
+    DeleteConfigFromSD(*files, panel);
     EXPECT_EQ(MethodCount(*files), 0);
-    EXPECT_EQ(methods.Count(), 0u);
+    EXPECT_EQ(panel.GetMethodIndex().Count(), 0u);
     EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/CONFIGS/1.ini"));
     EXPECT_TRUE(console.Contains("DeleteConfigFromSD: Finished\n"));
+
+    // What could not be removed (a folder that is not empty) stays listed, as it stays on the card.
+    WriteMethod("1", "A");
+    std::filesystem::create_directories(MethodPath("2") + "/inside");
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
+    DeleteConfigFromSD(*files, panel);
+    EXPECT_EQ(panel.GetMethodIndex().ListedNames(), std::vector<std::string>{"2"});
 }
 
 TEST_F(MethodLoadTest, SaveWritesTheWholeFileUnderTheChosenName) {
@@ -628,4 +653,84 @@ TEST_F(MethodLoadTest, ALoadByPositionReadsTheQueuedSaveThenTheKeptTextWithoutTh
     secondGate.set_value();
     writer.Stop();
     EXPECT_EQ(panel.GetMethodIndex().Count(), 0u);
+}
+
+// The method index lists what is on the card, whatever the result reported: a save the card took while its
+// error flag is set, or one whose folder sync failed after the rename, is listed (so the next new method takes
+// another file), and a removal whose folder sync failed after the unlink is no longer listed. A write the card
+// refused leaves the index as it was.
+TEST_F(MethodLoadTest, TheIndexFollowsTheCardWhenASaveOrRemovalIsReportedFailed) {
+    struct Case {
+        const char* what;
+        bool cardError;
+        bool folderSyncFails;
+        bool writeProtected;
+        std::vector<std::string> listedAfterSave;
+        std::vector<std::string> listedAfterDelete;
+    };
+    // The error flag stays once set: its case comes last.
+    const Case cases[] = {
+        {"the card refuses writes", false, false, true, {"A"}, {"A"}},
+        {"the folder sync fails", false, true, false, {"A", "B"}, {"B", "C"}},
+        {"the card's error flag set", true, false, false, {"A", "B"}, {"B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root + kMethodsDir);
+        WriteMethod("1", "A");
+        if (c.cardError) {
+            panel.Status().SetSDCardError();
+        }
+        card->failFolderSync = c.folderSyncFails;
+        files->SetWriteProtected(c.writeProtected);
+        std::string file;
+        std::vector<bool> results;
+        const SaveDone heard = [&results](bool written) { results.push_back(written); };
+        SaveMethod(*files, "B", 4, panel, params, file, heard);
+        EXPECT_EQ(file, "2");
+        EXPECT_EQ(panel.GetMethodIndex().ListedNames(), c.listedAfterSave);
+        // The next new method does not overwrite a file the card took.
+        SaveMethod(*files, "C", 4, panel, params, file, heard);
+        EXPECT_EQ(file, c.writeProtected ? "2" : "3");
+        DeleteMethod(*files, panel, 0, heard);
+        EXPECT_EQ(panel.GetMethodIndex().ListedNames(), c.listedAfterDelete);
+        EXPECT_EQ(results, (std::vector<bool>{false, false, false}));
+
+        card->failFolderSync = false;
+        files->SetWriteProtected(false);
+        MethodIndex scanned;
+        RescanMethodIndex(scanned, *files);
+        EXPECT_EQ(panel.GetMethodIndex().ListedNames(), scanned.ListedNames()) << "the index is not the card";
+    }
+}
+
+// A PC pairs the answers to its saves with its requests by their order: a save refused at once (no file left for
+// a new method) is answered after the saves queued before it, and a save asked after it after it.
+TEST_F(MethodLoadTest, ARefusedSaveIsAnsweredInItsPlaceAmongTheQueuedSaves) {
+    for (unsigned n = 1; n <= kMaxMethodFiles; ++n) {
+        MethodFilesTest::WriteMethod(std::to_string(n), "M" + std::to_string(n));
+    }
+    RescanMethodIndex(panel.GetMethodIndex(), *files);
+    platform::SteadyClock clock;
+    platform::sim::SimThreads threads;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    FileWriter& writer = panel.GetFileWriter();
+    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::vector<std::string> answers;
+    {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        writer.Run([opened] { opened.wait(); }, nullptr);
+        for (const char* name : {"M5", "Twentieth", "M7"}) {
+            std::string file;
+            SaveMethod(*files, name, 4, panel, params, file,
+                       [&answers, name](bool written) { answers.push_back(name + std::string(written ? " 1" : " 0")); });
+        }
+        EXPECT_TRUE(answers.empty()) << "answered while the saves before it wait";
+    }
+    gate.set_value();
+    writer.Stop();
+    EXPECT_EQ(answers, (std::vector<std::string>{"M5 1", "Twentieth 0", "M7 1"}));
+    EXPECT_TRUE(console.Contains("Method don't saved: the files 1 to 19 all hold other methods\n"));
 }
