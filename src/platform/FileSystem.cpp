@@ -35,8 +35,6 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
-
 }  // namespace
 
 bool IsTemporaryFileName(std::string_view name) {
@@ -230,7 +228,9 @@ bool FileSystem::RenameFile(std::string_view fromUnitPath, std::string_view toUn
         return false;
     }
     BeforeSync();
-    return SyncDirectoryOf(*to) && (DirectoryOf(*from) == DirectoryOf(*to) || SyncDirectoryOf(*from));
+    const std::string toDir = DirectoryOf(*to);
+    const std::string fromDir = DirectoryOf(*from);
+    return DoSyncDirectory(toDir) && (fromDir == toDir || DoSyncDirectory(fromDir));
 }
 
 int FileSystem::RemoveTemporaryFiles(std::string_view unitDir) const {
