@@ -1,5 +1,6 @@
 #include "MethodRun.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,8 @@ constexpr int kStageReady = 4;
 constexpr size_t kPointsShown = 5;
 // A connection that brings nothing for this long waits in the unit's queue: another PC holds its slots.
 constexpr double kSilentSeconds = 5.0;
+// The minutes of preparation show now and then that the unit works.
+constexpr double kProgressSeconds = 30.0;
 
 const char* StageName(int stage) {
     static const std::map<int, const char*> names = {
@@ -74,6 +77,8 @@ void MethodRun::Take(const std::vector<Entry>& entries, double now) {
                 channel_ = e.number;
             } else if (e.device == "O" && column_ < 0) {
                 column_ = e.number;
+            } else if (e.device == "N" && e.param == "LM#") {
+                methods_ = e.values;
             } else if (e.device == "N" && e.param == "CF") {
                 uploaded_ = true;
             }
@@ -87,7 +92,9 @@ void MethodRun::Take(const std::vector<Entry>& entries, double now) {
         if (finished_) {
             return;
         }
-        if (e.device == "H" && e.number == channel_ && e.param == "Stage" && !e.values.empty()) {
+        if (e.param == "THRT" || e.param == "THRT*") {
+            TakeZone(e);
+        } else if (e.device == "H" && e.number == channel_ && e.param == "Stage" && !e.values.empty()) {
             TakeStage(std::atoi(e.values[0].c_str()), now);
         } else if (stage_ == kStageAnalysis && e.param == "S" && e.type == 'F') {
             for (const std::string& sample : e.values) {
@@ -107,6 +114,15 @@ void MethodRun::Uploaded(double now) {
         return;
     }
     Say(now, Format("upload received (channel H%d)", channel_));
+    // An index past the unit's list loads nothing: what ran would not be the method asked for.
+    if (options_.method < 0 || static_cast<size_t>(options_.method) >= methods_.size()) {
+        std::string listed = methods_.empty() ? "none" : std::to_string(methods_.size()) + ":";
+        for (size_t i = 0; i < methods_.size(); ++i) {
+            listed += Format("%s %zu %s", i == 0 ? "" : ",", i, methods_[i].c_str());
+        }
+        Finish(now, Format("the unit lists no method %d (it lists %s)", options_.method, listed.c_str()), 1);
+        return;
+    }
     std::vector<Entry> request = {{"N", 0, "LM", 'i', {std::to_string(options_.method)}}};
     if (options_.shortRun && column_ >= 0) {
         request.push_back({"O", column_, "THRIsoTherm~", 'f', {"40.0", "0.1", "60.0", "50.0", "0.1", "0.0"}});
@@ -119,6 +135,35 @@ void MethodRun::Uploaded(double now) {
         return;
     }
     Say(now, Format("method %d loaded and run%s", options_.method, options_.shortRun ? " (short programme)" : ""));
+    nextProgress_ = now + kProgressSeconds;
+}
+
+void MethodRun::TakeZone(const Entry& entry) {
+    const std::string name = entry.device + std::to_string(entry.number);
+    auto zone = std::find_if(zones_.begin(), zones_.end(), [&name](const Zone& z) { return z.name == name; });
+    if (zone == zones_.end()) {
+        zone = zones_.insert(zones_.end(), Zone{name, std::nullopt, std::nullopt});
+    }
+    if (entry.values.empty()) {
+        return;
+    }
+    if (const std::optional<double> value = RealValue(entry, entry.values.size() - 1)) {
+        (entry.param == "THRT" ? zone->now : zone->setPoint) = *value;
+    }
+}
+
+// "stage 1 (preparation); zones now/set: O1 38.2/50.0 (-11.8), FID1 ...". A zone set to 0 is left out: the
+// method does not heat it (an unused inlet), and its distance from 0 would only hide the zones that count.
+std::string MethodRun::Progress() const {
+    std::string text = stage_ < 0 ? std::string("no stage yet") : Format("stage %d (%s)", stage_, StageName(stage_));
+    std::string shown;
+    for (const Zone& zone : zones_) {
+        if (zone.now && zone.setPoint && *zone.setPoint != 0.0) {
+            shown += Format("%s %s %.1f/%.1f (%+.1f)", shown.empty() ? "" : ",", zone.name.c_str(), *zone.now,
+                            *zone.setPoint, *zone.now - *zone.setPoint);
+        }
+    }
+    return text + (shown.empty() ? "; no zone temperatures yet" : "; zones now/set:" + shown);
 }
 
 // The stage shown is the channel's: after an analysis the unit shows "blowing" while its programmes run on
@@ -155,6 +200,14 @@ void MethodRun::Tick(double now) {
         Say(now, "the unit sends nothing yet: another PC may hold its slot (it serves one PC at a time, or two as "
                  "set); waiting");
         silenceSaid_ = true;
+    }
+    if (nextProgress_ > 0.0 && now >= nextProgress_) {
+        Say(now, Progress());
+        // On the half-minutes from the run on; a caller that was held up goes on from now.
+        nextProgress_ += kProgressSeconds;
+        if (nextProgress_ <= now) {
+            nextProgress_ = now + kProgressSeconds;
+        }
     }
     if (stage_ == kStageAnalysis && options_.analysisSeconds > 0 && now - analysisStart_ >= options_.analysisSeconds) {
         send_({{"H", channel_, "Stop~", 'i', {"0"}}});

@@ -2,11 +2,13 @@
 
 // pc_run_method's dialogue with a unit it is connected to: it takes the upload, loads a method of the unit's
 // list into the PC's copy, runs it on the first channel, starts the analysis when the channel waits for it,
-// and prints each stage with the time it came and a few detector points. It is fed each frame's entries with
+// and prints each stage with the time it came and a few detector points; while it waits, every 30 s the stage
+// and how far the heated zones are from their set points. It is fed each frame's entries with
 // the time they came, and asked at times when nothing came, so the same steps run on the real clock in the
 // program and on a stepped clock in the tests.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,8 @@ private:
     void Finish(double now, const std::string& text, int status);
     void Uploaded(double now);
     void TakeStage(int stage, double now);
+    void TakeZone(const Entry& entry);
+    std::string Progress() const;
 
     MethodRunOptions options_;
     Print print_;
@@ -63,6 +67,15 @@ private:
     bool uploaded_ = false;
     int channel_ = -1;
     int column_ = -1;
+    std::vector<std::string> methods_;  // the names of the unit's list, by index
+
+    // A heated zone as the unit's current values show it: an element's "THRT" (its temperatures, the newest
+    // last) and "THRT*" (its set point).
+    struct Zone {
+        std::string name;  // the element's, "O1"
+        std::optional<double> now;
+        std::optional<double> setPoint;
+    };
 
     // The run.
     int stage_ = -1;
@@ -70,6 +83,8 @@ private:
     double analysisStart_ = 0.0;
     size_t points_ = 0;
     std::string shown_;
+    std::vector<Zone> zones_;
+    double nextProgress_ = 0.0;  // when the stage and the zones are shown next, once the method runs
 };
 
 }  // namespace pcclient
