@@ -1,6 +1,7 @@
 #include "MethodRun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -159,8 +160,10 @@ std::string MethodRun::Progress() const {
     std::string shown;
     for (const Zone& zone : zones_) {
         if (zone.now && zone.setPoint && *zone.setPoint != 0.0) {
+            // A zone on its set point reads "+0.0", never "-0.0".
+            const double off = std::fabs(*zone.now - *zone.setPoint) < 0.05 ? 0.0 : *zone.now - *zone.setPoint;
             shown += Format("%s %s %.1f/%.1f (%+.1f)", shown.empty() ? "" : ",", zone.name.c_str(), *zone.now,
-                            *zone.setPoint, *zone.now - *zone.setPoint);
+                            *zone.setPoint, off);
         }
     }
     return text + (shown.empty() ? "; no zone temperatures yet" : "; zones now/set:" + shown);
