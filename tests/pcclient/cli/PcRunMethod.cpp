@@ -1,10 +1,11 @@
 // A PC program in a few lines, on the test client: connects to a running unit over TCP on 127.0.0.1, waits
 // for the upload, loads a method of the unit's list into its own copy, optionally sends a shorter column
 // programme and analysis time, runs the method on the first channel, starts the analysis when the channel
-// waits for it, and prints each stage with the time it came and a few detector points. The analysis ends by
-// itself (the channel then goes back to preparation); with --analysis-seconds the program stops it earlier
-// ("Stop~"). It exits 0 when it saw the analysis end, 1 when it did not (no unit, no upload, the unit gone,
-// the time-out), 2 on a wrong command line. Like the unit's own program it says what it waits for, and its
+// waits for it, and prints each stage with the time it came and a few detector points, and every 30 s the
+// stage and the heated zones. The analysis ends by itself (the channel then goes back to preparation); with
+// --analysis-seconds the program stops it earlier ("Stop~"). It exits 0 when it saw the analysis end, 1 when
+// it did not (no unit, no upload, a method the unit does not list, the unit gone, the time-out), 2 on a wrong
+// command line. Like the unit's own program it says what it waits for, and its
 // lines reach a file or pipe one by one. The dialogue itself is pcclient::MethodRun; this file connects, feeds
 // it on the real clock and gives up at the time-out.
 //
