@@ -55,13 +55,27 @@ TEST(SimAccessoryOptions, OperatorKnobsReachTheAccessoryOfThePort) {
                              "accessory 3 alarm on"}) {
         EXPECT_TRUE(op.Execute(line)) << line;
     }
-    // Malformed, or no accessory there: said, and nothing changes.
-    for (const char* line : {"accessory 0 code 2", "accessory 3 code", "accessory 3 code x", "accessory 4 code 2",
-                             "accessory 3 silent maybe", "accessory 3 volume 2", "accessory 3 code 200"}) {
-        EXPECT_FALSE(op.Execute(line)) << line;
+    // No accessory there, or a malformed line: said, and nothing changes.
+    struct Case {
+        const char* line;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"accessory 0 code 2", "SimOperator: no accessory on port 0"},
+        {"accessory 4 code 2", "SimOperator: no accessory on port 4"},
+        {"accessory 3 code", "SimOperator: not a command: accessory 3 code"},
+        {"accessory 3 code x", "SimOperator: not a command: accessory 3 code x"},
+        {"accessory 3 silent maybe", "SimOperator: not a command: accessory 3 silent maybe"},
+        {"accessory 3 volume 2", "SimOperator: not a command: accessory 3 volume 2"},
+        {"accessory 3 code 200", "SimOperator: not a command: accessory 3 code 200"},
+        {"accessory x code 2", "SimOperator: not a command: accessory x code 2"},
+    };
+    for (const Case& c : cases) {
+        console.Clear();
+        EXPECT_FALSE(op.Execute(c.line)) << c.line;
+        EXPECT_EQ(console.Lines(), std::vector<std::string>{c.said}) << c.line;
     }
     EXPECT_EQ(hs->TypeCode(), 1);
-    EXPECT_TRUE(console.Contains("SimOperator: not a command: accessory 3 code x\n"));
 }
 
 }  // namespace sim_accessory_options_test

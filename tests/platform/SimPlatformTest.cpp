@@ -559,7 +559,9 @@ TEST(SimPlatformTest, PortsThatCannotBeBoundAreKeptUntilTheyWork) {
 }
 
 // The operator's lines are answered: a board taken off the bus or put back is said, and so is one that does
-// not exist; a press of the power button or a start pulse typed while the unit starts is said to wait.
+// not exist; a press of the power button or a start pulse typed while the unit starts is said to wait. A
+// command for an input, accessory or valve that is not there names what is missing; only a line that is no
+// command at all is called so.
 TEST(SimPlatformTest, TheOperatorSaysWhatItDidAndWhatWaits) {
     const char* args[] = {"chromunit", "--data-dir", "/tmp/unit", "--board", "0x200:2:0:63"};
     const std::optional<platform::sim::SimOptions> options = platform::sim::ParseSimOptions(5, args);
@@ -579,7 +581,16 @@ TEST(SimPlatformTest, TheOperatorSaysWhatItDidAndWhatWaits) {
         {"unplug 0x999", false, "SimOperator: no board 0x999 on the bus or among the options"},
         {"power", true, "SimOperator: the unit is still starting; the power button is pressed once it reads it"},
         {"start 2", true, "SimOperator: the unit is still starting; start input 2 is pulsed once it reads it"},
-        {"start 3", false, "SimOperator: not a command: start 3"},
+        {"start 3", false, "SimOperator: no start input 3 (1 or 2)"},
+        {"start 0", false, "SimOperator: no start input 0 (1 or 2)"},
+        {"accessory 2 error 1", false, "SimOperator: no accessory on port 2"},
+        {"accessory 7 silent on", false, "SimOperator: no accessory on port 7"},
+        {"valve 0 silent on", false, "SimOperator: no valves on port 0"},
+        {"valve 5 silent off", false, "SimOperator: no valves on port 5"},
+        {"start x", false, "SimOperator: not a command: start x"},
+        {"accessory 2 volume 1", false, "SimOperator: not a command: accessory 2 volume 1"},
+        {"valve 0 silent", false, "SimOperator: not a command: valve 0 silent"},
+        {"x12", false, "SimOperator: not a command: x12"},
     };
     for (const Case& c : cases) {
         console.Clear();

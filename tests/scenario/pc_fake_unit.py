@@ -1,8 +1,8 @@
 """A unit's end of the link for one analysis, as a PC meets it: listens on 127.0.0.1 (its port printed first),
-sends the upload of one channel (H1, its end marker N0 CF), shows the channel waiting for the start, and once
-the PC sends "Start~" runs the analysis the way the unit shows it: analysis (9), then for a second the
-last sub-stage, shown as blowing (6), then preparation (1). It prints every entry the PC sends after that start
-("pc sent H1 Stop~ ...") and ends when the PC closes the connection or after the seconds given."""
+sends the upload of one channel (H1, a list of one method, its end marker N0 CF), shows the channel waiting for
+the start, and once the PC sends "Start~" runs the analysis the way the unit shows it: analysis (9), then for a
+second the last sub-stage, shown as blowing (6), then preparation (1). It prints every entry the PC sends after
+that start ("pc sent H1 Stop~ ...") and ends when the PC closes the connection or after the seconds given."""
 import socket
 import sys
 import time
@@ -37,7 +37,7 @@ def main():
         print(f"no PC within {limit:g} s", flush=True)
         return 1
     pc.settimeout(limit)
-    pc.sendall(frame("H1Stage1i1\tN0CF1i1\t"))
+    pc.sendall(frame("H1Stage1i1\tN1LM#1sFactory\tN0CF1i1\t"))
     stage(pc, 2)
     frames, started = Frames(), False
     while True:

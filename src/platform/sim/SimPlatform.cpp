@@ -955,7 +955,11 @@ bool SimOperator::Execute(const std::string& line) {
         }
         return true;
     }
-    if (words.size() == 2 && words[0] == "start" && ParseNumber(words[1], 2, number) && number >= 1) {
+    if (words.size() == 2 && words[0] == "start" && ParseNumber(words[1], 0xFFFFFFFF, number)) {
+        if (number < 1 || number > 2) {
+            Con().Printf("SimOperator: no start input %lu (1 or 2)\n", number);
+            return false;
+        }
         if (!platform_.SimulatedSignals().PulseStartInput(static_cast<int>(number), kStartPulseMicros)) {
             Con().Printf("SimOperator: the unit is still starting; start input %lu is pulsed once it reads it\n",
                          number);
@@ -973,25 +977,34 @@ bool SimOperator::Execute(const std::string& line) {
         Con().Printf("SimOperator: no board 0x%X on the bus or among the options\n", unique);
         return false;
     }
-    if ((words.size() == 3 || words.size() == 4) && ParseNumber(words[1], 3, number)) {
+    // A knob of a port that holds nothing names what is missing; a bad value is no command.
+    if ((words.size() == 3 || words.size() == 4) && ParseNumber(words[1], 0xFFFFFFFF, number)) {
         for (const SimKnobRow& row : kSimKnobRows) {
             if (words[0] != row.device || words[2] != row.knob || (words.size() == 4) != row.takesValue) {
                 continue;
             }
             SimAccessory* accessory = platform_.AccessoryOnPort(static_cast<unsigned>(number));
-            if (accessory != nullptr && row.apply(*accessory, words.size() == 4 ? words[3] : std::string())) {
+            if (accessory == nullptr) {
+                Con().Printf("SimOperator: no accessory on port %lu\n", number);
+                return false;
+            }
+            if (row.apply(*accessory, words.size() == 4 ? words[3] : std::string())) {
                 return true;
             }
             break;
         }
     }
-    if (words.size() == 4 && ParseNumber(words[1], 2, number)) {
+    if (words.size() == 4 && ParseNumber(words[1], 0xFFFFFFFF, number)) {
         for (const SimValveKnobRow& row : kSimValveKnobRows) {
             if (words[0] != row.device || words[2] != row.knob) {
                 continue;
             }
             SimValve* valve = platform_.ValveOnPort(static_cast<unsigned>(number));
-            if (valve != nullptr && row.apply(*valve, words[3])) {
+            if (valve == nullptr) {
+                Con().Printf("SimOperator: no valves on port %lu\n", number);
+                return false;
+            }
+            if (row.apply(*valve, words[3])) {
                 return true;
             }
             break;

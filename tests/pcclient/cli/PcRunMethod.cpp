@@ -1,11 +1,13 @@
 // A PC program in a few lines, on the test client: connects to a running unit over TCP on 127.0.0.1, waits
 // for the upload, loads a method of the unit's list into its own copy, optionally sends a shorter column
 // programme and analysis time, runs the method on the first channel, starts the analysis when the channel
-// waits for it, and prints each stage with the time it came and a few detector points. The analysis ends by
-// itself (the channel then goes back to preparation); with --analysis-seconds the program stops it earlier
-// ("Stop~"). It exits 0 when it saw the analysis end, 1 when it did not (no unit, no upload, the unit gone,
-// the time-out), 2 on a wrong command line. Like the unit's own program it says what it waits for, and its
-// lines reach a file or pipe one by one.
+// waits for it, and prints each stage with the time it came and a few detector points, and every 30 s the
+// stage and the heated zones. The analysis ends by itself (the channel then goes back to preparation); with
+// --analysis-seconds the program stops it earlier ("Stop~"). It exits 0 when it saw the analysis end, 1 when
+// it did not (no unit, no upload, a method the unit does not list, the unit gone, the time-out), 2 on a wrong
+// command line. Like the unit's own program it says what it waits for, and its
+// lines reach a file or pipe one by one. The dialogue itself is pcclient::MethodRun; this file connects, feeds
+// it on the real clock and gives up at the time-out.
 //
 //   pc_run_method --port PORT [--method INDEX] [--short] [--analysis-seconds S] [--timeout S]
 // --short: the column 40 degrees for 6 s, at 60 degrees a minute to 50, held 6 s; the analysis 30 s.
@@ -14,52 +16,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pcclient/MethodRun.h"
 #include "pcclient/PcClient.h"
 
 namespace pc_run_method {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStageAnalysis = 9;
-constexpr int kStageBlowing = 6;
-constexpr int kStageWaitStart = 2;
-constexpr int kStageReady = 4;
-constexpr size_t kPointsShown = 5;
 constexpr auto kConnectRetry = std::chrono::milliseconds(200);
-// A connection that brings nothing for this long waits in the unit's queue: another PC holds its slots.
-constexpr auto kSilentConnection = std::chrono::seconds(5);
-
-const char* StageName(int stage) {
-    static const std::map<int, const char*> names = {
-        {0, "off"},      {1, "preparation"}, {2, "waiting for start"}, {3, "burning"}, {4, "ready"},
-        {6, "blowing"},  {7, "economy"},     {8, "cooling"},           {9, "analysis"},
-    };
-    const auto found = names.find(stage);
-    return found != names.end() ? found->second : "?";
-}
-
-// A sample of an "S" entry: its 4 bytes, most significant first, are a float's bit pattern.
-float SampleValue(const std::string& bytes) {
-    uint32_t bits = 0;
-    for (size_t i = 0; i < 4 && i < bytes.size(); ++i) {
-        bits = (bits << 8) | static_cast<uint8_t>(bytes[i]);
-    }
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+constexpr int kReceiveMillis = 500;
 
 struct Options {
     int port = 0;
-    int method = 0;
-    bool shortRun = false;
-    int analysisSeconds = 0;  // 0: until the analysis ends by itself
+    pcclient::MethodRunOptions run;
     int timeoutSeconds = 900;
 };
 
@@ -108,12 +82,12 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--short") {
-            o.shortRun = true;
+            o.run.shortRun = true;
             continue;
         }
         int* target = arg == "--port"               ? &o.port
-                      : arg == "--method"           ? &o.method
-                      : arg == "--analysis-seconds" ? &o.analysisSeconds
+                      : arg == "--method"           ? &o.run.method
+                      : arg == "--analysis-seconds" ? &o.run.analysisSeconds
                       : arg == "--timeout"          ? &o.timeoutSeconds
                                                     : nullptr;
         if (target == nullptr) {
@@ -159,132 +133,20 @@ int Run(const Options& o) {
         return 1;
     }
     std::printf("%7.1f s  connected to 127.0.0.1:%d\n", seconds(), o.port);
-    const Clock::time_point connected = Clock::now();
-    // Nothing more comes from a unit that has gone; a wait for it would last until the time-out.
-    const auto gone = [&] {
-        std::printf("%7.1f s  the unit closed the connection\n", seconds());
-        return 1;
-    };
 
-    // The upload ends with the end-of-configuration marker; the channel and column numbers come with it.
-    int channel = -1;
-    int column = -1;
-    bool uploaded = false;
-    bool anything = false;
-    bool silenceSaid = false;
-    while (!uploaded && Clock::now() < deadline) {
-        const std::optional<pcclient::Bytes> body = pc->ReceiveBody(1000);
-        if (!body) {
-            if (pc->Ended()) {
-                return gone();
-            }
-            if (!anything && !silenceSaid && Clock::now() - connected >= kSilentConnection) {
-                std::printf("%7.1f s  the unit sends nothing yet: another PC may hold its slot (it serves one PC "
-                            "at a time, or two as set); waiting\n",
-                            seconds());
-                silenceSaid = true;
-            }
-            continue;
+    pcclient::MethodRun run(
+        o.run, [](const std::string& line) { std::printf("%s\n", line.c_str()); },
+        [&pc](const std::vector<pcclient::Entry>& entries) { return pc->SendEntries(entries); }, seconds());
+    while (!run.Finished() && Clock::now() < deadline) {
+        if (const std::optional<pcclient::Bytes> body = pc->ReceiveBody(kReceiveMillis)) {
+            run.Take(pcclient::ParseEntries(*body).value_or(std::vector<pcclient::Entry>{}), seconds());
+        } else if (pc->Ended()) {
+            // Nothing more comes from a unit that has gone; a wait for it would last until the time-out.
+            return run.Gone(seconds());
         }
-        anything = true;
-        for (const pcclient::Entry& e : pcclient::ParseEntries(*body).value_or(std::vector<pcclient::Entry>{})) {
-            if (e.device == "H" && channel < 0) {
-                channel = e.number;
-            } else if (e.device == "O" && column < 0) {
-                column = e.number;
-            } else if (e.device == "N" && e.param == "CF") {
-                uploaded = true;
-            }
-        }
+        run.Tick(seconds());
     }
-    if (!uploaded || channel < 0) {
-        std::printf("%7.1f s  no upload from the unit within %d s\n", seconds(), o.timeoutSeconds);
-        return 1;
-    }
-    std::printf("%7.1f s  upload received (channel H%d)\n", seconds(), channel);
-
-    std::vector<pcclient::Entry> request = {{"N", 0, "LM", 'i', {std::to_string(o.method)}}};
-    if (o.shortRun && column >= 0) {
-        request.push_back({"O", column, "THRIsoTherm~", 'f', {"40.0", "0.1", "60.0", "50.0", "0.1", "0.0"}});
-        request.push_back({"O", column, "THRCountIsoTherm~", 'i', {"2"}});
-        request.push_back({"H", channel, "AnalysisTime~", 'f', {"0.5"}});
-    }
-    request.push_back({"H", channel, "RunMethod~", 'i', {"0"}});
-    if (!pc->SendEntries(request)) {
-        std::printf("the request was not sent\n");
-        return 1;
-    }
-    std::printf("%7.1f s  method %d loaded and run%s\n", seconds(), o.method, o.shortRun ? " (short programme)" : "");
-
-    // The stage shown is the channel's: after an analysis the unit shows "blowing" while its programmes run on
-    // (and while it blows, when the method asks for it), then the channel is back in preparation. That is the
-    // analysis's own end: nothing needs stopping.
-    int stage = -1;
-    bool analysed = false;
-    bool ended = false;
-    size_t points = 0;
-    std::string shown;
-    Clock::time_point analysisStart{};
-    while (Clock::now() < deadline && !ended) {
-        const std::optional<pcclient::Bytes> body = pc->ReceiveBody(500);
-        if (!body) {
-            if (pc->Ended()) {
-                return gone();
-            }
-            continue;
-        }
-        for (const pcclient::Entry& e : pcclient::ParseEntries(*body).value_or(std::vector<pcclient::Entry>{})) {
-            if (e.device == "H" && e.number == channel && e.param == "Stage" && !e.values.empty()) {
-                const int now = std::atoi(e.values[0].c_str());
-                if (now == stage) {
-                    continue;
-                }
-                if (stage == kStageAnalysis) {
-                    std::printf("%7.1f s  analysis ended after %.1f s, %zu detector points%s\n", seconds(),
-                                std::chrono::duration<double>(Clock::now() - analysisStart).count(), points,
-                                shown.c_str());
-                }
-                stage = now;
-                std::printf("%7.1f s  stage %d (%s)\n", seconds(), stage, StageName(stage));
-                if (analysed) {
-                    ended = stage != kStageBlowing && stage != kStageAnalysis;
-                } else if (stage == kStageWaitStart || stage == kStageReady) {
-                    pc->SendEntries({{"H", channel, "Start~", 'i', {"0"}}});
-                    std::printf("%7.1f s  start sent\n", seconds());
-                } else if (stage == kStageAnalysis) {
-                    analysed = true;
-                    analysisStart = Clock::now();
-                }
-            } else if (stage == kStageAnalysis && e.param == "S" && e.type == 'F') {
-                for (const std::string& sample : e.values) {
-                    if (points < kPointsShown) {
-                        char text[48];
-                        std::snprintf(text, sizeof text, "%s %s%d %g", points == 0 ? ":" : ",", e.device.c_str(),
-                                      e.number, static_cast<double>(SampleValue(sample)));
-                        shown += text;
-                    }
-                    ++points;
-                }
-            }
-        }
-        if (stage == kStageAnalysis && o.analysisSeconds > 0 &&
-            Clock::now() - analysisStart >= std::chrono::seconds(o.analysisSeconds)) {
-            pc->SendEntries({{"H", channel, "Stop~", 'i', {"0"}}});
-            std::printf("%7.1f s  stop sent after %d s of analysis, %zu detector points%s\n", seconds(),
-                        o.analysisSeconds, points, shown.c_str());
-            ended = true;
-        }
-    }
-    if (!analysed) {
-        std::printf("%7.1f s  no analysis within %d s\n", seconds(), o.timeoutSeconds);
-        return 1;
-    }
-    if (!ended) {
-        std::printf("%7.1f s  the analysis did not end within %d s\n", seconds(), o.timeoutSeconds);
-        return 1;
-    }
-    std::printf("%7.1f s  done\n", seconds());
-    return 0;
+    return run.Finished() ? run.ExitStatus() : run.TimedOut(seconds(), o.timeoutSeconds);
 }
 
 }  // namespace pc_run_method
