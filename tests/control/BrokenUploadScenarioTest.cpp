@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SimUnitRig.h"
+#include "UploadParts.h"
 #include "link/ExtPanel.h"
 #include "pcclient/PcClient.h"
 
@@ -31,27 +32,14 @@ struct BrokenUploadCase {
 };
 void PrintTo(const BrokenUploadCase& c, std::ostream* out) { *out << c.what; }
 
-// One numbered part of an upload as a PC sends it: the part number, most significant byte first, then data.
 pcclient::Entry Part(uint16_t number) {
-    std::string bytes{static_cast<char>(number >> 8), static_cast<char>(number & 0xFF)};
-    bytes += std::string(200, static_cast<char>('a' + number % 26));
-    return {"N", 1, "X", 'b', {bytes}};
+    return uploadparts::Part(number, std::string(200, static_cast<char>('a' + number % 26)));
 }
 
 class BrokenUploadScenarioTest : public ::testing::TestWithParam<BrokenUploadCase> {
 protected:
-    // Steps until `pc` has received the upload's end marker, reading `other` meanwhile.
     bool ReceiveUpload(pcclient::StreamClient& pc, pcclient::StreamClient* other) {
-        for (uint64_t waited = 0; waited < 120 * kSecond; waited += kStep) {
-            if (pc.ReceiveUntil("N", "CF", 0)) {
-                return true;
-            }
-            if (other != nullptr) {
-                other->Drain();
-            }
-            rig.Step(kStep);
-        }
-        return false;
+        return uploadparts::ReceiveFullUpload(rig, pc, other);
     }
     // The stage frames that have come to `pc` since the last look.
     static size_t StageFrames(pcclient::StreamClient& pc) {

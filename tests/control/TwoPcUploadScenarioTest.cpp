@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SimUnitRig.h"
+#include "UploadParts.h"
 #include "instrument/FileTransfer.h"
 #include "link/ExtPanel.h"
 #include "pcclient/PcClient.h"
@@ -23,29 +24,14 @@ constexpr uint64_t kStep = simunit::SimUnitRig::kStepMicros;
 constexpr uint64_t kSecond = 1000000;
 constexpr size_t kPartBytes = 200;
 
-// One numbered part as a PC sends it: the part number, most significant byte first, then the data.
-pcclient::Entry Part(uint16_t number, char fill) {
-    std::string bytes{static_cast<char>(number >> 8), static_cast<char>(number & 0xFF)};
-    bytes += std::string(kPartBytes, fill);
-    return {"N", 1, "X", 'b', {bytes}};
-}
+pcclient::Entry Part(uint16_t number, char fill) { return uploadparts::Part(number, std::string(kPartBytes, fill)); }
 
 pcclient::Entry Command(const std::string& name) { return {"N", 1, name, 'i', {"1"}}; }
 
 class TwoPcUploadScenarioTest : public ::testing::Test {
 protected:
-    // Steps until `pc` has received the full upload's end marker, reading `other` meanwhile.
     bool ReceiveFullUpload(pcclient::StreamClient& pc, pcclient::StreamClient* other) {
-        for (uint64_t waited = 0; waited < 120 * kSecond; waited += kStep) {
-            if (pc.ReceiveUntil("N", "CF", 0)) {
-                return true;
-            }
-            if (other != nullptr) {
-                other->Drain();
-            }
-            rig.Step(kStep);
-        }
-        return false;
+        return uploadparts::ReceiveFullUpload(rig, pc, other);
     }
     // The "Ack" entries that have come to `pc` since the last look.
     static size_t Acks(pcclient::StreamClient& pc) {
