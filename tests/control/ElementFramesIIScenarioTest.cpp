@@ -23,9 +23,6 @@ using Frame = std::vector<pcclient::Entry>;
 
 constexpr uint8_t kTcpPort = 4;  // the first TCP client's port
 constexpr uint64_t kUploadSeconds = 120;
-// The reading thread takes a new client into its wait only when its current wait ends, up to a second of the
-// unit's time.
-constexpr uint64_t kChangeSeconds = 120;
 
 // The entries of a built table as the PC parses them.
 Frame FrameOf(const TextCadrTable& table) {
