@@ -631,22 +631,25 @@ int main(int argc, char** argv) {
         std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
         listedMethods = unit.panel.GetMethodIndex().Count();
     }
-    if (CKeyBoard* keyboard = routine.GetKeyBoard(); keyboard != nullptr && keyboard->Menu().menuLoadMethod != nullptr) {
+    if (CKeyBoard* keyboard = routine.GetKeyBoard()) {
         // The keyboard's pass on the list: entered once (the list built), then passes that stay on it. The
-        // operator's place is put back after.
+        // operator's place is taken and put back within each hold of the lock: between two holds the keyboard's
+        // own pass may free the node shown (a list screen that closes), so no node is kept across them.
         MenuTree& tree = keyboard->Menu();
-        CMenu2* shown = nullptr;
+        const auto onLoadList = [&](bool entering) {
+            if (tree.menuLoadMethod == nullptr) {
+                return;
+            }
+            CMenu2* const shown = tree.current;
+            tree.current = tree.menuLoadMethod;
+            MenuRefreshCurrent(tree, entering ? tree.menuMethods : tree.menuLoadMethod, unit.chrom, unit.panel);
+            tree.current = shown;
+        };
         {
             std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
-            shown = tree.current;
-            tree.current = tree.menuLoadMethod;
-            MenuRefreshCurrent(tree, tree.menuMethods, unit.chrom, unit.panel);
+            onLoadList(true);
         }
-        methodListPassUs = LongestUnderLock(unit.locks.mainMutex, 50, [&] {
-            MenuRefreshCurrent(tree, tree.menuLoadMethod, unit.chrom, unit.panel);
-        });
-        std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
-        tree.current = shown;
+        methodListPassUs = LongestUnderLock(unit.locks.mainMutex, 50, [&] { onLoadList(false); });
     }
     listsFrameUs = LongestUnderLock(unit.locks.mainMutex, 20, [&] {
         TextCadrTable table;
