@@ -15,7 +15,8 @@
 // to a phase's menu, or a unit that does not end and join its threads on a stop. The figures (the share of a
 // processor, the bus passes' lateness, the longest hold of mainMutex, which every other thread waits on, the
 // longest pause of the stage frames, the start-up and heating times) depend on the machine and are only printed;
-// the time limits only end a hung run.
+// the time limits only end a hung run. Each line goes out as it is written; a run killed by a fatal signal
+// writes the signal's name and the stack of the thread that took it before it dies.
 //
 //   load_unit SECONDS [--flood | --stalled-serial]
 // --flood: the second TCP PC sends fixed-seed random bytes, cut frames and badly escaped ones as fast as
@@ -45,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/load/FatalSignalReport.h"
 #include "bus/BusSheduler.h"
 #include "control/CommandFiles.h"
 #include "control/FactoryState.h"
@@ -564,6 +566,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int seconds = std::atoi(argv[1]);
+    // Its output is a file when the test command runs it: each line goes out as written, so a run that dies
+    // still shows what it had printed, and the signal report after it.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    load_report::InstallFatalSignalReport();
     platform::PrepareProcess();
 
     char tmpl[] = "/tmp/loadunit-XXXXXX";
