@@ -65,6 +65,7 @@
 #include "ui/MenuBuilder.h"
 #include "ui/MenuNodeTables.h"
 #include "ui/MenuRedraw.h"
+#include "ui/MenuTree.h"
 
 namespace {
 
@@ -643,7 +644,8 @@ int main(int argc, char** argv) {
         // own pass may free the node shown (a list screen that closes), so no node is kept across them.
         MenuTree& tree = keyboard->Menu();
         const auto onLoadList = [&](bool entering) {
-            if (tree.menuLoadMethod == nullptr) {
+            // A node shown inside the list would be freed by its rebuild.
+            if (tree.menuLoadMethod == nullptr || IsUnder(tree.current, tree.menuLoadMethod)) {
                 return;
             }
             CMenu2* const shown = tree.current;
