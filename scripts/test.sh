@@ -85,6 +85,7 @@ run_tests() {  # build dir, then more ctest arguments
 load_pids=()
 load_outs=()
 load_groups=()
+load_cmds=()
 start_load() {  # group, output file, then the program and its arguments
     local group=$1 out=$2
     shift 2
@@ -92,14 +93,26 @@ start_load() {  # group, output file, then the program and its arguments
     load_pids+=($!)
     load_outs+=("$out")
     load_groups+=("$group")
+    load_cmds+=("$*")
 }
+# A run that fails says how it ended (its exit status, or the signal that killed it) after its lines.
 wait_loads() {  # group
-    local rc=0 i
+    local rc=0 i status
     for i in "${!load_pids[@]}"; do
         [ "${load_groups[$i]}" = "$1" ] || continue
-        wait "${load_pids[$i]}" || rc=1
+        status=0
+        wait "${load_pids[$i]}" || status=$?
         cat "${load_outs[$i]}"
-        unset "load_pids[$i]" "load_outs[$i]" "load_groups[$i]"
+        if [ $status -ne 0 ]; then
+            rc=1
+            if [ $status -gt 128 ]; then
+                status="killed by SIG$(kill -l $((status - 128)))"
+            else
+                status="exit status $status"
+            fi
+            echo "== ${load_cmds[$i]}: $status ($(wc -l <"${load_outs[$i]}") lines above, from ${load_outs[$i]})"
+        fi
+        unset "load_pids[$i]" "load_outs[$i]" "load_groups[$i]" "load_cmds[$i]"
     done
     return $rc
 }

@@ -15,7 +15,8 @@
 // to a phase's menu, or a unit that does not end and join its threads on a stop. The figures (the share of a
 // processor, the bus passes' lateness, the longest hold of mainMutex, which every other thread waits on, the
 // longest pause of the stage frames, the start-up and heating times) depend on the machine and are only printed;
-// the time limits only end a hung run.
+// the time limits only end a hung run. Each line goes out as it is written; a run killed by a fatal signal
+// writes the signal's name and the stack of the thread that took it before it dies.
 //
 //   load_unit SECONDS [--flood | --stalled-serial]
 // --flood: the second TCP PC sends fixed-seed random bytes, cut frames and badly escaped ones as fast as
@@ -45,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/load/FatalSignalReport.h"
 #include "bus/BusSheduler.h"
 #include "control/CommandFiles.h"
 #include "control/FactoryState.h"
@@ -63,6 +65,7 @@
 #include "ui/MenuBuilder.h"
 #include "ui/MenuNodeTables.h"
 #include "ui/MenuRedraw.h"
+#include "ui/MenuTree.h"
 
 namespace {
 
@@ -564,6 +567,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int seconds = std::atoi(argv[1]);
+    // Its output is a file when the test command runs it: each line goes out as written, so a run that dies
+    // still shows what it had printed, and the signal report after it.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    load_report::InstallFatalSignalReport();
     platform::PrepareProcess();
 
     char tmpl[] = "/tmp/loadunit-XXXXXX";
@@ -631,22 +638,26 @@ int main(int argc, char** argv) {
         std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
         listedMethods = unit.panel.GetMethodIndex().Count();
     }
-    if (CKeyBoard* keyboard = routine.GetKeyBoard(); keyboard != nullptr && keyboard->Menu().menuLoadMethod != nullptr) {
+    if (CKeyBoard* keyboard = routine.GetKeyBoard()) {
         // The keyboard's pass on the list: entered once (the list built), then passes that stay on it. The
-        // operator's place is put back after.
+        // operator's place is taken and put back within each hold of the lock: between two holds the keyboard's
+        // own pass may free the node shown (a list screen that closes), so no node is kept across them.
         MenuTree& tree = keyboard->Menu();
-        CMenu2* shown = nullptr;
+        const auto onLoadList = [&](bool entering) {
+            // A node shown inside the list would be freed by its rebuild.
+            if (tree.menuLoadMethod == nullptr || IsUnder(tree.current, tree.menuLoadMethod)) {
+                return;
+            }
+            CMenu2* const shown = tree.current;
+            tree.current = tree.menuLoadMethod;
+            MenuRefreshCurrent(tree, entering ? tree.menuMethods : tree.menuLoadMethod, unit.chrom, unit.panel);
+            tree.current = shown;
+        };
         {
             std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
-            shown = tree.current;
-            tree.current = tree.menuLoadMethod;
-            MenuRefreshCurrent(tree, tree.menuMethods, unit.chrom, unit.panel);
+            onLoadList(true);
         }
-        methodListPassUs = LongestUnderLock(unit.locks.mainMutex, 50, [&] {
-            MenuRefreshCurrent(tree, tree.menuLoadMethod, unit.chrom, unit.panel);
-        });
-        std::unique_lock<platform::Mutex> model(unit.locks.mainMutex);
-        tree.current = shown;
+        methodListPassUs = LongestUnderLock(unit.locks.mainMutex, 50, [&] { onLoadList(false); });
     }
     listsFrameUs = LongestUnderLock(unit.locks.mainMutex, 20, [&] {
         TextCadrTable table;
