@@ -181,7 +181,7 @@ TEST_F(UnreadableStateFileTest, TheReadsForALateBoardSetAnUnreadableFileAsideToo
     ReadConfigFileOffLock(panel, 0x201, 0);
     EXPECT_EQ(HostText(kArch.aside), RandomBytes());
     EXPECT_EQ(HostText(kConfig.aside), "\n \n");
-    EXPECT_TRUE(console.Contains(std::string(kConfig.path) + " cannot be read (empty)"));
+    EXPECT_TRUE(console.Contains("/mnt/mmc/CONFIGS/1.ini cannot be read (empty)"));
     EXPECT_EQ(panel.Status().TakeUnreadableFiles(), (std::vector<std::string>{kArch.path, kConfig.path}));
 }
 
