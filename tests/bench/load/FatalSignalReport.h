@@ -8,8 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "platform/Console.h"
 
 namespace load_report {
 
@@ -22,29 +21,14 @@ inline constexpr FatalSignal kFatalSignals[] = {
 };
 inline constexpr int kMaxFrames = 64;
 
-inline void WriteText(const char* text) {
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, text, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        text += n;
-        left -= static_cast<size_t>(n);
-    }
-}
-
 inline void OnFatalSignal(int number) {
     const char* name = "an unknown signal";
     for (const FatalSignal& fatal : kFatalSignals) {
         name = fatal.number == number ? fatal.name : name;
     }
-    WriteText("load: killed by ");
-    WriteText(name);
-    WriteText("; the stack of the thread that took it:\n");
+    platform::Console::WriteRaw("load: killed by ");
+    platform::Console::WriteRaw(name);
+    platform::Console::WriteRaw("; the stack of the thread that took it:\n");
     void* frames[kMaxFrames];
     ::backtrace_symbols_fd(frames, ::backtrace(frames, kMaxFrames), STDERR_FILENO);
     // The default action, now: returning from a fault would run the faulting instruction again.
