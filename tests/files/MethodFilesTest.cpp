@@ -137,12 +137,39 @@ protected:
     }
     // A valve programme of three switchings in `slot`, so a reset shows.
     void Program(uint8_t slot) { valve->SetProgram(slot, SwitchingProgram(3)); }
+    // The card's worker on a thread of its own, its results applied under `mainMutex`. HoldWorker, called under
+    // that lock, keeps it in a job until ReleaseWorker, so what is asked meanwhile stays queued; ReleaseWorker
+    // lets it go and stops it once all is done.
+    bool StartWorker() {
+        workerGate = std::promise<void>();
+        workerHeld = false;
+        return panel.GetFileWriter().Start(workerClock, workerThreads, mainMutex);
+    }
+    void HoldWorker() {
+        std::shared_future<void> opened = workerGate.get_future().share();
+        workerHeld = true;
+        panel.GetFileWriter().Run([opened] { opened.wait(); }, nullptr);
+    }
+    void ReleaseWorker() {
+        if (workerHeld) {
+            workerHeld = false;
+            workerGate.set_value();
+        }
+        panel.GetFileWriter().Stop();
+    }
+    // A test that ends early still lets the worker go while the lock it applies under exists.
+    ~MethodLoadTest() override { ReleaseWorker(); }
 
     model_rig::RunningClock rig;
     CChromatograph chrom;
     CClapan* valve = nullptr;
     CPanel panel;
     files_test::FakeMethodParams params;
+    platform::SteadyClock workerClock;
+    platform::sim::SimThreads workerThreads;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    std::promise<void> workerGate;
+    bool workerHeld = false;
 };
 
 }  // namespace
@@ -468,18 +495,12 @@ TEST_F(MethodLoadTest, LoadsByNameUnderTheLockTakeTheKeptTextNotTheCard) {
     ASSERT_EQ(SaveCurrMethod(panel), 1);  // before the worker runs: on the card and in the index at once
     chrom.SetAutoLoadMethodName("Auto");
 
-    platform::SteadyClock clock;
-    platform::sim::SimThreads threads;
-    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
-    card->SetLockCheck([&mainMutex] { return mainMutex.HeldByCaller(); });
-    FileWriter& writer = panel.GetFileWriter();
-    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
+    card->SetLockCheck([this] { return mainMutex.HeldByCaller(); });
+    ASSERT_TRUE(StartWorker());
     {
         std::lock_guard<platform::Mutex> model(mainMutex);
         // The worker is kept busy, so the save below is still queued when the load runs.
-        writer.Run([opened] { opened.wait(); }, nullptr);
+        HoldWorker();
         working.Set(0);
         RunAutoLoadMethod(panel);
         EXPECT_EQ(working.Get(), 6000u);
@@ -499,8 +520,7 @@ TEST_F(MethodLoadTest, LoadsByNameUnderTheLockTakeTheKeptTextNotTheCard) {
         panel.RunCommand(TYPE_NULL, 0, 6, 0, kSourceUnit);
         EXPECT_EQ(working.Get(), 12000u);
     }
-    gate.set_value();
-    writer.Stop();
+    ReleaseWorker();
     EXPECT_EQ(MethodNameOfFile(*files, "2"), "Fresh");
     EXPECT_TRUE(card->LockedCalls().empty()) << card->LockedCalls().front();
     // Once landed, the new method loads from the index as it was written.
@@ -571,18 +591,12 @@ TEST_F(MethodLoadTest, CommandSavesTheWorkingValuesAndTheFileBringsThemBack) {
 // new method does not take the file of the first, and a name saved again goes to the file queued for it.
 TEST_F(MethodLoadTest, QueuedSavesChooseTheirFilesAsIfLanded) {
     WriteMethod("1", "A");
-    platform::SteadyClock clock;
-    platform::sim::SimThreads threads;
-    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
-    FileWriter& writer = panel.GetFileWriter();
-    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
+    ASSERT_TRUE(StartWorker());
     std::vector<std::string> chosen;
     std::vector<bool> results;
     {
         std::lock_guard<platform::Mutex> model(mainMutex);
-        writer.Run([opened] { opened.wait(); }, nullptr);
+        HoldWorker();
         for (const char* name : {"B", "C", "B"}) {
             std::string file;
             SaveMethod(*files, name, 4, panel, params, file, [&results](bool written) { results.push_back(written); });
@@ -590,8 +604,7 @@ TEST_F(MethodLoadTest, QueuedSavesChooseTheirFilesAsIfLanded) {
         }
         EXPECT_TRUE(results.empty());
     }
-    gate.set_value();
-    writer.Stop();
+    ReleaseWorker();
     EXPECT_EQ(chosen, (std::vector<std::string>{"2", "3", "2"}));
     EXPECT_EQ(results, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(MethodNameOfFile(*files, "2"), "B");
@@ -605,13 +618,7 @@ TEST_F(MethodLoadTest, ALoadByPositionReadsTheQueuedSaveThenTheKeptTextWithoutTh
     chrom.GetChannel(0).SetStartNumber(0);
     Write("1", "[METHOD]\nName=A\n\n[CHANNEL]\nStartNumber=0\nWaitingTime=2\n\n");
     RescanMethodIndex(panel.GetMethodIndex(), *files);
-    platform::SteadyClock clock;
-    platform::sim::SimThreads threads;
-    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
-    FileWriter& writer = panel.GetFileWriter();
-    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
+    ASSERT_TRUE(StartWorker());
     // The waiting time each load wrote into slot 2 ("" when the load wrote none).
     const auto loadedWaitingTime = [&] {
         params.writes.clear();
@@ -625,7 +632,7 @@ TEST_F(MethodLoadTest, ALoadByPositionReadsTheQueuedSaveThenTheKeptTextWithoutTh
     };
     {
         std::lock_guard<platform::Mutex> model(mainMutex);
-        writer.Run([opened] { opened.wait(); }, nullptr);
+        HoldWorker();
         EXPECT_EQ(loadedWaitingTime(), "2");
         params.Answer(4, channel, 204, "9");
         std::string file;
@@ -635,23 +642,19 @@ TEST_F(MethodLoadTest, ALoadByPositionReadsTheQueuedSaveThenTheKeptTextWithoutTh
         std::filesystem::remove(MethodPath("1"));
         EXPECT_EQ(loadedWaitingTime(), "9");
     }
-    gate.set_value();
-    writer.Stop();
+    ReleaseWorker();
     ASSERT_TRUE(std::filesystem::exists(MethodPath("1")));
     std::filesystem::remove(MethodPath("1"));
     EXPECT_EQ(loadedWaitingTime(), "9");
 
-    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
-    std::promise<void> secondGate;
-    std::shared_future<void> secondOpened = secondGate.get_future().share();
+    ASSERT_TRUE(StartWorker());
     {
         std::lock_guard<platform::Mutex> model(mainMutex);
-        writer.Run([secondOpened] { secondOpened.wait(); }, nullptr);
+        HoldWorker();
         DeleteMethod(*files, panel, 0);
         EXPECT_EQ(loadedWaitingTime(), "");
     }
-    secondGate.set_value();
-    writer.Stop();
+    ReleaseWorker();
     EXPECT_EQ(panel.GetMethodIndex().Count(), 0u);
 }
 
@@ -711,17 +714,11 @@ TEST_F(MethodLoadTest, ARefusedSaveIsAnsweredInItsPlaceAmongTheQueuedSaves) {
         MethodFilesTest::WriteMethod(std::to_string(n), "M" + std::to_string(n));
     }
     RescanMethodIndex(panel.GetMethodIndex(), *files);
-    platform::SteadyClock clock;
-    platform::sim::SimThreads threads;
-    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
-    FileWriter& writer = panel.GetFileWriter();
-    ASSERT_TRUE(writer.Start(clock, threads, mainMutex));
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
+    ASSERT_TRUE(StartWorker());
     std::vector<std::string> answers;
     {
         std::lock_guard<platform::Mutex> model(mainMutex);
-        writer.Run([opened] { opened.wait(); }, nullptr);
+        HoldWorker();
         for (const char* name : {"M5", "Twentieth", "M7"}) {
             std::string file;
             SaveMethod(*files, name, 4, panel, params, file,
@@ -729,8 +726,7 @@ TEST_F(MethodLoadTest, ARefusedSaveIsAnsweredInItsPlaceAmongTheQueuedSaves) {
         }
         EXPECT_TRUE(answers.empty()) << "answered while the saves before it wait";
     }
-    gate.set_value();
-    writer.Stop();
+    ReleaseWorker();
     EXPECT_EQ(answers, (std::vector<std::string>{"M5 1", "Twentieth 0", "M7 1"}));
     EXPECT_TRUE(console.Contains("Method don't saved: the files 1 to 19 all hold other methods\n"));
 }
