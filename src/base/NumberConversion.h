@@ -53,6 +53,13 @@ inline uint32_t TruncToUint32(double v, uint32_t maxValue = std::numeric_limits<
     return static_cast<uint32_t>(v);
 }
 
+// A double brought into the float range: past an end it stays at the largest float of that sign, where a plain
+// conversion would be undefined and in practice gives infinity. NaN stays NaN, for the caller to refuse.
+inline float SaturateToFloat(double v) {
+    constexpr double kFloatMax = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(v, -kFloatMax, kFloatMax));
+}
+
 // Full scale of the 18-bit converters the boards and the signals board drive.
 constexpr uint32_t kDacFullScale = 262143;
 

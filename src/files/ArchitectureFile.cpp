@@ -206,11 +206,7 @@ ArchSection ArchSectionOf(std::string_view name) {
 
 // A real value the way the calibrations read it; nothing for a text that is no finite number.
 std::optional<float> ArchReal(std::string_view value) {
-    const std::optional<double> real = ParamValue::Text(value).GetReal();
-    if (!real || !std::isfinite(*real)) {
-        return std::nullopt;
-    }
-    return static_cast<float>(*real);
+    return ParamValue::Text(value).GetFloat();
 }
 
 class ArchReader {

@@ -1,6 +1,8 @@
 // The programme steps' values and rates stored in fixed point.
 #include "model/ProgramSteps.h"
 
+#include <cmath>
+
 #include "base/NumberConversion.h"
 
 // The products are formed in single precision on purpose: 0.29 x 100 must become 29.0 before the truncation,
@@ -15,6 +17,8 @@ void IsoTherm::SetRate(float degreesPerMinute) {
     float product = degreesPerMinute * 100.0f;
     rate = model::TruncToInt32(product);
 }
+
+void IsoBar::SetValue(float v) { value = std::isnan(v) ? 0.0f : model::SaturateToFloat(v); }
 
 int32_t IsoBar::GetValueTenths() const {
     double widened = static_cast<double>(value);

@@ -26,7 +26,9 @@ private:
 // One step of a pressure or flow programme: the value as a float, the rate in tenths of a unit per minute.
 class IsoBar {
 public:
-    void SetValue(float v) { value = v; }
+    // A value computed from others (a split line's sum) can pass the float range: the step keeps the largest
+    // float of its sign instead of infinity, and 0 instead of NaN, so no set point sent to a board is either.
+    void SetValue(float v);
     float GetValue() const { return value; }
     int32_t GetValueTenths() const;
     TimeValue& GetTime() { return time; }

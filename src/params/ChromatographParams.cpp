@@ -135,11 +135,11 @@ void GetDataSaveEnable(CChromatograph& c, const Request&, std::string& out) { Fo
 // The true atmospheric pressure: every reading's offset becomes what brings its raw value there, and each gas
 // board tells the PCs of its new offset.
 void SetCalibration(CChromatograph& c, const Request& r, const ParamValue& v) {
-    const std::optional<double> real = v.GetReal();
+    const std::optional<float> real = v.GetFloat();
     if (!real) {
         return;  // a pressure offset of NaN would turn every pressure reading into NaN
     }
-    const auto x = static_cast<float>(*real);
+    const float x = *real;
     const bool zero = std::fabs(x) < kCalibrationZero;
     AmbientStore& ambient = c.GetAmbientStore();
     ambient.SetPressureOffset(zero ? 0.0f : x - ambient.GetLastPressureRaw());
@@ -155,11 +155,11 @@ void GetPressure3(CChromatograph& c, const Request&, std::string& out) {
 }
 
 void SetTempCalibration(CChromatograph& c, const Request&, const ParamValue& v) {
-    const std::optional<double> real = v.GetReal();
+    const std::optional<float> real = v.GetFloat();
     if (!real) {
         return;  // an offset of NaN would turn every temperature reading into NaN
     }
-    const auto x = static_cast<float>(*real);
+    const float x = *real;
     AmbientStore& ambient = c.GetAmbientStore();
     ambient.SetTemperatureOffset(std::fabs(x) < kCalibrationZero ? 0.0f : x - ambient.GetLastTemperatureRaw());
 }
@@ -173,8 +173,8 @@ void GetTemperature1(CChromatograph& c, const Request&, std::string& out) {
 void SetDACChecking(CChromatograph& c, const Request&, const ParamValue& v) { c.SetDACChecking(SwitchOf(v)); }
 void GetDACChecking(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%d", c.GetDACChecking()); }
 void SetDACValue(CChromatograph& c, const Request&, const ParamValue& v) {
-    if (const std::optional<double> real = v.GetReal()) {
-        c.SetDACValue(static_cast<float>(*real));
+    if (const std::optional<float> real = v.GetFloat()) {
+        c.SetDACValue(*real);
     }
 }
 void GetDACValue(CChromatograph& c, const Request&, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(c.GetDACValue())); }

@@ -16,7 +16,7 @@ using Request = ElementParamRequest;
 CConditioner& CndOf(CExtDev& device) { return static_cast<CConditioner&>(device); }
 
 void SetCndLimitTemp(CExtDev& d, const Request&, const ParamValue& v) {
-    if (const std::optional<float> degrees = ExtSingleForm(v)) {
+    if (const std::optional<float> degrees = v.GetFloat()) {
         CndOf(d).SetLimitTemp(*degrees);
     }
 }
@@ -92,7 +92,7 @@ void GetHsConfig(CExtDev& d, const Request&, std::string& out) {
 // A level comes in the unit MeasUnits names and is kept in whole base units within the level's limits.
 template <uint8_t Index, int64_t Min, int64_t Max>
 void SetHsLevel(CExtDev& d, const Request&, const ParamValue& v) {
-    const std::optional<float> number = ExtSingleForm(v);
+    const std::optional<float> number = v.GetFloat();
     if (!number) {
         return;
     }
@@ -154,7 +154,7 @@ void SetChbTemp(CExtDev& d, const Request&, const ParamValue& v) {
     }
 }
 void SetChbSpeed(CExtDev& d, const Request&, const ParamValue& v) {
-    if (const std::optional<float> speed = ExtSingleForm(v)) {
+    if (const std::optional<float> speed = v.GetFloat()) {
         ChbOf(d).SetMethodParam(CCryoHub::kSpeed, static_cast<uint16_t>(model::TruncToInt64(*speed * 10.0f)));
     }
 }

@@ -237,8 +237,8 @@ void GetTCDType(CDetector& d, const Request&, std::string& out) { FormatParam(ou
 void SetFrequency(CDetector& d, const Request&, const ParamValue& v) { d.SetFrequency(v.GetByte() <= kHighestFrequency ? v.GetByte() : kDefaultFrequency); }
 void GetFrequency(CDetector& d, const Request&, std::string& out) { FormatParam(out, "%d", d.GetFrequency()); }
 void SetPossSignalValue(CDetector& d, const Request&, const ParamValue& v) {
-    if (const std::optional<double> real = v.GetReal()) {
-        d.SetPossSignalValue(static_cast<float>(*real));
+    if (const std::optional<float> real = v.GetFloat()) {
+        d.SetPossSignalValue(*real);
     }
 }
 void GetPossSignalValue(CDetector& d, const Request&, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(d.GetPossSignalValue())); }
@@ -260,8 +260,8 @@ void GetUseDAC(CDetector& d, const Request&, std::string& out) { FormatParam(out
 void SetKoefDAC(CDetector& d, const Request&, const ParamValue& v) { d.SetKoefDAC(v.GetByte() > kHighestKoefDAC ? 0 : v.GetByte()); }
 void GetKoefDAC(CDetector& d, const Request&, std::string& out) { FormatParam(out, "%d", d.GetKoefDAC()); }
 void SetOffsetDAC(CDetector& d, const Request&, const ParamValue& v) {
-    if (const std::optional<double> real = v.GetReal()) {
-        d.SetOffsetDAC(static_cast<float>(*real));
+    if (const std::optional<float> real = v.GetFloat()) {
+        d.SetOffsetDAC(*real);
     }
 }
 void GetOffsetDAC(CDetector& d, const Request&, std::string& out) { FormatParam(out, "%1.1f", static_cast<double>(d.GetOffsetDAC())); }

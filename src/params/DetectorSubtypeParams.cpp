@@ -58,8 +58,8 @@ void Get(CDetector& d, const Request& r, std::string& out) {
 // Reals that are no finite number change nothing.
 template <typename Store>
 void WithReal(const ParamValue& v, Store store) {
-    if (const std::optional<double> real = v.GetReal()) {
-        store(static_cast<float>(*real));
+    if (const std::optional<float> real = v.GetFloat()) {
+        store(*real);
     }
 }
 

@@ -519,15 +519,15 @@ void SetIsoThermField(CPanel& panel, CThermostat& thermostat, uint32_t sub, cons
         SetTimeInMinutes(step->GetTime(), value);
         return;
     }
-    const std::optional<double> real = value.GetReal();
+    const std::optional<float> real = value.GetFloat();
     if (!real) {
         return;
     }
     if (field == 2) {
-        step->SetRate(static_cast<float>(*real));
+        step->SetRate(*real);
         return;
     }
-    const float v = static_cast<float>(*real);
+    const float v = *real;
     step->SetValue(v);
     const uint32_t number = RoutineUid(thermostat);
     if (v > thermostat.GetMaxTemp()) {

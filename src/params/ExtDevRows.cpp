@@ -24,16 +24,6 @@ constexpr uint8_t kExtDataFrameType = 4;
 
 }  // namespace
 
-std::optional<float> ExtSingleForm(const ParamValue& value) {
-    const std::optional<double> v = value.GetReal();
-    if (!v) {
-        return std::nullopt;
-    }
-    // A finite double beyond the float range would become infinity; such a set point is as good as the largest.
-    const double limit = static_cast<double>(std::numeric_limits<float>::max());
-    return static_cast<float>(std::clamp(*v, -limit, limit));
-}
-
 std::optional<int64_t> ExtTenthsForm(const ParamValue& value) {
     const std::optional<double> v = value.GetReal();
     if (!v) {

@@ -71,10 +71,6 @@ inline uint8_t ExtByteForm(const ParamValue& value, uint8_t below, uint8_t other
     return byte < below ? byte : otherwise;
 }
 
-// The parsed number in single precision, as the samplers and the desorber take their tenths; nothing for a
-// value that is not a finite number (it must never reach a stored set point).
-std::optional<float> ExtSingleForm(const ParamValue& value);
-
 // Tenths in double precision: the value x 10 truncated toward zero; the caller keeps the field's width.
 // Nothing for a value that is not a finite number.
 std::optional<int64_t> ExtTenthsForm(const ParamValue& value);

@@ -13,8 +13,7 @@ std::optional<float> ScaledFloat(const ParamValue& value, double scale) {
     if (!real) {
         return std::nullopt;
     }
-    constexpr double kFloatMax = std::numeric_limits<float>::max();
-    return static_cast<float>(std::clamp(*real * scale, -kFloatMax, kFloatMax));
+    return model::SaturateToFloat(*real * scale);
 }
 
 uint16_t StepCount(const ParamValue& value) {

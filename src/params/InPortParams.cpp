@@ -90,11 +90,6 @@ void PortRecalc(CInPort& p, const Request& r, uint8_t direction) {
     }
 }
 
-std::optional<float> PortReal(const ParamValue& v) {
-    const std::optional<double> real = v.GetReal();
-    return real ? std::optional<float>(static_cast<float>(*real)) : std::nullopt;
-}
-
 // In-port settings --------------------------------------------------------------------------------------------
 
 // The type decides what feeds the in-port; a vaporizer it keeps heats as the new type needs.
@@ -149,7 +144,7 @@ void SetLeaklessControl(CInPort& p, const Request&, const ParamValue& v) { p.Set
 void GetLeaklessControl(CInPort& p, const Request&, std::string& out) { FormatParam(out, "%u", p.GetLeaklessControl()); }
 
 void SetLeaklessValue(CInPort& p, const Request&, const ParamValue& v) {
-    if (const std::optional<float> real = PortReal(v)) {
+    if (const std::optional<float> real = v.GetFloat()) {
         p.SetLeaklessValue(*real);
     }
 }
@@ -166,7 +161,7 @@ void GetColumnType(CInPort& p, const Request& r, std::string& out) {
 // With the valve doing the splitting (split mode 2) there is no division to keep.
 void SetDivision(CInPort& p, const Request& r, const ParamValue& v) {
     const bool valveOnly = p.GetSplitMode(r.slot) == CInPort::kSplitModeValve;
-    const std::optional<float> real = PortReal(v);
+    const std::optional<float> real = v.GetFloat();
     if (!valveOnly && !real) {
         return;
     }
@@ -301,7 +296,7 @@ void SetGasSaver(CInPort& p, const Request& r, const ParamValue& v) {
 void GetGasSaver(CInPort& p, const Request& r, std::string& out) { FormatParam(out, "%d", p.GetGasSaver(r.slot)); }
 
 void SetSeptumPurge(CInPort& p, const Request& r, const ParamValue& v) {
-    if (const std::optional<float> real = PortReal(v)) {
+    if (const std::optional<float> real = v.GetFloat()) {
         p.SetSeptumPurge(r.slot, *real);
         PortRecalc(p, r, 1);
     }
@@ -311,7 +306,7 @@ void GetSeptumPurge(CInPort& p, const Request& r, std::string& out) {
 }
 
 void SetSampleVolume(CInPort& p, const Request& r, const ParamValue& v) {
-    if (const std::optional<float> real = PortReal(v)) {
+    if (const std::optional<float> real = v.GetFloat()) {
         p.SetSampleVolume(r.slot, *real);
     }
 }

@@ -71,8 +71,8 @@ void SetGasType(CInjector& j, const Request& r, const ParamValue& v) {
 void GetGasType(CInjector& j, const Request&, std::string& out) { FormatParam(out, "%d", j.GetGasType()); }
 
 void SetColumnLength(CInjector& j, const Request& r, const ParamValue& v) {
-    if (const std::optional<double> real = v.GetReal()) {
-        j.SetColumnLength(static_cast<float>(*real));
+    if (const std::optional<float> real = v.GetFloat()) {
+        j.SetColumnLength(*real);
         RunInjectorCarrierFollowUp(r.panel, r.chromatograph, j, r.slot, true);
     }
 }
@@ -81,8 +81,8 @@ void GetColumnLength(CInjector& j, const Request&, std::string& out) {
 }
 
 void SetColumnDiametr(CInjector& j, const Request& r, const ParamValue& v) {
-    if (const std::optional<double> real = v.GetReal()) {
-        j.SetColumnDiametr(static_cast<float>(*real));
+    if (const std::optional<float> real = v.GetFloat()) {
+        j.SetColumnDiametr(*real);
         RunInjectorCarrierFollowUp(r.panel, r.chromatograph, j, r.slot, false);
     }
 }
@@ -97,8 +97,8 @@ void SetColumnOut(CInjector& j, const Request& r, const ParamValue& v) {
 void GetColumnOut(CInjector& j, const Request&, std::string& out) { FormatParam(out, "%d", j.GetColumnOut()); }
 
 void SetPressureInOut(CInjector& j, const Request& r, const ParamValue& v) {
-    if (const std::optional<double> real = v.GetReal()) {
-        j.SetPressureInOut(static_cast<float>(*real));
+    if (const std::optional<float> real = v.GetFloat()) {
+        j.SetPressureInOut(*real);
         RunInjectorCarrierFollowUp(r.panel, r.chromatograph, j, r.slot, false);
     }
 }
@@ -123,11 +123,11 @@ void GetDeadTime(CInjector& j, const Request&, std::string& out) {
 void SetDivision(CInjector& j, const Request& r, const ParamValue& v) {
     const CInPort* inPort = j.GetInPort();
     const bool valveOnly = inPort != nullptr && inPort->GetSplitMode(r.slot) == CInPort::kSplitModeValve;
-    const std::optional<double> real = v.GetReal();
+    const std::optional<float> real = v.GetFloat();
     if (!valveOnly && !real) {
         return;
     }
-    j.SetDivision(r.slot, valveOnly ? 0.0f : static_cast<float>(*real));
+    j.SetDivision(r.slot, valveOnly ? 0.0f : *real);
     RecalcInjectorGasProgram(r.panel, r.chromatograph, InjUid(j), 1, r.slot);
 }
 void GetDivision(CInjector& j, const Request& r, std::string& out) {
@@ -178,8 +178,8 @@ void GetLeaklessControl(CInjector& j, const Request&, std::string& out) {
 }
 
 void SetLeaklessValue(CInjector& j, const Request&, const ParamValue& v) {
-    if (const std::optional<double> real = v.GetReal()) {
-        j.SetLeaklessValue(static_cast<float>(*real));
+    if (const std::optional<float> real = v.GetFloat()) {
+        j.SetLeaklessValue(*real);
     }
 }
 void GetLeaklessValue(CInjector& j, const Request&, std::string& out) {

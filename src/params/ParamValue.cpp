@@ -31,6 +31,11 @@ std::optional<double> ParamValue::GetReal() const {
     return v;
 }
 
+std::optional<float> ParamValue::GetFloat() const {
+    const std::optional<double> real = GetReal();
+    return real ? std::optional<float>(model::SaturateToFloat(*real)) : std::nullopt;
+}
+
 std::optional<uint32_t> MinutesToTimeCount(const ParamValue& value) {
     const std::optional<double> minutes = value.GetReal();
     if (!minutes) {

@@ -34,6 +34,9 @@ public:
     // For a real setter: the byte, or the leading real number of the text (0.0 when there is none). Nothing
     // for "nan", "inf" and the like: they must never reach a stored set point.
     std::optional<double> GetReal() const;
+    // For a setter that keeps a float: GetReal, with a finite real beyond the float range kept as the largest
+    // float of its sign, so no set point becomes infinite.
+    std::optional<float> GetFloat() const;
 
 private:
     ParamValue(std::string value, bool byte) : text(std::move(value)), isByte(byte) {}

@@ -71,7 +71,7 @@ void SetProgStep(CExtDev& d, const Request& r, const ParamValue& v) {
     }
     switch (r.sub % kProgFieldsPerStep) {
     case 0:
-        if (const std::optional<float> degrees = ExtSingleForm(v)) {
+        if (const std::optional<float> degrees = v.GetFloat()) {
             step->SetValue(*degrees);
         }
         break;
@@ -79,7 +79,7 @@ void SetProgStep(CExtDev& d, const Request& r, const ParamValue& v) {
         SetTimeInMinutes(step->GetTime(), v);
         break;
     default:
-        if (const std::optional<float> rate = ExtSingleForm(v)) {
+        if (const std::optional<float> rate = v.GetFloat()) {
             step->SetRate(*rate);
         }
         break;
@@ -110,7 +110,7 @@ void GetProgStep(CExtDev& d, const Request& r, std::string& out) {
 // its end.
 template <typename Field>
 std::optional<Field> ProgTenthsOf(const ParamValue& v) {
-    const std::optional<float> number = ExtSingleForm(v);
+    const std::optional<float> number = v.GetFloat();
     if (!number) {
         return std::nullopt;
     }

@@ -118,7 +118,7 @@ void GetAvsSeconds(CExtDev& d, const Request& r, std::string& out) {
 }
 template <void (AvsMethodRecord::*Set)(float)>
 void SetAvsTenths(CExtDev& d, const Request& r, const ParamValue& v) {
-    if (const std::optional<float> degrees = ExtSingleForm(v)) {
+    if (const std::optional<float> degrees = v.GetFloat()) {
         (AvsRecord(d, r).*Set)(*degrees);
     }
 }
@@ -187,7 +187,7 @@ void GetAgsInjectionsCount(CExtDev& d, const Request& r, std::string& out) {
     FormatParam(out, "%d", AgsRecord(d, r).GetInjectionsCount());
 }
 void SetAgsTapTemp(CExtDev& d, const Request& r, const ParamValue& v) {
-    if (const std::optional<float> degrees = ExtSingleForm(v)) {
+    if (const std::optional<float> degrees = v.GetFloat()) {
         AgsRecord(d, r).SetTapTemp(*degrees);
     }
 }

@@ -107,8 +107,8 @@ struct IndicatorRow {
 };
 
 void SetIndicatorFactor(CGasIndicator& g, const Request&, const ParamValue& v) {
-    if (const std::optional<double> real = v.GetReal()) {
-        g.SetFactor(static_cast<float>(*real));
+    if (const std::optional<float> real = v.GetFloat()) {
+        g.SetFactor(*real);
     }
 }
 void GetIndicatorFactor(CGasIndicator& g, const Request&, std::string& out) {

@@ -20,7 +20,7 @@ TDesorberMethodRecord& TdsWorkRecord(CExtDev& device) { return *TdsOf(device).Ge
 // Its tenths are taken in single precision, as the desorber's own firmware does.
 template <typename Stored>
 void SetTdsTenths(TDesorberTenths<Stored>& field, const ParamValue& v) {
-    if (const std::optional<float> degrees = ExtSingleForm(v)) {
+    if (const std::optional<float> degrees = v.GetFloat()) {
         field.Set(*degrees);
     }
 }

@@ -72,18 +72,9 @@ uint8_t ThermSwitch(const ParamValue& v, uint8_t other) { return v.GetByte() > 1
 uint16_t ThermWord(const ParamValue& v) { return static_cast<uint16_t>(std::clamp<int32_t>(v.GetInt(), 0, UINT16_MAX)); }
 uint8_t ThermByte(const ParamValue& v) { return static_cast<uint8_t>(std::clamp<int32_t>(v.GetInt(), 0, UINT8_MAX)); }
 
-// A real of the text, kept within the range of a float; nothing for NaN and infinities.
-std::optional<float> ThermReal(const ParamValue& v) {
-    const std::optional<double> real = v.GetReal();
-    if (!real) {
-        return std::nullopt;
-    }
-    return static_cast<float>(std::clamp<double>(*real, -FLT_MAX, FLT_MAX));
-}
-
 template <typename Store>
 void WithReal(const ParamValue& v, Store store) {
-    if (const std::optional<float> real = ThermReal(v)) {
+    if (const std::optional<float> real = v.GetFloat()) {
         store(*real);
     }
 }

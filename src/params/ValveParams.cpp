@@ -214,9 +214,9 @@ void GetDoorReverse(CDoor& d, const Request&, std::string& out) { FormatParam(ou
 template <uint8_t Kind>
 void SetDoorKoef(CDoor&, const Request& r, const ParamValue& v) {
     CPowerModule* power = FindPowerModule(r.panel.GetDeviceList());
-    const std::optional<double> real = v.GetReal();
+    const std::optional<float> real = v.GetFloat();
     if (power != nullptr && real) {
-        power->GetTempControl().SetDoorKoef(Kind, static_cast<float>(*real));
+        power->GetTempControl().SetDoorKoef(Kind, *real);
     }
 }
 template <uint8_t Kind>

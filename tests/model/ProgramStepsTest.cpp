@@ -71,6 +71,23 @@ TEST(ProgramStepsTest, IsoBarValueTenthsRoundsHalvesUpForPositives) {
     }
 }
 
+TEST(ProgramStepsTest, IsoBarValueBeyondTheFloatRangeIsKeptAsTheLargestAndNaNAsZero) {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    struct Case {
+        float value;
+        float stored;
+    } cases[] = {{std::numeric_limits<float>::infinity(), kMax},
+                 {-std::numeric_limits<float>::infinity(), -kMax},
+                 {kMax + kMax, kMax},  // a split line's sum of two set points at the top of the range
+                 {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                 {kMax, kMax}};
+    for (const Case& c : cases) {
+        IsoBar b;
+        b.SetValue(c.value);
+        EXPECT_EQ(b.GetValue(), c.stored) << c.value;
+    }
+}
+
 TEST(ProgramStepsTest, IsoBarRateTruncatesToTenths) {
     IsoBar b;
     b.SetRate(0.29f);

@@ -199,8 +199,6 @@ TEST(ExtDevValueForms, BytesAndTenths) {
     EXPECT_EQ(static_cast<uint8_t>(ExtIntegerForm(ParamValue::Text("300"))), 44);
     EXPECT_EQ(ExtTenthsForm(ParamValue::Text("-12.57")), -125);
     EXPECT_EQ(ExtTenthsForm(ParamValue::Text("inf")), std::nullopt);
-    EXPECT_EQ(ExtSingleForm(ParamValue::Text("85.55")), 85.55f);
-    EXPECT_EQ(ExtSingleForm(ParamValue::Text("1e300")), std::numeric_limits<float>::max());
     std::string out;
     EXPECT_EQ(FormatExtTenthsCount(out, -125), "-12.5");
     EXPECT_EQ(FormatExtTenths(out, 46.4f), "46.4");

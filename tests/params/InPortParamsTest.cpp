@@ -3,6 +3,8 @@
 // kept by a method file.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,33 @@ TEST_F(InPortParamsTest, DivisionIsZeroWhileTheValveSplits) {
     EXPECT_EQ(inPort->GetDivision(kSlot), 0.0f);
     Set(*inPort, kParamDivision, "25");
     EXPECT_EQ(Get(*inPort, kParamDivision, kFirstPc), "25.0000");
+}
+
+TEST_F(InPortParamsTest, RealsBeyondTheFloatRangeAreKeptFinite) {
+    Build(1);
+    constexpr float kMax = std::numeric_limits<float>::max();
+    struct Case {
+        uint32_t param;
+        float (CInPort::*stored)(uint8_t) const;
+        const char* text;
+        float expected;
+    };
+    // The division is kept in thousandths of a 32-bit word: its top is what it saturates at.
+    const float kDivisionTop = static_cast<float>(UINT32_MAX) / 1000.0f;
+    const Case cases[] = {
+        {kParamSeptumPurge, &CInPort::GetSeptumPurge, "2e300", kMax},
+        {kParamSeptumPurge, &CInPort::GetSeptumPurge, "-2e300", -kMax},
+        {kParamSampleVolume, &CInPort::GetSampleVolume, "2e300", kMax},
+        {kParamSampleVolume, &CInPort::GetSampleVolume, "-2e300", -kMax},
+        {kParamDivision, &CInPort::GetDivision, "2e300", kDivisionTop},
+        {kParamDivision, &CInPort::GetDivision, "-2e300", 0.0f},
+    };
+    for (const Case& c : cases) {
+        Set(*inPort, c.param, c.text, kSecondPc, 0, kSlot);
+        EXPECT_EQ(((*inPort).*c.stored)(kSlot), c.expected) << c.param << " " << c.text;
+        // The split line's first point carries the septum purge as part of a sum.
+        EXPECT_TRUE(std::isfinite(split->GetProgramPoint(kSlot, 0).GetValue())) << c.param << " " << c.text;
+    }
 }
 
 TEST_F(InPortParamsTest, ValveIsNamedByPhysicalNumberAndEnablesItsFirstSteps) {

@@ -2,6 +2,8 @@
 // with channel membership and its followers, and the channel's table.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,25 @@ TEST_F(ParamAccessTest, NumbersThatAreNotFiniteAreRefused) {
     for (const char* text : {"nan", "inf", "-inf", "1e999"}) {
         SetParametr(panel, METHOD_SLOT_WORK, channel, 213, 0, ParamValue::Text(text), 0);
         EXPECT_EQ(Channel(0).GetEconomyTime().Get(), 9000u) << text;
+    }
+}
+
+TEST(ParamValueTest, AFloatBeyondItsRangeIsTheLargestOfItsSignAndNoNumberIsNone) {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    struct Case {
+        ParamValue value;
+        std::optional<float> stored;
+    };
+    const Case cases[] = {
+        {ParamValue::Text("85.55"), 85.55f},
+        {ParamValue::Text("2e300"), kMax},
+        {ParamValue::Text("-2e300"), -kMax},
+        {ParamValue::Text("1e999"), std::nullopt},  // infinite as a double already
+        {ParamValue::Text("nan"), std::nullopt},
+        {ParamValue::Byte(200), 200.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value.GetFloat(), c.stored) << c.value.GetText();
     }
 }
 
