@@ -15,6 +15,9 @@ inline void PutBigEndian32(uint8_t* bytes, uint32_t value) {
     }
 }
 
+// Most significant byte first, as the accessories' method frames carry 16-bit values.
+inline uint16_t GetBigEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
+
 // Least significant byte first, as the boards' replies carry their readings.
 inline uint16_t GetLittleEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 

@@ -548,17 +548,10 @@ uint8_t ArchSwitchValue(const UnitFileRead& switchFile, uint8_t current) {
 
 bool IsArchSection(std::string_view name) { return name == "ARCH" || ArchSectionOf(name) != ArchSection::Other; }
 
-// Why "1.ini" cannot be used while the switch lets it be read, the file then set aside; empty otherwise.
-std::string SetAsideUnreadableArchFile(const platform::FileSystem& files, const UnitFileRead& switchFile,
-                                       const UnitFileRead& archFile, uint8_t switchNow) {
-    if (ArchSwitchValue(switchFile, switchNow) == 0) {
-        return {};
-    }
-    std::string reason = UnreadableReason(archFile, IsArchSection);
-    if (!reason.empty()) {
-        SetUnreadableFileAside(files, kArchFile, reason);
-    }
-    return reason;
+// While the switch lets "1.ini" be read, sets it aside when it is there but holds nothing to read; whether it did.
+bool SetAsideUnreadableArchFile(const platform::FileSystem& files, const UnitFileRead& switchFile,
+                                const UnitFileRead& archFile, uint8_t switchNow) {
+    return ArchSwitchValue(switchFile, switchNow) != 0 && SetAsideIfUnreadable(files, kArchFile, archFile, IsArchSection);
 }
 
 // `unreadable`: "1.ini" is there but holds nothing to read; the unit keeps its defaults.
@@ -591,7 +584,7 @@ bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chr
     const UnitFileRead switchFile = ReadUnitFileWithReason(files, kArchSwitchFile);
     const UnitFileRead archFile = ReadUnitFileWithReason(files, kArchFile);
     const bool unreadable =
-        !SetAsideUnreadableArchFile(files, switchFile, archFile, panel.Settings().GetConfigReadingEnable()).empty();
+        SetAsideUnreadableArchFile(files, switchFile, archFile, panel.Settings().GetConfigReadingEnable());
     return ApplyArchitectureTexts(switchFile, archFile, unreadable, chromatograph, panel, board);
 }
 
@@ -607,7 +600,7 @@ void ReadArchitectureFileOffLock(CPanel& panel, uint32_t board) {
         [files, switchFile, archFile, unreadable, switchNow = panel.Settings().GetConfigReadingEnable()] {
             *switchFile = ReadUnitFileWithReason(*files, kArchSwitchFile);
             *archFile = ReadUnitFileWithReason(*files, kArchFile);
-            *unreadable = !SetAsideUnreadableArchFile(*files, *switchFile, *archFile, switchNow).empty();
+            *unreadable = SetAsideUnreadableArchFile(*files, *switchFile, *archFile, switchNow);
         },
         [&panel, board, switchFile, archFile, unreadable] {
             if (CChromatograph* chromatograph = panel.GetChrom()) {

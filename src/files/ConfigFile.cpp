@@ -56,16 +56,6 @@ void ApplyConfigOffLock(CPanel& panel, bool tellNotOpened,
                         });
 }
 
-// Sets the file aside when it is there but holds nothing to read; whether it did.
-bool SetAsideUnreadableConfig(const platform::FileSystem& files, const UnitFileRead& read) {
-    const std::string reason = UnreadableReason(read, IsConfigFileSection);
-    if (reason.empty()) {
-        return false;
-    }
-    SetUnreadableFileAside(files, kConfigPath, reason);
-    return true;
-}
-
 // Applies what a read of the whole file found; false, after the console lines, when there was nothing to apply
 // (`unreadable`: the file was there but held nothing to read, and the unit keeps its defaults).
 bool ApplyReadConfig(const UnitFileRead& read, bool unreadable, CChromatograph& chromatograph, CPanel& panel,
@@ -101,7 +91,8 @@ bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph
 bool ReadConfigFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel, uint32_t board,
                     uint8_t fullRead) {
     const UnitFileRead read = ReadUnitFileWithReason(files, kConfigPath);
-    return ApplyReadConfig(read, SetAsideUnreadableConfig(files, read), chromatograph, panel, board, fullRead);
+    const bool unreadable = SetAsideIfUnreadable(files, kConfigPath, read, IsConfigFileSection);
+    return ApplyReadConfig(read, unreadable, chromatograph, panel, board, fullRead);
 }
 
 bool ReadPeriferyConfig(CChromatograph& chromatograph, CPanel& panel, uint8_t create, uint16_t port) {
@@ -170,7 +161,7 @@ void ReadConfigFileOffLock(CPanel& panel, uint32_t board, uint8_t fullRead) {
     panel.GetFileWriter().Run(
         [files, read, unreadable] {
             *read = ReadUnitFileWithReason(*files, kConfigPath);
-            *unreadable = SetAsideUnreadableConfig(*files, *read);
+            *unreadable = SetAsideIfUnreadable(*files, kConfigPath, *read, IsConfigFileSection);
         },
         [&panel, board, fullRead, read, unreadable] {
             if (CChromatograph* chromatograph = panel.GetChrom()) {

@@ -16,8 +16,8 @@ std::string AsidePathOf(const std::string& unitPath) {
     return unitPath.substr(0, slash + 1) + name.substr(0, name.find('.')) + ".bad";
 }
 
-}  // namespace
-
+// Why the file cannot be used: the reason its read failed, "empty", or "no section of its own"; empty when it
+// can be, or when there is no file.
 std::string UnreadableReason(const UnitFileRead& read, bool (*ownSection)(std::string_view name)) {
     if (!read.read) {
         // Nothing there (a new card, or a file where its folder belongs) and a folder in its place hold no file
@@ -41,7 +41,14 @@ std::string UnreadableReason(const UnitFileRead& read, bool (*ownSection)(std::s
     return "no section of its own";
 }
 
-void SetUnreadableFileAside(const platform::FileSystem& files, const std::string& unitPath, const std::string& reason) {
+}  // namespace
+
+bool SetAsideIfUnreadable(const platform::FileSystem& files, const std::string& unitPath, const UnitFileRead& read,
+                          bool (*ownSection)(std::string_view name)) {
+    const std::string reason = UnreadableReason(read, ownSection);
+    if (reason.empty()) {
+        return false;
+    }
     platform::Console& con = platform::Con();
     const std::string aside = AsidePathOf(unitPath);
     if (files.RenameFile(unitPath, aside)) {
@@ -52,4 +59,5 @@ void SetUnreadableFileAside(const platform::FileSystem& files, const std::string
         con.Printf("%s cannot be read (%s): the unit runs on its defaults; it cannot be kept as %s: %s\n",
                    unitPath.c_str(), reason.c_str(), aside.c_str(), std::strerror(error));
     }
+    return true;
 }

@@ -42,14 +42,7 @@ protected:
         return uploadparts::ReceiveFullUpload(rig, pc, other);
     }
     // The stage frames that have come to `pc` since the last look.
-    static size_t StageFrames(pcclient::StreamClient& pc) {
-        size_t count = 0;
-        while (const auto body = pc.ReceiveBody(0)) {
-            const auto entries = pcclient::ParseEntries(*body);
-            count += entries && pcclient::FindEntry(*entries, "H", "Stage") != nullptr ? 1 : 0;
-        }
-        return count;
-    }
+    static size_t StageFrames(pcclient::StreamClient& pc) { return uploadparts::BodiesWith(pc, "H", "Stage"); }
     bool Receiving() {
         const auto model = rig.TakeModel();
         return model.owns_lock() && rig.Unit().panel.Transfer().IsReceiving() != 0;

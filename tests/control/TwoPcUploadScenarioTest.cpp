@@ -34,14 +34,7 @@ protected:
         return uploadparts::ReceiveFullUpload(rig, pc, other);
     }
     // The "Ack" entries that have come to `pc` since the last look.
-    static size_t Acks(pcclient::StreamClient& pc) {
-        size_t count = 0;
-        while (const auto body = pc.ReceiveBody(0)) {
-            const auto entries = pcclient::ParseEntries(*body);
-            count += entries && pcclient::FindEntry(*entries, "N", "Ack") != nullptr ? 1 : 0;
-        }
-        return count;
-    }
+    static size_t Acks(pcclient::StreamClient& pc) { return uploadparts::BodiesWith(pc, "N", "Ack"); }
     // Steps until an "Ack" has come to `pc`, at most `limit` of the unit's clock.
     bool AwaitAck(pcclient::StreamClient& pc, uint64_t limit) {
         for (uint64_t waited = 0; waited < limit; waited += kStep) {

@@ -1,6 +1,7 @@
 // What a PC of the whole-unit tests sends and waits for around an upload.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,16 @@ inline bool ReceiveFullUpload(simunit::SimUnitRig& rig, pcclient::StreamClient& 
         rig.Step(kStep);
     }
     return false;
+}
+
+// The bodies that have come to `pc` since the last look holding an entry `param` of `device`.
+inline size_t BodiesWith(pcclient::StreamClient& pc, const char* device, const char* param) {
+    size_t count = 0;
+    while (const auto body = pc.ReceiveBody(0)) {
+        const auto entries = pcclient::ParseEntries(*body);
+        count += entries && pcclient::FindEntry(*entries, device, param) != nullptr ? 1 : 0;
+    }
+    return count;
 }
 
 }  // namespace uploadparts

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/ByteOrder.h"
 #include "platform/sim/SimAccessory.h"
 
 namespace platform::sim {
@@ -175,13 +176,11 @@ void SimAccessory::FollowMethod(const std::vector<uint8_t>& payload) {
         case Behaviour::GasSampler:
             if (payload.size() >= 5) {
                 // The tap temperature in tenths, high byte first.
-                s.tapTarget = payload[3] << 8 | payload[4];
+                s.tapTarget = GetBigEndian16(&payload[3]);
             }
             if (payload.size() >= kSimAccGasMethodLength) {
-                s.methodInjections = uint32_t{payload[kSimAccGasInjections]} << 8 | payload[kSimAccGasInjections + 1];
-                const uint32_t sampling =
-                    uint32_t{payload[kSimAccGasSamplingTime]} << 8 | payload[kSimAccGasSamplingTime + 1];
-                s.methodPrepareMicros = uint64_t{sampling} * 1000000;
+                s.methodInjections = GetBigEndian16(&payload[kSimAccGasInjections]);
+                s.methodPrepareMicros = uint64_t{GetBigEndian16(&payload[kSimAccGasSamplingTime])} * 1000000;
             }
             break;
         case Behaviour::LiquidSampler:
