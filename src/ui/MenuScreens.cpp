@@ -24,6 +24,9 @@
 
 namespace {
 
+// Passes the start-up's screens stay: the operator reads them once the unit is up.
+constexpr uint8_t kStartUpListPasses = 200;
+
 std::string ScreenText(uint16_t id) { return GetLangString(id, 0); }
 
 std::string DisplayText(const std::string& utf8) {
@@ -290,7 +293,7 @@ CMenu2* ShowBoardListChanges(MenuTree& tree, const DeviceList& boards, uint8_t b
     auto addLine = [&](const char* format, uint32_t number) {
         if (screen == nullptr) {
             screen = OpenListScreen(tree, DisplayText(ScreenText(139)));
-            tree.listCountdown = 200;
+            tree.listCountdown = kStartUpListPasses;
             made = 1;
         }
         char line[24];
@@ -332,8 +335,8 @@ CMenu2* ShowUnreadableFiles(MenuTree& tree, const std::vector<std::string>& unit
     for (const std::string& path : unitPaths) {
         AddListLine(screen, DisplayText(path.starts_with(kCard) ? path.substr(kCard.size()) : path));
     }
-    // As long as the start-up's board list: it comes at the start, and the unit runs on defaults from then on.
-    tree.listCountdown = 200;
+    // As long as the board list: it comes at the start, and the unit runs on defaults from then on.
+    tree.listCountdown = kStartUpListPasses;
     return tree.current;
 }
 
