@@ -67,13 +67,9 @@ TEST_P(BrokenUploadScenarioTest, TheUploadIsBrokenOffAndTheOtherPcIsServedAgain)
         serial.SetDsr(serialLine, true);
         uploader.emplace(serial.FarEnd(serialLine));
     } else {
-        {
-            const auto model = rig.TakeModel();
-            ASSERT_TRUE(model.owns_lock());
-            rig.Unit().panel.Connections().SetMaxCompConnections(2);
-        }
-        uploader.emplace(pcclient::StreamClient::ConnectTcp(
-            rig.Platform().GetSockets().LocalPort(rig.Unit().link.GetListenSocket())));
+        const uint16_t port = rig.AllowSecondTcpPc();
+        ASSERT_NE(port, 0);
+        uploader.emplace(pcclient::StreamClient::ConnectTcp(port));
     }
     ASSERT_TRUE(uploader->Connected());
     ASSERT_TRUE(ReceiveUpload(*uploader, &*watcher));

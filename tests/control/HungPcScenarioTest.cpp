@@ -83,13 +83,9 @@ TEST_P(HungPcScenarioTest, TwoPcsThatTakeNothingAreClosedAfterThirtySecondsAndAT
     simunit::SimUnitRig rig;
     ASSERT_TRUE(rig.Start());
     ASSERT_TRUE(rig.DriveUntil("ListenThreadProc: HELLO pid = ", 120));
-    {
-        const auto model = rig.TakeModel();
-        ASSERT_TRUE(model.owns_lock());
-        rig.Unit().panel.Connections().SetMaxCompConnections(2);  // both TCP slots
-    }
+    const uint16_t port = rig.AllowSecondTcpPc();  // both TCP slots
+    ASSERT_NE(port, 0);
     CExtPanel& link = rig.Unit().link;
-    const uint16_t port = rig.Platform().GetSockets().LocalPort(link.GetListenSocket());
     int hung[2] = {-1, -1};
     for (int i = 0; i < 2; ++i) {
         hung[i] = ConnectHungPc(port);

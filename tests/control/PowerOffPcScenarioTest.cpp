@@ -67,12 +67,9 @@ TEST_P(PowerOffPcScenarioTest, ThePcGetsThePowerOffNoticeBeforeTheLinkCloses) {
     ASSERT_TRUE(uploaded);
     int hung = -1;
     if (c.hungPcBeside) {
-        {
-            const auto model = rig.TakeModel();
-            ASSERT_TRUE(model.owns_lock());
-            rig.Unit().panel.Connections().SetMaxCompConnections(2);
-        }
-        hung = ConnectHungPc(rig.Platform().GetSockets().LocalPort(rig.Unit().link.GetListenSocket()));
+        const uint16_t port = rig.AllowSecondTcpPc();
+        ASSERT_NE(port, 0);
+        hung = ConnectHungPc(port);
         ASSERT_GE(hung, 0);
         // Its upload fills what it never reads.
         ASSERT_TRUE(rig.RunUntil([&] { return rig.Unit().link.GetCompPending(5) != 0; }, 30));

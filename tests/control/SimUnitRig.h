@@ -201,6 +201,19 @@ public:
         return pcclient::StreamClient::ConnectTcp(port);
     }
 
+    // Lets a second PC in over TCP (the unit takes one by default) and names the port it connects to; 0 when the
+    // model never came free. The unit must already listen.
+    uint16_t AllowSecondTcpPc() {
+        {
+            const auto model = TakeModel();
+            if (!model.owns_lock()) {
+                return 0;
+            }
+            unit_.panel.Connections().SetMaxCompConnections(2);
+        }
+        return platform_->GetSockets().LocalPort(unit_.link.GetListenSocket());
+    }
+
     // Steps a second at a time until `done` holds, asked with the model held, at most `limitSeconds`.
     template <typename Done>
     bool RunUntil(Done done, uint64_t limitSeconds) {

@@ -51,13 +51,9 @@ protected:
         pc0.emplace(rig.ConnectTcpPc(120));
         ASSERT_TRUE(pc0->Connected());
         ASSERT_TRUE(ReceiveFullUpload(*pc0, nullptr));
-        {
-            const auto model = rig.TakeModel();
-            ASSERT_TRUE(model.owns_lock());
-            rig.Unit().panel.Connections().SetMaxCompConnections(2);
-        }
-        pc1.emplace(pcclient::StreamClient::ConnectTcp(
-            rig.Platform().GetSockets().LocalPort(rig.Unit().link.GetListenSocket())));
+        const uint16_t port = rig.AllowSecondTcpPc();
+        ASSERT_NE(port, 0);
+        pc1.emplace(pcclient::StreamClient::ConnectTcp(port));
         ASSERT_TRUE(pc1->Connected());
         ASSERT_TRUE(ReceiveFullUpload(*pc1, &*pc0));
         rig.SetStepHook([this] {
