@@ -571,6 +571,7 @@ int main(int argc, char** argv) {
     // still shows what it had printed, and the signal report after it.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     load_report::InstallFatalSignalReport();
+    const load_report::AlternateSignalStack mainSignalStack;
     platform::PrepareProcess();
 
     char tmpl[] = "/tmp/loadunit-XXXXXX";
@@ -612,7 +613,10 @@ int main(int argc, char** argv) {
     routine.SetLayFactoryState(platform.IsNewCard());
     std::promise<int> ended;
     std::future<int> result = ended.get_future();
-    std::thread mainThread([&] { ended.set_value(routine.Run()); });
+    std::thread mainThread([&] {
+        const load_report::AlternateSignalStack signalStack;
+        ended.set_value(routine.Run());
+    });
     // Ends the unit as SIGTERM does, then joins; false when it did not end in time (the thread is left).
     auto stopUnit = [&] {
         dynamic_cast<platform::sim::SimStopSignals&>(platform.GetStopSignals()).Stop();
@@ -742,7 +746,10 @@ int main(int argc, char** argv) {
     const SteadyTime::time_point cpuWallStart = SteadyTime::now();
     for (auto& pc : pcs) {
         Pc* raw = pc.get();
-        pc->thread = std::thread([raw, &stopPcs] { raw->Run(stopPcs); });
+        pc->thread = std::thread([raw, &stopPcs] {
+            const load_report::AlternateSignalStack signalStack;
+            raw->Run(stopPcs);
+        });
     }
     // The channel is started whenever it waits for a start, as the PC's operator would; the stage it is in.
     // The analyses seen to end.
