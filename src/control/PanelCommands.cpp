@@ -77,12 +77,7 @@ constexpr uint32_t kCmdRelayOff = 781;
 
 // Notices and instrument parameters the commands refresh on the PCs.
 constexpr uint32_t kParamMethodModified = 31;  // TYPE_NULL_METHOD_MODIFEID
-constexpr uint32_t kParamMethodList = 32;      // "LM#"
-constexpr uint32_t kParamDeleteList = 33;      // "DM#"
 constexpr uint32_t kParamMethodSignature = 49;
-constexpr uint32_t kParamAutoLoadName = 62;
-constexpr uint32_t kParamAutoLoadList = 90;
-constexpr uint32_t kParamBlowingList = 100;
 constexpr uint32_t kParamCoolingGas = 457;
 constexpr uint32_t kParamBurningGas = 460;
 constexpr uint32_t kNoticeSettingsSaved = 1420;
@@ -408,18 +403,6 @@ void CPanel::RunCommand(uint32_t addrClass, uint32_t number, uint32_t command, u
         }
     }
     platform::Con().Print("FINISHED: RunCommand\n");
-}
-
-void CPanel::RefreshMethodLists() {
-    NotifyChanged(TYPE_NULL, 0, kParamMethodList, 0, 0, 0);
-    NotifyChanged(TYPE_NULL, 0, kParamDeleteList, 0, 0, 0);
-    if (chrom == nullptr) {
-        return;
-    }
-    const uint32_t unique = chrom->GetUniqueNumber();
-    NotifyChanged(0, unique, kParamAutoLoadList, 0, 0, 0);
-    NotifyChanged(0, unique, kParamBlowingList, 0, 0, 0);
-    NotifyChanged(0, unique, kParamAutoLoadName, 0, 0, 0);
 }
 
 void CPanel::RunElementCommand(CElement& element, uint32_t command, uint16_t sub, uint16_t source) {

@@ -17,6 +17,13 @@
 
 namespace {
 
+// The instrument parameters that list the methods on the card, or name one of them.
+constexpr uint32_t kParamMethodList = 32;  // "LM#"
+constexpr uint32_t kParamDeleteList = 33;  // "DM#"
+constexpr uint32_t kParamAutoLoadName = 62;
+constexpr uint32_t kParamAutoLoadList = 90;
+constexpr uint32_t kParamBlowingList = 100;
+
 bool IsAmplifierOrAux(uint16_t kind) {
     return kind == kBoardAmplifier || kind == kBoardAmplifier5 || kind == kBoardAmplifier6 || kind == kBoardAux;
 }
@@ -142,6 +149,24 @@ void CPanel::MethodFileLanded(const std::string& file, const std::string& name, 
     if (methodFileChanged) {
         methodFileChanged(file, name);
     }
+}
+
+void CPanel::RefreshMethodLists() {
+    NotifyChanged(TYPE_NULL, 0, kParamMethodList, 0, 0, 0);
+    NotifyChanged(TYPE_NULL, 0, kParamDeleteList, 0, 0, 0);
+    if (chrom == nullptr) {
+        return;
+    }
+    const uint32_t unique = chrom->GetUniqueNumber();
+    NotifyChanged(0, unique, kParamAutoLoadList, 0, 0, 0);
+    NotifyChanged(0, unique, kParamBlowingList, 0, 0, 0);
+    NotifyChanged(0, unique, kParamAutoLoadName, 0, 0, 0);
+}
+
+void CPanel::NotifyChanged(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub, uint8_t onlyOne,
+                           uint8_t source) {
+    const uint32_t chromatographNumber = chrom != nullptr ? chrom->GetUniqueNumber() : 0;
+    connections.Changes().Notify({addrClass, number, param, sub}, onlyOne, source, chromatographNumber);
 }
 
 void CPanel::MethodFileRemovedLanded(const std::string& file) const {
