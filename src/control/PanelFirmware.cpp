@@ -293,13 +293,18 @@ void CPanel::ProgramBoardFromUpload(CDevice* board, uint16_t source) {
         return;
     }
     if (board != nullptr) {
-        ProgramBoard(board, kModeVerifiedUpload);
+        ProgramBoard(board, kModeVerifiedUpload, source);
     }
     Transfer().ProgBuffer();
     Transfer().FreeRecvBuffer();
 }
 
-void CPanel::ProgramBoard(CDevice* board, uint8_t mode) {
+void CPanel::ProgramBoard(CDevice* board, uint8_t mode, uint16_t source) {
+    // The upload is the uploading PC's alone to write into a board, as to use in any other way.
+    if (mode == kModeVerifiedUpload && !transfers.AllowsFrom(GetCompOfSource(source), "PRG")) {
+        status.SetCommandResult(0);
+        return;
+    }
     if (auto* powerModule = dynamic_cast<CPowerModule*>(board)) {
         // The bus is released again before the transfer takes it.
         std::unique_lock<platform::Mutex> lock;

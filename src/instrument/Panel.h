@@ -291,8 +291,9 @@ public:
     platform::FlashPartition* GetFlash() const { return flash; }
     platform::Mounts* GetMounts() const { return mounts; }
     platform::Clock* GetPlatformClock() const { return platformClock; }
-    // The same for a board from a PC command or row; a power module first switches its heaters' relay off.
-    void ProgramBoard(CDevice* board, uint8_t mode);
+    // The same for a board from a PC command or row of `source`; a power module first switches its heaters' relay
+    // off. The mode that writes the upload is refused, the upload left as it is, when the upload is not that PC's.
+    void ProgramBoard(CDevice* board, uint8_t mode, uint16_t source);
     // Command 758 for a board (null: none) from `source`: programmed from the upload, which is then ended and
     // freed; refused, the upload left as it is, when the upload is not that PC's.
     void ProgramBoardFromUpload(CDevice* board, uint16_t source);

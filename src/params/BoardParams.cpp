@@ -236,7 +236,9 @@ void SetFuncRegulatorNumber(CFuncRegulator& b, const BoardRequest& r, const Para
 
 // The board's firmware, by the routines the PC's commands use. A mode beyond a byte reaches no mode instead
 // of wrapping onto one.
-void SetProgram(CDevice& b, const BoardRequest& r, const ParamValue&) { r.panel.ProgramBoard(&b, EntryOf(r.sub)); }
+void SetProgram(CDevice& b, const BoardRequest& r, const ParamValue&) {
+    r.panel.ProgramBoard(&b, EntryOf(r.sub), r.source);
+}
 void SetProgramFromUpload(CDevice& b, const BoardRequest& r, const ParamValue&) {
     r.panel.ProgramBoardFromUpload(&b, r.source);
 }

@@ -316,7 +316,7 @@ void GetBoardHardVersion(CDetector& d, const Request& r, std::string& out) {
 // The board's firmware by the routines of the PC's programming command.
 void SetProgram(CDetector& d, const Request& r, const ParamValue&) {
     if (CDevice* b = BoardOf(d, r)) {
-        r.panel.ProgramBoard(b, IndexOf(r.sub));
+        r.panel.ProgramBoard(b, IndexOf(r.sub), r.source);
     }
 }
 // The upload ends and its buffer is freed whether or not the board is still there.

@@ -10,6 +10,7 @@
 #include "control/FirmwareRig.h"
 #include "control/PanelBoardRig.h"
 #include "control/PanelRig.h"
+#include "params/ParamAccess.h"
 #include "platform/sim/SimBus.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimFlashPartition.h"
@@ -318,15 +319,39 @@ TEST_F(PanelFirmwareTest, AnUploadIsUsedEndedOrReplacedOnlyByItsPc) {
 
     const std::vector<uint8_t> image = BoardImage(100, 3, 0, kHardVersion);
     Upload(panel, image);
+    // A flame detector on an amplifier of its own, which is in the device list alone: nothing may reach it.
+    constexpr uint32_t kAmplifierUnique = 0x7001;
+    panel_rig::AddBoard(boards, kBoardAmplifier, kAmplifierUnique);
+    std::unique_ptr<CDetector> made = CreateDetector(DET_FID);
+    CDetector* detector = made.release();
+    detector->SetUniqueNumber(kAmplifierUnique);
+    chrom.AddDetector(detector);
+    const uint32_t detectorUid = static_cast<CElement*>(detector)->GetUniqueNumber();
+    // Commands, and the board-programming parameter "PRG" with mode 2 (write the upload) on the boards' and the
+    // detectors' rows.
+    constexpr uint32_t kPrg = 751;
+    constexpr uint16_t kModeUpload = 2;
     struct Refused {
         uint32_t addrClass;
+        uint32_t number;
         uint32_t command;
+        bool parameter;
     };
-    const Refused refused[] = {{TYPE_NULL, 759}, {TYPE_NULL, 760}, {TYPE_NULL, 762}, {TYPE_NULL, 763},
-                               {TYPE_NULL, 764}, {TYPE_NULL, 768}, {TYPE_PM, 758},   {TYPE_GM, 758}};
+    const Refused refused[] = {
+        {TYPE_NULL, 0, 759, false}, {TYPE_NULL, 0, 760, false}, {TYPE_NULL, 0, 762, false},
+        {TYPE_NULL, 0, 763, false}, {TYPE_NULL, 0, 764, false}, {TYPE_NULL, 0, 768, false},
+        {TYPE_PM, 0, 758, false},   {TYPE_GM, 0, 758, false},   {TYPE_GM, 0, kPrg, true},
+        {METHOD_SLOT_WORK, detectorUid, kPrg, true},
+    };
     for (uint16_t source : {2, 0}) {
         for (const Refused& r : refused) {
-            from(source, r.addrClass, r.command);
+            if (r.parameter) {
+                std::lock_guard<platform::Mutex> hold(mainMutex);
+                panel.Status().SetCommandResult(1);
+                SetParametr(panel, r.addrClass, r.number, r.command, kModeUpload, ParamValue::Byte(0), source);
+            } else {
+                from(source, r.addrClass, r.command);
+            }
             EXPECT_TRUE(panel.Transfer().IsUploadComplete()) << source << " " << r.command;
             EXPECT_EQ(panel.Transfer().GetRecvSize(), image.size()) << source << " " << r.command;
             if (r.command != 759 && r.command != 760 && r.command != 762 && r.command != 768) {
@@ -334,6 +359,7 @@ TEST_F(PanelFirmwareTest, AnUploadIsUsedEndedOrReplacedOnlyByItsPc) {
             }
         }
     }
+    EXPECT_TRUE(console.Contains("CPanel: PRG from PC connection 1 refused: the upload is PC connection 0's\n"));
     EXPECT_EQ(panel.Ports().GetExtDevProgramming(0), 0);
     EXPECT_EQ(sim.LoaderBlocks(), 0);
     EXPECT_TRUE(board->PowerOffs().empty());
