@@ -307,7 +307,19 @@ uint8_t DownLoadProgramToInternalDevice(const FirmwareTransferHooks& unit, platf
     std::vector<uint8_t> bytes;
     if (source == kImageSourceRoot) {
         const std::string path = std::string("/root/") + RootFirmwareFileName(board->GetType(), board->GetSubType());
-        if (!ReadImageFile(unit.files, path, bytes)) {
+        const uint32_t unique = board->GetBoardUniqueNumber();
+        // Read with mainMutex handed out, as between the blocks: no thread waits on a file holding it. The bus
+        // stays this transfer's.
+        if (unit.mainMutex != nullptr) {
+            unit.mainMutex->unlock();
+        }
+        const bool read = ReadImageFile(unit.files, path, bytes);
+        if (unit.mainMutex != nullptr) {
+            unit.mainMutex->lock();
+        }
+        // The list may have changed meanwhile: the file was chosen for the board that was there.
+        board = position < list.size() ? list[position].get() : nullptr;
+        if (!read || board == nullptr || board->GetBoardUniqueNumber() != unique) {
             return 0;
         }
     } else if (source == kImageSourceUpload) {
