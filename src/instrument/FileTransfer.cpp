@@ -60,7 +60,9 @@ bool FileTransfer::AllowsFrom(uint8_t connection, const char* what) const {
         asker = "PC connection " + std::to_string(connection);
     }
     std::string holder = "not a PC's";
-    if (uploadConnection != kNoConnection) {
+    if (uploadConnection == kGoneConnection) {
+        holder = "a PC's that has gone";
+    } else if (uploadConnection != kNoConnection) {
         holder = "PC connection " + std::to_string(uploadConnection) + "'s";
     }
     platform::Con().Printf("CPanel: %s from %s refused: the upload is %s\n", what, asker.c_str(), holder.c_str());
@@ -122,6 +124,23 @@ bool FileTransfer::BreakUpload() {
     ackToSend = 0;
     FreeRecvBuffer();
     return true;
+}
+
+void FileTransfer::LetGoAtTransferEnd() {
+    if (IsUploadHeld()) {
+        uploadConnection = kGoneConnection;
+    }
+}
+
+void FileTransfer::SetTransferRunning(bool running) {
+    transferRunning = running ? 1 : 0;
+    if (running || uploadConnection != kGoneConnection) {
+        return;
+    }
+    const bool open = receiving != 0;
+    BreakUpload();
+    platform::Con().Printf("CPanel: the %s of a PC that has gone is freed: the transfer has ended\n",
+                           open ? "upload" : "image");
 }
 
 void FileTransfer::AllocRecvBuffer(uint32_t size) {

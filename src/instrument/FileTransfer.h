@@ -21,6 +21,8 @@ public:
 
     // The PC connection (0-2) an upload comes from; none when the panel or a file opened it.
     static constexpr uint8_t kNoConnection = 255;
+    // The upload's PC has gone while a transfer read the buffer: the upload is nobody's until the transfer ends.
+    static constexpr uint8_t kGoneConnection = 254;
     // Opens an upload from `connection`. False, with nothing changed, while a transfer reads the buffer.
     bool PrepareBuffer(uint8_t connection = kNoConnection);
     // One part: two bytes of part number, then the data. A repeated part is dropped; a gap or a jump back
@@ -35,6 +37,10 @@ public:
     uint8_t IsReceiving() const { return receiving; }
     // The PC whose upload is open, or whose ended upload's image is kept; none once the buffer is freed.
     uint8_t GetUploadConnection() const { return uploadConnection; }
+    // The upload's PC has gone but a transfer reads the buffer, so the upload cannot go yet: from now on no PC
+    // (nor the panel) may act on it, and the transfer's end breaks it off and frees the image. A new PC given
+    // the gone PC's connection number must not take over its upload.
+    void LetGoAtTransferEnd();
     // An upload is open, or the image of an ended one is kept for its use.
     bool IsUploadHeld() const { return receiving != 0 || recvBuffer != nullptr; }
     // Whether `connection` (kNoConnection: the front panel or a file) may act on the upload with `what`: when
@@ -54,8 +60,9 @@ public:
     uint32_t ReadRecvBuffer(uint8_t* destination, uint32_t count);
     // The next read starts again at the upload's first byte.
     void RewindRecvBuffer() { recvCursor = 0; }
-    // Set while a board transfer or a flash copy reads the receive buffer with mainMutex released.
-    void SetTransferRunning(bool running) { transferRunning = running ? 1 : 0; }
+    // Set while a board transfer or a flash copy reads the receive buffer with mainMutex released. Its end lets
+    // go of an upload whose PC has gone meanwhile.
+    void SetTransferRunning(bool running);
     bool IsTransferRunning() const { return transferRunning != 0; }
 
     void ClearSendBuffer() { sendSize = 0; }

@@ -117,6 +117,10 @@ void CExtPanel::BreakUploadOf(int8_t connection, const char* why) {
     // PCs may upload again.
     const bool open = Panel->Transfer().IsReceiving() != 0;
     if (!Panel->Transfer().BreakUpload()) {
+        // A transfer reads the buffer now.
+        Panel->Transfer().LetGoAtTransferEnd();
+        platform::Con().Printf("CExtPanel: the %s of PC connection %d goes once the transfer ends: %s\n",
+                               open ? "upload" : "image", connection, why);
         return;
     }
     if (open) {

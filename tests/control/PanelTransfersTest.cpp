@@ -139,6 +139,31 @@ TEST_F(PanelTransfersTest, BreakAndReopenAreRefusedWhileATransferReads) {
     EXPECT_FALSE(panel.Transfer().IsUploadComplete());
 }
 
+// An open upload, or an ended one's image, whose PC goes while a transfer reads the buffer: nobody, not even a
+// new PC on the same connection number, may feed, end or use it meanwhile, and the transfer's end frees it.
+TEST_F(PanelTransfersTest, AnUploadWhosePcWentDuringATransferIsNobodysAndGoesAsTheTransferEnds) {
+    for (const bool open : {true, false}) {
+        ASSERT_TRUE(panel.Transfer().PrepareBuffer(0)) << open;
+        Send(panel, Part(0, {1, 2}));
+        if (!open) {
+            panel.Transfer().ProgBuffer();
+        }
+        panel.Transfer().SetTransferRunning(true);
+        panel.Transfer().LetGoAtTransferEnd();
+        for (uint8_t asker : {uint8_t{0}, uint8_t{1}, CPanel::kNoConnection}) {
+            EXPECT_FALSE(panel.Transfer().AllowsFrom(asker, "PRGFN")) << open << " " << int{asker};
+        }
+        EXPECT_EQ(Received(panel), (std::vector<uint8_t>{1, 2})) << open;
+        panel.Transfer().SetTransferRunning(false);
+        EXPECT_FALSE(panel.Transfer().IsUploadHeld()) << open;
+        EXPECT_EQ(panel.Transfer().IsReceiving(), 0) << open;
+        EXPECT_TRUE(panel.Transfer().AllowsFrom(1, "PRGST")) << open;
+    }
+    EXPECT_TRUE(console.Contains("CPanel: PRGFN from PC connection 0 refused: the upload is a PC's that has gone\n"));
+    EXPECT_TRUE(console.Contains("CPanel: the upload of a PC that has gone is freed: the transfer has ended\n"));
+    EXPECT_TRUE(console.Contains("CPanel: the image of a PC that has gone is freed: the transfer has ended\n"));
+}
+
 TEST_F(PanelTransfersTest, AcknowledgeStaysUntilTheUploadCloses) {
     ASSERT_TRUE(panel.Transfer().PrepareBuffer());
     Send(panel, Part(0, {1}));

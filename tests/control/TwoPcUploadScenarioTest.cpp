@@ -13,9 +13,15 @@
 
 #include "SimUnitRig.h"
 #include "UploadParts.h"
+#include "bus/Device.h"
+#include "bus/FirmwareLoader.h"
+#include "control/FirmwareRig.h"
 #include "instrument/FileTransfer.h"
 #include "link/ExtPanel.h"
+#include "model/Chromatograph.h"
 #include "pcclient/PcClient.h"
+#include "protocol/CadrCollect.h"
+#include "regulation/Detector.h"
 
 // A named namespace: the unity build puts this file beside other scenarios with helpers of the same names.
 namespace two_pc_upload {
@@ -23,6 +29,8 @@ namespace two_pc_upload {
 constexpr uint64_t kStep = simunit::SimUnitRig::kStepMicros;
 constexpr uint64_t kSecond = 1000000;
 constexpr size_t kPartBytes = 200;
+// The flame detector's amplifier in the default instrument.
+constexpr uint32_t kFlameBoard = 0x0F1D;
 
 pcclient::Entry Part(uint16_t number, char fill) { return uploadparts::Part(number, std::string(kPartBytes, fill)); }
 
@@ -169,6 +177,66 @@ TEST_F(TwoPcUploadScenarioTest, TheImageOfAPcThatLeavesIsFreedForTheOther) {
     held = HeldUpload();
     EXPECT_TRUE(held.complete);
     EXPECT_EQ(held.size, 2 * kPartBytes);
+    EXPECT_EQ(held.connection, 1);
+}
+
+// PC0 uploads an image and leaves while PC1 has the flame amplifier written from its "/root/" file ("PRG", mode
+// 0). The image cannot go while the transfer runs, so it goes as the transfer ends: a new PC given PC0's
+// connection number does not find it ("SPC" writes nothing into the flash), and PC1 may upload again.
+TEST_F(TwoPcUploadScenarioTest, TheImageOfAPcThatLeavesDuringATransferGoesAsTheTransferEnds) {
+    ConnectTwoPcs();
+    std::string detectorName;
+    int detectorNumber = 0;
+    std::string rootFile;
+    std::vector<uint8_t> image;
+    {
+        const auto model = rig.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        UnitRig& unit = rig.Unit();
+        CDevice* amplifier = unit.panel.GetIntDevice(kBoardAmplifier, kFlameBoard);
+        ASSERT_NE(amplifier, nullptr);
+        rootFile = "/root/" + RootFirmwareFileName(amplifier->GetType(), amplifier->GetSubType());
+        // Long enough for the unit to see PC0 go while the blocks are written.
+        image = firmware_rig::BoardImage(2000, static_cast<uint8_t>(amplifier->GetType()),
+                                         static_cast<uint8_t>(amplifier->GetSubType()), amplifier->GetHardVersion());
+        for (uint16_t i = 0; i < unit.chrom.GetDetectorsCount(); ++i) {
+            CDetector* detector = unit.chrom.GetDetector(i);
+            if (detector->GetUniqueNumber() == kFlameBoard) {
+                detectorName = GetElementTextName(unit.devNames, *detector);
+                detectorNumber = detector->GetCompNumber();
+            }
+        }
+        ASSERT_FALSE(detectorName.empty());
+        ASSERT_EQ(unit.panel.GetPowerOffState(), 0) << "a hot unit writes no board";
+    }
+    firmware_rig::WriteFile(*rig.Unit().panel.GetFileSystem(), rootFile, image);
+    ASSERT_TRUE(pc0->SendEntries({Command("PRGST"), Part(0, 'a'), Part(1, 'b'), Command("PRGFN")}));
+    rig.Step(kSecond);
+    ASSERT_EQ(HeldUpload().connection, 0);
+
+    ASSERT_TRUE(pc1->SendEntries({{detectorName, detectorNumber, "PRG", 'i', {"0"}}}));
+    ASSERT_TRUE(rig.DriveUntil("Start writing\n", 30));
+    pc0.reset();
+    ASSERT_TRUE(rig.DriveUntil("CloseSocket cntOpenedSocks", 30));
+    ASSERT_FALSE(rig.Console().Contains("FINISHED: DownLoadProgramToInternalDevice\n")) << "PC0 went too late";
+    ASSERT_TRUE(rig.DriveUntil("FINISHED: DownLoadProgramToInternalDevice\n", 60));
+    rig.Step(kSecond);
+    EXPECT_TRUE(rig.Console().Contains("CExtPanel: the image of PC connection 0 goes once the transfer ends: "));
+    Held held = HeldUpload();
+    EXPECT_FALSE(held.complete);
+    EXPECT_EQ(held.connection, FileTransfer::kNoConnection);
+
+    // The new PC is given connection 0.
+    pc0.emplace(pcclient::StreamClient::ConnectTcp(rig.AllowSecondTcpPc()));
+    ASSERT_TRUE(pc0->Connected());
+    ASSERT_TRUE(ReceiveFullUpload(*pc0, &*pc1));
+    ASSERT_TRUE(pc0->SendEntries({Command("SPC")}));
+    rig.Step(2 * kSecond);
+    EXPECT_FALSE(rig.Console().Contains("Device opened /dev/mtd2\n")) << "the new PC wrote the gone PC's image";
+    ASSERT_TRUE(pc1->SendEntries({Command("PRGST"), Part(0, 'X'), Command("PRGFN")}));
+    rig.Step(kSecond);
+    held = HeldUpload();
+    EXPECT_TRUE(held.complete);
     EXPECT_EQ(held.connection, 1);
 }
 
