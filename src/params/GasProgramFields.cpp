@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/NumberConversion.h"
 #include "model/ProgramSteps.h"
 
 namespace gasfields {
