@@ -204,8 +204,9 @@ TEST_F(UnreadableStateFileTest, AFileSetAsideIsNamedAtEachReadUntilASaveWritesAN
             console.Take();
 
             readAgain(false);
-            EXPECT_TRUE(console.Contains(std::string(file->path) + " was set aside earlier as unreadable and is kept as " +
-                                         file->aside + ": the unit runs on its defaults\n"))
+            EXPECT_TRUE(console.Contains(std::string(file->path) +
+                                         " was set aside earlier as unreadable and is kept as " + file->aside +
+                                         ": the unit runs on its defaults\n"))
                 << console.Text();
             EXPECT_EQ(panel.Status().TakeUnreadableFiles(), std::vector<std::string>{file->path});
             EXPECT_EQ(HostText(file->aside), RandomBytes());
@@ -236,8 +237,8 @@ TEST_F(UnreadableStateFileTest, AReadTheHostIsTooShortToServeLeavesTheFileInItsP
             files->SetReadFailure(error);
             EXPECT_FALSE(Read(*file));
             files->SetReadFailure(0);
-            EXPECT_TRUE(console.Contains(std::string(file->path) + " cannot be read for want of the host's resources (" +
-                                         std::strerror(error) +
+            EXPECT_TRUE(console.Contains(std::string(file->path) +
+                                         " cannot be read for want of the host's resources (" + std::strerror(error) +
                                          "): the unit runs on its defaults; the file stays where it is\n"))
                 << console.Text();
             EXPECT_EQ(panel.Status().TakeUnreadableFiles(), std::vector<std::string>{file->path});
