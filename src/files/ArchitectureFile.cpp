@@ -548,13 +548,15 @@ uint8_t ArchSwitchValue(const UnitFileRead& switchFile, uint8_t current) {
 
 bool IsArchSection(std::string_view name) { return name == "ARCH" || ArchSectionOf(name) != ArchSection::Other; }
 
-// While the switch lets "1.ini" be read, sets it aside when it is there but holds nothing to read; whether it did.
+// While the switch lets "1.ini" be read, tells and sets it aside as SetAsideIfUnreadable does; whether it is to be
+// listed as unreadable.
 bool SetAsideUnreadableArchFile(const platform::FileSystem& files, const UnitFileRead& switchFile,
                                 const UnitFileRead& archFile, uint8_t switchNow) {
     return ArchSwitchValue(switchFile, switchNow) != 0 && SetAsideIfUnreadable(files, kArchFile, archFile, IsArchSection);
 }
 
-// `unreadable`: "1.ini" is there but holds nothing to read; the unit keeps its defaults.
+// `unreadable`: "1.ini" gave nothing to read that the user must hear of (SetAsideIfUnreadable); the unit keeps its
+// defaults.
 bool ApplyArchitectureTexts(const UnitFileRead& switchFile, const UnitFileRead& archFile, bool unreadable,
                             CChromatograph& chromatograph, CPanel& panel, uint32_t board) {
     panel.Settings().SetConfigReadingEnable(ArchSwitchValue(switchFile, panel.Settings().GetConfigReadingEnable()));

@@ -57,7 +57,8 @@ void ApplyConfigOffLock(CPanel& panel, bool tellNotOpened,
 }
 
 // Applies what a read of the whole file found; false, after the console lines, when there was nothing to apply
-// (`unreadable`: the file was there but held nothing to read, and the unit keeps its defaults).
+// (`unreadable`: the file gave nothing to read that the user must hear of, as SetAsideIfUnreadable found, and the
+// unit keeps its defaults).
 bool ApplyReadConfig(const UnitFileRead& read, bool unreadable, CChromatograph& chromatograph, CPanel& panel,
                      uint32_t board, uint8_t fullRead) {
     if (!read.read) {

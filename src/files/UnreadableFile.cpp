@@ -1,8 +1,11 @@
-// The state files found on the card that cannot be used, told and set aside.
+// The state files found on the card that cannot be used, told and set aside; the ones set aside before, told again.
 #include "files/UnreadableFile.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "files/IniText.h"
 #include "platform/Console.h"
@@ -14,6 +17,15 @@ std::string AsidePathOf(const std::string& unitPath) {
     const size_t slash = unitPath.rfind('/');
     const std::string name = unitPath.substr(slash + 1);
     return unitPath.substr(0, slash + 1) + name.substr(0, name.find('.')) + ".bad";
+}
+
+// A read that failed because the host ran short of descriptors or memory: no fault of the file's.
+bool HostRanShort(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
+bool IsPlainFile(const platform::FileSystem& files, const std::string& unitPath) {
+    const std::optional<std::string> host = files.Resolve(unitPath);
+    struct stat st {};
+    return host && ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Why the file cannot be used: the reason its read failed, "empty", or "no section of its own"; empty when it
@@ -45,12 +57,24 @@ std::string UnreadableReason(const UnitFileRead& read, bool (*ownSection)(std::s
 
 bool SetAsideIfUnreadable(const platform::FileSystem& files, const std::string& unitPath, const UnitFileRead& read,
                           bool (*ownSection)(std::string_view name)) {
+    platform::Console& con = platform::Con();
+    const std::string aside = AsidePathOf(unitPath);
+    if (!read.read && HostRanShort(read.error)) {
+        con.Printf("%s cannot be read for want of the host's resources (%s): the unit runs on its defaults; the file "
+                   "stays where it is\n",
+                   unitPath.c_str(), std::strerror(read.error));
+        return true;
+    }
+    // No file, but the one set aside for it: no save has written a new one since.
+    if (!read.read && read.error == ENOENT && IsPlainFile(files, aside)) {
+        con.Printf("%s was set aside earlier as unreadable and is kept as %s: the unit runs on its defaults\n",
+                   unitPath.c_str(), aside.c_str());
+        return true;
+    }
     const std::string reason = UnreadableReason(read, ownSection);
     if (reason.empty()) {
         return false;
     }
-    platform::Console& con = platform::Con();
-    const std::string aside = AsidePathOf(unitPath);
     if (files.RenameFile(unitPath, aside)) {
         con.Printf("%s cannot be read (%s): the unit runs on its defaults; the file is kept as %s\n",
                    unitPath.c_str(), reason.c_str(), aside.c_str());

@@ -9,13 +9,17 @@ class FileSystem;
 }
 struct UnitFileRead;
 
-// Whether `read`, the read of the state file `unitPath`, found nothing the unit can use although the file is
-// there: the read failed, the file holds no text, or its text holds no section its reader knows (`ownSection`;
-// random bytes). A file that is not there (a new card) or a folder in its place is nothing to read, not this.
-// Such a file is set aside as "<stem>.bad" beside it ("1.ini" becomes "1.bad": a short name the card's FAT file
-// system takes), replacing an older one, so the newest unreadable file is the one kept; the next save, which
-// writes what the unit runs on now, then leaves the user's file alone. The console says which file could not
-// be read, why, and where it is kept. Touches the card: called on the card's worker, or in the start-up before
-// the worker runs.
+// Whether `read`, the read of the state file `unitPath`, left the unit on its defaults for a reason the user must
+// hear of; the caller then lists the file for the panel's read error. The console says which file and why:
+// - The file is there but at fault: its read failed, it holds no text, or its text holds no section its reader
+//   knows (`ownSection`; random bytes). It is set aside as "<stem>.bad" beside it ("1.ini" becomes "1.bad": a
+//   short name the card's FAT file system takes), replacing an older one, so the newest unreadable file is the
+//   one kept; the next save, which writes what the unit runs on now, then leaves the user's file alone.
+// - Its read failed for want of the host's resources (EMFILE, ENFILE, ENOMEM): nothing is wrong with the file,
+//   which stays where it is.
+// - It is not there but its "<stem>.bad" is: it was set aside earlier and no save has replaced it since, so each
+//   start says so again as the first did. Nothing is renamed.
+// A file that is not there without a set-aside one (a new card), or a folder in its place, is nothing to read,
+// none of these. Touches the card: called on the card's worker, or in the start-up before the worker runs.
 bool SetAsideIfUnreadable(const platform::FileSystem& files, const std::string& unitPath, const UnitFileRead& read,
                           bool (*ownSection)(std::string_view name));

@@ -166,6 +166,10 @@ bool FileSystem::ReadPart(std::string_view unitPath, uint64_t offset, size_t max
         errno = EINVAL;
         return false;
     }
+    if (const int refusal = ReadRefusal(); refusal != 0) {
+        errno = refusal;
+        return false;
+    }
     // Without O_NONBLOCK a pipe in the file's place would hold the reader until someone writes to it.
     const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd == -1) {

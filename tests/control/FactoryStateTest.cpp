@@ -3,11 +3,7 @@
 // saved runs on the first channel.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,32 +26,7 @@ constexpr const char* kStartedUp = "RUN: RemoveElements() ";
 constexpr const char* kLaid = "Factory state laid down";
 constexpr uint64_t kStartUpSeconds = 300;
 
-// A data directory that outlives one start of the unit.
-class Card {
-public:
-    Card() {
-        char tmpl[] = "/tmp/factory-card-XXXXXX";
-        const char* made = ::mkdtemp(tmpl);
-        path_ = made != nullptr ? made : "";
-    }
-    ~Card() {
-        if (!path_.empty()) {
-            std::filesystem::remove_all(path_);
-        }
-    }
-    Card(const Card&) = delete;
-    Card& operator=(const Card&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string Read(const std::string& unitPath) const {
-        std::ifstream in(path_ + unitPath);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    std::string path_;
-};
+using simunit::Card;
 
 struct Instrument {
     const char* name;

@@ -19,10 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -326,6 +328,33 @@ private:
     std::atomic<bool> ended_{false};
     int result_ = -1;
     std::function<void()> stepHook_;
+};
+
+// A data directory that outlives one start of the unit (`SimUnitOptions::dataDir`), removed with this.
+class Card {
+public:
+    Card() {
+        char tmpl[] = "/tmp/simunit-card-XXXXXX";
+        const char* made = ::mkdtemp(tmpl);
+        path_ = made != nullptr ? made : "";
+    }
+    ~Card() {
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_);
+        }
+    }
+    Card(const Card&) = delete;
+    Card& operator=(const Card&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string Read(const std::string& unitPath) const {
+        std::ifstream in(path_ + unitPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string path_;
 };
 
 }  // namespace simunit

@@ -1,6 +1,6 @@
 // The whole unit started on a card whose architecture and configuration files cannot be read and whose log
-// files are pipes: it starts and listens, says which files it could not read, shows them on the panel, and
-// the saves that follow leave the user's files beside the new ones.
+// files are pipes: it starts and listens, says which files it could not read and shows them on the panel, again
+// at the next start, and the saves that follow leave the user's files beside the new ones.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -43,45 +43,62 @@ std::vector<std::string> LineTitles(CMenu2& screen) {
 
 }  // namespace
 
-TEST(StartFilesScenario, UnreadableFilesAreShownAndKeptAsideAndPipesInPlaceOfTheLogsDoNotHoldTheStart) {
+TEST(StartFilesScenario, UnreadableFilesAreShownAtEachStartAndKeptAsideAndPipesInPlaceOfTheLogsDoNotHoldTheStart) {
     std::string randomBytes;
     std::mt19937 random(92);
     for (int i = 0; i < 2048; ++i) {
         randomBytes.push_back(static_cast<char>(random() & 0xFF));
     }
-    std::string root;
+    simunit::Card card;
+    const std::string& root = card.Path();
+    ASSERT_FALSE(root.empty());
+    for (const char* dir : {"/mnt/mmc/Archs", "/mnt/mmc/CONFIGS", "/mnt/mmc/Logs"}) {
+        std::filesystem::create_directories(root + dir);
+    }
+    std::ofstream(root + "/mnt/mmc/Archs/1.ini", std::ios::binary) << randomBytes;
+    std::ofstream(root + "/mnt/mmc/CONFIGS/1.ini", std::ios::binary) << "";
+    for (const char* log : {"/mnt/mmc/Logs/Action.log", "/mnt/mmc/Logs/Bus.log"}) {
+        ASSERT_EQ(::mkfifo((root + log).c_str(), 0664), 0);
+    }
     simunit::SimUnitOptions options;
-    options.beforeRun = [&](platform::sim::SimPlatform& platform) {
-        root = platform.DataDirectory().Root();
-        for (const char* dir : {"/mnt/mmc/Archs", "/mnt/mmc/CONFIGS", "/mnt/mmc/Logs"}) {
-            std::filesystem::create_directories(root + dir);
-        }
-        std::ofstream(root + "/mnt/mmc/Archs/1.ini", std::ios::binary) << randomBytes;
-        std::ofstream(root + "/mnt/mmc/CONFIGS/1.ini", std::ios::binary) << "";
-        for (const char* log : {"/mnt/mmc/Logs/Action.log", "/mnt/mmc/Logs/Bus.log"}) {
-            ASSERT_EQ(::mkfifo((root + log).c_str(), 0664), 0);
-        }
+    options.dataDir = root;
+    // The panel shows both files under its read error, in the language file's words.
+    const auto showsBoth = [](simunit::SimUnitRig& unit) {
+        CKeyBoard& keyboard = *unit.Routine().GetKeyBoard();
+        ASSERT_TRUE(unit.RunUntil(
+            [&] { return DisplayToUtf8(keyboard.GetCurrMenu()->GetTitle()) == "Ошибка чтения"; }, 5));
+        const auto model = unit.TakeModel();
+        ASSERT_TRUE(model.owns_lock());
+        EXPECT_EQ(LineTitles(*keyboard.GetCurrMenu()), (std::vector<std::string>{"Archs/1.ini", "CONFIGS/1.ini"}));
     };
+    {
+        simunit::SimUnitRig unit(options);
+        ASSERT_TRUE(unit.Start());
+        pcclient::StreamClient pc = unit.ConnectTcpPc(120);
+        ASSERT_TRUE(pc.Connected());
+        for (const char* log : {"/mnt/mmc/Logs/Action.log", "/mnt/mmc/Logs/Bus.log"}) {
+            EXPECT_TRUE(unit.Console().Contains(std::string(log) + " is no plain file: the log is not kept\n"));
+        }
+        EXPECT_TRUE(unit.Console().Contains("/mnt/mmc/Archs/1.ini cannot be read (no section of its own): the unit "
+                                            "runs on its defaults; the file is kept as /mnt/mmc/Archs/1.bad\n"));
+        EXPECT_TRUE(unit.Console().Contains("/mnt/mmc/CONFIGS/1.ini cannot be read (empty): the unit runs on its "
+                                            "defaults; the file is kept as /mnt/mmc/CONFIGS/1.bad\n"));
+        showsBoth(unit);
+    }
+
+    // The next start on the same card, before any save, names them again.
     simunit::SimUnitRig unit(options);
     ASSERT_TRUE(unit.Start());
     pcclient::StreamClient pc = unit.ConnectTcpPc(120);
     ASSERT_TRUE(pc.Connected());
-    for (const char* log : {"/mnt/mmc/Logs/Action.log", "/mnt/mmc/Logs/Bus.log"}) {
-        EXPECT_TRUE(unit.Console().Contains(std::string(log) + " is no plain file: the log is not kept\n"));
-    }
-    EXPECT_TRUE(unit.Console().Contains("/mnt/mmc/Archs/1.ini cannot be read (no section of its own): the unit runs "
-                                        "on its defaults; the file is kept as /mnt/mmc/Archs/1.bad\n"));
-    EXPECT_TRUE(unit.Console().Contains("/mnt/mmc/CONFIGS/1.ini cannot be read (empty): the unit runs on its "
-                                        "defaults; the file is kept as /mnt/mmc/CONFIGS/1.bad\n"));
-
-    // The panel shows both under its read error, in the language file's words.
-    CKeyBoard& keyboard = *unit.Routine().GetKeyBoard();
-    ASSERT_TRUE(unit.RunUntil(
-        [&] { return DisplayToUtf8(keyboard.GetCurrMenu()->GetTitle()) == "Ошибка чтения"; }, 5));
+    EXPECT_TRUE(unit.Console().Contains("/mnt/mmc/Archs/1.ini was set aside earlier as unreadable and is kept as "
+                                        "/mnt/mmc/Archs/1.bad: the unit runs on its defaults\n"));
+    EXPECT_TRUE(unit.Console().Contains("/mnt/mmc/CONFIGS/1.ini was set aside earlier as unreadable and is kept as "
+                                        "/mnt/mmc/CONFIGS/1.bad: the unit runs on its defaults\n"));
+    showsBoth(unit);
     {
         const auto model = unit.TakeModel();
         ASSERT_TRUE(model.owns_lock());
-        EXPECT_EQ(LineTitles(*keyboard.GetCurrMenu()), (std::vector<std::string>{"Archs/1.ini", "CONFIGS/1.ini"}));
         CPanel& panel = unit.Unit().panel;
         panel.Status().SetCommandResult(0);
         panel.RunCommand(kInstrumentClass, 0, kSaveArchitectureCommand, 0, kFirstPc);

@@ -1,13 +1,16 @@
 // The architecture and configuration files when they are on the card but hold nothing the unit can read (empty,
 // random bytes, no read permission): the unit keeps its defaults, says which file and why, lists it for the
-// panel and sets the file aside as "1.bad" before any save can replace it. A file not there yet (a new card)
-// or a folder in its place is no such fault.
+// panel and sets the file aside as "1.bad" before any save can replace it; each read after says so again until a
+// save writes a new file. A read the host is too short of resources to serve is said and listed the same way, but
+// the file stays in its place. A file not there yet (a new card) or a folder in its place is no such fault.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,6 +66,14 @@ protected:
 
     bool Read(const StateFile& file) {
         return &file == &kArch ? ReadArchitecture(*files, chrom, panel, 0) : ReadConfig(*files, chrom, panel, 0, 1);
+    }
+    // The read a board that reports late makes, on the card's worker.
+    void ReadForLateBoard(const StateFile& file) {
+        if (&file == &kArch) {
+            ReadArchitectureFileOffLock(panel, 0x201);
+        } else {
+            ReadConfigFileOffLock(panel, 0x201, 0);
+        }
     }
     bool Save(const StateFile& file) {
         return &file == &kArch ? SaveArchitecture(*files, panel) : SaveConfig(*files, &chrom, panel);
@@ -168,6 +179,79 @@ TEST_F(UnreadableStateFileTest, AFileNotThereYetOrAFolderInItsPlaceIsNoFault) {
             EXPECT_FALSE(Exists(file->aside));
             EXPECT_TRUE(panel.Status().TakeUnreadableFiles().empty());
             std::filesystem::remove_all(Host(file->path));
+        }
+    }
+}
+
+// A file set aside is no longer in its place at the next read, at a start or for a late board: that read names it
+// as the first did, without renaming anything, until a save writes a new file.
+TEST_F(UnreadableStateFileTest, AFileSetAsideIsNamedAtEachReadUntilASaveWritesANewOne) {
+    for (const StateFile* file : {&kArch, &kConfig}) {
+        for (const bool lateBoard : {false, true}) {
+            SCOPED_TRACE(std::string(file->what) + (lateBoard ? ", late board" : ", start"));
+            // `applied`: what a start's read answers.
+            const auto readAgain = [&](bool applied) {
+                if (lateBoard) {
+                    ReadForLateBoard(*file);
+                } else {
+                    EXPECT_EQ(Read(*file), applied);
+                }
+            };
+            Place(file->path, RandomBytes());
+            EXPECT_FALSE(Read(*file));
+            ASSERT_TRUE(Exists(file->aside));
+            panel.Status().TakeUnreadableFiles();
+            console.Take();
+
+            readAgain(false);
+            EXPECT_TRUE(console.Contains(std::string(file->path) +
+                                         " was set aside earlier as unreadable and is kept as " + file->aside +
+                                         ": the unit runs on its defaults\n"))
+                << console.Text();
+            EXPECT_EQ(panel.Status().TakeUnreadableFiles(), std::vector<std::string>{file->path});
+            EXPECT_EQ(HostText(file->aside), RandomBytes());
+            EXPECT_FALSE(Exists(file->path));
+            EXPECT_EQ(chrom.GetDataSaveEnable(), 0);
+
+            // A save writes a new file: the one set aside is history, and reads say nothing of it.
+            ASSERT_TRUE(Save(*file));
+            console.Take();
+            readAgain(true);
+            EXPECT_FALSE(console.Contains(file->aside)) << console.Text();
+            EXPECT_TRUE(panel.Status().TakeUnreadableFiles().empty());
+            EXPECT_EQ(HostText(file->aside), RandomBytes());
+            std::filesystem::remove(Host(file->path));
+            std::filesystem::remove(Host(file->aside));
+        }
+    }
+}
+
+// A read that fails for the host's want of descriptors or memory is no fault of the file: it is said and listed,
+// the unit runs on its defaults, and the file stays in its place for the next read to take.
+TEST_F(UnreadableStateFileTest, AReadTheHostIsTooShortToServeLeavesTheFileInItsPlace) {
+    for (const StateFile* file : {&kArch, &kConfig}) {
+        for (const int error : {EMFILE, ENFILE, ENOMEM}) {
+            SCOPED_TRACE(std::string(file->what) + ", " + std::strerror(error));
+            Place(file->path, file->userText);
+            console.Take();
+            files->SetReadFailure(error);
+            EXPECT_FALSE(Read(*file));
+            files->SetReadFailure(0);
+            EXPECT_TRUE(console.Contains(std::string(file->path) +
+                                         " cannot be read for want of the host's resources (" + std::strerror(error) +
+                                         "): the unit runs on its defaults; the file stays where it is\n"))
+                << console.Text();
+            EXPECT_EQ(panel.Status().TakeUnreadableFiles(), std::vector<std::string>{file->path});
+            EXPECT_EQ(chrom.GetDataSaveEnable(), 0);
+            EXPECT_EQ(HostText(file->path), file->userText);
+            EXPECT_FALSE(Exists(file->aside));
+
+            EXPECT_TRUE(Read(*file));
+            if (file == &kArch) {
+                EXPECT_EQ(chrom.GetDataSaveEnable(), 1);
+                chrom.SetDataSaveEnable(0);
+            }
+            std::filesystem::remove(Host(file->path));
         }
     }
 }
