@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # The project's test command. Phases, each timed:
 #   layers   no include reaches up the layers of src/
+#   alone    every source of the unit and of the README's programs compiled on its own, as the README's first
+#            command and a user's plain build compile it (the builds below batch their sources, which hides a
+#            missing include): started here at the lowest priority, so it takes what the other phases leave of
+#            the processor, and waited for in `alone-runs`
 #   bench    g++ Release benchmarks, run once briefly; the load program's runs start here and go on beside the
 #            phases after it (they wait on the real clock most of their time), their lines printed at the end
 #   tsan     clang with ThreadSanitizer: the tests of the threads, the clock, the platform and the main
@@ -14,6 +18,7 @@
 #   armhf-runs  what is left of the armhf tests
 #   tsan-runs  what is left of the tsan phase's real-clock runs
 #   loads    what is left of the load program's runs
+#   alone-runs  what is left of the sources compiled on their own
 # Each configuration compiles the unit's sources once, into the libraries all its programs link, in unity batches
 # (UNIT_UNITY_BATCH sources a compile), and builds only the programs its phases run. The clang builds keep line
 # tables only (enough for the sanitizers' reports) and link with lld: full debug information and the default
@@ -128,6 +133,11 @@ clang_fast=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 phase layers
 bash scripts/check_layers.sh
 
+phase alone
+# g++ as scripts/run.sh configures it, syntax only (the parse, where a missing declaration shows): no code.
+configure build/alone -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUNIT_TESTS=OFF
+start_load alone build/alone/alone.txt nice -n 19 python3 scripts/compile_alone.py build/alone "$jobs"
+
 phase bench
 configure build/bench "$unity" -DCMAKE_BUILD_TYPE=Release -DUNIT_TESTS=OFF -DUNIT_BENCH=ON
 cmake --build build/bench -j "$jobs" --target bench_unit load_unit
@@ -184,4 +194,7 @@ wait_loads tsan
 
 phase loads
 wait_loads loads
+
+phase alone-runs
+wait_loads alone
 finished=yes
