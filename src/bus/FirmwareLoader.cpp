@@ -158,27 +158,34 @@ bool SendBlock(platform::BusDevice& bus, const uint8_t* bytes, uint8_t count, bo
     return false;
 }
 
-// mainMutex and the bus out and back, in lock order, after a block.
-void HandOutLocks(const FirmwareTransferHooks& unit, platform::BusDevice& bus,
-                  std::unique_lock<platform::Mutex>* busLock) {
-    platform::Console& con = platform::Con();
-    platform::Mutex* mainMutex = unit.mainMutex;
-    con.Print("pthread_mutex_unlock DownLoadProgramToInternalDevice\n");
+// The bus and mainMutex handed out, and taken back in lock order (mainMutex, then the bus).
+void ReleaseLocks(const FirmwareTransferHooks& unit, std::unique_lock<platform::Mutex>* busLock) {
     if (busLock != nullptr && busLock->owns_lock()) {
         busLock->unlock();
     }
-    if (mainMutex != nullptr) {
-        mainMutex->unlock();
+    if (unit.mainMutex != nullptr) {
+        unit.mainMutex->unlock();
     }
-    con.Print("pthread_mutex_unlock 2 DownLoadProgramToInternalDevice\n");
-    bus.Pause(kYieldMicros);
-    con.Print("pthread_mutex_lock DownLoadProgramToInternalDevice\n");
-    if (mainMutex != nullptr) {
-        mainMutex->lock();
+}
+void RetakeLocks(const FirmwareTransferHooks& unit, std::unique_lock<platform::Mutex>* busLock) {
+    if (unit.mainMutex != nullptr) {
+        unit.mainMutex->lock();
     }
     if (busLock != nullptr && busLock->mutex() != nullptr) {
         busLock->lock();
     }
+}
+
+// mainMutex and the bus out and back after a block.
+void HandOutLocks(const FirmwareTransferHooks& unit, platform::BusDevice& bus,
+                  std::unique_lock<platform::Mutex>* busLock) {
+    platform::Console& con = platform::Con();
+    con.Print("pthread_mutex_unlock DownLoadProgramToInternalDevice\n");
+    ReleaseLocks(unit, busLock);
+    con.Print("pthread_mutex_unlock 2 DownLoadProgramToInternalDevice\n");
+    bus.Pause(kYieldMicros);
+    con.Print("pthread_mutex_lock DownLoadProgramToInternalDevice\n");
+    RetakeLocks(unit, busLock);
     con.Print("pthread_mutex_lock 2 DownLoadProgramToInternalDevice\n");
 }
 
@@ -308,15 +315,10 @@ uint8_t DownLoadProgramToInternalDevice(const FirmwareTransferHooks& unit, platf
     if (source == kImageSourceRoot) {
         const std::string path = std::string("/root/") + RootFirmwareFileName(board->GetType(), board->GetSubType());
         const uint32_t unique = board->GetBoardUniqueNumber();
-        // Read with mainMutex handed out, as between the blocks: no thread waits on a file holding it. The bus
-        // stays this transfer's.
-        if (unit.mainMutex != nullptr) {
-            unit.mainMutex->unlock();
-        }
+        // Read with the locks handed out, as between the blocks: no thread waits on a file holding mainMutex.
+        ReleaseLocks(unit, &busLock);
         const bool read = ReadImageFile(unit.files, path, bytes);
-        if (unit.mainMutex != nullptr) {
-            unit.mainMutex->lock();
-        }
+        RetakeLocks(unit, &busLock);
         // The list may have changed meanwhile: the file was chosen for the board that was there.
         board = position < list.size() ? list[position].get() : nullptr;
         if (!read || board == nullptr || board->GetBoardUniqueNumber() != unique) {
