@@ -22,7 +22,9 @@
 # Each configuration compiles the unit's sources once, into the libraries all its programs link, in unity batches
 # (UNIT_UNITY_BATCH sources a compile), and builds only the programs its phases run. The clang builds keep line
 # tables only (enough for the sanitizers' reports) and link with lld: full debug information and the default
-# linker took a third of their build time.
+# linker took a third of their build time. Every build runs each test program as one CTest test (the whole unit's
+# in shards, its soak alone), not each test case in a process of its own: under a sanitizer or the emulator a
+# process start took more time than most test cases.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -156,7 +158,7 @@ phase tsan
 # instead of after them: they wait on the clock most of their time.
 CC=clang CXX=clang++ configure build/tsan "$unity" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" "${clang_fast[@]}" -DUNIT_SANITIZE=thread \
-    -DUNIT_TEST_FOLDERS="$tsan_tests"
+    -DUNIT_TESTS_PER_PROGRAM=ON -DUNIT_TEST_FOLDERS="$tsan_tests"
 # Its tests, the unit's program for the scenarios, and the load program; not the Linux back end.
 cmake --build build/tsan -j "$jobs" --target unit_tests chromunit load_unit
 # The whole instrument's threads with three PCs, one of them flooding, briefly (start-up included, about 30 s).
@@ -167,7 +169,7 @@ run_tests build/tsan -LE '^scenario_'
 phase asan
 # Also the only build of the Linux back end on the PC (the unit's program links it on the board).
 CC=clang CXX=clang++ configure build/test "$unity" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
-    "${clang_fast[@]}" -DUNIT_SANITIZE=address -DUNIT_FUZZ=ON
+    "${clang_fast[@]}" -DUNIT_SANITIZE=address -DUNIT_FUZZ=ON -DUNIT_TESTS_PER_PROGRAM=ON
 cmake --build build/test -j "$jobs"
 # Each scenario runs under one sanitizer (its label, set in CMakeLists.txt).
 start_scenarios build/test scenario_asan phase
