@@ -1,15 +1,13 @@
 // The state files found on the card that cannot be used, told and set aside; the ones set aside before, told again.
 #include "files/UnreadableFile.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include "files/IniText.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/PathUtils.h"
 
 namespace {
 
@@ -21,12 +19,6 @@ std::string AsidePathOf(const std::string& unitPath) {
 
 // A read that failed because the host ran short of descriptors or memory: no fault of the file's.
 bool HostRanShort(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
-
-bool IsPlainFile(const platform::FileSystem& files, const std::string& unitPath) {
-    const std::optional<std::string> host = files.Resolve(unitPath);
-    struct stat st {};
-    return host && ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // Why the file cannot be used: the reason its read failed, "empty", or "no section of its own"; empty when it
 // can be, or when there is no file.

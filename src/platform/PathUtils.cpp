@@ -1,4 +1,4 @@
-// Whether a unit directory exists, made when it is missing.
+// Whether a unit directory exists, made when it is missing; whether a plain file is there.
 #include "platform/PathUtils.h"
 
 #include <dirent.h>
@@ -18,4 +18,10 @@ bool PathExists(const platform::FileSystem& files, const std::string& path) {
         return true;
     }
     return ::mkdir(hostPath->c_str(), 0775) == 0;
+}
+
+bool IsPlainFile(const platform::FileSystem& files, const std::string& path) {
+    const std::optional<std::string> hostPath = files.Resolve(path);
+    struct stat st {};
+    return hostPath && ::stat(hostPath->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }

@@ -1,4 +1,4 @@
-// A path helper on the unit's file system: an existing or newly made directory.
+// Path helpers on the unit's file system: an existing or newly made directory, a plain file that is there.
 #pragma once
 
 #include <string>
@@ -9,3 +9,5 @@ class FileSystem;
 
 // True when the unit directory `path` exists or could be created (mode 0775; its parent must exist).
 bool PathExists(const platform::FileSystem& files, const std::string& path);
+// True when a plain file (not a folder, pipe or device) stands at the unit path.
+bool IsPlainFile(const platform::FileSystem& files, const std::string& path);

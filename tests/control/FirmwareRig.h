@@ -16,6 +16,7 @@
 #include "platform/Mutex.h"
 #include "platform/sim/SimBus.h"
 #include "platform/sim/SteppingClock.h"
+#include "regulation/Detector.h"
 
 namespace firmware_rig {
 
@@ -93,6 +94,13 @@ protected:
         device.SetAddress(kAddress);
         device.SetHardVersion(kHardVersion);
         return sim;
+    }
+    // A flame detector whose amplifier has `boardUnique`; its element's unique number, the one the PCs address.
+    uint32_t AddFlameDetector(uint32_t boardUnique) {
+        CDetector* detector = CreateDetector(DET_FID).release();
+        detector->SetUniqueNumber(boardUnique);
+        chrom.AddDetector(detector);
+        return static_cast<CElement*>(detector)->GetUniqueNumber();
     }
 
     platform::sim::SteppingClock stepping;

@@ -322,11 +322,7 @@ TEST_F(PanelFirmwareTest, AnUploadIsUsedEndedOrReplacedOnlyByItsPc) {
     // A flame detector on an amplifier of its own, which is in the device list alone: nothing may reach it.
     constexpr uint32_t kAmplifierUnique = 0x7001;
     panel_rig::AddBoard(boards, kBoardAmplifier, kAmplifierUnique);
-    std::unique_ptr<CDetector> made = CreateDetector(DET_FID);
-    CDetector* detector = made.release();
-    detector->SetUniqueNumber(kAmplifierUnique);
-    chrom.AddDetector(detector);
-    const uint32_t detectorUid = static_cast<CElement*>(detector)->GetUniqueNumber();
+    const uint32_t detectorUid = AddFlameDetector(kAmplifierUnique);
     // Commands, and the board-programming parameter "PRG" with mode 2 (write the upload) on the boards' and the
     // detectors' rows.
     constexpr uint32_t kPrg = 751;

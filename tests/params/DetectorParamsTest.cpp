@@ -314,14 +314,7 @@ TEST_F(DetectorParamsTest, ErrorFlagsReadOneAndUnknownRowsZero) {
 // it.
 class DetectorFirmwareTest : public firmware_rig::BoardFirmwareRig {
 protected:
-    CDetector& Detector() {
-        std::unique_ptr<CDetector> made = CreateDetector(DET_FID);
-        CDetector* detector = made.release();
-        detector->SetUniqueNumber(kUnique);
-        chrom.AddDetector(detector);
-        detectorUid = static_cast<CElement*>(detector)->GetUniqueNumber();
-        return *detector;
-    }
+    void Detector() { detectorUid = AddFlameDetector(kUnique); }
     void Set(uint32_t addrClass, uint32_t number, uint32_t param, uint32_t sub) {
         std::lock_guard<platform::Mutex> hold(mainMutex);
         SetParametr(panel, addrClass, number, param, sub, ParamValue::Byte(0), kPc);
