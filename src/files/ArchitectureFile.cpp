@@ -550,9 +550,10 @@ bool IsArchSection(std::string_view name) { return name == "ARCH" || ArchSection
 
 // While the switch lets "1.ini" be read, tells and sets it aside as SetAsideIfUnreadable does; whether it is to be
 // listed as unreadable.
-bool SetAsideUnreadableArchFile(const platform::FileSystem& files, const UnitFileRead& switchFile,
-                                const UnitFileRead& archFile, uint8_t switchNow) {
-    return ArchSwitchValue(switchFile, switchNow) != 0 && SetAsideIfUnreadable(files, kArchFile, archFile, IsArchSection);
+bool SetAsideUnreadableArchFile(const platform::FileSystem& files, UnreadStateFiles& unread,
+                                const UnitFileRead& switchFile, const UnitFileRead& archFile, uint8_t switchNow) {
+    return ArchSwitchValue(switchFile, switchNow) != 0 &&
+           SetAsideIfUnreadable(files, unread, kArchFile, archFile, IsArchSection);
 }
 
 // `unreadable`: "1.ini" gave nothing to read that the user must hear of (SetAsideIfUnreadable); the unit keeps its
@@ -585,8 +586,8 @@ bool ReadArchitectureFile(const platform::FileSystem& files, CChromatograph& chr
                           uint32_t board) {
     const UnitFileRead switchFile = ReadUnitFileWithReason(files, kArchSwitchFile);
     const UnitFileRead archFile = ReadUnitFileWithReason(files, kArchFile);
-    const bool unreadable =
-        SetAsideUnreadableArchFile(files, switchFile, archFile, panel.Settings().GetConfigReadingEnable());
+    const bool unreadable = SetAsideUnreadableArchFile(files, panel.GetUnreadStateFiles(), switchFile, archFile,
+                                                       panel.Settings().GetConfigReadingEnable());
     return ApplyArchitectureTexts(switchFile, archFile, unreadable, chromatograph, panel, board);
 }
 
@@ -599,10 +600,11 @@ void ReadArchitectureFileOffLock(CPanel& panel, uint32_t board) {
     auto archFile = std::make_shared<UnitFileRead>();
     auto unreadable = std::make_shared<bool>(false);
     panel.GetFileWriter().Run(
-        [files, switchFile, archFile, unreadable, switchNow = panel.Settings().GetConfigReadingEnable()] {
+        [files, &unread = panel.GetUnreadStateFiles(), switchFile, archFile, unreadable,
+         switchNow = panel.Settings().GetConfigReadingEnable()] {
             *switchFile = ReadUnitFileWithReason(*files, kArchSwitchFile);
             *archFile = ReadUnitFileWithReason(*files, kArchFile);
-            *unreadable = SetAsideUnreadableArchFile(*files, *switchFile, *archFile, switchNow);
+            *unreadable = SetAsideUnreadableArchFile(*files, unread, *switchFile, *archFile, switchNow);
         },
         [&panel, board, switchFile, archFile, unreadable] {
             if (CChromatograph* chromatograph = panel.GetChrom()) {

@@ -92,7 +92,8 @@ bool SaveConfig(const platform::FileSystem& files, CChromatograph* chromatograph
 bool ReadConfigFile(const platform::FileSystem& files, CChromatograph& chromatograph, CPanel& panel, uint32_t board,
                     uint8_t fullRead) {
     const UnitFileRead read = ReadUnitFileWithReason(files, kConfigPath);
-    const bool unreadable = SetAsideIfUnreadable(files, kConfigPath, read, IsConfigFileSection);
+    const bool unreadable =
+        SetAsideIfUnreadable(files, panel.GetUnreadStateFiles(), kConfigPath, read, IsConfigFileSection);
     return ApplyReadConfig(read, unreadable, chromatograph, panel, board, fullRead);
 }
 
@@ -160,9 +161,9 @@ void ReadConfigFileOffLock(CPanel& panel, uint32_t board, uint8_t fullRead) {
     auto read = std::make_shared<UnitFileRead>();
     auto unreadable = std::make_shared<bool>(false);
     panel.GetFileWriter().Run(
-        [files, read, unreadable] {
+        [files, &unread = panel.GetUnreadStateFiles(), read, unreadable] {
             *read = ReadUnitFileWithReason(*files, kConfigPath);
-            *unreadable = SetAsideIfUnreadable(*files, kConfigPath, *read, IsConfigFileSection);
+            *unreadable = SetAsideIfUnreadable(*files, unread, kConfigPath, *read, IsConfigFileSection);
         },
         [&panel, board, fullRead, read, unreadable] {
             if (CChromatograph* chromatograph = panel.GetChrom()) {

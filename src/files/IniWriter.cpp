@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/TextUtils.h"
+#include "files/UnreadableFile.h"
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
@@ -64,8 +65,14 @@ bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::s
     auto result = std::make_shared<bool>(true);
     writer.Replace(
         std::string(unitPath), std::string(text),
-        [&files, dir = std::string(unitDir), path = std::string(unitPath), failMessage,
-         mode](const std::string& content) { return WriteIniText(files, dir, path, content, failMessage, mode); },
+        [&files, &unread = panel.GetUnreadStateFiles(), dir = std::string(unitDir), path = std::string(unitPath),
+         failMessage, mode](const std::string& content) {
+            // A file the unit could not read is the user's: it goes aside before anything writes over it.
+            if (const int error = KeepUnreadFileAside(files, unread, path); error != 0) {
+                return error;
+            }
+            return WriteIniText(files, dir, path, content, failMessage, mode);
+        },
         [&panel, result, done = std::move(done)](int error) {
             *result = error == 0 && panel.Status().IsSDCardError() == 0;
             if (done) {

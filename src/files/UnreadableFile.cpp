@@ -8,6 +8,7 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/PathUtils.h"
+#include "services/UnreadStateFiles.h"
 
 namespace {
 
@@ -47,11 +48,12 @@ std::string UnreadableReason(const UnitFileRead& read, bool (*ownSection)(std::s
 
 }  // namespace
 
-bool SetAsideIfUnreadable(const platform::FileSystem& files, const std::string& unitPath, const UnitFileRead& read,
-                          bool (*ownSection)(std::string_view name)) {
+bool SetAsideIfUnreadable(const platform::FileSystem& files, UnreadStateFiles& unread, const std::string& unitPath,
+                          const UnitFileRead& read, bool (*ownSection)(std::string_view name)) {
     platform::Console& con = platform::Con();
     const std::string aside = AsidePathOf(unitPath);
     if (!read.read && HostRanShort(read.error)) {
+        unread.Mark(unitPath);
         con.Printf("%s cannot be read for want of the host's resources (%s): the unit runs on its defaults; the file "
                    "stays where it is\n",
                    unitPath.c_str(), std::strerror(read.error));
@@ -68,12 +70,37 @@ bool SetAsideIfUnreadable(const platform::FileSystem& files, const std::string& 
         return false;
     }
     if (files.RenameFile(unitPath, aside)) {
+        unread.Unmark(unitPath);
         con.Printf("%s cannot be read (%s): the unit runs on its defaults; the file is kept as %s\n",
                    unitPath.c_str(), reason.c_str(), aside.c_str());
     } else {
         const int error = errno;
+        unread.Mark(unitPath);
         con.Printf("%s cannot be read (%s): the unit runs on its defaults; it cannot be kept as %s: %s\n",
                    unitPath.c_str(), reason.c_str(), aside.c_str(), std::strerror(error));
     }
     return true;
+}
+
+int KeepUnreadFileAside(const platform::FileSystem& files, UnreadStateFiles& unread, const std::string& unitPath) {
+    if (!unread.IsMarked(unitPath)) {
+        return 0;
+    }
+    platform::Console& con = platform::Con();
+    const std::string aside = AsidePathOf(unitPath);
+    if (files.RenameFile(unitPath, aside)) {
+        unread.Unmark(unitPath);
+        con.Printf("%s, which the unit could not read, is kept as %s before the save writes a new one\n",
+                   unitPath.c_str(), aside.c_str());
+        return 0;
+    }
+    const int error = errno != 0 ? errno : EIO;
+    if (error == ENOENT) {
+        // Gone since the read: nothing of the user's is left to write over.
+        unread.Unmark(unitPath);
+        return 0;
+    }
+    con.Printf("%s, which the unit could not read, cannot be kept as %s (%s): the save does not write over it\n",
+               unitPath.c_str(), aside.c_str(), std::strerror(error));
+    return error;
 }

@@ -26,6 +26,7 @@
 #include "instrument/UnitStatus.h"
 #include "services/FileWriter.h"
 #include "services/ParamAddress.h"
+#include "services/UnreadStateFiles.h"
 
 class CChannel;
 class CDetector;
@@ -107,6 +108,8 @@ public:
     MethodIndex& GetMethodIndex() const { return *methodIndex; }
     // The card's worker every save and every read after the start-up goes through.
     FileWriter& GetFileWriter() const { return fileWriter; }
+    // The state files left unread in their place, which a save keeps aside before it writes.
+    UnreadStateFiles& GetUnreadStateFiles() const { return unreadStateFiles; }
     // The panel's method index follows, and then whoever else is told, with mainMutex held, where a method
     // file's save or clean (the file and the method name it now holds) or its removal has landed on the card,
     // so whatever lists the methods can follow.
@@ -339,6 +342,8 @@ private:
         bool ready = false;
         std::vector<std::string> titles;
     } usbFirmwareList;  // before the worker, whose queue may still answer into it as it stops
+    // Before the worker, whose queued saves still take their marks as it stops.
+    mutable UnreadStateFiles unreadStateFiles;
     // A service the panel hands out, not state of the panel: const readers queue through it too.
     mutable FileWriter fileWriter;
     MethodFileChanged methodFileChanged;

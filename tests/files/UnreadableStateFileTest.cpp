@@ -2,7 +2,8 @@
 // random bytes, no read permission): the unit keeps its defaults, says which file and why, lists it for the
 // panel and sets the file aside as "1.bad" before any save can replace it; each read after says so again until a
 // save writes a new file. A read the host is too short of resources to serve is said and listed the same way, but
-// the file stays in its place. A file not there yet (a new card) or a folder in its place is no such fault.
+// the file stays in its place until a save, which keeps it aside first. A file not there yet (a new card) or a
+// folder in its place is no such fault.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,6 +24,10 @@
 #include "files/ArchitectureFile.h"
 #include "files/ConfigFile.h"
 #include "files/StartupFiles.h"
+#include "model/Element.h"
+#include "platform/Clock.h"
+#include "platform/Mutex.h"
+#include "platform/sim/SimThreads.h"
 
 namespace unreadable_state_file_test {
 namespace {
@@ -78,6 +83,20 @@ protected:
     bool Save(const StateFile& file) {
         return &file == &kArch ? SaveArchitecture(*files, panel) : SaveConfig(*files, &chrom, panel);
     }
+    // The save command of the file ("SA", "SC") from `source`, on the card's worker as the running unit does it;
+    // its result byte.
+    uint8_t SaveByCommand(const StateFile& file, uint16_t source) {
+        constexpr uint32_t kSaveConfig = 8;
+        constexpr uint32_t kSaveArch = 12;
+        EXPECT_TRUE(panel.GetFileWriter().Start(workerClock, workerThreads, mainMutex));
+        {
+            std::lock_guard<platform::Mutex> model(mainMutex);
+            panel.Status().SetCommandResult(2);
+            panel.RunCommand(TYPE_NULL, 0, &file == &kArch ? kSaveArch : kSaveConfig, 0, source);
+        }
+        panel.GetFileWriter().Stop();
+        return panel.Status().GetCommandResult();
+    }
 
     // Runs `body` as a user the file's permissions hold back: root reads any file, so a root test runs it in a
     // child without privileges and fails when the child met a failure.
@@ -102,6 +121,10 @@ protected:
         // 3: the privileges could not be dropped; 1: a failure, printed by the child.
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+
+    platform::SteadyClock workerClock;
+    platform::sim::SimThreads workerThreads;
+    platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
 };
 
 std::string RandomBytes() {
@@ -252,6 +275,93 @@ TEST_F(UnreadableStateFileTest, AReadTheHostIsTooShortToServeLeavesTheFileInItsP
                 chrom.SetDataSaveEnable(0);
             }
             std::filesystem::remove(Host(file->path));
+        }
+    }
+}
+
+// A file the host could not read stays in its place, and the unit runs on its defaults: the first save, by any road,
+// keeps the user's file as "1.bad" before it writes what the unit runs on, and says so; a later save leaves
+// "1.bad" alone. Whichever read it was, at the start or for a late board.
+TEST_F(UnreadableStateFileTest, ASaveKeepsAFileTheHostCouldNotReadAsideBeforeItWrites) {
+    struct Road {
+        const char* what;
+        std::function<bool(const StateFile&)> save;
+    };
+    const Road roads[] = {
+        {"written at once, as in the start-up", [this](const StateFile& f) { return Save(f); }},
+        {"the save command from a PC", [this](const StateFile& f) { return SaveByCommand(f, 1) == 1; }},
+        {"the save command from the panel",
+         [this](const StateFile& f) { return SaveByCommand(f, panel_rig::kFromPanel) == 1; }},
+    };
+    for (const StateFile* file : {&kArch, &kConfig}) {
+        for (const int error : {EMFILE, ENFILE, ENOMEM}) {
+            for (const bool lateBoard : {false, true}) {
+                for (const Road& road : roads) {
+                    SCOPED_TRACE(std::string(file->what) + ", " + std::strerror(error) +
+                                 (lateBoard ? ", late board, " : ", start, ") + road.what);
+                    Place(file->path, file->userText);
+                    files->SetReadFailure(error);
+                    if (lateBoard) {
+                        ReadForLateBoard(*file);
+                    } else {
+                        EXPECT_FALSE(Read(*file));
+                    }
+                    files->SetReadFailure(0);
+                    ASSERT_EQ(HostText(file->path), file->userText);
+                    console.Take();
+
+                    EXPECT_TRUE(road.save(*file));
+                    EXPECT_EQ(HostText(file->aside), file->userText);
+                    EXPECT_TRUE(Exists(file->path));
+                    EXPECT_NE(HostText(file->path), file->userText);
+                    EXPECT_TRUE(console.Contains(std::string(file->path) + ", which the unit could not read, is kept as " +
+                                                 file->aside + " before the save writes a new one\n"))
+                        << console.Text();
+                    // The file in place is the unit's own now: the next save writes over it alone.
+                    console.Take();
+                    EXPECT_TRUE(road.save(*file));
+                    EXPECT_EQ(HostText(file->aside), file->userText);
+                    EXPECT_FALSE(console.Contains("which the unit could not read")) << console.Text();
+
+                    panel.Status().TakeUnreadableFiles();
+                    std::filesystem::remove(Host(file->path));
+                    std::filesystem::remove(Host(file->aside));
+                }
+            }
+        }
+    }
+}
+
+// Where the file left unread cannot be kept aside (a folder stands in the place of "1.bad"), the save does not
+// write over it: it is refused, and the file waits in its place for a save that can keep it.
+TEST_F(UnreadableStateFileTest, AFileLeftUnreadThatCannotBeKeptAsideIsNotWrittenOver) {
+    for (const StateFile* file : {&kArch, &kConfig}) {
+        for (const bool hostShort : {true, false}) {
+            SCOPED_TRACE(std::string(file->what) + (hostShort ? ", host short of descriptors" : ", file at fault"));
+            const std::string bytes = hostShort ? std::string(file->userText) : RandomBytes();
+            Place(file->path, bytes);
+            std::filesystem::create_directories(Host(file->aside) + "/inner");
+            files->SetReadFailure(hostShort ? EMFILE : 0);
+            EXPECT_FALSE(Read(*file));
+            files->SetReadFailure(0);
+            ASSERT_EQ(HostText(file->path), bytes);
+            console.Take();
+
+            EXPECT_FALSE(Save(*file));
+            EXPECT_EQ(HostText(file->path), bytes);
+            EXPECT_TRUE(console.Contains(std::string(file->path) + ", which the unit could not read, cannot be kept as " +
+                                         file->aside + " ("))
+                << console.Text();
+            EXPECT_TRUE(console.Contains("): the save does not write over it\n")) << console.Text();
+
+            std::filesystem::remove_all(Host(file->aside));
+            EXPECT_TRUE(Save(*file));
+            EXPECT_EQ(HostText(file->aside), bytes);
+            EXPECT_NE(HostText(file->path), bytes);
+
+            panel.Status().TakeUnreadableFiles();
+            std::filesystem::remove(Host(file->path));
+            std::filesystem::remove(Host(file->aside));
         }
     }
 }
