@@ -43,6 +43,7 @@ void ApplyConfigOffLock(CPanel& panel, bool tellNotOpened,
     }
     ReadUnitFileOffLock(panel.GetFileWriter(), *files, kConfigPath,
                         [&panel, tellNotOpened, apply = std::move(apply), then = std::move(then)](const UnitFileRead& read) {
+                            MarkIfHostRanShort(panel.GetUnreadStateFiles(), kConfigPath, read);
                             if (!read.read) {
                                 if (tellNotOpened) {
                                     PrintConfigNotOpened(read.error);

@@ -82,6 +82,12 @@ bool SetAsideIfUnreadable(const platform::FileSystem& files, UnreadStateFiles& u
     return true;
 }
 
+void MarkIfHostRanShort(UnreadStateFiles& unread, const std::string& unitPath, const UnitFileRead& read) {
+    if (!read.read && HostRanShort(read.error)) {
+        unread.Mark(unitPath);
+    }
+}
+
 int KeepUnreadFileAside(const platform::FileSystem& files, UnreadStateFiles& unread, const std::string& unitPath) {
     if (!unread.IsMarked(unitPath)) {
         return 0;

@@ -26,6 +26,10 @@ class UnreadStateFiles;
 bool SetAsideIfUnreadable(const platform::FileSystem& files, UnreadStateFiles& unread, const std::string& unitPath,
                           const UnitFileRead& read, bool (*ownSection)(std::string_view name));
 
+// A read of one part of a state file (an accessory's, a valve's, a heated element's) that the host could not serve:
+// the unit runs without that part of the user's file, which is marked for a save to keep aside first.
+void MarkIfHostRanShort(UnreadStateFiles& unread, const std::string& unitPath, const UnitFileRead& read);
+
 // Before a save replaces the state file `unitPath`, on the card's worker: a file the unit left unread in its place
 // holds the user's text, which the unit runs without, so it is kept as "<stem>.bad" first, as a file at fault is,
 // and the console says so. 0 when the save may write; else why the file could not be kept, and the save, which

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -279,10 +280,25 @@ TEST_F(UnreadableStateFileTest, AReadTheHostIsTooShortToServeLeavesTheFileInItsP
     }
 }
 
-// A file the host could not read stays in its place, and the unit runs on its defaults: the first save, by any road,
-// keeps the user's file as "1.bad" before it writes what the unit runs on, and says so; a later save leaves
-// "1.bad" alone. Whichever read it was, at the start or for a late board.
+// A file the host could not read stays in its place, and the unit runs without what it holds: the first save, by
+// any road, keeps the user's file as "1.bad" before it writes what the unit runs on, and says so; a later save
+// leaves "1.bad" alone. Whichever read it was: the start's, a late board's, or the configuration's re-read for an
+// accessory, a valve or a heated element.
 TEST_F(UnreadableStateFileTest, ASaveKeepsAFileTheHostCouldNotReadAsideBeforeItWrites) {
+    struct Reading {
+        const StateFile* file;
+        const char* what;
+        std::function<void()> read;
+    };
+    const Reading readings[] = {
+        {&kArch, "the start's read", [this] { EXPECT_FALSE(Read(kArch)); }},
+        {&kArch, "a late board's read", [this] { ReadForLateBoard(kArch); }},
+        {&kConfig, "the start's read", [this] { EXPECT_FALSE(Read(kConfig)); }},
+        {&kConfig, "a late board's read", [this] { ReadForLateBoard(kConfig); }},
+        {&kConfig, "an accessory's re-read", [this] { ReadPeriferyConfigOffLock(panel, 0, 0); }},
+        {&kConfig, "a valve's re-read", [this] { ReadTapConfigOffLock(panel, 1); }},
+        {&kConfig, "a heated element's re-read", [this] { ReadThermElementConfigOffLock(panel, 0); }},
+    };
     struct Road {
         const char* what;
         std::function<bool(const StateFile&)> save;
@@ -293,40 +309,35 @@ TEST_F(UnreadableStateFileTest, ASaveKeepsAFileTheHostCouldNotReadAsideBeforeItW
         {"the save command from the panel",
          [this](const StateFile& f) { return SaveByCommand(f, panel_rig::kFromPanel) == 1; }},
     };
-    for (const StateFile* file : {&kArch, &kConfig}) {
+    for (const Reading& reading : readings) {
+        const StateFile& file = *reading.file;
         for (const int error : {EMFILE, ENFILE, ENOMEM}) {
-            for (const bool lateBoard : {false, true}) {
-                for (const Road& road : roads) {
-                    SCOPED_TRACE(std::string(file->what) + ", " + std::strerror(error) +
-                                 (lateBoard ? ", late board, " : ", start, ") + road.what);
-                    Place(file->path, file->userText);
-                    files->SetReadFailure(error);
-                    if (lateBoard) {
-                        ReadForLateBoard(*file);
-                    } else {
-                        EXPECT_FALSE(Read(*file));
-                    }
-                    files->SetReadFailure(0);
-                    ASSERT_EQ(HostText(file->path), file->userText);
-                    console.Take();
+            for (const Road& road : roads) {
+                SCOPED_TRACE(std::string(file.what) + ", " + reading.what + ", " + std::strerror(error) + ", " +
+                             road.what);
+                Place(file.path, file.userText);
+                files->SetReadFailure(error);
+                reading.read();
+                files->SetReadFailure(0);
+                ASSERT_EQ(HostText(file.path), file.userText);
+                console.Take();
 
-                    EXPECT_TRUE(road.save(*file));
-                    EXPECT_EQ(HostText(file->aside), file->userText);
-                    EXPECT_TRUE(Exists(file->path));
-                    EXPECT_NE(HostText(file->path), file->userText);
-                    EXPECT_TRUE(console.Contains(std::string(file->path) + ", which the unit could not read, is kept as " +
-                                                 file->aside + " before the save writes a new one\n"))
-                        << console.Text();
-                    // The file in place is the unit's own now: the next save writes over it alone.
-                    console.Take();
-                    EXPECT_TRUE(road.save(*file));
-                    EXPECT_EQ(HostText(file->aside), file->userText);
-                    EXPECT_FALSE(console.Contains("which the unit could not read")) << console.Text();
+                EXPECT_TRUE(road.save(file));
+                EXPECT_EQ(HostText(file.aside), file.userText);
+                EXPECT_TRUE(Exists(file.path));
+                EXPECT_NE(HostText(file.path), file.userText);
+                EXPECT_TRUE(console.Contains(std::string(file.path) + ", which the unit could not read, is kept as " +
+                                             file.aside + " before the save writes a new one\n"))
+                    << console.Text();
+                // The file in place is the unit's own now: the next save writes over it alone.
+                console.Take();
+                EXPECT_TRUE(road.save(file));
+                EXPECT_EQ(HostText(file.aside), file.userText);
+                EXPECT_FALSE(console.Contains("which the unit could not read")) << console.Text();
 
-                    panel.Status().TakeUnreadableFiles();
-                    std::filesystem::remove(Host(file->path));
-                    std::filesystem::remove(Host(file->aside));
-                }
+                panel.Status().TakeUnreadableFiles();
+                std::filesystem::remove(Host(file.path));
+                std::filesystem::remove(Host(file.aside));
             }
         }
     }
