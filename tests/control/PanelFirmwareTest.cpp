@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 
 #include "bus/BusTestSupport.h"
 #include "bus/FirmwareLoader.h"
@@ -318,11 +319,14 @@ TEST_F(PanelFirmwareTest, AnUploadIsUsedEndedOrReplacedOnlyByItsPc) {
     EXPECT_TRUE(console.Contains("CPanel: PRGST from the front panel refused: only a PC uploads\n"));
 
     const std::vector<uint8_t> image = BoardImage(100, 3, 0, kHardVersion);
-    Upload(panel, image);
-    // A flame detector on an amplifier of its own, which is in the device list alone: nothing may reach it.
+    // A flame detector on an amplifier of its own, reached only through the detector's row.
     constexpr uint32_t kAmplifierUnique = 0x7001;
-    panel_rig::AddBoard(boards, kBoardAmplifier, kAmplifierUnique);
+    constexpr uint8_t kAmplifierAddress = 6;
+    platform::sim::ScriptedBoard& amplifier = BoardAt(kBoardAmplifier, 0, kAmplifierUnique, kAmplifierAddress);
     const uint32_t detectorUid = AddFlameDetector(kAmplifierUnique);
+    // The image held on the detector's row is one its amplifier takes: only whose upload it is keeps it out.
+    const std::vector<uint8_t> amplifierImage =
+        BoardImage(120, kBoardAmplifier, 0, amplifier.Record().hardVersion, "Amp 9.0\n");
     // Commands, and the board-programming parameter "PRG" with mode 2 (write the upload) on the boards' and the
     // detectors' rows.
     constexpr uint32_t kPrg = 751;
@@ -332,15 +336,22 @@ TEST_F(PanelFirmwareTest, AnUploadIsUsedEndedOrReplacedOnlyByItsPc) {
         uint32_t number;
         uint32_t command;
         bool parameter;
+        const std::vector<uint8_t>& held;
     };
     const Refused refused[] = {
-        {TYPE_NULL, 0, 759, false}, {TYPE_NULL, 0, 760, false}, {TYPE_NULL, 0, 762, false},
-        {TYPE_NULL, 0, 763, false}, {TYPE_NULL, 0, 764, false}, {TYPE_NULL, 0, 768, false},
-        {TYPE_PM, 0, 758, false},   {TYPE_GM, 0, 758, false},   {TYPE_GM, 0, kPrg, true},
-        {METHOD_SLOT_WORK, detectorUid, kPrg, true},
+        {TYPE_NULL, 0, 759, false, image},  {TYPE_NULL, 0, 760, false, image},
+        {TYPE_NULL, 0, 762, false, image},  {TYPE_NULL, 0, 763, false, image},
+        {TYPE_NULL, 0, 764, false, image},  {TYPE_NULL, 0, 768, false, image},
+        {TYPE_PM, 0, 758, false, image},    {TYPE_GM, 0, 758, false, image},
+        {TYPE_GM, 0, kPrg, true, image},    {METHOD_SLOT_WORK, detectorUid, kPrg, true, amplifierImage},
     };
+    const std::vector<uint8_t>* uploaded = nullptr;
     for (uint16_t source : {2, 0}) {
         for (const Refused& r : refused) {
+            if (uploaded != &r.held) {
+                Upload(panel, r.held);
+                uploaded = &r.held;
+            }
             if (r.parameter) {
                 std::lock_guard<platform::Mutex> hold(mainMutex);
                 panel.Status().SetCommandResult(1);
@@ -348,19 +359,25 @@ TEST_F(PanelFirmwareTest, AnUploadIsUsedEndedOrReplacedOnlyByItsPc) {
             } else {
                 from(source, r.addrClass, r.command);
             }
-            EXPECT_TRUE(panel.Transfer().IsUploadComplete()) << source << " " << r.command;
-            EXPECT_EQ(panel.Transfer().GetRecvSize(), image.size()) << source << " " << r.command;
+            const std::string row = std::to_string(source) + " " + std::to_string(r.addrClass) + " " +
+                                    std::to_string(r.command);
+            EXPECT_TRUE(panel.Transfer().IsUploadComplete()) << row;
+            EXPECT_EQ(panel.Transfer().GetRecvSize(), r.held.size()) << row;
+            EXPECT_EQ(panel.Transfer().GetUploadConnection(), 0) << row;
             if (r.command != 759 && r.command != 760 && r.command != 762 && r.command != 768) {
-                EXPECT_EQ(panel.Status().GetCommandResult(), 0) << source << " " << r.command;
+                EXPECT_EQ(panel.Status().GetCommandResult(), 0) << row;
             }
         }
     }
     EXPECT_TRUE(console.Contains("CPanel: PRG from PC connection 1 refused: the upload is PC connection 0's\n"));
     EXPECT_EQ(panel.Ports().GetExtDevProgramming(0), 0);
     EXPECT_EQ(sim.LoaderBlocks(), 0);
+    EXPECT_EQ(amplifier.LoaderBlocks(), 0);
     EXPECT_TRUE(board->PowerOffs().empty());
 
-    // Its own PC programs the board from it; the image used, another PC may upload.
+    // Its own PC, holding the gas module's image again, programs the board from it; the image used, another PC
+    // may upload.
+    Upload(panel, image);
     from(1, TYPE_GM, 758);
     EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(sim.LoadedImage(), image);
