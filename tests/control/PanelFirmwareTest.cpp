@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "bus/BusTestSupport.h"
@@ -532,6 +533,37 @@ TEST_F(PanelFirmwareTest, ReSendIsKeptForTheAskingConnection) {
     Run(TYPE_NULL, 0, 767);
     EXPECT_TRUE(panel.Connections().TakeReSendRequest(0));
     EXPECT_FALSE(panel.Connections().TakeReSendRequest(1));
+}
+
+// A throw while a board's transfer has the locks handed out leaves its caller holding mainMutex again, the bus
+// free and the instrument restored.
+TEST_F(PanelFirmwareTest, AThrowWithTheLocksHandedOutGivesThemBack) {
+    Board(1, 6);
+    Upload(panel, BoardImage(200, 1, 6, kHardVersion));
+    stepping.SetSleepHook([this] {
+        if (!mainMutex.HeldByCaller()) {
+            throw std::runtime_error("a throw between the blocks");
+        }
+    });
+    bool thrown = false;
+    bool mainHeld = false;
+    {
+        std::lock_guard<platform::Mutex> hold(mainMutex);
+        try {
+            IntModuleProgramming(panel, boards.front().get(), kImageSourceUpload);
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        mainHeld = mainMutex.HeldByCaller();
+    }
+    stepping.SetSleepHook({});
+    ASSERT_TRUE(thrown);
+    EXPECT_TRUE(mainHeld);
+    std::unique_lock<platform::Mutex> bus(busMutex, std::try_to_lock);
+    EXPECT_TRUE(bus.owns_lock());
+    EXPECT_EQ(chrom.IsBusEnabled(), 1);
+    EXPECT_EQ(panel.Status().IsWorkEnabled(), 1);
+    EXPECT_FALSE(panel.Transfer().IsTransferRunning());
 }
 
 }  // namespace
