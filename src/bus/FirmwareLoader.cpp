@@ -158,34 +158,47 @@ bool SendBlock(platform::BusDevice& bus, const uint8_t* bytes, uint8_t count, bo
     return false;
 }
 
-// The bus and mainMutex handed out, and taken back in lock order (mainMutex, then the bus).
-void ReleaseLocks(const FirmwareTransferHooks& unit, std::unique_lock<platform::Mutex>* busLock) {
-    if (busLock != nullptr && busLock->owns_lock()) {
-        busLock->unlock();
+// mainMutex and the bus handed out while it lives, so the other threads run their passes, and taken back in
+// lock order (mainMutex, then the bus) however the scope is left, a throw included. Only a bus the transfer
+// holds is handed out; the caller holds mainMutex.
+class HandedOutLocks {
+public:
+    HandedOutLocks(const FirmwareTransferHooks& unit, std::unique_lock<platform::Mutex>* busLock)
+        : mainMutex_(unit.mainMutex), busLock_(busLock != nullptr && busLock->owns_lock() ? busLock : nullptr) {
+        if (busLock_ != nullptr) {
+            busLock_->unlock();
+        }
+        if (mainMutex_ != nullptr) {
+            mainMutex_->unlock();
+        }
     }
-    if (unit.mainMutex != nullptr) {
-        unit.mainMutex->unlock();
+    ~HandedOutLocks() {
+        if (mainMutex_ != nullptr) {
+            mainMutex_->lock();
+        }
+        if (busLock_ != nullptr) {
+            busLock_->lock();
+        }
     }
-}
-void RetakeLocks(const FirmwareTransferHooks& unit, std::unique_lock<platform::Mutex>* busLock) {
-    if (unit.mainMutex != nullptr) {
-        unit.mainMutex->lock();
-    }
-    if (busLock != nullptr && busLock->mutex() != nullptr) {
-        busLock->lock();
-    }
-}
+    HandedOutLocks(const HandedOutLocks&) = delete;
+    HandedOutLocks& operator=(const HandedOutLocks&) = delete;
+
+private:
+    platform::Mutex* const mainMutex_;
+    std::unique_lock<platform::Mutex>* const busLock_;
+};
 
 // mainMutex and the bus out and back after a block.
 void HandOutLocks(const FirmwareTransferHooks& unit, platform::BusDevice& bus,
                   std::unique_lock<platform::Mutex>* busLock) {
     platform::Console& con = platform::Con();
     con.Print("pthread_mutex_unlock DownLoadProgramToInternalDevice\n");
-    ReleaseLocks(unit, busLock);
-    con.Print("pthread_mutex_unlock 2 DownLoadProgramToInternalDevice\n");
-    bus.Pause(kYieldMicros);
-    con.Print("pthread_mutex_lock DownLoadProgramToInternalDevice\n");
-    RetakeLocks(unit, busLock);
+    {
+        const HandedOutLocks handedOut(unit, busLock);
+        con.Print("pthread_mutex_unlock 2 DownLoadProgramToInternalDevice\n");
+        bus.Pause(kYieldMicros);
+        con.Print("pthread_mutex_lock DownLoadProgramToInternalDevice\n");
+    }
     con.Print("pthread_mutex_lock 2 DownLoadProgramToInternalDevice\n");
 }
 
@@ -315,10 +328,12 @@ uint8_t DownLoadProgramToInternalDevice(const FirmwareTransferHooks& unit, platf
     if (source == kImageSourceRoot) {
         const std::string path = std::string("/root/") + RootFirmwareFileName(board->GetType(), board->GetSubType());
         const uint32_t unique = board->GetBoardUniqueNumber();
-        // Read with the locks handed out, as between the blocks: no thread waits on a file holding mainMutex.
-        ReleaseLocks(unit, &busLock);
-        const bool read = ReadImageFile(unit.files, path, bytes);
-        RetakeLocks(unit, &busLock);
+        bool read = false;
+        {
+            // Read with the locks handed out, as between the blocks: no thread waits on a file holding mainMutex.
+            const HandedOutLocks handedOut(unit, &busLock);
+            read = ReadImageFile(unit.files, path, bytes);
+        }
         // The list may have changed meanwhile: the file was chosen for the board that was there.
         board = position < list.size() ? list[position].get() : nullptr;
         if (!read || board == nullptr || board->GetBoardUniqueNumber() != unique) {

@@ -77,6 +77,17 @@ void PrintError(const char* prefix, int error) {
     platform::Con().Printf("%s%d\n%s\n", prefix, error, std::strerror(error));
 }
 
+// No transfer starts while another runs, whatever road it comes by: a stick's read the card's worker finishes
+// while a transfer has the locks handed out lands in the middle of it. True, after the console line, when one
+// runs; nothing of the running transfer's state is touched.
+bool RefusedWhileTransferRuns(CPanel& panel, const char* what) {
+    if (!panel.Transfer().IsTransferRunning()) {
+        return false;
+    }
+    platform::Con().Printf("ERROR: %s: refused, a firmware transfer runs\n", what);
+    return true;
+}
+
 // Valves closed, channels' stages reset, work and every board stopped, and a pause for them to settle.
 void EnterFlashingSafeState(CPanel& panel);
 // The copy with the partition's writing signalled and the transfer marked; the panel is told of a whole image.
@@ -140,7 +151,8 @@ bool OpenFlashFor(platform::FlashPartition* flash, uint32_t length) {
 
 // The unit's own image from the USB stick: the card's worker reads it off the lock, then it is written under
 // the lock; the unit reboots into a whole image; otherwise it works on and the PCs are told the outcome, 2
-// added while it is switching off. A refusal reads nothing from the stick.
+// added while it is switching off. A refusal reads nothing from the stick. Only the copy that stopped work
+// starts it again: a refusal leaves work as a running transfer holds it.
 void ProgramUnitFromUsb(CPanel& panel) {
     const auto finish = [&panel](const std::vector<uint8_t>* image) {
         panel.Status().SetCommandResult(DownLoadProgramToDataFlash(panel, 0, image));
@@ -148,7 +160,6 @@ void ProgramUnitFromUsb(CPanel& panel) {
             panel.Reboot();
             return;
         }
-        panel.Status().StartWork();
         const uint8_t code =
             static_cast<uint8_t>(panel.Status().GetCommandResult() + (panel.GetPowerOffState() != 0 ? 2 : 0));
         panel.NotifyChanged(TYPE_NULL, code, kNoticeSelfProgramming, code, 0, 0);
@@ -211,9 +222,13 @@ void PauseMicros(const CPanel& panel, uint64_t micros) {
 }
 
 // Board firmware with the instrument held: channels reset, work stopped, the bus thread kept off the boards
-// and the bus held; all restored afterwards. `transfer` answers the result.
+// and the bus held; all restored afterwards. `transfer` answers the result. 0, with nothing reset, while
+// another transfer runs.
 uint8_t RunBoardTransfer(CPanel& panel,
                          const std::function<uint8_t(std::unique_lock<platform::Mutex>&)>& transfer) {
+    if (RefusedWhileTransferRuns(panel, "DownLoadProgramToInternalDevice")) {
+        return 0;
+    }
     // Restores the instrument whatever way the transfer ends.
     struct Restore {
         CPanel& panel;
@@ -347,7 +362,7 @@ bool CPanel::TakeUsbFirmwareList(uint16_t position, std::vector<std::string>& ti
 
 uint8_t DownLoadProgramToDataFlash(CPanel& panel, uint8_t source, const std::vector<uint8_t>* stickImage) {
     FileTransfer& transfers = panel.Transfer();
-    if (transfers.IsTransferRunning() || panel.GetPowerOffState() != 0) {
+    if (RefusedWhileTransferRuns(panel, "DownLoadProgramToDataFlash") || panel.GetPowerOffState() != 0) {
         return 0;
     }
     platform::FlashPartition* flash = panel.GetFlash();

@@ -88,11 +88,16 @@ protected:
     }
 
     platform::sim::ScriptedBoard& Board(uint8_t kind, uint8_t subType, uint32_t equal = 0) {
-        platform::sim::ScriptedBoard& sim = bustest::AddBoard(simBus, kUnique, kAddress, kind, subType);
-        CDevice& device = panel_rig::AddBoard(boards, kind, kUnique, equal);
+        return BoardAt(kind, subType, kUnique, kAddress, equal);
+    }
+    // A board with a unique number and an address of its own, beside the one at kAddress.
+    platform::sim::ScriptedBoard& BoardAt(uint8_t kind, uint8_t subType, uint32_t unique, uint8_t address,
+                                          uint32_t equal = 0) {
+        platform::sim::ScriptedBoard& sim = bustest::AddBoard(simBus, unique, address, kind, subType);
+        CDevice& device = panel_rig::AddBoard(boards, kind, unique, equal);
         device.SetSubType(subType);
-        device.SetAddress(kAddress);
-        device.SetHardVersion(kHardVersion);
+        device.SetAddress(address);
+        device.SetHardVersion(sim.Record().hardVersion);
         return sim;
     }
     // A flame detector whose amplifier has `boardUnique`; its element's unique number, the one the PCs address.

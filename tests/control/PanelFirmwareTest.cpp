@@ -2,7 +2,14 @@
 // commands that run them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <mutex>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "bus/BusTestSupport.h"
 #include "bus/FirmwareLoader.h"
@@ -318,11 +325,14 @@ TEST_F(PanelFirmwareTest, AnUploadIsUsedEndedOrReplacedOnlyByItsPc) {
     EXPECT_TRUE(console.Contains("CPanel: PRGST from the front panel refused: only a PC uploads\n"));
 
     const std::vector<uint8_t> image = BoardImage(100, 3, 0, kHardVersion);
-    Upload(panel, image);
-    // A flame detector on an amplifier of its own, which is in the device list alone: nothing may reach it.
+    // A flame detector on an amplifier of its own, reached only through the detector's row.
     constexpr uint32_t kAmplifierUnique = 0x7001;
-    panel_rig::AddBoard(boards, kBoardAmplifier, kAmplifierUnique);
+    constexpr uint8_t kAmplifierAddress = 6;
+    platform::sim::ScriptedBoard& amplifier = BoardAt(kBoardAmplifier, 0, kAmplifierUnique, kAmplifierAddress);
     const uint32_t detectorUid = AddFlameDetector(kAmplifierUnique);
+    // The image held on the detector's row is one its amplifier takes: only whose upload it is keeps it out.
+    const std::vector<uint8_t> amplifierImage =
+        BoardImage(120, kBoardAmplifier, 0, amplifier.Record().hardVersion, "Amp 9.0\n");
     // Commands, and the board-programming parameter "PRG" with mode 2 (write the upload) on the boards' and the
     // detectors' rows.
     constexpr uint32_t kPrg = 751;
@@ -332,15 +342,22 @@ TEST_F(PanelFirmwareTest, AnUploadIsUsedEndedOrReplacedOnlyByItsPc) {
         uint32_t number;
         uint32_t command;
         bool parameter;
+        const std::vector<uint8_t>& held;
     };
     const Refused refused[] = {
-        {TYPE_NULL, 0, 759, false}, {TYPE_NULL, 0, 760, false}, {TYPE_NULL, 0, 762, false},
-        {TYPE_NULL, 0, 763, false}, {TYPE_NULL, 0, 764, false}, {TYPE_NULL, 0, 768, false},
-        {TYPE_PM, 0, 758, false},   {TYPE_GM, 0, 758, false},   {TYPE_GM, 0, kPrg, true},
-        {METHOD_SLOT_WORK, detectorUid, kPrg, true},
+        {TYPE_NULL, 0, 759, false, image},  {TYPE_NULL, 0, 760, false, image},
+        {TYPE_NULL, 0, 762, false, image},  {TYPE_NULL, 0, 763, false, image},
+        {TYPE_NULL, 0, 764, false, image},  {TYPE_NULL, 0, 768, false, image},
+        {TYPE_PM, 0, 758, false, image},    {TYPE_GM, 0, 758, false, image},
+        {TYPE_GM, 0, kPrg, true, image},    {METHOD_SLOT_WORK, detectorUid, kPrg, true, amplifierImage},
     };
+    const std::vector<uint8_t>* uploaded = nullptr;
     for (uint16_t source : {2, 0}) {
         for (const Refused& r : refused) {
+            if (uploaded != &r.held) {
+                Upload(panel, r.held);
+                uploaded = &r.held;
+            }
             if (r.parameter) {
                 std::lock_guard<platform::Mutex> hold(mainMutex);
                 panel.Status().SetCommandResult(1);
@@ -348,19 +365,25 @@ TEST_F(PanelFirmwareTest, AnUploadIsUsedEndedOrReplacedOnlyByItsPc) {
             } else {
                 from(source, r.addrClass, r.command);
             }
-            EXPECT_TRUE(panel.Transfer().IsUploadComplete()) << source << " " << r.command;
-            EXPECT_EQ(panel.Transfer().GetRecvSize(), image.size()) << source << " " << r.command;
+            const std::string row = std::to_string(source) + " " + std::to_string(r.addrClass) + " " +
+                                    std::to_string(r.command);
+            EXPECT_TRUE(panel.Transfer().IsUploadComplete()) << row;
+            EXPECT_EQ(panel.Transfer().GetRecvSize(), r.held.size()) << row;
+            EXPECT_EQ(panel.Transfer().GetUploadConnection(), 0) << row;
             if (r.command != 759 && r.command != 760 && r.command != 762 && r.command != 768) {
-                EXPECT_EQ(panel.Status().GetCommandResult(), 0) << source << " " << r.command;
+                EXPECT_EQ(panel.Status().GetCommandResult(), 0) << row;
             }
         }
     }
     EXPECT_TRUE(console.Contains("CPanel: PRG from PC connection 1 refused: the upload is PC connection 0's\n"));
     EXPECT_EQ(panel.Ports().GetExtDevProgramming(0), 0);
     EXPECT_EQ(sim.LoaderBlocks(), 0);
+    EXPECT_EQ(amplifier.LoaderBlocks(), 0);
     EXPECT_TRUE(board->PowerOffs().empty());
 
-    // Its own PC programs the board from it; the image used, another PC may upload.
+    // Its own PC, holding the gas module's image again, programs the board from it; the image used, another PC
+    // may upload.
+    Upload(panel, image);
     from(1, TYPE_GM, 758);
     EXPECT_EQ(panel.Status().GetCommandResult(), 1);
     EXPECT_EQ(sim.LoadedImage(), image);
@@ -516,5 +539,198 @@ TEST_F(PanelFirmwareTest, ReSendIsKeptForTheAskingConnection) {
     EXPECT_TRUE(panel.Connections().TakeReSendRequest(0));
     EXPECT_FALSE(panel.Connections().TakeReSendRequest(1));
 }
+
+// A throw while a board's transfer has the locks handed out leaves its caller holding mainMutex again, the bus
+// free and the instrument restored.
+TEST_F(PanelFirmwareTest, AThrowWithTheLocksHandedOutGivesThemBack) {
+    Board(1, 6);
+    Upload(panel, BoardImage(200, 1, 6, kHardVersion));
+    stepping.SetSleepHook([this] {
+        if (!mainMutex.HeldByCaller()) {
+            throw std::runtime_error("a throw between the blocks");
+        }
+    });
+    bool thrown = false;
+    bool mainHeld = false;
+    {
+        std::lock_guard<platform::Mutex> hold(mainMutex);
+        try {
+            IntModuleProgramming(panel, boards.front().get(), kImageSourceUpload);
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        mainHeld = mainMutex.HeldByCaller();
+    }
+    stepping.SetSleepHook({});
+    ASSERT_TRUE(thrown);
+    EXPECT_TRUE(mainHeld);
+    std::unique_lock<platform::Mutex> bus(busMutex, std::try_to_lock);
+    EXPECT_TRUE(bus.owns_lock());
+    EXPECT_EQ(chrom.IsBusEnabled(), 1);
+    EXPECT_EQ(panel.Status().IsWorkEnabled(), 1);
+    EXPECT_FALSE(panel.Transfer().IsTransferRunning());
+}
+
+// The transfer that runs, and the command from the stick that lands inside it.
+enum class Outer { BoardFromRootFile, BoardFromUpload, UnitImageFromUpload };
+struct Nesting {
+    const char* name;
+    Outer outer;
+    uint32_t inner;  // 24: the board's file on the stick; 11: the unit's image on the stick
+};
+void PrintTo(const Nesting& nesting, std::ostream* out) { *out << nesting.name; }
+
+class NestedTransferTest : public PanelFirmwareTest, public ::testing::WithParamInterface<Nesting> {
+protected:
+    // What a running transfer holds of the instrument, as another thread reads it in the transfer's window.
+    struct Held {
+        uint8_t bus = 0;
+        uint8_t work = 0;
+        bool running = false;
+        bool uploadComplete = false;
+        uint32_t uploadSize = 0;
+        bool operator==(const Held&) const = default;
+        friend void PrintTo(const Held& h, std::ostream* out) {
+            *out << "bus " << int{h.bus} << ", work " << int{h.work} << ", running " << h.running << ", upload "
+                 << h.uploadComplete << " of " << h.uploadSize;
+        }
+    };
+    Held Holding() {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        const FileTransfer& transfer = panel.Transfer();
+        return {chrom.IsBusEnabled(), panel.Status().IsWorkEnabled(), transfer.IsTransferRunning(),
+                transfer.IsUploadComplete(), transfer.GetRecvSize()};
+    }
+    void TearDown() override {
+        stepping.SetSleepHook({});
+        PanelFirmwareTest::TearDown();
+    }
+};
+
+// The command was queued before the transfer started; the worker, held until then, applies it while the
+// transfer has the locks handed out (between the blocks, or between the chunks of the flash copy), and the
+// uploading PC leaves there too. The command is refused and leaves the transfer's hold as it was up to its
+// end; the transfer ends whole and gives the instrument back only then.
+TEST_P(NestedTransferTest, ACommandLandingInsideATransferIsRefusedAndTheTransferEndsWhole) {
+    const Nesting& c = GetParam();
+    const bool boardOuter = c.outer != Outer::UnitImageFromUpload;
+    platform::sim::ScriptedBoard& sim = Board(1, 6);
+    const std::vector<uint8_t> boardImage = BoardImage(200, 1, 6, kHardVersion, "Outer 1.0\n");
+    const std::vector<uint8_t> upload = c.outer == Outer::BoardFromUpload       ? boardImage
+                                        : c.outer == Outer::UnitImageFromUpload ? Bytes(9000)
+                                                                                : Bytes(300);
+    Upload(panel, upload);
+    WriteFile(*files, "/root/AMP_ADC.prg", boardImage);
+    WriteFile(*files, "/mnt/usb/a.prg", BoardImage(100, 1, 6, kHardVersion, "Stick 9.9\n"));
+    WriteFile(*files, "/mnt/usb/Image.pm3", Bytes(5000));
+    // The board-programming node's list mounted the stick.
+    std::vector<std::string> versions;
+    ASSERT_EQ(CountUsbFirmwareFiles(*files, *mounts, FirmwareTargetOf(*boards.front()), versions), 1);
+
+    StartWorker();
+    // The worker is held in a job of its own; the command's read comes behind it, and a last job tells when the
+    // command's result has been applied.
+    std::promise<void> gate;
+    std::promise<void> applied;
+    std::future<void> appliedSeen = applied.get_future();
+    {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        panel.GetFileWriter().Run([opened = gate.get_future().share()] { opened.wait(); }, nullptr);
+    }
+    Run(TYPE_NULL, 0, c.inner, 0);
+    {
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        panel.GetFileWriter().Run([] {}, [&applied] { applied.set_value(); });
+    }
+
+    const std::thread::id transferThread = std::this_thread::get_id();
+    bool landed = false;
+    bool appliedInWindow = false;
+    uint8_t innerResult = 0;
+    Held before;
+    Held afterInner;
+    std::vector<Held> later;
+    stepping.SetSleepHook([&] {
+        // The transfer's own pauses with the locks handed out.
+        if (std::this_thread::get_id() != transferThread || mainMutex.HeldByCaller()) {
+            return;
+        }
+        if (landed) {
+            later.push_back(Holding());
+            return;
+        }
+        landed = true;
+        before = Holding();
+        {
+            std::lock_guard<platform::Mutex> model(mainMutex);
+            panel.Transfer().LetGoAtTransferEnd();
+            panel.Status().SetCommandResult(7);
+        }
+        gate.set_value();
+        // Only bounds a hang: the worker needs nothing but the locks the transfer has handed out.
+        appliedInWindow = appliedSeen.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        afterInner = Holding();
+        std::lock_guard<platform::Mutex> model(mainMutex);
+        innerResult = panel.Status().GetCommandResult();
+    });
+    switch (c.outer) {
+        case Outer::BoardFromRootFile:
+            Run(TYPE_NULL, 0, 22, kImageSourceRoot);
+            break;
+        case Outer::BoardFromUpload:
+            Program(kImageSourceUpload);
+            break;
+        case Outer::UnitImageFromUpload:
+            Run(TYPE_NULL, 0, 763);
+            break;
+    }
+    const uint8_t outerResult = panel.Status().GetCommandResult();
+    if (!landed) {
+        gate.set_value();  // the worker is let go all the same
+    }
+    panel.GetFileWriter().Stop();
+    stepping.SetSleepHook({});
+
+    ASSERT_TRUE(landed) << "the transfer handed out no lock";
+    ASSERT_TRUE(appliedInWindow);
+    EXPECT_EQ(innerResult, 0);
+    const std::string refused = c.inner == 24 ? "DownLoadProgramToInternalDevice" : "DownLoadProgramToDataFlash";
+    EXPECT_TRUE(console.Contains("ERROR: " + refused + ": refused, a firmware transfer runs\n"));
+    // Work stopped and the upload kept; a board's transfer has the bus off, the flash copy leaves it on.
+    const uint8_t bus = boardOuter ? 0 : 1;
+    EXPECT_EQ(before, (Held{bus, 0, true, true, static_cast<uint32_t>(upload.size())}));
+    EXPECT_EQ(afterInner, before);
+    ASSERT_FALSE(later.empty());
+    for (const Held& held : later) {
+        EXPECT_EQ(held, before);
+    }
+
+    EXPECT_EQ(outerResult, 1);
+    if (boardOuter) {
+        // The loader took the whole image and was told to run it.
+        EXPECT_EQ(sim.LoadedImage(), boardImage);
+        EXPECT_EQ(sim.FirmwareVersion(""), "Outer 1.0");
+        EXPECT_TRUE(board->PowerOffs().empty());
+    } else {
+        EXPECT_EQ(ReadFile(flash->HostPath()), upload);
+        EXPECT_EQ(board->PowerOffs().size(), 1u);
+        EXPECT_EQ(sim.LoaderBlocks(), 0);
+    }
+    EXPECT_EQ(chrom.IsBusEnabled(), 1);
+    EXPECT_EQ(panel.Status().IsWorkEnabled(), 1);
+    EXPECT_FALSE(panel.Transfer().IsTransferRunning());
+    // The upload of the PC that left went as the transfer ended.
+    EXPECT_FALSE(panel.Transfer().IsUploadHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, NestedTransferTest,
+    ::testing::Values(Nesting{"BoardsStickFileInARootFileTransfer", Outer::BoardFromRootFile, 24},
+                      Nesting{"UnitsStickImageInARootFileTransfer", Outer::BoardFromRootFile, 11},
+                      Nesting{"BoardsStickFileInAnUploadTransfer", Outer::BoardFromUpload, 24},
+                      Nesting{"UnitsStickImageInAnUploadTransfer", Outer::BoardFromUpload, 11},
+                      Nesting{"BoardsStickFileInAFlashCopy", Outer::UnitImageFromUpload, 24},
+                      Nesting{"UnitsStickImageInAFlashCopy", Outer::UnitImageFromUpload, 11}),
+    [](const ::testing::TestParamInfo<Nesting>& info) { return std::string(info.param.name); });
 
 }  // namespace
