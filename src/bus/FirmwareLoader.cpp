@@ -21,6 +21,25 @@
 #include "services/UsbStick.h"
 #include "model/LangStringNumbers.h"
 
+HandedOutLocks::HandedOutLocks(platform::Mutex* mainMutex, std::unique_lock<platform::Mutex>* busLock)
+    : mainMutex_(mainMutex), busLock_(busLock != nullptr && busLock->owns_lock() ? busLock : nullptr) {
+    if (busLock_ != nullptr) {
+        busLock_->unlock();
+    }
+    if (mainMutex_ != nullptr) {
+        mainMutex_->unlock();
+    }
+}
+
+HandedOutLocks::~HandedOutLocks() {
+    if (mainMutex_ != nullptr) {
+        mainMutex_->lock();
+    }
+    if (busLock_ != nullptr) {
+        busLock_->lock();
+    }
+}
+
 namespace {
 
 struct RootFirmwareRow {
@@ -158,43 +177,13 @@ bool SendBlock(platform::BusDevice& bus, const uint8_t* bytes, uint8_t count, bo
     return false;
 }
 
-// mainMutex and the bus handed out while it lives, so the other threads run their passes, and taken back in
-// lock order (mainMutex, then the bus) however the scope is left, a throw included. Only a bus the transfer
-// holds is handed out; the caller holds mainMutex.
-class HandedOutLocks {
-public:
-    HandedOutLocks(const FirmwareTransferHooks& unit, std::unique_lock<platform::Mutex>* busLock)
-        : mainMutex_(unit.mainMutex), busLock_(busLock != nullptr && busLock->owns_lock() ? busLock : nullptr) {
-        if (busLock_ != nullptr) {
-            busLock_->unlock();
-        }
-        if (mainMutex_ != nullptr) {
-            mainMutex_->unlock();
-        }
-    }
-    ~HandedOutLocks() {
-        if (mainMutex_ != nullptr) {
-            mainMutex_->lock();
-        }
-        if (busLock_ != nullptr) {
-            busLock_->lock();
-        }
-    }
-    HandedOutLocks(const HandedOutLocks&) = delete;
-    HandedOutLocks& operator=(const HandedOutLocks&) = delete;
-
-private:
-    platform::Mutex* const mainMutex_;
-    std::unique_lock<platform::Mutex>* const busLock_;
-};
-
 // mainMutex and the bus out and back after a block.
 void HandOutLocks(const FirmwareTransferHooks& unit, platform::BusDevice& bus,
                   std::unique_lock<platform::Mutex>* busLock) {
     platform::Console& con = platform::Con();
     con.Print("pthread_mutex_unlock DownLoadProgramToInternalDevice\n");
     {
-        const HandedOutLocks handedOut(unit, busLock);
+        const HandedOutLocks handedOut(unit.mainMutex, busLock);
         con.Print("pthread_mutex_unlock 2 DownLoadProgramToInternalDevice\n");
         bus.Pause(kYieldMicros);
         con.Print("pthread_mutex_lock DownLoadProgramToInternalDevice\n");
@@ -331,7 +320,7 @@ uint8_t DownLoadProgramToInternalDevice(const FirmwareTransferHooks& unit, platf
         bool read = false;
         {
             // Read with the locks handed out, as between the blocks: no thread waits on a file holding mainMutex.
-            const HandedOutLocks handedOut(unit, &busLock);
+            const HandedOutLocks handedOut(unit.mainMutex, &busLock);
             read = ReadImageFile(unit.files, path, bytes);
         }
         // The list may have changed meanwhile: the file was chosen for the board that was there.

@@ -71,6 +71,21 @@ struct UsbBoardImage {
 // worker, never under mainMutex.
 UsbBoardImage ReadUsbBoardImage(const platform::FileSystem& files, const FirmwareTarget& board, uint16_t index);
 
+// mainMutex (and the bus, where the transfer holds it) handed out while it lives, so the other threads run their
+// passes in a transfer's pauses, and taken back in lock order (mainMutex, then the bus) however the scope is
+// left, a throw included. The caller holds mainMutex.
+class HandedOutLocks {
+public:
+    explicit HandedOutLocks(platform::Mutex* mainMutex, std::unique_lock<platform::Mutex>* busLock = nullptr);
+    ~HandedOutLocks();
+    HandedOutLocks(const HandedOutLocks&) = delete;
+    HandedOutLocks& operator=(const HandedOutLocks&) = delete;
+
+private:
+    platform::Mutex* const mainMutex_;
+    std::unique_lock<platform::Mutex>* const busLock_;
+};
+
 // What a board's transfer needs of the unit above the bus, handed in by its caller: the card it reads images
 // from, the model's lock it hands out between blocks, the log of the bus, whether the unit is switching off,
 // the progress screen (its row's language string and value) and the share written so far, which the PCs read.

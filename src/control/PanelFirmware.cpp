@@ -479,9 +479,8 @@ bool CopyImageToFlash(CPanel& panel, const uint8_t* image, uint32_t length) {
             ShowProgressScreen(panel.GetMenu(), kLangProgressTitle, kLangProgressWriting, value);
         }
         if (mainMutex != nullptr) {
-            mainMutex->unlock();
+            const HandedOutLocks handedOut(mainMutex);
             PauseMicros(panel, kCopierYieldMicros);
-            mainMutex->lock();
         }
     } while (count > 0);
     if (copied != length) {

@@ -2,7 +2,6 @@
 // commands that run them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <future>
 #include <mutex>
 #include <ostream>
@@ -540,35 +539,45 @@ TEST_F(PanelFirmwareTest, ReSendIsKeptForTheAskingConnection) {
     EXPECT_FALSE(panel.Connections().TakeReSendRequest(1));
 }
 
-// A throw while a board's transfer has the locks handed out leaves its caller holding mainMutex again, the bus
-// free and the instrument restored.
+// A throw while a transfer has the locks handed out (a board's between its blocks, the flash copy between its
+// chunks) leaves its caller holding mainMutex again; a board's transfer also leaves the bus free and the
+// instrument restored.
 TEST_F(PanelFirmwareTest, AThrowWithTheLocksHandedOutGivesThemBack) {
     Board(1, 6);
-    Upload(panel, BoardImage(200, 1, 6, kHardVersion));
     stepping.SetSleepHook([this] {
         if (!mainMutex.HeldByCaller()) {
-            throw std::runtime_error("a throw between the blocks");
+            throw std::runtime_error("a throw with the locks handed out");
         }
     });
-    bool thrown = false;
-    bool mainHeld = false;
-    {
-        std::lock_guard<platform::Mutex> hold(mainMutex);
-        try {
-            IntModuleProgramming(panel, boards.front().get(), kImageSourceUpload);
-        } catch (const std::runtime_error&) {
-            thrown = true;
+    for (const bool boardTransfer : {true, false}) {
+        SCOPED_TRACE(boardTransfer ? "a board's transfer" : "the flash copy");
+        Upload(panel, boardTransfer ? BoardImage(200, 1, 6, kHardVersion) : Bytes(9000));
+        bool thrown = false;
+        bool mainHeld = false;
+        {
+            std::lock_guard<platform::Mutex> hold(mainMutex);
+            try {
+                if (boardTransfer) {
+                    IntModuleProgramming(panel, boards.front().get(), kImageSourceUpload);
+                } else {
+                    DownLoadProgramToDataFlash(panel, 1);
+                }
+            } catch (const std::runtime_error&) {
+                thrown = true;
+            }
+            mainHeld = mainMutex.HeldByCaller();
         }
-        mainHeld = mainMutex.HeldByCaller();
+        ASSERT_TRUE(thrown);
+        EXPECT_TRUE(mainHeld);
+        if (boardTransfer) {
+            std::unique_lock<platform::Mutex> bus(busMutex, std::try_to_lock);
+            EXPECT_TRUE(bus.owns_lock());
+            EXPECT_EQ(chrom.IsBusEnabled(), 1);
+            EXPECT_EQ(panel.Status().IsWorkEnabled(), 1);
+            EXPECT_FALSE(panel.Transfer().IsTransferRunning());
+        }
     }
     stepping.SetSleepHook({});
-    ASSERT_TRUE(thrown);
-    EXPECT_TRUE(mainHeld);
-    std::unique_lock<platform::Mutex> bus(busMutex, std::try_to_lock);
-    EXPECT_TRUE(bus.owns_lock());
-    EXPECT_EQ(chrom.IsBusEnabled(), 1);
-    EXPECT_EQ(panel.Status().IsWorkEnabled(), 1);
-    EXPECT_FALSE(panel.Transfer().IsTransferRunning());
 }
 
 // The transfer that runs, and the command from the stick that lands inside it.
@@ -645,7 +654,6 @@ TEST_P(NestedTransferTest, ACommandLandingInsideATransferIsRefusedAndTheTransfer
 
     const std::thread::id transferThread = std::this_thread::get_id();
     bool landed = false;
-    bool appliedInWindow = false;
     uint8_t innerResult = 0;
     Held before;
     Held afterInner;
@@ -667,8 +675,8 @@ TEST_P(NestedTransferTest, ACommandLandingInsideATransferIsRefusedAndTheTransfer
             panel.Status().SetCommandResult(7);
         }
         gate.set_value();
-        // Only bounds a hang: the worker needs nothing but the locks the transfer has handed out.
-        appliedInWindow = appliedSeen.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        // The worker needs nothing but the locks the transfer has handed out.
+        appliedSeen.wait();
         afterInner = Holding();
         std::lock_guard<platform::Mutex> model(mainMutex);
         innerResult = panel.Status().GetCommandResult();
@@ -692,7 +700,6 @@ TEST_P(NestedTransferTest, ACommandLandingInsideATransferIsRefusedAndTheTransfer
     stepping.SetSleepHook({});
 
     ASSERT_TRUE(landed) << "the transfer handed out no lock";
-    ASSERT_TRUE(appliedInWindow);
     EXPECT_EQ(innerResult, 0);
     const std::string refused = c.inner == 24 ? "DownLoadProgramToInternalDevice" : "DownLoadProgramToDataFlash";
     EXPECT_TRUE(console.Contains("ERROR: " + refused + ": refused, a firmware transfer runs\n"));
