@@ -56,8 +56,8 @@ int WriteIniText(const platform::FileSystem& files, std::string_view unitDir, st
 
 // Saves a state file through the panel's card worker: `text` is the snapshot, written by WriteIniText off the
 // lock, after a file the unit left unread in its place is kept aside (KeepUnreadFileAside; the save is refused
-// where it cannot be); `done` hears whether it was written, and a complete write counts as not written while the panel's
-// SD-card error flag is set, so a save on a card that reported an error is published as failed. Without a
+// where it cannot be); `done` hears whether it was written, and a complete write counts as not written while
+// the panel's SD-card error flag is set, so a save on a card that reported an error is published as failed. Without a
 // running worker (the start-up, a test) the write is done at once and the answer is its result; with one the
 // answer is true and the result goes to `done` alone.
 bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::string_view unitDir,

@@ -360,8 +360,8 @@ TEST_F(UnreadableStateFileTest, AFileLeftUnreadThatCannotBeKeptAsideIsNotWritten
 
             EXPECT_FALSE(Save(*file));
             EXPECT_EQ(HostText(file->path), bytes);
-            EXPECT_TRUE(console.Contains(std::string(file->path) + ", which the unit could not read, cannot be kept as " +
-                                         file->aside + " ("))
+            EXPECT_TRUE(console.Contains(std::string(file->path) +
+                                         ", which the unit could not read, cannot be kept as " + file->aside + " ("))
                 << console.Text();
             EXPECT_TRUE(console.Contains("): the save does not write over it\n")) << console.Text();
 
