@@ -108,9 +108,20 @@ std::optional<std::string> FileSystem::WritablePath(std::string_view unitPath) c
     return path;
 }
 
+bool FileSystem::OpenRefused() const {
+    if (const int refusal = OpenRefusal(); refusal != 0) {
+        errno = refusal;
+        return true;
+    }
+    return false;
+}
+
 bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content, mode_t mode) const {
     std::optional<std::string> path = WritablePath(unitPath);
     if (!path) {
+        return false;
+    }
+    if (OpenRefused()) {
         return false;
     }
     const std::string temporary = TemporaryPathOf(*path);
@@ -166,8 +177,7 @@ bool FileSystem::ReadPart(std::string_view unitPath, uint64_t offset, size_t max
         errno = EINVAL;
         return false;
     }
-    if (const int refusal = ReadRefusal(); refusal != 0) {
-        errno = refusal;
+    if (OpenRefused()) {
         return false;
     }
     // Without O_NONBLOCK a pipe in the file's place would hold the reader until someone writes to it.
@@ -266,6 +276,9 @@ int FileSystem::OpenLogFile(std::string_view unitPath) const {
         errno = EINVAL;
         return -1;
     }
+    if (OpenRefused()) {
+        return -1;
+    }
     const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_SYNC | O_NONBLOCK | O_CLOEXEC, 0664);
     if (fd == -1) {
         // A pipe that nobody reads refuses a writer that does not wait.
@@ -295,6 +308,9 @@ int FileSystem::CreateNew(std::string_view unitPath) const {
     std::optional<std::string> path = Resolve(unitPath);
     if (!path) {
         errno = EINVAL;
+        return -1;
+    }
+    if (OpenRefused()) {
         return -1;
     }
     return DoCreateNew(*path);
@@ -328,6 +344,9 @@ ssize_t FileSystem::DoWrite(int fd, const void* data, size_t size) const { retur
 // A rename is on the medium only once its directory is: without this a power cut soon after a save that
 // was reported done could bring back the old file.
 bool FileSystem::DoSyncDirectory(const std::string& hostDir) const {
+    if (OpenRefused()) {
+        return false;
+    }
     const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd == -1) {
         return false;

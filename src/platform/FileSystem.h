@@ -79,9 +79,9 @@ protected:
     // The error number a write meets while the medium takes no new files (a simulated full card ENOSPC, a
     // write-protected one EROFS); 0 while it takes them.
     virtual int WriteRefusal() const { return 0; }
-    // The error number a read of a file's content meets before it opens anything (a simulated host short of
-    // descriptors or memory); 0 while reads go ahead.
-    virtual int ReadRefusal() const { return 0; }
+    // The error number every open of a file or folder meets before it opens anything (a simulated host short of
+    // descriptors or memory); 0 while opens go ahead.
+    virtual int OpenRefusal() const { return 0; }
     // The back end's calls behind CreateNew and WriteSome, on host paths.
     virtual int DoCreateNew(const std::string& hostPath) const;
     virtual ssize_t DoWrite(int fd, const void* data, size_t size) const;
@@ -95,6 +95,8 @@ protected:
 
 private:
     std::optional<std::string> WritablePath(std::string_view unitPath) const;
+    // True, with errno set, while OpenRefusal refuses every open.
+    bool OpenRefused() const;
 };
 
 // Every path as it is: the instrument's own file system.
@@ -113,18 +115,20 @@ public:
     // before it creates anything, as the card would make it fail.
     void SetWriteProtected(bool on) { writeProtected_.store(on); }
     // The simulation's fault knob of a host short of resources: while `error` is set (EMFILE, ENFILE, ENOMEM)
-    // every read of a file's content fails with it, as the host's open would; 0 reads again.
-    void SetReadFailure(int error) { readFailure_.store(error); }
+    // every open fails with it, as the host's would: a read's, a replacement's, a log's or a data file's, and
+    // the folder's open of a sync after a rename or a removal. What needs no descriptor (a rename, a look at a
+    // name) still goes ahead. 0 opens again.
+    void SetOpenFailure(int error) { openFailure_.store(error); }
 
 protected:
     std::string Map(std::string_view unitPath) const override { return root_ + std::string(unitPath); }
     int WriteRefusal() const override { return writeProtected_.load() ? EROFS : 0; }
-    int ReadRefusal() const override { return readFailure_.load(); }
+    int OpenRefusal() const override { return openFailure_.load(); }
 
 private:
     std::string root_;
     std::atomic<bool> writeProtected_{false};
-    std::atomic<int> readFailure_{0};
+    std::atomic<int> openFailure_{0};
 };
 
 }  // namespace platform

@@ -258,9 +258,9 @@ TEST_F(UnreadableStateFileTest, AReadTheHostIsTooShortToServeLeavesTheFileInItsP
             SCOPED_TRACE(std::string(file->what) + ", " + std::strerror(error));
             Place(file->path, file->userText);
             console.Take();
-            files->SetReadFailure(error);
+            files->SetOpenFailure(error);
             EXPECT_FALSE(Read(*file));
-            files->SetReadFailure(0);
+            files->SetOpenFailure(0);
             EXPECT_TRUE(console.Contains(std::string(file->path) +
                                          " cannot be read for want of the host's resources (" + std::strerror(error) +
                                          "): the unit runs on its defaults; the file stays where it is\n"))
@@ -316,9 +316,9 @@ TEST_F(UnreadableStateFileTest, ASaveKeepsAFileTheHostCouldNotReadAsideBeforeItW
                 SCOPED_TRACE(std::string(file.what) + ", " + reading.what + ", " + std::strerror(error) + ", " +
                              road.what);
                 Place(file.path, file.userText);
-                files->SetReadFailure(error);
+                files->SetOpenFailure(error);
                 reading.read();
-                files->SetReadFailure(0);
+                files->SetOpenFailure(0);
                 ASSERT_EQ(HostText(file.path), file.userText);
                 console.Take();
 
@@ -352,9 +352,9 @@ TEST_F(UnreadableStateFileTest, AFileLeftUnreadThatCannotBeKeptAsideIsNotWritten
             const std::string bytes = hostShort ? std::string(file->userText) : RandomBytes();
             Place(file->path, bytes);
             std::filesystem::create_directories(Host(file->aside) + "/inner");
-            files->SetReadFailure(hostShort ? EMFILE : 0);
+            files->SetOpenFailure(hostShort ? EMFILE : 0);
             EXPECT_FALSE(Read(*file));
-            files->SetReadFailure(0);
+            files->SetOpenFailure(0);
             ASSERT_EQ(HostText(file->path), bytes);
             console.Take();
 
