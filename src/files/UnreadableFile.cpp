@@ -12,10 +12,71 @@
 
 namespace {
 
-std::string AsidePathOf(const std::string& unitPath) {
+// The files kept aside for one state file: "<stem>.bad" first, then "<stem>-2.bad" up to "<stem>-10.bad", short
+// names the card's FAT file system takes. A new one goes one above the highest name taken, so the highest is the
+// newest, and no keep-aside ever goes over a file kept before, from this run or an earlier one. The bound keeps a
+// host that fails read after read from filling the card.
+constexpr int kKeptAsideMax = 10;
+
+std::string KeptAsidePath(const std::string& unitPath, int number) {
     const size_t slash = unitPath.rfind('/');
     const std::string name = unitPath.substr(slash + 1);
-    return unitPath.substr(0, slash + 1) + name.substr(0, name.find('.')) + ".bad";
+    const std::string suffix = number == 1 ? std::string(".bad") : "-" + std::to_string(number) + ".bad";
+    return unitPath.substr(0, slash + 1) + name.substr(0, name.find('.')) + suffix;
+}
+
+// The highest number whose name anything holds (a folder too: nothing can go there); 0 for none.
+int HighestTakenNumber(const platform::FileSystem& files, const std::string& unitPath) {
+    for (int number = kKeptAsideMax; number > 0; --number) {
+        if (IsNameTaken(files, KeptAsidePath(unitPath, number))) {
+            return number;
+        }
+    }
+    return 0;
+}
+
+// The newest file kept aside for `unitPath`; empty when there is none.
+std::string NewestKeptAside(const platform::FileSystem& files, const std::string& unitPath) {
+    for (int number = kKeptAsideMax; number > 0; --number) {
+        if (const std::string aside = KeptAsidePath(unitPath, number); IsPlainFile(files, aside)) {
+            return aside;
+        }
+    }
+    return {};
+}
+
+struct KeptAside {
+    bool kept = false;
+    // Where the file went, or the name it could not go to.
+    std::string aside;
+    // Why it could not: errno of the rename, or 0 when every name up to the last was taken.
+    int error = 0;
+
+    // What the console says of a file not kept: "as <name>" and the rename's error, or "aside" and the last name.
+    std::string Target() const { return error != 0 ? "as " + aside : std::string("aside"); }
+    std::string Why() const {
+        return error != 0 ? std::string(std::strerror(error))
+                          : aside + ", the last name for a file kept aside, is taken";
+    }
+};
+
+// Moves the state file `unitPath` to the next free name kept aside for it, over nothing. A rename that moved the
+// file but whose folder sync failed (the sync opens the folder, which a host short of descriptors refuses) has
+// kept it all the same: what counts is where the file now is.
+KeptAside KeepAside(const platform::FileSystem& files, const std::string& unitPath) {
+    const int highest = HighestTakenNumber(files, unitPath);
+    if (highest == kKeptAsideMax) {
+        return {false, KeptAsidePath(unitPath, kKeptAsideMax), 0};
+    }
+    const std::string aside = KeptAsidePath(unitPath, highest + 1);
+    if (files.RenameFile(unitPath, aside)) {
+        return {true, aside, 0};
+    }
+    const int error = errno != 0 ? errno : EIO;
+    if (!IsNameTaken(files, unitPath) && IsPlainFile(files, aside)) {
+        return {true, aside, 0};
+    }
+    return {false, aside, error};
 }
 
 // A read that failed because the host ran short of descriptors or memory: no fault of the file's.
@@ -51,7 +112,6 @@ std::string UnreadableReason(const UnitFileRead& read, bool (*ownSection)(std::s
 bool SetAsideIfUnreadable(const platform::FileSystem& files, UnreadStateFiles& unread, const std::string& unitPath,
                           const UnitFileRead& read, bool (*ownSection)(std::string_view name)) {
     platform::Console& con = platform::Con();
-    const std::string aside = AsidePathOf(unitPath);
     if (!read.read && HostRanShort(read.error)) {
         unread.Mark(unitPath);
         con.Printf("%s cannot be read for want of the host's resources (%s): the unit runs on its defaults; the file "
@@ -59,25 +119,26 @@ bool SetAsideIfUnreadable(const platform::FileSystem& files, UnreadStateFiles& u
                    unitPath.c_str(), std::strerror(read.error));
         return true;
     }
-    // No file, but the one set aside for it: no save has written a new one since.
-    if (!read.read && read.error == ENOENT && IsPlainFile(files, aside)) {
-        con.Printf("%s was set aside earlier as unreadable and is kept as %s: the unit runs on its defaults\n",
-                   unitPath.c_str(), aside.c_str());
-        return true;
+    // No file, but one set aside for it: no save has written a new one since.
+    if (!read.read && read.error == ENOENT) {
+        if (const std::string newest = NewestKeptAside(files, unitPath); !newest.empty()) {
+            con.Printf("%s was set aside earlier as unreadable and is kept as %s: the unit runs on its defaults\n",
+                       unitPath.c_str(), newest.c_str());
+            return true;
+        }
     }
     const std::string reason = UnreadableReason(read, ownSection);
     if (reason.empty()) {
         return false;
     }
-    if (files.RenameFile(unitPath, aside)) {
+    if (const KeptAside kept = KeepAside(files, unitPath); kept.kept) {
         unread.Unmark(unitPath);
         con.Printf("%s cannot be read (%s): the unit runs on its defaults; the file is kept as %s\n",
-                   unitPath.c_str(), reason.c_str(), aside.c_str());
+                   unitPath.c_str(), reason.c_str(), kept.aside.c_str());
     } else {
-        const int error = errno;
         unread.Mark(unitPath);
-        con.Printf("%s cannot be read (%s): the unit runs on its defaults; it cannot be kept as %s: %s\n",
-                   unitPath.c_str(), reason.c_str(), aside.c_str(), std::strerror(error));
+        con.Printf("%s cannot be read (%s): the unit runs on its defaults; it cannot be kept %s: %s\n",
+                   unitPath.c_str(), reason.c_str(), kept.Target().c_str(), kept.Why().c_str());
     }
     return true;
 }
@@ -93,20 +154,19 @@ int KeepUnreadFileAside(const platform::FileSystem& files, UnreadStateFiles& unr
         return 0;
     }
     platform::Console& con = platform::Con();
-    const std::string aside = AsidePathOf(unitPath);
-    if (files.RenameFile(unitPath, aside)) {
+    const KeptAside kept = KeepAside(files, unitPath);
+    if (kept.kept) {
         unread.Unmark(unitPath);
         con.Printf("%s, which the unit could not read, is kept as %s before the save writes a new one\n",
-                   unitPath.c_str(), aside.c_str());
+                   unitPath.c_str(), kept.aside.c_str());
         return 0;
     }
-    const int error = errno != 0 ? errno : EIO;
-    if (error == ENOENT) {
+    if (kept.error == ENOENT) {
         // Gone since the read: nothing of the user's is left to write over.
         unread.Unmark(unitPath);
         return 0;
     }
-    con.Printf("%s, which the unit could not read, cannot be kept as %s (%s): the save does not write over it\n",
-               unitPath.c_str(), aside.c_str(), std::strerror(error));
-    return error;
+    con.Printf("%s, which the unit could not read, cannot be kept %s (%s): the save does not write over it\n",
+               unitPath.c_str(), kept.Target().c_str(), kept.Why().c_str());
+    return kept.error != 0 ? kept.error : EEXIST;
 }

@@ -13,14 +13,15 @@ class UnreadStateFiles;
 // Whether `read`, the read of the state file `unitPath`, left the unit on its defaults for a reason the user must
 // hear of; the caller then lists the file for the panel's read error. The console says which file and why:
 // - The file is there but at fault: its read failed, it holds no text, or its text holds no section its reader
-//   knows (`ownSection`; random bytes). It is set aside as "<stem>.bad" beside it ("1.ini" becomes "1.bad": a
-//   short name the card's FAT file system takes), replacing an older one, so the newest unreadable file is the
-//   one kept; the next save, which writes what the unit runs on now, then leaves the user's file alone.
+//   knows (`ownSection`; random bytes). It is set aside beside it under the next free name kept aside for it
+//   ("1.ini" becomes "1.bad", then "1-2.bad" and so on: short names the card's FAT file system takes), never over
+//   a file kept before; the next save, which writes what the unit runs on now, then leaves the user's file alone.
 // - Its read failed for want of the host's resources (EMFILE, ENFILE, ENOMEM): nothing is wrong with the file,
 //   which stays where it is for the next start to read, marked in `unread` so that a save keeps it aside first
-//   (KeepUnreadFileAside). A file at fault that cannot be set aside is marked in the same way.
-// - It is not there but its "<stem>.bad" is: it was set aside earlier and no save has replaced it since, so each
-//   start says so again as the first did. Nothing is renamed.
+//   (KeepUnreadFileAside). A file at fault that cannot be set aside (every name taken, or the rename failed) is
+//   marked in the same way.
+// - It is not there but a file kept aside for it is: it was set aside earlier and no save has replaced it since,
+//   so each start says so again as the first did, naming the newest. Nothing is renamed.
 // A file that is not there without a set-aside one (a new card), or a folder in its place, is nothing to read,
 // none of these. Touches the card: called on the card's worker, or in the start-up before the worker runs.
 bool SetAsideIfUnreadable(const platform::FileSystem& files, UnreadStateFiles& unread, const std::string& unitPath,
@@ -31,7 +32,8 @@ bool SetAsideIfUnreadable(const platform::FileSystem& files, UnreadStateFiles& u
 void MarkIfHostRanShort(UnreadStateFiles& unread, const std::string& unitPath, const UnitFileRead& read);
 
 // Before a save replaces the state file `unitPath`, on the card's worker: a file the unit left unread in its place
-// holds the user's text, which the unit runs without, so it is kept as "<stem>.bad" first, as a file at fault is,
-// and the console says so. 0 when the save may write; else why the file could not be kept, and the save, which
-// would take the user's text with it, is refused.
+// holds the user's text, which the unit runs without, so it is kept aside first under the next free name, as a
+// file at fault is, and the console says so. 0 when the save may write; else why the file could not be kept
+// (EEXIST: every name for a file kept aside is taken), and the save, which would take the user's text with it,
+// is refused.
 int KeepUnreadFileAside(const platform::FileSystem& files, UnreadStateFiles& unread, const std::string& unitPath);

@@ -1,21 +1,24 @@
 // The architecture and configuration files when they are on the card but hold nothing the unit can read (empty,
 // random bytes, no read permission): the unit keeps its defaults, says which file and why, lists it for the
-// panel and sets the file aside as "1.bad" before any save can replace it; each read after says so again until a
-// save writes a new file. A read the host is too short of resources to serve is said and listed the same way, but
-// the file stays in its place until a save, which keeps it aside first. A file not there yet (a new card) or a
-// folder in its place is no such fault.
+// panel and sets the file aside as "1.bad" (then "1-2.bad" and on, never over one kept before) before any save
+// can replace it; each read after says so again until a save writes a new file. A read the host is too short of
+// resources to serve is said and listed the same way, but the file stays in its place until a save, which keeps
+// it aside first. A file not there yet (a new card) or a folder in its place is no such fault.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -37,15 +40,24 @@ enum class Content { Empty, Random, NoPermission };
 
 struct StateFile {
     const char* what;
+    const char* folder;
     const char* path;
     const char* aside;
     // A file the user saved, which the read must not lose.
     const char* userText;
+
+    // The n-th file kept aside for it: "1.bad", then "1-2.bad" and on.
+    std::string Kept(int n) const {
+        return n == 1 ? std::string(aside) : std::string(folder) + "/1-" + std::to_string(n) + ".bad";
+    }
 };
 
-const StateFile kArch = {"architecture", "/mnt/mmc/Archs/1.ini", "/mnt/mmc/Archs/1.bad",
+// How many files are kept aside for one state file at most.
+constexpr int kKeptMax = 10;
+
+const StateFile kArch = {"architecture", "/mnt/mmc/Archs", "/mnt/mmc/Archs/1.ini", "/mnt/mmc/Archs/1.bad",
                          "[ARCH]\nName=1.ini\n\n[CHROM]\nDataSaveEnable=1\nTransPower=570\n\n"};
-const StateFile kConfig = {"configuration", "/mnt/mmc/CONFIGS/1.ini", "/mnt/mmc/CONFIGS/1.bad",
+const StateFile kConfig = {"configuration", "/mnt/mmc/CONFIGS", "/mnt/mmc/CONFIGS/1.ini", "/mnt/mmc/CONFIGS/1.bad",
                            "[CONFIG]\nName=1.ini\n\n[INPORT]\nNumber=0\n\n"};
 
 class UnreadableStateFileTest : public panel_rig::PanelRig {
@@ -71,32 +83,51 @@ protected:
     }
 
     bool Read(const StateFile& file) {
-        return &file == &kArch ? ReadArchitecture(*files, chrom, panel, 0) : ReadConfig(*files, chrom, panel, 0, 1);
+        return &file == &kArch ? ReadArchitecture(*files, *unitChrom, *unitPanel, 0)
+                               : ReadConfig(*files, *unitChrom, *unitPanel, 0, 1);
     }
     // The read a board that reports late makes, on the card's worker.
     void ReadForLateBoard(const StateFile& file) {
         if (&file == &kArch) {
-            ReadArchitectureFileOffLock(panel, 0x201);
+            ReadArchitectureFileOffLock(*unitPanel, 0x201);
         } else {
-            ReadConfigFileOffLock(panel, 0x201, 0);
+            ReadConfigFileOffLock(*unitPanel, 0x201, 0);
         }
     }
     bool Save(const StateFile& file) {
-        return &file == &kArch ? SaveArchitecture(*files, panel) : SaveConfig(*files, &chrom, panel);
+        return &file == &kArch ? SaveArchitecture(*files, *unitPanel) : SaveConfig(*files, unitChrom, *unitPanel);
     }
     // The save command of the file ("SA", "SC") from `source`, on the card's worker as the running unit does it;
     // its result byte.
     uint8_t SaveByCommand(const StateFile& file, uint16_t source) {
         constexpr uint32_t kSaveConfig = 8;
         constexpr uint32_t kSaveArch = 12;
-        EXPECT_TRUE(panel.GetFileWriter().Start(workerClock, workerThreads, mainMutex));
+        EXPECT_TRUE(unitPanel->GetFileWriter().Start(workerClock, workerThreads, mainMutex));
         {
             std::lock_guard<platform::Mutex> model(mainMutex);
-            panel.Status().SetCommandResult(2);
-            panel.RunCommand(TYPE_NULL, 0, &file == &kArch ? kSaveArch : kSaveConfig, 0, source);
+            unitPanel->Status().SetCommandResult(2);
+            unitPanel->RunCommand(TYPE_NULL, 0, &file == &kArch ? kSaveArch : kSaveConfig, 0, source);
         }
-        panel.GetFileWriter().Stop();
-        return panel.Status().GetCommandResult();
+        unitPanel->GetFileWriter().Stop();
+        return unitPanel->Status().GetCommandResult();
+    }
+
+    // The unit ends and starts again on the same card: a new panel and model, which know nothing of the last run
+    // but what the card holds.
+    void Restart() {
+        auto next = std::make_unique<Run>();
+        next->chrom.SetUniqueNumber(900);
+        PanelWiring& wiring = next->panel.Wiring();
+        wiring.chrom = &next->chrom;
+        wiring.globalTime = &running.clock;
+        wiring.panelQueue = &messages;
+        wiring.deviceList = &boards;
+        wiring.extSignals = signals.get();
+        wiring.fileSystem = files.get();
+        next->panel.SetChannelCount(1);
+        restarted = std::move(next);
+        unitPanel = &restarted->panel;
+        unitChrom = &restarted->chrom;
     }
 
     // Runs `body` as a user the file's permissions hold back: root reads any file, so a root test runs it in a
@@ -126,6 +157,14 @@ protected:
     platform::SteadyClock workerClock;
     platform::sim::SimThreads workerThreads;
     platform::Mutex mainMutex{platform::Mutex::Rank::Main, "mainMutex"};
+    // The running unit's panel and model: the rig's until the first restart.
+    struct Run {
+        CChromatograph chrom;
+        CPanel panel;
+    };
+    std::unique_ptr<Run> restarted;
+    CPanel* unitPanel = &panel;
+    CChromatograph* unitChrom = &chrom;
 };
 
 std::string RandomBytes() {
@@ -155,7 +194,7 @@ TEST_F(UnreadableStateFileTest, AFileThatCannotBeReadIsSaidListedAndKeptAsideBef
                                       : c.content == Content::Random ? RandomBytes()
                                                                      : std::string(file->userText);
             Place(file->path, bytes);
-            // One set aside at an earlier start: the newest unreadable file is the one kept.
+            // One set aside at an earlier start, which stays: the new one goes under the next name.
             Place(file->aside, "older\n");
             if (c.content == Content::NoPermission) {
                 std::filesystem::permissions(Host(file->path), std::filesystem::perms::none);
@@ -164,8 +203,8 @@ TEST_F(UnreadableStateFileTest, AFileThatCannotBeReadIsSaidListedAndKeptAsideBef
             const auto readAndSave = [&] {
                 EXPECT_FALSE(Read(*file));
                 EXPECT_TRUE(console.Contains(std::string(file->path) + " cannot be read (" + c.reason +
-                                             "): the unit runs on its defaults; the file is kept as " + file->aside +
-                                             "\n"))
+                                             "): the unit runs on its defaults; the file is kept as " +
+                                             file->Kept(2) + "\n"))
                     << console.Text();
                 EXPECT_FALSE(Exists(file->path));
                 EXPECT_EQ(panel.Status().TakeUnreadableFiles(), std::vector<std::string>{file->path});
@@ -181,11 +220,13 @@ TEST_F(UnreadableStateFileTest, AFileThatCannotBeReadIsSaidListedAndKeptAsideBef
             } else {
                 readAndSave();
             }
-            // The user's file is there as it was.
-            std::filesystem::permissions(Host(file->aside), std::filesystem::perms::owner_all);
-            EXPECT_EQ(HostText(file->aside), bytes);
+            // The user's file is there as it was, and so is the one kept before.
+            std::filesystem::permissions(Host(file->Kept(2)), std::filesystem::perms::owner_all);
+            EXPECT_EQ(HostText(file->Kept(2)), bytes);
+            EXPECT_EQ(HostText(file->aside), "older\n");
             std::filesystem::remove(Host(file->path));
             std::filesystem::remove(Host(file->aside));
+            std::filesystem::remove(Host(file->Kept(2)));
         }
     }
 }
@@ -343,37 +384,177 @@ TEST_F(UnreadableStateFileTest, ASaveKeepsAFileTheHostCouldNotReadAsideBeforeItW
     }
 }
 
-// Where the file left unread cannot be kept aside (a folder stands in the place of "1.bad"), the save does not
-// write over it: it is refused, and the file waits in its place for a save that can keep it.
+// Where the file left unread cannot be kept aside (every name for a file kept aside is taken, or the card refuses
+// the rename), the save does not write over it: it is refused and says why, and the file waits in its place for a
+// save that can keep it. A file at fault that the read could not set aside is refused in the same way.
 TEST_F(UnreadableStateFileTest, AFileLeftUnreadThatCannotBeKeptAsideIsNotWrittenOver) {
-    for (const StateFile* file : {&kArch, &kConfig}) {
+    struct Obstacle {
+        const char* what;
+        std::function<void(const StateFile&)> raise;
+        std::function<void(const StateFile&)> clear;
+        // The console's words after "cannot be kept " for the save, and where the file goes once it is cleared.
+        std::function<std::string(const StateFile&)> why;
+        int keptAt;
+    };
+    const auto keptBefore = [](int n) { return "kept before " + std::to_string(n) + "\n"; };
+    const Obstacle obstacles[] = {
+        {"every name taken",
+         [&](const StateFile& f) {
+             for (int n = 1; n <= kKeptMax; ++n) {
+                 Place(f.Kept(n), keptBefore(n));
+             }
+         },
+         [&](const StateFile& f) { std::filesystem::remove(Host(f.Kept(kKeptMax))); },
+         [](const StateFile& f) {
+             return "aside (" + f.Kept(kKeptMax) + ", the last name for a file kept aside, is taken)";
+         },
+         kKeptMax},
+        {"the card refuses the rename", [&](const StateFile&) { files->SetWriteProtected(true); },
+         [&](const StateFile&) { files->SetWriteProtected(false); },
+         [](const StateFile& f) { return "as " + std::string(f.aside) + " (Read-only file system)"; }, 1},
+    };
+    for (const Obstacle& obstacle : obstacles) {
+        for (const StateFile* file : {&kArch, &kConfig}) {
+            for (const bool hostShort : {true, false}) {
+                SCOPED_TRACE(std::string(obstacle.what) + ", " + file->what +
+                             (hostShort ? ", host short of descriptors" : ", file at fault"));
+                const std::string bytes = hostShort ? std::string(file->userText) : RandomBytes();
+                Place(file->path, bytes);
+                obstacle.raise(*file);
+                files->SetOpenFailure(hostShort ? EMFILE : 0);
+                EXPECT_FALSE(Read(*file));
+                files->SetOpenFailure(0);
+                ASSERT_EQ(HostText(file->path), bytes);
+                if (!hostShort) {
+                    EXPECT_TRUE(console.Contains(std::string(file->path) + " cannot be read (no section of its own): "
+                                                 "the unit runs on its defaults; it cannot be kept "))
+                        << console.Text();
+                }
+                console.Take();
+
+                EXPECT_FALSE(Save(*file));
+                EXPECT_EQ(HostText(file->path), bytes);
+                EXPECT_TRUE(console.Contains(std::string(file->path) +
+                                             ", which the unit could not read, cannot be kept " + obstacle.why(*file) +
+                                             ": the save does not write over it\n"))
+                    << console.Text();
+
+                obstacle.clear(*file);
+                EXPECT_TRUE(Save(*file));
+                EXPECT_EQ(HostText(file->Kept(obstacle.keptAt)), bytes);
+                EXPECT_NE(HostText(file->path), bytes);
+                for (int n = 1; n < obstacle.keptAt; ++n) {
+                    EXPECT_EQ(HostText(file->Kept(n)), keptBefore(n));
+                }
+
+                panel.Status().TakeUnreadableFiles();
+                std::filesystem::remove(Host(file->path));
+                for (int n = 1; n <= kKeptMax; ++n) {
+                    std::filesystem::remove(Host(file->Kept(n)));
+                }
+            }
+        }
+    }
+}
+
+// The user's file kept aside once, the unit's own written in its place, and a later read of that one the host
+// cannot serve (a late board's, or a re-read of the configuration): the save keeps the unit's file under the next
+// name and leaves the user's where it is; a folder in the place of a name is passed over. A read that finds no
+// file in its place names the newest kept.
+TEST_F(UnreadableStateFileTest, ASecondKeepAsideGoesUnderTheNextNameAndLeavesTheFirst) {
+    struct SecondRead {
+        const StateFile* file;
+        const char* what;
+        std::function<void()> read;
+    };
+    const SecondRead secondReads[] = {
+        {&kArch, "a late board's read", [this] { ReadForLateBoard(kArch); }},
+        {&kConfig, "a late board's read", [this] { ReadForLateBoard(kConfig); }},
+        {&kConfig, "an accessory's re-read", [this] { ReadPeriferyConfigOffLock(*unitPanel, 0, 0); }},
+        {&kConfig, "a valve's re-read", [this] { ReadTapConfigOffLock(*unitPanel, 1); }},
+        {&kConfig, "a heated element's re-read", [this] { ReadThermElementConfigOffLock(*unitPanel, 0); }},
+    };
+    for (const SecondRead& second : secondReads) {
+        const StateFile& file = *second.file;
         for (const bool hostShort : {true, false}) {
-            SCOPED_TRACE(std::string(file->what) + (hostShort ? ", host short of descriptors" : ", file at fault"));
-            const std::string bytes = hostShort ? std::string(file->userText) : RandomBytes();
-            Place(file->path, bytes);
-            std::filesystem::create_directories(Host(file->aside) + "/inner");
+            SCOPED_TRACE(std::string(file.what) + ", " + second.what +
+                         (hostShort ? ", first read short of descriptors" : ", first file at fault"));
+            const std::string bytes = hostShort ? std::string(file.userText) : RandomBytes();
+            Place(file.path, bytes);
             files->SetOpenFailure(hostShort ? EMFILE : 0);
-            EXPECT_FALSE(Read(*file));
+            EXPECT_FALSE(Read(file));
             files->SetOpenFailure(0);
-            ASSERT_EQ(HostText(file->path), bytes);
-            console.Take();
+            ASSERT_TRUE(Save(file));
+            ASSERT_EQ(HostText(file.aside), bytes);
+            const std::string own = HostText(file.path);
+            ASSERT_NE(own, bytes);
 
-            EXPECT_FALSE(Save(*file));
-            EXPECT_EQ(HostText(file->path), bytes);
-            EXPECT_TRUE(console.Contains(std::string(file->path) +
-                                         ", which the unit could not read, cannot be kept as " + file->aside + " ("))
+            const auto readShortAndSave = [&] {
+                files->SetOpenFailure(EMFILE);
+                second.read();
+                files->SetOpenFailure(0);
+                console.Take();
+                EXPECT_TRUE(Save(file));
+            };
+            readShortAndSave();
+            EXPECT_TRUE(console.Contains(std::string(file.path) + ", which the unit could not read, is kept as " +
+                                         file.Kept(2) + " before the save writes a new one\n"))
                 << console.Text();
-            EXPECT_TRUE(console.Contains("): the save does not write over it\n")) << console.Text();
+            EXPECT_EQ(HostText(file.aside), bytes);
+            EXPECT_EQ(HostText(file.Kept(2)), own);
+            EXPECT_TRUE(Exists(file.path));
 
-            std::filesystem::remove_all(Host(file->aside));
-            EXPECT_TRUE(Save(*file));
-            EXPECT_EQ(HostText(file->aside), bytes);
-            EXPECT_NE(HostText(file->path), bytes);
+            std::filesystem::create_directories(Host(file.Kept(3)));
+            readShortAndSave();
+            EXPECT_TRUE(console.Contains(" is kept as " + file.Kept(4) + " before")) << console.Text();
+            EXPECT_EQ(HostText(file.aside), bytes);
+            EXPECT_EQ(HostText(file.Kept(2)), own);
+            EXPECT_EQ(HostText(file.Kept(4)), own);
+
+            std::filesystem::remove(Host(file.path));
+            console.Take();
+            EXPECT_FALSE(Read(file));
+            EXPECT_TRUE(console.Contains(std::string(file.path) +
+                                         " was set aside earlier as unreadable and is kept as " + file.Kept(4) +
+                                         ": the unit runs on its defaults\n"))
+                << console.Text();
 
             panel.Status().TakeUnreadableFiles();
-            std::filesystem::remove(Host(file->path));
-            std::filesystem::remove(Host(file->aside));
+            for (int n = 1; n <= 4; ++n) {
+                std::filesystem::remove(Host(file.Kept(n)));
+            }
         }
+    }
+}
+
+// A host short of descriptors refuses the folder's sync after the keep-aside's rename too, since the sync opens the
+// folder: the file has moved all the same, so it is kept, and the save goes on to write (which that host refuses
+// as well). The next save writes over the unit's own file alone.
+TEST_F(UnreadableStateFileTest, AKeepAsideWhoseFolderSyncFailedHasKeptTheFile) {
+    for (const StateFile* file : {&kArch, &kConfig}) {
+        SCOPED_TRACE(file->what);
+        Place(file->path, file->userText);
+        files->SetOpenFailure(EMFILE);
+        EXPECT_FALSE(Read(*file));
+        console.Take();
+        EXPECT_FALSE(Save(*file));
+        files->SetOpenFailure(0);
+        EXPECT_TRUE(console.Contains(std::string(file->path) + ", which the unit could not read, is kept as " +
+                                     file->aside + " before the save writes a new one\n"))
+            << console.Text();
+        EXPECT_FALSE(console.Contains("cannot be kept")) << console.Text();
+        EXPECT_EQ(HostText(file->aside), file->userText);
+        EXPECT_FALSE(Exists(file->path));
+
+        console.Take();
+        EXPECT_TRUE(Save(*file));
+        EXPECT_FALSE(console.Contains("which the unit could not read")) << console.Text();
+        EXPECT_EQ(HostText(file->aside), file->userText);
+        EXPECT_FALSE(Exists(file->Kept(2)));
+
+        panel.Status().TakeUnreadableFiles();
+        std::filesystem::remove(Host(file->path));
+        std::filesystem::remove(Host(file->aside));
     }
 }
 
@@ -388,6 +569,179 @@ TEST_F(UnreadableStateFileTest, TheReadsForALateBoardSetAnUnreadableFileAsideToo
     EXPECT_EQ(HostText(kConfig.aside), "\n \n");
     EXPECT_TRUE(console.Contains("/mnt/mmc/CONFIGS/1.ini cannot be read (empty)"));
     EXPECT_EQ(panel.Status().TakeUnreadableFiles(), (std::vector<std::string>{kArch.path, kConfig.path}));
+}
+
+// A long run of steps from a fixed seed on both files. While the unit is off the user places texts it can read
+// and texts at fault, and takes the kept files off a card that has no name left for them; each start reads both
+// files, with the host serving the reads or short of descriptors or memory; late boards' reads and the
+// configuration's re-reads run, some while the host is short; saves come by every road, some while the host is
+// short. After every step each text the user placed is still on the card whole (unless a start read it whole: the
+// unit runs on it then, and a save writes it anew), and every file kept aside before is there as it was.
+TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlaced) {
+    std::mt19937 random(2026);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto someFailure = [&] {
+        constexpr int kFailures[] = {0, 0, EMFILE, ENFILE, ENOMEM};
+        return kFailures[pick(5)];
+    };
+    const StateFile* const both[] = {&kArch, &kConfig};
+    // The texts the user placed that no start has read whole.
+    std::map<const StateFile*, std::vector<std::string>> userTexts;
+    int placed = 0;
+    const auto placeUserText = [&](const StateFile& file) {
+        ++placed;
+        std::string text;
+        switch (pick(3)) {
+            case 0:
+                text = file.userText;
+                text.insert(text.find("\n\n"), "\nPlaced=" + std::to_string(placed));
+                break;
+            case 1: {
+                std::mt19937 bytes(static_cast<unsigned>(placed));
+                for (int i = 0; i < 512; ++i) {
+                    text.push_back(static_cast<char>(bytes() & 0xFF));
+                }
+                break;
+            }
+            default:
+                text = std::string(static_cast<size_t>(placed), ' ') + "\n";
+                break;
+        }
+        Place(file.path, text);
+        userTexts[&file].push_back(text);
+    };
+    const auto isUserText = [&](const StateFile& file, const std::string& text) {
+        const std::vector<std::string>& texts = userTexts[&file];
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    const auto keptFiles = [&] {
+        std::map<std::string, std::string> kept;
+        for (const StateFile* file : both) {
+            for (int n = 1; n <= kKeptMax + 1; ++n) {
+                if (Exists(file->Kept(n))) {
+                    kept[file->Kept(n)] = HostText(file->Kept(n));
+                }
+            }
+        }
+        return kept;
+    };
+    const auto startReads = [&] {
+        for (const StateFile* file : both) {
+            const std::string before = Exists(file->path) ? HostText(file->path) : std::string();
+            files->SetOpenFailure(someFailure());
+            const bool readWhole = Read(*file);
+            files->SetOpenFailure(0);
+            if (readWhole) {
+                std::erase(userTexts[file], before);
+            }
+        }
+    };
+    const auto unitFileSaves = [&](const StateFile& file) {
+        switch (pick(3)) {
+            case 0:
+                return Save(file);
+            case 1:
+                return SaveByCommand(file, 1) == 1;
+            default:
+                return SaveByCommand(file, panel_rig::kFromPanel) == 1;
+        }
+    };
+
+    for (const StateFile* file : both) {
+        placeUserText(*file);
+    }
+    startReads();
+    for (int step = 0; step < 400; ++step) {
+        const StateFile* file = both[pick(2)];
+        std::map<std::string, std::string> keptBefore = keptFiles();
+        // What the host refuses during the step (the start's reads draw their own).
+        int failure = someFailure();
+        std::string what;
+        switch (pick(7)) {
+            case 0:
+            case 1:
+                what = "a late board's read";
+                files->SetOpenFailure(failure);
+                ReadForLateBoard(*file);
+                break;
+            case 2: {
+                constexpr const char* kReReads[] = {"an accessory's re-read", "a valve's re-read",
+                                                    "a heated element's re-read"};
+                const int which = pick(3);
+                what = kReReads[which];
+                file = &kConfig;
+                files->SetOpenFailure(failure);
+                if (which == 0) {
+                    ReadPeriferyConfigOffLock(*unitPanel, 0, 0);
+                } else if (which == 1) {
+                    ReadTapConfigOffLock(*unitPanel, 1);
+                } else {
+                    ReadThermElementConfigOffLock(*unitPanel, 0);
+                }
+                break;
+            }
+            case 3:
+            case 4:
+            case 5:
+                what = "a save";
+                failure = pick(4) == 0 ? failure : 0;
+                files->SetOpenFailure(failure);
+                if (unitFileSaves(*file)) {
+                    EXPECT_FALSE(isUserText(*file, HostText(file->path))) << "step " << step;
+                }
+                break;
+            default:
+                what = "a start";
+                failure = 0;
+                Restart();
+                for (const StateFile* f : both) {
+                    if (Exists(f->Kept(kKeptMax)) && pick(2) == 0) {
+                        for (int n = 1; n <= kKeptMax; ++n) {
+                            std::filesystem::remove(Host(f->Kept(n)));
+                        }
+                        std::erase_if(userTexts[f], [&](const std::string& text) {
+                            return !Exists(f->path) || HostText(f->path) != text;
+                        });
+                    }
+                    if (pick(2) == 0 && (!Exists(f->path) || !isUserText(*f, HostText(f->path)))) {
+                        placeUserText(*f);
+                    }
+                }
+                keptBefore = keptFiles();
+                startReads();
+                break;
+        }
+        files->SetOpenFailure(0);
+        unitPanel->Status().TakeUnreadableFiles();
+        console.Take();
+
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + what + " of the " + file->what + " file, " +
+                     (failure != 0 ? std::strerror(failure) : "the host serving"));
+        const std::map<std::string, std::string> keptAfter = keptFiles();
+        for (const auto& [name, text] : keptBefore) {
+            const auto after = keptAfter.find(name);
+            EXPECT_TRUE(after != keptAfter.end() && after->second == text) << name << " is gone or changed";
+        }
+        for (const StateFile* f : both) {
+            EXPECT_FALSE(Exists(f->Kept(kKeptMax + 1)));
+            std::vector<std::string> onCard;
+            if (Exists(f->path)) {
+                onCard.push_back(HostText(f->path));
+            }
+            for (const auto& [name, text] : keptAfter) {
+                if (name.starts_with(f->folder)) {
+                    onCard.push_back(text);
+                }
+            }
+            for (const std::string& text : userTexts[f]) {
+                EXPECT_NE(std::find(onCard.begin(), onCard.end(), text), onCard.end())
+                    << "a text the user placed in " << f->path << " is gone:\n" << text.substr(0, 80);
+            }
+        }
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
 }
 
 }  // namespace unreadable_state_file_test
