@@ -55,6 +55,13 @@ struct StateFile {
 // How many files are kept aside for one state file at most.
 constexpr int kKeptMax = 10;
 
+// A read of a state file by the running unit.
+struct Reading {
+    const StateFile* file;
+    const char* what;
+    std::function<void()> read;
+};
+
 const StateFile kArch = {"architecture", "/mnt/mmc/Archs", "/mnt/mmc/Archs/1.ini", "/mnt/mmc/Archs/1.bad",
                          "[ARCH]\nName=1.ini\n\n[CHROM]\nDataSaveEnable=1\nTransPower=570\n\n"};
 const StateFile kConfig = {"configuration", "/mnt/mmc/CONFIGS", "/mnt/mmc/CONFIGS/1.ini", "/mnt/mmc/CONFIGS/1.bad",
@@ -110,6 +117,18 @@ protected:
         }
         unitPanel->GetFileWriter().Stop();
         return unitPanel->Status().GetCommandResult();
+    }
+
+    // The reads after the start: a late board's of either file, and the configuration's re-reads for an accessory,
+    // a valve and a heated element.
+    std::vector<Reading> LaterReads() {
+        return {
+            {&kArch, "a late board's read", [this] { ReadForLateBoard(kArch); }},
+            {&kConfig, "a late board's read", [this] { ReadForLateBoard(kConfig); }},
+            {&kConfig, "an accessory's re-read", [this] { ReadPeriferyConfigOffLock(*unitPanel, 0, 0); }},
+            {&kConfig, "a valve's re-read", [this] { ReadTapConfigOffLock(*unitPanel, 1); }},
+            {&kConfig, "a heated element's re-read", [this] { ReadThermElementConfigOffLock(*unitPanel, 0); }},
+        };
     }
 
     // The unit ends and starts again on the same card: a new panel and model, which know nothing of the last run
@@ -326,20 +345,9 @@ TEST_F(UnreadableStateFileTest, AReadTheHostIsTooShortToServeLeavesTheFileInItsP
 // leaves "1.bad" alone. Whichever read it was: the start's, a late board's, or the configuration's re-read for an
 // accessory, a valve or a heated element.
 TEST_F(UnreadableStateFileTest, ASaveKeepsAFileTheHostCouldNotReadAsideBeforeItWrites) {
-    struct Reading {
-        const StateFile* file;
-        const char* what;
-        std::function<void()> read;
-    };
-    const Reading readings[] = {
-        {&kArch, "the start's read", [this] { EXPECT_FALSE(Read(kArch)); }},
-        {&kArch, "a late board's read", [this] { ReadForLateBoard(kArch); }},
-        {&kConfig, "the start's read", [this] { EXPECT_FALSE(Read(kConfig)); }},
-        {&kConfig, "a late board's read", [this] { ReadForLateBoard(kConfig); }},
-        {&kConfig, "an accessory's re-read", [this] { ReadPeriferyConfigOffLock(panel, 0, 0); }},
-        {&kConfig, "a valve's re-read", [this] { ReadTapConfigOffLock(panel, 1); }},
-        {&kConfig, "a heated element's re-read", [this] { ReadThermElementConfigOffLock(panel, 0); }},
-    };
+    std::vector<Reading> readings = LaterReads();
+    readings.push_back({&kArch, "the start's read", [this] { EXPECT_FALSE(Read(kArch)); }});
+    readings.push_back({&kConfig, "the start's read", [this] { EXPECT_FALSE(Read(kConfig)); }});
     struct Road {
         const char* what;
         std::function<bool(const StateFile&)> save;
@@ -462,19 +470,7 @@ TEST_F(UnreadableStateFileTest, AFileLeftUnreadThatCannotBeKeptAsideIsNotWritten
 // name and leaves the user's where it is; a folder in the place of a name is passed over. A read that finds no
 // file in its place names the newest kept.
 TEST_F(UnreadableStateFileTest, ASecondKeepAsideGoesUnderTheNextNameAndLeavesTheFirst) {
-    struct SecondRead {
-        const StateFile* file;
-        const char* what;
-        std::function<void()> read;
-    };
-    const SecondRead secondReads[] = {
-        {&kArch, "a late board's read", [this] { ReadForLateBoard(kArch); }},
-        {&kConfig, "a late board's read", [this] { ReadForLateBoard(kConfig); }},
-        {&kConfig, "an accessory's re-read", [this] { ReadPeriferyConfigOffLock(*unitPanel, 0, 0); }},
-        {&kConfig, "a valve's re-read", [this] { ReadTapConfigOffLock(*unitPanel, 1); }},
-        {&kConfig, "a heated element's re-read", [this] { ReadThermElementConfigOffLock(*unitPanel, 0); }},
-    };
-    for (const SecondRead& second : secondReads) {
+    for (const Reading& second : LaterReads()) {
         const StateFile& file = *second.file;
         for (const bool hostShort : {true, false}) {
             SCOPED_TRACE(std::string(file.what) + ", " + second.what +
@@ -647,6 +643,7 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
         }
     };
 
+    const std::vector<Reading> laterReads = LaterReads();
     for (const StateFile* file : both) {
         placeUserText(*file);
     }
@@ -657,32 +654,19 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
         // What the host refuses during the step (the start's reads draw their own).
         int failure = someFailure();
         std::string what;
-        switch (pick(7)) {
+        switch (pick(6)) {
             case 0:
-            case 1:
-                what = "a late board's read";
+            case 1: {
+                const Reading& reading = laterReads[static_cast<size_t>(pick(static_cast<int>(laterReads.size())))];
+                what = reading.what;
+                file = reading.file;
                 files->SetOpenFailure(failure);
-                ReadForLateBoard(*file);
-                break;
-            case 2: {
-                constexpr const char* kReReads[] = {"an accessory's re-read", "a valve's re-read",
-                                                    "a heated element's re-read"};
-                const int which = pick(3);
-                what = kReReads[which];
-                file = &kConfig;
-                files->SetOpenFailure(failure);
-                if (which == 0) {
-                    ReadPeriferyConfigOffLock(*unitPanel, 0, 0);
-                } else if (which == 1) {
-                    ReadTapConfigOffLock(*unitPanel, 1);
-                } else {
-                    ReadThermElementConfigOffLock(*unitPanel, 0);
-                }
+                reading.read();
                 break;
             }
+            case 2:
             case 3:
             case 4:
-            case 5:
                 what = "a save";
                 failure = pick(4) == 0 ? failure : 0;
                 files->SetOpenFailure(failure);
