@@ -180,6 +180,9 @@ void FileWriter::Wake() {
 
 void FileWriter::Loop() {
     while (true) {
+        // Read before the queue is looked at: a job queued before the stop was asked for is then found below and
+        // done here, off the model's lock, and not left to Stop.
+        const bool stopping = stop_.IsSet();
         bool have = false;
         {
             std::lock_guard<platform::Mutex> queue(queueMutex_);
@@ -194,7 +197,7 @@ void FileWriter::Loop() {
             continue;
         }
         // The queue is written out before a stop ends the worker.
-        if (stop_.IsSet()) {
+        if (stopping) {
             break;
         }
         platform::WaitReadable(wakeFd_, stop_);
