@@ -94,14 +94,18 @@ bool FileSystem::MakeDirectories(std::string_view unitPath) const {
 }
 
 // The host path of a file the card may write now; none, with errno set, for a path outside it or a card that
-// refuses writes.
-std::optional<std::string> FileSystem::WritablePath(std::string_view unitPath) const {
+// refuses writes (or, for new content, has no room for it).
+std::optional<std::string> FileSystem::WritablePath(std::string_view unitPath, bool newContent) const {
     std::optional<std::string> path = Resolve(unitPath);
     if (!path) {
         errno = EINVAL;
         return std::nullopt;
     }
     if (const int refusal = WriteRefusal(); refusal != 0) {
+        errno = refusal;
+        return std::nullopt;
+    }
+    if (const int refusal = newContent ? SpaceRefusal() : 0; refusal != 0) {
         errno = refusal;
         return std::nullopt;
     }
@@ -117,7 +121,11 @@ bool FileSystem::OpenRefused() const {
 }
 
 bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content, mode_t mode) const {
-    std::optional<std::string> path = WritablePath(unitPath);
+    return PrepareReplacement(unitPath, content, mode) && CommitReplacement(unitPath);
+}
+
+bool FileSystem::PrepareReplacement(std::string_view unitPath, std::string_view content, mode_t mode) const {
+    std::optional<std::string> path = WritablePath(unitPath, true);
     if (!path) {
         return false;
     }
@@ -155,16 +163,39 @@ bool FileSystem::ReplaceFile(std::string_view unitPath, std::string_view content
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
-    if (error == 0 && std::rename(temporary.c_str(), path->c_str()) != 0) {
-        error = errno;
-    }
     if (error != 0) {
         ::unlink(temporary.c_str());
         errno = error;  // why it failed, not what the clean-up met
         return false;
     }
+    return true;
+}
+
+bool FileSystem::CommitReplacement(std::string_view unitPath) const {
+    std::optional<std::string> path = WritablePath(unitPath);
+    if (!path) {
+        const int error = errno;
+        DiscardReplacement(unitPath);
+        errno = error;
+        return false;
+    }
+    const std::string temporary = TemporaryPathOf(*path);
+    if (std::rename(temporary.c_str(), path->c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        return false;
+    }
     BeforeSync();
     return DoSyncDirectory(DirectoryOf(*path));
+}
+
+void FileSystem::DiscardReplacement(std::string_view unitPath) const {
+    // The temporary file is the unit's own: removed even where the card refuses other changes, as far as it
+    // lets; one left behind is removed at the next start.
+    if (const std::optional<std::string> path = Resolve(unitPath)) {
+        ::unlink(TemporaryPathOf(*path).c_str());
+    }
 }
 
 bool FileSystem::ReadFile(std::string_view unitPath, std::string& content) const {

@@ -38,6 +38,15 @@ public:
     // card, EROFS for a write-protected one): the old file is then untouched, except when only the sync of
     // the directory failed (the new file is in place but may not outlive a power cut).
     bool ReplaceFile(std::string_view unitPath, std::string_view content, mode_t mode = 0664) const;
+    // The same in two steps, for a caller that has something to do between them (a file left unread in the
+    // place to move aside only once the new one is sure to be there): PrepareReplacement writes and flushes
+    // the temporary file and touches nothing else; CommitReplacement renames it over the file and syncs the
+    // directory; DiscardReplacement removes a prepared one that is not to go in. Each False with errno, as
+    // ReplaceFile: a failed preparation leaves no temporary file; a failed commit removes it and leaves the
+    // file's place as it was, except when only the sync of the directory failed (the new file is then in place).
+    bool PrepareReplacement(std::string_view unitPath, std::string_view content, mode_t mode = 0664) const;
+    bool CommitReplacement(std::string_view unitPath) const;
+    void DiscardReplacement(std::string_view unitPath) const;
 
     // The whole content of a plain file. False, with errno telling why and `content` untouched, when it cannot
     // be opened or read, or is no plain file (EISDIR for a folder in the file's place; a device or a pipe is
@@ -76,9 +85,12 @@ public:
 
 protected:
     virtual std::string Map(std::string_view unitPath) const = 0;
-    // The error number a write meets while the medium takes no new files (a simulated full card ENOSPC, a
-    // write-protected one EROFS); 0 while it takes them.
+    // The error number every change of the medium meets (a simulated write-protected card EROFS: no write, no
+    // rename, no removal); 0 while it takes them.
     virtual int WriteRefusal() const { return 0; }
+    // The error number a write of new content meets while the medium has no room for it (a simulated full card
+    // ENOSPC); 0 while it has. A rename or a removal needs no room and goes ahead.
+    virtual int SpaceRefusal() const { return 0; }
     // The error number every open of a file or folder meets before it opens anything (a simulated host short of
     // descriptors or memory); 0 while opens go ahead.
     virtual int OpenRefusal() const { return 0; }
@@ -94,7 +106,8 @@ protected:
     virtual void BeforeSync() const {}
 
 private:
-    std::optional<std::string> WritablePath(std::string_view unitPath) const;
+    // `newContent`: the change writes content, which a full medium refuses too.
+    std::optional<std::string> WritablePath(std::string_view unitPath, bool newContent = false) const;
     // True, with errno set, while OpenRefusal refuses every open.
     bool OpenRefused() const;
 };

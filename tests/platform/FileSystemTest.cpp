@@ -91,6 +91,46 @@ TEST(FileSystemTest, ReplaceFileSwapsTheWholeFileOrLeavesTheOldOne) {
     std::filesystem::remove_all(root);
 }
 
+// In two steps the new file waits beside the old one until it is committed, and a discarded one leaves nothing:
+// a caller can move the old file between them, knowing the new one is on the medium.
+TEST(FileSystemTest, APreparedReplacementGoesInOnlyWhenCommitted) {
+    char tmpl[] = "/tmp/fstest-XXXXXX";
+    std::string root = ::mkdtemp(tmpl);
+    platform::DirectoryFileSystem fs(root);
+    ASSERT_TRUE(fs.MakeDirectories("/board"));
+    const auto read = [&](const std::string& unitPath) {
+        std::string text;
+        EXPECT_TRUE(fs.ReadFile(unitPath, text)) << unitPath;
+        return text;
+    };
+    ASSERT_TRUE(fs.ReplaceFile("/board/state", "old"));
+    ASSERT_TRUE(fs.PrepareReplacement("/board/state", "new"));
+    EXPECT_EQ(read("/board/state"), "old");
+    EXPECT_EQ(read("/board/~state.tmp"), "new");
+    fs.DiscardReplacement("/board/state");
+    EXPECT_EQ(read("/board/state"), "old");
+    EXPECT_FALSE(std::filesystem::exists(root + "/board/~state.tmp"));
+
+    // The old file moved away in between: the new one takes the empty place.
+    ASSERT_TRUE(fs.PrepareReplacement("/board/state", "new"));
+    ASSERT_TRUE(fs.RenameFile("/board/state", "/board/state.bad"));
+    EXPECT_TRUE(fs.CommitReplacement("/board/state"));
+    EXPECT_EQ(read("/board/state"), "new");
+    EXPECT_EQ(read("/board/state.bad"), "old");
+    EXPECT_FALSE(std::filesystem::exists(root + "/board/~state.tmp"));
+
+    // A commit that cannot rename removes the prepared file and leaves the place as it was.
+    ASSERT_TRUE(fs.PrepareReplacement("/board/state", "lost"));
+    fs.SetWriteProtected(true);
+    errno = 0;
+    EXPECT_FALSE(fs.CommitReplacement("/board/state"));
+    EXPECT_EQ(errno, EROFS);
+    fs.SetWriteProtected(false);
+    EXPECT_EQ(read("/board/state"), "new");
+    EXPECT_FALSE(std::filesystem::exists(root + "/board/~state.tmp"));
+    std::filesystem::remove_all(root);
+}
+
 // Why a replacement failed stays in errno for the console line that says it, whatever the clean-up met.
 TEST(FileSystemTest, AFailedReplacementSaysWhy) {
     char tmpl[] = "/tmp/fstest-XXXXXX";

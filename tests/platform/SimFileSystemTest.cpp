@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ TEST(SimFileSystemTest, TheFreeSpaceCutsWritesAndCreates) {
     std::filesystem::remove_all(root);
 }
 
-// A full card takes no state file either, and says so as a full card.
+// A full card takes no state file either, and says so as a full card; what needs no room it still takes.
 TEST(SimFileSystemTest, AFullCardRefusesAReplacementAsFull) {
     char tmpl[] = "/tmp/simfs-XXXXXX";
     std::string root = ::mkdtemp(tmpl);
@@ -52,6 +53,13 @@ TEST(SimFileSystemTest, AFullCardRefusesAReplacementAsFull) {
     errno = 0;
     EXPECT_FALSE(card.ReplaceFile("/mnt/mmc/state", "x"));
     EXPECT_EQ(errno, ENOSPC);
+    // A rename or a removal needs no room: a full card still takes them.
+    {
+        std::ofstream(root + "/mnt/mmc/old") << "old";
+    }
+    EXPECT_TRUE(card.RenameFile("/mnt/mmc/old", "/mnt/mmc/old.bad"));
+    EXPECT_TRUE(card.RemoveFile("/mnt/mmc/old.bad"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/mnt/mmc/old.bad"));
     card.SetFreeSpace(-1);
     card.SetWriteProtected(true);
     errno = 0;

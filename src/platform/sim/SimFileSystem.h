@@ -51,10 +51,9 @@ protected:
     std::string Map(std::string_view unitPath) const override;
     int DoCreateNew(const std::string& hostPath) const override;
     ssize_t DoWrite(int fd, const void* data, size_t size) const override;
-    // A full card takes no replacement of a state file either.
-    int WriteRefusal() const override {
-        return freeSpace_.load() == 0 ? ENOSPC : DirectoryFileSystem::WriteRefusal();
-    }
+    // A full card takes no replacement of a state file either; a rename or a removal, which needs no room,
+    // it still takes.
+    int SpaceRefusal() const override { return freeSpace_.load() == 0 ? ENOSPC : 0; }
     void BeforeWrite() const override { Pause(writeMicros_); }
     void BeforeSync() const override;
 
