@@ -12,6 +12,8 @@
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
+#include "platform/PathUtils.h"
+#include "services/UnreadStateFiles.h"
 #include "services/FileWriter.h"
 
 std::string IniWrittenValue(std::string_view key, std::string_view value) {
@@ -40,21 +42,37 @@ void PrintWriteFailure(std::string_view unitPath, int error) {
 }
 
 int WriteIniText(const platform::FileSystem& files, std::string_view unitDir, std::string_view unitPath,
-                 std::string_view text, const char* failMessage, unsigned mode) {
+                 std::string_view text, const char* failMessage, unsigned mode, UnreadStateFiles* unread) {
     if (!unitDir.empty() && !files.MakeDirectories(unitDir)) {
         const int error = errno != 0 ? errno : EIO;
         platform::Con().Print("DIR not created\n");
         PrintWriteFailure(unitDir, error);
         return error;
     }
-    if (!files.ReplaceFile(unitPath, text, static_cast<mode_t>(mode))) {
-        const int error = errno != 0 ? errno : EIO;
+    const auto failed = [&](int error) {
         if (failMessage != nullptr) {
             platform::Con().Printf("%s\n", failMessage);
         }
         PrintWriteFailure(unitPath, error);
         return error;
+    };
+    // The new file is on the card before a file left unread in its place goes aside, so a save that cannot write
+    // (a full card, a host still short of descriptors) leaves that file where the next start reads it.
+    if (!files.PrepareReplacement(unitPath, text, static_cast<mode_t>(mode))) {
+        return failed(errno != 0 ? errno : EIO);
     }
+    UnreadFileKeeper keeper(files, unread, std::string(unitPath));
+    if (const int error = keeper.Begin(); error != 0) {
+        files.DiscardReplacement(unitPath);
+        return error;
+    }
+    if (!files.CommitReplacement(unitPath)) {
+        const int error = errno != 0 ? errno : EIO;
+        // A commit whose rename landed and whose folder sync alone failed has the new file in the place.
+        keeper.Finish(IsPlainFile(files, std::string(unitPath)));
+        return failed(error);
+    }
+    keeper.Finish(true);
     return 0;
 }
 
@@ -68,10 +86,7 @@ bool WriteIniFile(const platform::FileSystem& files, const CPanel& panel, std::s
         [&files, &unread = panel.GetUnreadStateFiles(), dir = std::string(unitDir), path = std::string(unitPath),
          failMessage, mode](const std::string& content) {
             // A file the unit could not read is the user's: it goes aside before anything writes over it.
-            if (const int error = KeepUnreadFileAside(files, unread, path); error != 0) {
-                return error;
-            }
-            return WriteIniText(files, dir, path, content, failMessage, mode);
+            return WriteIniText(files, dir, path, content, failMessage, mode, &unread);
         },
         [&panel, result, done = std::move(done)](int error) {
             *result = error == 0 && panel.Status().IsSDCardError() == 0;

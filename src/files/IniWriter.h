@@ -9,6 +9,7 @@
 #include "files/IniText.h"
 
 class CPanel;
+class UnreadStateFiles;
 namespace platform {
 class FileSystem;
 }
@@ -50,12 +51,15 @@ using SaveDone = std::function<void(bool written)>;
 // Writes a state file whole, now, on the calling thread: makes its directory `unitDir` (skipped when empty;
 // "DIR not created" when it cannot be made), replaces the file with `text` (the writer's `failMessage`, where
 // it has one, when that fails: the old file is then left as it was). A failure also says why
-// (PrintWriteFailure). 0 when written, else errno's reason. `mode`: the file's permission bits.
+// (PrintWriteFailure). 0 when written, else errno's reason. `mode`: the file's permission bits. With `unread`,
+// a file the unit left unread in the place is kept aside once the new file is ready (UnreadFileKeeper; the save
+// is refused where it cannot be kept).
 int WriteIniText(const platform::FileSystem& files, std::string_view unitDir, std::string_view unitPath,
-                 std::string_view text, const char* failMessage, unsigned mode = 0664);
+                 std::string_view text, const char* failMessage, unsigned mode = 0664,
+                 UnreadStateFiles* unread = nullptr);
 
 // Saves a state file through the panel's card worker: `text` is the snapshot, written by WriteIniText off the
-// lock, after a file the unit left unread in its place is kept aside (KeepUnreadFileAside; the save is refused
+// lock, keeping aside a file the unit left unread in its place (WriteIniText with the panel's marks; the save is refused
 // where it cannot be); `done` hears whether it was written, and a complete write counts as not written while
 // the panel's SD-card error flag is set, so a save on a card that reported an error is published as failed. Without a
 // running worker (the start-up, a test) the write is done at once and the answer is its result; with one the

@@ -149,24 +149,51 @@ void MarkIfHostRanShort(UnreadStateFiles& unread, const std::string& unitPath, c
     }
 }
 
-int KeepUnreadFileAside(const platform::FileSystem& files, UnreadStateFiles& unread, const std::string& unitPath) {
-    if (!unread.IsMarked(unitPath)) {
+int UnreadFileKeeper::Begin() {
+    aside_.clear();
+    if (unread_ == nullptr || !unread_->IsMarked(unitPath_)) {
         return 0;
     }
-    platform::Console& con = platform::Con();
-    const KeptAside kept = KeepAside(files, unitPath);
+    // Nothing of the user's in the place (gone since the read, or never there): nothing to keep.
+    if (!IsPlainFile(files_, unitPath_)) {
+        unread_->Unmark(unitPath_);
+        return 0;
+    }
+    const KeptAside kept = KeepAside(files_, unitPath_);
     if (kept.kept) {
-        unread.Unmark(unitPath);
-        con.Printf("%s, which the unit could not read, is kept as %s before the save writes a new one\n",
-                   unitPath.c_str(), kept.aside.c_str());
+        aside_ = kept.aside;
         return 0;
     }
     if (kept.error == ENOENT) {
-        // Gone since the read: nothing of the user's is left to write over.
-        unread.Unmark(unitPath);
+        unread_->Unmark(unitPath_);
         return 0;
     }
-    con.Printf("%s, which the unit could not read, cannot be kept %s (%s): the save does not write over it\n",
-               unitPath.c_str(), kept.Target().c_str(), kept.Why().c_str());
+    platform::Con().Printf("%s, which the unit could not read, cannot be kept %s (%s): the save does not write over "
+                           "it\n",
+                           unitPath_.c_str(), kept.Target().c_str(), kept.Why().c_str());
     return kept.error != 0 ? kept.error : EEXIST;
+}
+
+void UnreadFileKeeper::Finish(bool replaced) {
+    if (aside_.empty()) {
+        return;
+    }
+    platform::Console& con = platform::Con();
+    if (!replaced) {
+        // What counts is where the file is: a move back whose folder sync failed has put it back all the same.
+        if (files_.RenameFile(aside_, unitPath_) || (IsPlainFile(files_, unitPath_) && !IsNameTaken(files_, aside_))) {
+            aside_.clear();
+            return;
+        }
+        // It stays aside, and the place is empty: the next start names it as a file set aside earlier.
+        unread_->Unmark(unitPath_);
+        con.Printf("%s, which the unit could not read, is kept as %s: the save wrote nothing in its place\n",
+                   unitPath_.c_str(), aside_.c_str());
+        aside_.clear();
+        return;
+    }
+    unread_->Unmark(unitPath_);
+    con.Printf("%s, which the unit could not read, is kept as %s before the save writes a new one\n",
+               unitPath_.c_str(), aside_.c_str());
+    aside_.clear();
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 class FileSystem;
@@ -18,7 +19,7 @@ class UnreadStateFiles;
 //   a file kept before; the next save, which writes what the unit runs on now, then leaves the user's file alone.
 // - Its read failed for want of the host's resources (EMFILE, ENFILE, ENOMEM): nothing is wrong with the file,
 //   which stays where it is for the next start to read, marked in `unread` so that a save keeps it aside first
-//   (KeepUnreadFileAside). A file at fault that cannot be set aside (every name taken, or the rename failed) is
+//   (UnreadFileKeeper). A file at fault that cannot be set aside (every name taken, or the rename failed) is
 //   marked in the same way.
 // - It is not there but a file kept aside for it is: it was set aside earlier and no save has replaced it since,
 //   so each start says so again as the first did, naming the newest. Nothing is renamed.
@@ -31,9 +32,30 @@ bool SetAsideIfUnreadable(const platform::FileSystem& files, UnreadStateFiles& u
 // the unit runs without that part of the user's file, which is marked for a save to keep aside first.
 void MarkIfHostRanShort(UnreadStateFiles& unread, const std::string& unitPath, const UnitFileRead& read);
 
-// Before a save replaces the state file `unitPath`, on the card's worker: a file the unit left unread in its place
-// holds the user's text, which the unit runs without, so it is kept aside first under the next free name, as a
-// file at fault is, and the console says so. 0 when the save may write; else why the file could not be kept
-// (EEXIST: every name for a file kept aside is taken), and the save, which would take the user's text with it,
-// is refused.
-int KeepUnreadFileAside(const platform::FileSystem& files, UnreadStateFiles& unread, const std::string& unitPath);
+// A save's keep-aside of a file the unit left unread in the place of the state file `unitPath` (marked in `unread`):
+// the file holds the user's text, which the unit runs without, so it goes aside under the next free name, as a file
+// at fault does, before a new one takes its place. The save has its new file ready on the card first, so a save
+// that cannot write (a full card, a host still short of descriptors) moves nothing. Then, on the card's worker:
+// - Begin moves the file aside. 0 when the save may go on; else why the file could not be kept (EEXIST: every
+//   name for a file kept aside is taken), said on the console, and the save, which would take the user's text
+//   with it, is refused. A mark with no file in the place (a read the host could not serve cannot tell) is
+//   dropped: nothing is kept, and the save writes.
+// - Finish, after the save's last step: `replaced` when the new file is in the place; the file moved aside is then
+//   said to be kept and the mark is taken. Otherwise it goes back to its place, still marked, for the next start
+//   to read.
+// Without `unread` nothing is ever kept.
+class UnreadFileKeeper {
+public:
+    UnreadFileKeeper(const platform::FileSystem& files, UnreadStateFiles* unread, std::string unitPath)
+        : files_(files), unread_(unread), unitPath_(std::move(unitPath)) {}
+
+    int Begin();
+    void Finish(bool replaced);
+
+private:
+    const platform::FileSystem& files_;
+    UnreadStateFiles* unread_;
+    std::string unitPath_;
+    // Where Begin moved the file; empty when it moved nothing.
+    std::string aside_;
+};

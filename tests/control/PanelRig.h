@@ -26,6 +26,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Mutex.h"
 #include "platform/sim/CaptureConsole.h"
+#include "platform/sim/SimFileSystem.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SimSignalsBoard.h"
 #include "platform/sim/SimSystemClock.h"
@@ -102,7 +103,7 @@ protected:
     void SetUp() override {
         root = std::filesystem::temp_directory_path() / ("panel_rig_" + std::to_string(::getpid()));
         std::filesystem::create_directories(root);
-        files = std::make_unique<platform::DirectoryFileSystem>(root.string());
+        files = std::make_unique<platform::sim::SimFileSystem>(root.string());
         board = std::make_unique<platform::sim::SimSignalsBoard>(ticks, *files, 1704067200);
         signals = std::make_unique<CExtSignals>(*board, systemClock);
         chrom.SetUniqueNumber(900);
@@ -144,7 +145,8 @@ protected:
     platform::sim::ManualClock ticks{1000000};
     platform::sim::SimSystemClock systemClock{ticks};
     std::filesystem::path root;
-    std::unique_ptr<platform::DirectoryFileSystem> files;
+    // The simulated card, with its fault knobs.
+    std::unique_ptr<platform::sim::SimFileSystem> files;
     std::unique_ptr<platform::sim::SimSignalsBoard> board;
     std::unique_ptr<CExtSignals> signals;
     platform::AbsentBusDevice bus;

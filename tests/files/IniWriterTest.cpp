@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/sim/CaptureConsole.h"
 #include "platform/sim/SimFileSystem.h"
+#include "services/UnreadStateFiles.h"
 
 namespace {
 
@@ -191,4 +193,72 @@ TEST_F(IniWriterFileTest, AFailedWriteSaysWhy) {
         EXPECT_FALSE(Write("[A]\nK=" + std::string(4096, 'n') + "\n\n"));
     }
     EXPECT_TRUE(console.Contains("Settings not saved\nCannot write /mnt/mmc/SETTINGS/1.ini: File too large\n"));
+}
+
+namespace {
+
+// A card that fails at the moment a save's prepared file is to take a place its old file has left: it refuses
+// that rename and, where `staysFailed`, every change after it.
+class CardFailingAtTheCommit : public platform::sim::SimFileSystem {
+public:
+    using SimFileSystem::SimFileSystem;
+    bool staysFailed = false;
+
+protected:
+    int WriteRefusal() const override {
+        if (failed_ && staysFailed) {
+            return EIO;
+        }
+        if (!std::filesystem::exists(Root() + kWriterFile) &&
+            std::filesystem::exists(Root() + std::string(kWriterDir) + "/~1.tmp")) {
+            failed_ = true;
+            return EIO;
+        }
+        return SimFileSystem::WriteRefusal();
+    }
+
+private:
+    mutable bool failed_ = false;
+};
+
+}  // namespace
+
+// The file the unit left unread has gone aside and the new one cannot take its place: it goes back, still marked,
+// and nothing is said to be kept. Where it cannot go back either, it is said to be kept where it is, and unmarked:
+// the next start names it as a file set aside.
+TEST_F(IniWriterFileTest, AFileLeftUnreadGoesBackWhereTheNewOneCannotTakeItsPlace) {
+    for (const bool staysFailed : {false, true}) {
+        SCOPED_TRACE(staysFailed ? "the card refuses every change after" : "the card fails once");
+        CardFailingAtTheCommit card(root);
+        card.staysFailed = staysFailed;
+        ASSERT_TRUE(card.MakeDirectories(kWriterDir));
+        std::ofstream(root + kWriterFile) << "[A]\nK=user\n\n";
+        UnreadStateFiles unread;
+        unread.Mark(kWriterFile);
+        console.Clear();
+
+        EXPECT_EQ(WriteIniText(card, kWriterDir, kWriterFile, "[A]\nK=1\n\n", "Settings not saved", 0664, &unread),
+                  EIO);
+        EXPECT_TRUE(console.Contains("Settings not saved\nCannot write /mnt/mmc/SETTINGS/1.ini: Input/output error\n"))
+            << console.Text();
+        EXPECT_FALSE(std::filesystem::exists(root + kWriterDir + "/~1.tmp"));
+        const std::string aside = std::string(kWriterDir) + "/1.bad";
+        if (!staysFailed) {
+            EXPECT_EQ(Read(), "[A]\nK=user\n\n");
+            EXPECT_FALSE(std::filesystem::exists(root + aside));
+            EXPECT_TRUE(unread.IsMarked(kWriterFile));
+            EXPECT_FALSE(console.Contains("kept")) << console.Text();
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(root + kWriterFile));
+            std::ifstream in(root + aside);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                      "[A]\nK=user\n\n");
+            EXPECT_FALSE(unread.IsMarked(kWriterFile));
+            EXPECT_TRUE(console.Contains("/mnt/mmc/SETTINGS/1.ini, which the unit could not read, is kept as " + aside +
+                                         ": the save wrote nothing in its place\n"))
+                << console.Text();
+        }
+        std::filesystem::remove(root + kWriterFile);
+        std::filesystem::remove(root + aside);
+    }
 }

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,6 +118,21 @@ protected:
         }
         unitPanel->GetFileWriter().Stop();
         return unitPanel->Status().GetCommandResult();
+    }
+
+    // The roads a save of the file comes by: written at once (as in the start-up), and the save command from a
+    // PC and from the panel, on the card's worker. True when it answers that the file was written.
+    struct Road {
+        const char* what;
+        std::function<bool(const StateFile&)> save;
+    };
+    std::vector<Road> SaveRoads() {
+        return {
+            {"written at once, as in the start-up", [this](const StateFile& f) { return Save(f); }},
+            {"the save command from a PC", [this](const StateFile& f) { return SaveByCommand(f, 1) == 1; }},
+            {"the save command from the panel",
+             [this](const StateFile& f) { return SaveByCommand(f, panel_rig::kFromPanel) == 1; }},
+        };
     }
 
     // The reads after the start: a late board's of either file, and the configuration's re-reads for an accessory,
@@ -348,16 +364,7 @@ TEST_F(UnreadableStateFileTest, ASaveKeepsAFileTheHostCouldNotReadAsideBeforeItW
     std::vector<Reading> readings = LaterReads();
     readings.push_back({&kArch, "the start's read", [this] { EXPECT_FALSE(Read(kArch)); }});
     readings.push_back({&kConfig, "the start's read", [this] { EXPECT_FALSE(Read(kConfig)); }});
-    struct Road {
-        const char* what;
-        std::function<bool(const StateFile&)> save;
-    };
-    const Road roads[] = {
-        {"written at once, as in the start-up", [this](const StateFile& f) { return Save(f); }},
-        {"the save command from a PC", [this](const StateFile& f) { return SaveByCommand(f, 1) == 1; }},
-        {"the save command from the panel",
-         [this](const StateFile& f) { return SaveByCommand(f, panel_rig::kFromPanel) == 1; }},
-    };
+    const std::vector<Road> roads = SaveRoads();
     for (const Reading& reading : readings) {
         const StateFile& file = *reading.file;
         for (const int error : {EMFILE, ENFILE, ENOMEM}) {
@@ -392,19 +399,153 @@ TEST_F(UnreadableStateFileTest, ASaveKeepsAFileTheHostCouldNotReadAsideBeforeItW
     }
 }
 
+// A save that cannot write its new file, on a host still short of descriptors or memory or on a full card, moves
+// nothing: the file the read left unread stays in its place as it was, still marked, the console says that the save
+// failed and why and keeps nothing, and the next start, with the host serving, reads the file whole. So for the
+// user's file that the start could not read, and for the unit's own file that a later read could not.
+TEST_F(UnreadableStateFileTest, ASaveThatCannotWriteLeavesTheFileLeftUnreadInItsPlace) {
+    std::vector<Reading> readings = LaterReads();
+    readings.push_back({&kArch, "the start's read", [this] { EXPECT_FALSE(Read(kArch)); }});
+    readings.push_back({&kConfig, "the start's read", [this] { EXPECT_FALSE(Read(kConfig)); }});
+    // What the save meets: the host still short, with the read's error, or a full card after a read short of
+    // descriptors.
+    const struct {
+        const char* what;
+        int readError;
+        std::function<void(bool)> set;
+        int saveError;
+    } meets[] = {
+        {"still short of descriptors", EMFILE, [this](bool on) { files->SetOpenFailure(on ? EMFILE : 0); }, EMFILE},
+        {"still short of system descriptors", ENFILE, [this](bool on) { files->SetOpenFailure(on ? ENFILE : 0); },
+         ENFILE},
+        {"still short of memory", ENOMEM, [this](bool on) { files->SetOpenFailure(on ? ENOMEM : 0); }, ENOMEM},
+        {"a full card", EMFILE, [this](bool on) { files->SetFreeSpace(on ? 0 : -1); }, ENOSPC},
+    };
+    const std::vector<Road> roads = SaveRoads();
+    for (const Reading& reading : readings) {
+        const StateFile& file = *reading.file;
+        const bool startRead = std::string(reading.what) == "the start's read";
+        for (const auto& meet : meets) {
+            for (const Road& road : roads) {
+                SCOPED_TRACE(std::string(file.what) + ", " + reading.what + ", " + meet.what + ", " + road.what);
+                if (startRead) {
+                    Place(file.path, file.userText);
+                } else {
+                    ASSERT_TRUE(Save(file));
+                }
+                const std::string before = HostText(file.path);
+                files->SetOpenFailure(meet.readError);
+                reading.read();
+                files->SetOpenFailure(0);
+                ASSERT_TRUE(unitPanel->GetUnreadStateFiles().IsMarked(file.path));
+                console.Take();
+
+                meet.set(true);
+                EXPECT_FALSE(road.save(file));
+                meet.set(false);
+                EXPECT_EQ(HostText(file.path), before);
+                EXPECT_FALSE(Exists(file.aside));
+                EXPECT_FALSE(Exists(std::string(file.folder) + "/~1.tmp"));
+                EXPECT_TRUE(unitPanel->GetUnreadStateFiles().IsMarked(file.path));
+                EXPECT_TRUE(console.Contains("Cannot write " + std::string(file.path) + ": " +
+                                             std::strerror(meet.saveError) + "\n"))
+                    << console.Text();
+                EXPECT_FALSE(console.Contains("kept")) << console.Text();
+
+                Restart();
+                console.Take();
+                EXPECT_TRUE(Read(file)) << console.Text();
+                EXPECT_EQ(HostText(file.path), before);
+                if (startRead && &file == &kArch) {
+                    EXPECT_EQ(unitChrom->GetDataSaveEnable(), 1);
+                }
+                std::filesystem::remove(Host(file.path));
+            }
+        }
+    }
+}
+
+// A mark on a file that is not in its place (a read short of descriptors cannot tell whether one is there) keeps
+// nothing and refuses nothing: the save writes, though every name for a file kept aside is taken.
+TEST_F(UnreadableStateFileTest, AMarkWithNoFileInItsPlaceHoldsNoSaveOff) {
+    for (const StateFile* file : {&kArch, &kConfig}) {
+        SCOPED_TRACE(file->what);
+        for (int n = 1; n <= kKeptMax; ++n) {
+            Place(file->Kept(n), "kept before\n");
+        }
+        files->SetOpenFailure(EMFILE);
+        EXPECT_FALSE(Read(*file));
+        files->SetOpenFailure(0);
+        console.Take();
+        EXPECT_TRUE(Save(*file));
+        EXPECT_TRUE(Exists(file->path));
+        EXPECT_FALSE(console.Contains("kept")) << console.Text();
+        EXPECT_FALSE(unitPanel->GetUnreadStateFiles().IsMarked(file->path));
+        for (int n = 1; n <= kKeptMax; ++n) {
+            EXPECT_EQ(HostText(file->Kept(n)), "kept before\n");
+        }
+        panel.Status().TakeUnreadableFiles();
+        std::filesystem::remove(Host(file->path));
+        for (int n = 1; n <= kKeptMax; ++n) {
+            std::filesystem::remove(Host(file->Kept(n)));
+        }
+    }
+}
+
+// A file kept aside goes one above the highest name taken, not under the lowest free one, so the highest is always
+// the newest: with only "1-2.bad" on the card the next is "1-3.bad", by a read that sets a file at fault aside and
+// by a save that keeps a file the host could not read; a read that then finds no file names "1-3.bad".
+TEST_F(UnreadableStateFileTest, AFileKeptAsideGoesOneAboveTheHighestNameTaken) {
+    for (const StateFile* file : {&kArch, &kConfig}) {
+        for (const bool bySave : {false, true}) {
+            SCOPED_TRACE(std::string(file->what) + (bySave ? ", a save" : ", a read"));
+            Place(file->Kept(2), "kept before\n");
+            const std::string bytes = bySave ? std::string(file->userText) : RandomBytes();
+            Place(file->path, bytes);
+            console.Take();
+            files->SetOpenFailure(bySave ? EMFILE : 0);
+            EXPECT_FALSE(Read(*file));
+            files->SetOpenFailure(0);
+            if (bySave) {
+                EXPECT_TRUE(Save(*file));
+                EXPECT_TRUE(console.Contains(" is kept as " + file->Kept(3) + " before")) << console.Text();
+                std::filesystem::remove(Host(file->path));
+            } else {
+                EXPECT_TRUE(console.Contains("the file is kept as " + file->Kept(3) + "\n")) << console.Text();
+            }
+            EXPECT_EQ(HostText(file->Kept(3)), bytes);
+            EXPECT_FALSE(Exists(file->aside));
+            EXPECT_EQ(HostText(file->Kept(2)), "kept before\n");
+
+            console.Take();
+            EXPECT_FALSE(Read(*file));
+            EXPECT_TRUE(console.Contains(" was set aside earlier as unreadable and is kept as " + file->Kept(3) + ":"))
+                << console.Text();
+            panel.Status().TakeUnreadableFiles();
+            std::filesystem::remove(Host(file->Kept(2)));
+            std::filesystem::remove(Host(file->Kept(3)));
+        }
+    }
+}
+
 // Where the file left unread cannot be kept aside (every name for a file kept aside is taken, or the card refuses
-// the rename), the save does not write over it: it is refused and says why, and the file waits in its place for a
-// save that can keep it. A file at fault that the read could not set aside is refused in the same way.
+// the rename once the new file is ready), the save does not write over it: it is refused and says why, and the file
+// waits in its place for a save that can keep it. A card that refuses every write keeps the file in its place too,
+// and a file at fault that the read could not set aside is refused in the same way.
 TEST_F(UnreadableStateFileTest, AFileLeftUnreadThatCannotBeKeptAsideIsNotWrittenOver) {
     struct Obstacle {
         const char* what;
         std::function<void(const StateFile&)> raise;
         std::function<void(const StateFile&)> clear;
-        // The console's words after "cannot be kept " for the save, and where the file goes once it is cleared.
-        std::function<std::string(const StateFile&)> why;
+        // What the console says of the refused save, and where the file goes once the obstacle is cleared.
+        std::function<std::string(const StateFile&)> line;
         int keptAt;
     };
     const auto keptBefore = [](int n) { return "kept before " + std::to_string(n) + "\n"; };
+    const auto notKept = [](const StateFile& f, const std::string& why) {
+        return std::string(f.path) + ", which the unit could not read, cannot be kept " + why +
+               ": the save does not write over it\n";
+    };
     const Obstacle obstacles[] = {
         {"every name taken",
          [&](const StateFile& f) {
@@ -413,13 +554,22 @@ TEST_F(UnreadableStateFileTest, AFileLeftUnreadThatCannotBeKeptAsideIsNotWritten
              }
          },
          [&](const StateFile& f) { std::filesystem::remove(Host(f.Kept(kKeptMax))); },
-         [](const StateFile& f) {
-             return "aside (" + f.Kept(kKeptMax) + ", the last name for a file kept aside, is taken)";
+         [&](const StateFile& f) {
+             return notKept(f, "aside (" + f.Kept(kKeptMax) + ", the last name for a file kept aside, is taken)");
          },
          kKeptMax},
-        {"the card refuses the rename", [&](const StateFile&) { files->SetWriteProtected(true); },
+        // The new file is flushed, then the card goes write-protected: the rename aside is refused.
+        {"the card refuses the rename",
+         [&](const StateFile&) { files->SetSyncHook([this] { files->SetWriteProtected(true); }); },
+         [&](const StateFile&) {
+             files->SetSyncHook(nullptr);
+             files->SetWriteProtected(false);
+         },
+         [&](const StateFile& f) { return notKept(f, "as " + std::string(f.aside) + " (Read-only file system)"); },
+         1},
+        {"the card refuses every write", [&](const StateFile&) { files->SetWriteProtected(true); },
          [&](const StateFile&) { files->SetWriteProtected(false); },
-         [](const StateFile& f) { return "as " + std::string(f.aside) + " (Read-only file system)"; }, 1},
+         [](const StateFile& f) { return "Cannot write " + std::string(f.path) + ": Read-only file system\n"; }, 1},
     };
     for (const Obstacle& obstacle : obstacles) {
         for (const StateFile* file : {&kArch, &kConfig}) {
@@ -428,24 +578,35 @@ TEST_F(UnreadableStateFileTest, AFileLeftUnreadThatCannotBeKeptAsideIsNotWritten
                              (hostShort ? ", host short of descriptors" : ", file at fault"));
                 const std::string bytes = hostShort ? std::string(file->userText) : RandomBytes();
                 Place(file->path, bytes);
-                obstacle.raise(*file);
+                // The read of a file at fault cannot set it aside either: every name is taken, or the card is
+                // write-protected while it reads.
+                const bool namesTaken = obstacle.keptAt == kKeptMax;
+                if (namesTaken) {
+                    obstacle.raise(*file);
+                }
                 files->SetOpenFailure(hostShort ? EMFILE : 0);
+                files->SetWriteProtected(!hostShort && !namesTaken);
                 EXPECT_FALSE(Read(*file));
                 files->SetOpenFailure(0);
+                files->SetWriteProtected(false);
                 ASSERT_EQ(HostText(file->path), bytes);
                 if (!hostShort) {
                     EXPECT_TRUE(console.Contains(std::string(file->path) + " cannot be read (no section of its own): "
                                                  "the unit runs on its defaults; it cannot be kept "))
                         << console.Text();
                 }
+                if (!namesTaken) {
+                    obstacle.raise(*file);
+                }
                 console.Take();
 
                 EXPECT_FALSE(Save(*file));
+                files->SetSyncHook(nullptr);
                 EXPECT_EQ(HostText(file->path), bytes);
-                EXPECT_TRUE(console.Contains(std::string(file->path) +
-                                             ", which the unit could not read, cannot be kept " + obstacle.why(*file) +
-                                             ": the save does not write over it\n"))
-                    << console.Text();
+                EXPECT_EQ(Exists(file->aside), namesTaken);
+                EXPECT_FALSE(Exists(std::string(file->folder) + "/~1.tmp"));
+                EXPECT_TRUE(console.Contains(obstacle.line(*file))) << console.Text();
+                EXPECT_FALSE(console.Contains(" is kept as ")) << console.Text();
 
                 obstacle.clear(*file);
                 EXPECT_TRUE(Save(*file));
@@ -523,29 +684,38 @@ TEST_F(UnreadableStateFileTest, ASecondKeepAsideGoesUnderTheNextNameAndLeavesThe
     }
 }
 
-// A host short of descriptors refuses the folder's sync after the keep-aside's rename too, since the sync opens the
-// folder: the file has moved all the same, so it is kept, and the save goes on to write (which that host refuses
-// as well). The next save writes over the unit's own file alone.
+// A host that runs short of descriptors once the new file is flushed refuses the folder's sync after the
+// keep-aside's rename, since the sync opens the folder: the file has moved all the same, so it is kept, and the new
+// file goes in its place, though its own folder sync fails too and the save answers that it failed. The next save
+// writes over the unit's own file alone.
 TEST_F(UnreadableStateFileTest, AKeepAsideWhoseFolderSyncFailedHasKeptTheFile) {
     for (const StateFile* file : {&kArch, &kConfig}) {
         SCOPED_TRACE(file->what);
         Place(file->path, file->userText);
         files->SetOpenFailure(EMFILE);
         EXPECT_FALSE(Read(*file));
+        files->SetOpenFailure(0);
         console.Take();
+        files->SetSyncHook([this] { files->SetOpenFailure(EMFILE); });
         EXPECT_FALSE(Save(*file));
+        files->SetSyncHook(nullptr);
         files->SetOpenFailure(0);
         EXPECT_TRUE(console.Contains(std::string(file->path) + ", which the unit could not read, is kept as " +
                                      file->aside + " before the save writes a new one\n"))
             << console.Text();
+        EXPECT_TRUE(console.Contains("Cannot write " + std::string(file->path) + ": Too many open files\n"))
+            << console.Text();
         EXPECT_FALSE(console.Contains("cannot be kept")) << console.Text();
         EXPECT_EQ(HostText(file->aside), file->userText);
-        EXPECT_FALSE(Exists(file->path));
+        ASSERT_TRUE(Exists(file->path));
+        const std::string own = HostText(file->path);
+        EXPECT_NE(own, file->userText);
 
         console.Take();
         EXPECT_TRUE(Save(*file));
         EXPECT_FALSE(console.Contains("which the unit could not read")) << console.Text();
         EXPECT_EQ(HostText(file->aside), file->userText);
+        EXPECT_EQ(HostText(file->path), own);
         EXPECT_FALSE(Exists(file->Kept(2)));
 
         panel.Status().TakeUnreadableFiles();
@@ -572,7 +742,10 @@ TEST_F(UnreadableStateFileTest, TheReadsForALateBoardSetAnUnreadableFileAsideToo
 // files, with the host serving the reads or short of descriptors or memory; late boards' reads and the
 // configuration's re-reads run, some while the host is short; saves come by every road, some while the host is
 // short. After every step each text the user placed is still on the card whole (unless a start read it whole: the
-// unit runs on it then, and a save writes it anew), and every file kept aside before is there as it was.
+// unit runs on it then, and a save writes it anew), and every file kept aside before is there as it was. After every
+// save, whatever it answered, the file's place holds a file where it held one (the new one, or, where the save
+// failed, the one that was there); and every start whose reads the host serves reads the newest whole text that the
+// user placed or a save wrote there, unless the user placed a text at fault after it.
 TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlaced) {
     std::mt19937 random(2026);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -583,14 +756,18 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
     const StateFile* const both[] = {&kArch, &kConfig};
     // The texts the user placed that no start has read whole.
     std::map<const StateFile*, std::vector<std::string>> userTexts;
+    // The newest whole text the user placed or a save wrote in the file's place; none after a text at fault.
+    std::map<const StateFile*, std::optional<std::string>> newestWhole;
     int placed = 0;
     const auto placeUserText = [&](const StateFile& file) {
         ++placed;
         std::string text;
+        newestWhole[&file].reset();
         switch (pick(3)) {
             case 0:
                 text = file.userText;
                 text.insert(text.find("\n\n"), "\nPlaced=" + std::to_string(placed));
+                newestWhole[&file] = text;
                 break;
             case 1: {
                 std::mt19937 bytes(static_cast<unsigned>(placed));
@@ -621,14 +798,23 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
         }
         return kept;
     };
-    const auto startReads = [&] {
+    int step = -1;
+    // `serving`: the host serves every read.
+    const auto startReads = [&](bool serving) {
         for (const StateFile* file : both) {
             const std::string before = Exists(file->path) ? HostText(file->path) : std::string();
-            files->SetOpenFailure(someFailure());
+            const int failure = serving ? 0 : someFailure();
+            files->SetOpenFailure(failure);
             const bool readWhole = Read(*file);
             files->SetOpenFailure(0);
             if (readWhole) {
                 std::erase(userTexts[file], before);
+            }
+            if (const std::optional<std::string>& newest = newestWhole[file]; newest && failure == 0) {
+                EXPECT_TRUE(Exists(file->path) && before == *newest)
+                    << "step " << step << ": the start does not find the newest whole text in " << file->path << ":\n"
+                    << newest->substr(0, 80);
+                EXPECT_TRUE(readWhole) << "step " << step << ": the start did not read " << file->path;
             }
         }
     };
@@ -647,14 +833,19 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
     for (const StateFile* file : both) {
         placeUserText(*file);
     }
-    startReads();
-    for (int step = 0; step < 400; ++step) {
+    startReads(false);
+    // A user who saw a save fail often restarts the unit next, on a host that serves again, and places nothing.
+    bool restartNext = false;
+    for (step = 0; step < 400; ++step) {
         const StateFile* file = both[pick(2)];
         std::map<std::string, std::string> keptBefore = keptFiles();
         // What the host refuses during the step (the start's reads draw their own).
         int failure = someFailure();
         std::string what;
-        switch (pick(6)) {
+        const bool afterFailedSave = restartNext;
+        const int kind = restartNext ? 5 : pick(6);
+        restartNext = false;
+        switch (kind) {
             case 0:
             case 1: {
                 const Reading& reading = laterReads[static_cast<size_t>(pick(static_cast<int>(laterReads.size())))];
@@ -667,13 +858,26 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
             case 2:
             case 3:
             case 4:
+            {
                 what = "a save";
                 failure = pick(4) == 0 ? failure : 0;
+                const bool heldOne = Exists(file->path);
+                const std::string held = heldOne ? HostText(file->path) : std::string();
                 files->SetOpenFailure(failure);
-                if (unitFileSaves(*file)) {
+                const bool written = unitFileSaves(*file);
+                files->SetOpenFailure(0);
+                if (written) {
                     EXPECT_FALSE(isUserText(*file, HostText(file->path))) << "step " << step;
+                    newestWhole[file] = HostText(file->path);
+                } else {
+                    if (heldOne) {
+                        EXPECT_TRUE(Exists(file->path) && HostText(file->path) == held)
+                            << "step " << step << ": a save that failed took the file from " << file->path;
+                    }
+                    restartNext = pick(2) == 0;
                 }
                 break;
+            }
             default:
                 what = "a start";
                 failure = 0;
@@ -687,12 +891,13 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
                             return !Exists(f->path) || HostText(f->path) != text;
                         });
                     }
-                    if (pick(2) == 0 && (!Exists(f->path) || !isUserText(*f, HostText(f->path)))) {
+                    if (!afterFailedSave && pick(2) == 0 &&
+                        (!Exists(f->path) || !isUserText(*f, HostText(f->path)))) {
                         placeUserText(*f);
                     }
                 }
                 keptBefore = keptFiles();
-                startReads();
+                startReads(afterFailedSave);
                 break;
         }
         files->SetOpenFailure(0);
