@@ -69,4 +69,5 @@ unit_options=(--link-ports "$tcp:$udp:$answer" "${example_args[@]}")
 start_unit
 wait_for_line "Sleep 20 sec..."
 stop_unit
+stopped_during_search "$out"
 echo "host program: passed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The front panel drawn in the terminal ("--panel"), as a user meets it in an 80 x 24 terminal (a detached
 # tmux session): the panel's frame appears, the console goes to console.log in the data directory, Ctrl-C
-# ends the program in order promptly with exit code 0 and the terminal as it was, and a ":power"
+# ends the program in order with exit code 0 and the terminal as it was, without waiting out the board search
+# it came in, and a ":power"
 # command line reaches the operator (the unit powers off, and the terminal is back too), a TCP port that
 # cannot be bound stays in sight above the console lines, and the keys typed
 # there work the unit's menus: SETTING, down to "TimeFailWait=", 121 and ENTER show the value kept (120); with
@@ -54,6 +55,7 @@ grep -qF "┌────────────────────┐   F
 grep -qF "Sleep 20 sec..." "$out" || fail "the console lines are not shown under the panel:"
 tmux -L "$socket" send-keys C-c
 expect_end "$stop_limit"
+stopped_during_search "$log"
 
 # Waits until the display's rows (the first lines of the screen) hold the text.
 wait_for_display() {

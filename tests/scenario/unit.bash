@@ -60,6 +60,15 @@ stop_unit() {
     grep -qaF "Stopped at " "$out" || fail "no orderly stop:"
     ! grep -qaE "pure virtual|terminate called" "$out" || fail "ended abnormally:"
 }
+# A stop while the unit searches for its boards (its 20 s wait) did not wait the search out: the orderly
+# stop's line comes before anything the search's end prints. The order, not the time the stop took, shows it.
+stopped_during_search() {  # the console's file
+    local stopped
+    [ "$1" = "$out" ] || cp "$1" "$out"
+    stopped=$(grep -anm1 "^Stopped at " "$out" | cut -d: -f1)
+    [ -n "$stopped" ] || fail "no orderly stop:"
+    ! head -n "$stopped" "$out" | grep -qaF "CountIntDev = " || fail "the stop waited for the board search's end:"
+}
 
 # The simulated room at 148 degrees, just below the 150 that a flame detector's block must reach before its
 # flame may be lit (the unit keeps that block no cooler): the zones of the warm method start a few degrees
