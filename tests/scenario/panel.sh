@@ -44,21 +44,29 @@ expect_end() {
 
 start_panel
 wait_for_log "Sleep 20 sec..."
-tmux -L "$socket" capture-pane -p > "$out"
+# The screen once it shows that line.
+sync_screen
+cp "$scratch/screen" "$out"
 grep -qF "┌────────────────────┐   Front panel (simulated)" "$out" || fail "no panel frame on the screen:"
 grep -qF "Sleep 20 sec..." "$out" || fail "the console lines are not shown under the panel:"
 tmux -L "$socket" send-keys C-c
 expect_end
 stopped_during_search "$log"
 
-# The display row with the cursor mark.
-cursor_row() { tmux -L "$socket" capture-pane -p | display_rows | grep -F "◄"; }
-cursor_row_is_not() { [ "$(cursor_row)" != "$1" ]; }
+# Sets $row to the display row with the cursor mark, on the screen with every key pressed so far.
+read_cursor_row() {
+    current_screen
+    row=$(display_rows <"$scratch/screen" | grep -F "◄")
+}
+# The same on the screen as it is now (drawn no earlier than the last screen read).
+cursor_row_now() { tmux -L "$socket" capture-pane -p | display_rows | grep -F "◄"; }
+cursor_row_is_not() { [ "$(cursor_row_now)" != "$1" ]; }
 # Presses DOWN until the cursor row holds the text, at most 30 times (the cursor wraps at the end of a list).
 move_to() {
     local n
     for n in $(seq 30); do
-        cursor_row | grep -qF -- "$1" && return
+        read_cursor_row
+        grep -qF -- "$1" <<<"$row" && return
         press Down
     done
     tmux -L "$socket" capture-pane -p > "$out"
@@ -84,7 +92,8 @@ press d
 move_to "ПИД-1"
 press Enter
 move_to "Сигнал"
-signal=$(cursor_row)
+read_cursor_row
+signal=$row
 [[ $signal =~ [0-9] ]] || { tmux -L "$socket" capture-pane -p > "$out"; fail "the FID's signal row shows no value; the screen:"; }
 # A signal that stays at one value ends the run at the hang limit.
 wait_until "change of the FID's signal row from \"$signal\"" cursor_row_is_not "$signal"
@@ -181,7 +190,8 @@ for n in $(seq 12); do
     tmux -L "$socket" send-keys ":x$n" Enter
 done
 wait_for_log "SimOperator: not a command: x12"
-tmux -L "$socket" capture-pane -p > "$out"
+sync_screen
+cp "$scratch/screen" "$out"
 ! grep -qF "Link listening on" "$out" || fail "the listening line is still in sight:"
 grep -qF "! PC TCP port $held cannot be bound (" "$out" || fail "the panel does not show the port that cannot be bound:"
 kill "$holder"
