@@ -36,16 +36,25 @@ saw_stage() { grep -qxE -- "stage $1 at .*" "$stages"; }
 wait_for_stage() { wait_until "stage $1 seen by the PC" saw_stage "$1"; }
 starts_above() { [ "$(grep -acF "Pressing Start 1 Panel" "$log")" -gt "$1" ]; }
 # The start key pressed and let go once the unit has seen it held (its keyboard pass reads the signals board
-# every 100 ms, later on a busy machine).
+# every 100 ms, later on a busy machine). An accepted press holds the next one off for ten keyboard passes, and
+# a key still held when that ends is no new press: ten keys that do nothing here (F3), each handled in a pass of
+# its own after the key was let go, make sure the unit can take the next press.
 press_start() {
-    local before
+    local before n
     before=$(grep -acF "Pressing Start 1 Panel" "$log")
     tmux -L "$socket" send-keys F5
     wait_until "start key seen held" starts_above "$before"
     tmux -L "$socket" send-keys F5
+    for n in $(seq 10); do
+        press F3
+    done
 }
 
 lay_warm_card
+# The warm method's last hold made as long as the hang limit: the start key stops the analysis long before it
+# could end by itself, however slow the host; a stop that does not work still ends the run.
+sed -i "s/^IsoTherm4=.*/IsoTherm4=$((hang_limit / 60))/" "$data/mnt/mmc/Methods/1"
+grep -qx "IsoTherm4=$((hang_limit / 60))" "$data/mnt/mmc/Methods/1" || fail "the warm method's last hold was not set:"
 start_panel
 wait_for_log "CKeyBoard: KeyBoardProc created)))"
 wait_for_log "ListenThreadProc: HELLO pid = "
@@ -66,8 +75,6 @@ press_start
 wait_for_stage 4
 press_start
 wait_for_stage 9
-# The key that started the analysis holds further presses off for ten keyboard passes (a second).
-sleep 3
 press_start
 if ! wait "$watching"; then
     grep -q "^hung: " "$stages" && hung "end of the analysis seen by the PC"
