@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The simulated unit with its usual accessories: the liquid sampler on port 0 and the hydrogen sensor on port 3
-# announce themselves and are detected, and the unit still ends on Ctrl-C promptly. A wrong
+# announce themselves and are detected, and the unit still ends on Ctrl-C in order. A wrong
 # --accessory value ends the program with its usage before anything starts.
 source "$(dirname "$0")/unit.bash"
 

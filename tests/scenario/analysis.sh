@@ -19,8 +19,8 @@ lay_warm_card
     "${unit_options[@]}") <&3 >"$out" 2>&1 &
 pid=$!
 wait_for_line "ListenThreadProc: HELLO pid = "
-# The limit only ends a hung run: the warm zones are ready within a minute or two even under a sanitizer.
-"$client" --port "$tcp" --timeout 400 >"$scratch/client" 2>&1 || fail "the client failed: $(cat "$scratch/client")"
+# The client's run (the warm zones' heating, the analysis) is one wait: it ends at the hang limit only when hung.
+"$client" --port "$tcp" --timeout "$hang_limit" >"$scratch/client" 2>&1 || fail "the client failed: $(cat "$scratch/client")"
 cat "$scratch/client"
 grep -qF "stage 9 (analysis)" "$scratch/client" || fail "no analysis:"
 grep -qF "analysis ended after" "$scratch/client" || fail "the analysis did not end by itself:"
@@ -29,16 +29,18 @@ grep -qF "analysis ended after" "$scratch/client" || fail "the analysis did not 
 # A second's press of the power button: a unit still hot (the warm room never lets it cool) goes to cooling
 # first, and a new press switches it off at once, as an operator does who will not wait; the program then ends
 # in order. Each press comes two seconds after the one before, so the unit sees the button let go between them;
-# a press it took for the one before (a machine too busy to look) is simply made again, up to the time limit.
+# a press it took for the one before (a machine too busy to look) is simply made again, up to the hang limit:
+# the pause paces the presses, the unit's line decides.
 echo power >&3
 wait_for_line "PowerButtonProcessing: FINISHED"
-for _ in $(seq $((limit / 2))); do
-    grep -qaF "PowerOff: SendPowerOff" "$out" || ! kill -0 "$pid" 2>/dev/null && break
+end=$((SECONDS + hang_limit))
+until grep -qaF "PowerOff: SendPowerOff" "$out" || ! kill -0 "$pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$end" ] || hung "power-off after a new press of the power button"
     sleep 2
     echo power >&3
 done
-timeout "$limit" tail -s 0.1 -f --pid="$pid" /dev/null
-[ $? -ne 124 ] || fail "still running ${limit}s after the power button:"
+timeout "$hang_limit" tail -s 0.1 -f --pid="$pid" /dev/null
+[ $? -ne 124 ] || hung "end after the power-off"
 wait "$pid"
 rc=$?
 pid=""

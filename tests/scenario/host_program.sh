@@ -28,20 +28,25 @@ unit_options=(--link-ports "$tcp:$udp:$answer")
 start_unit
 wait_for_line "CountIntDev = 5"
 wait_for_line "RUN: RemoveElements() "
-python3 - "$tcp" "$udp" <<'PY' || fail "the advertised address does not reach the unit:"
+python3 - "$tcp" "$udp" "$hang_limit" <<'PY' || fail "the advertised address does not reach the unit:"
 import re, socket, sys
-tcp, udp = int(sys.argv[1]), int(sys.argv[2])
+tcp, udp, limit = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
 pc = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 pc.bind(("127.0.0.1", 0))
-pc.settimeout(30)
+pc.settimeout(limit)
 pc.sendto(b"", ("127.0.0.1", udp))
-data, _ = pc.recvfrom(65536)
+try:
+    data, _ = pc.recvfrom(65536)
+except socket.timeout:
+    sys.exit(f"hung: no info frame within {limit:g}s")
 found = re.search(rb"IPAddr=[0-9]+s([0-9.]+)\t", data)  # count and type before the values
 assert found, data
 advertised = found.group(1).decode()
-link = socket.create_connection((advertised, tcp), timeout=30)
-link.settimeout(30)
-assert link.recv(1), "no identification frame"
+try:
+    link = socket.create_connection((advertised, tcp), timeout=limit)
+    assert link.recv(1), "no identification frame"
+except socket.timeout:
+    sys.exit(f"hung: no connection or identification frame from {advertised} within {limit:g}s")
 print("advertised", advertised, "answers")
 PY
 # A second unit on the same data directory (its ports taken too) is refused at once, in one line.
@@ -69,4 +74,5 @@ unit_options=(--link-ports "$tcp:$udp:$answer" "${example_args[@]}")
 start_unit
 wait_for_line "Sleep 20 sec..."
 stop_unit
+stopped_during_search "$out"
 echo "host program: passed"

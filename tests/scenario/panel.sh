@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The front panel drawn in the terminal ("--panel"), as a user meets it in an 80 x 24 terminal (a detached
 # tmux session): the panel's frame appears, the console goes to console.log in the data directory, Ctrl-C
-# ends the program in order promptly with exit code 0 and the terminal as it was, and a ":power"
+# ends the program in order with exit code 0 and the terminal as it was, without waiting out the board search
+# it came in, and a ":power"
 # command line reaches the operator (the unit powers off, and the terminal is back too), a TCP port that
 # cannot be bound stays in sight above the console lines, and the keys typed
 # there work the unit's menus: SETTING, down to "TimeFailWait=", 121 and ENTER show the value kept (120); with
@@ -9,6 +10,7 @@
 # boards by serial number, and channel 1's new method, edited, saved and applied, becomes its working method.
 # Without a terminal "--panel" is refused.
 source "$(dirname "$0")/unit.bash"
+source "$(dirname "$0")/panel.bash"
 
 "$program" --data-dir "$data" --panel </dev/null >"$out" 2>&1
 rc=$?
@@ -20,7 +22,6 @@ grep -qxF -- "--panel needs a terminal" "$out" || fail "--panel without a termin
 runs=0
 socket="panel-$$-$runs"
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
-log=$data/console.log
 
 # Runs the program with --panel in a fresh 80 x 24 terminal, with the options given (plain words); its exit
 # code lands in $scratch/rc, the terminal settings before and after in $scratch/stty.before and .after.
@@ -31,17 +32,11 @@ start_panel() {
     socket="panel-$$-$runs"
     tmux -L "$socket" new-session -d -x 80 -y 24 -c "$scratch/work" \
         "stty -g >'$scratch/stty.before'; HOME='$scratch/home' TMPDIR='$scratch/tmp' '$program' --data-dir '$data' --panel $*; \
-         echo \$? >'$scratch/rc'; stty -g >'$scratch/stty.after'; sleep 600"
+         echo \$? >'$scratch/rc'; stty -g >'$scratch/stty.after'; exec sleep infinity"
 }
-# Waits until console.log holds the text.
-wait_for_log() {
-    timeout "$limit" bash -c "until grep -qaF -- \"\$1\" '$log' 2>/dev/null; do sleep 0.05; done" _ "$1" ||
-        { tmux -L "$socket" capture-pane -p > "$out"; fail "no line \"$1\" in console.log within ${limit}s; the screen:"; }
-}
-# Waits up to $1 seconds for the program's end; then checks its exit code and the terminal.
+# Waits for the program's end; then checks its exit code and the terminal.
 expect_end() {
-    timeout "$1" bash -c "until [ -s '$scratch/stty.after' ]; do sleep 0.02; done" ||
-        { tmux -L "$socket" capture-pane -p > "$out"; fail "still running ${1}s later; the screen:"; }
+    wait_until "end of the program" test -s "$scratch/stty.after"
     [ "$(cat "$scratch/rc")" = 0 ] || fail "exit code $(cat "$scratch/rc"):"
     cmp -s "$scratch/stty.before" "$scratch/stty.after" || fail "the terminal settings were not restored:"
     grep -qaF "Stopped at " "$log" || { cp "$log" "$out"; fail "no orderly stop:"; }
@@ -49,46 +44,29 @@ expect_end() {
 
 start_panel
 wait_for_log "Sleep 20 sec..."
-tmux -L "$socket" capture-pane -p > "$out"
+# The screen once it shows that line.
+sync_screen
+cp "$scratch/screen" "$out"
 grep -qF "┌────────────────────┐   Front panel (simulated)" "$out" || fail "no panel frame on the screen:"
 grep -qF "Sleep 20 sec..." "$out" || fail "the console lines are not shown under the panel:"
 tmux -L "$socket" send-keys C-c
-expect_end "$stop_limit"
+expect_end
+stopped_during_search "$log"
 
-# Waits until the display's rows (the first lines of the screen) hold the text.
-wait_for_display() {
-    timeout "$limit" bash -c "until tmux -L '$socket' capture-pane -p | head -n 6 | grep -qF -- \"\$1\"; do sleep 0.05; done" _ "$1" ||
-        { tmux -L "$socket" capture-pane -p > "$out"; fail "the display does not show \"$1\" within ${limit}s; the screen:"; }
+# Sets $row to the display row with the cursor mark, on the screen with every key pressed so far.
+read_cursor_row() {
+    current_screen
+    row=$(display_rows <"$scratch/screen" | grep -F "◄")
 }
-
-# The display's four rows, one a line, without the frame.
-display_rows() { tmux -L "$socket" capture-pane -p | sed -n '2,5p' | awk -F'│' '{print $2}'; }
-# The display row with the cursor mark.
-cursor_row() { display_rows | grep -F "◄"; }
-# Presses one panel key (a tmux key name) and waits until the keyboard thread has handled it; the view then
-# shows the pass's drawing a moment later.
-press() {
-    local before
-    before=$(grep -ac "prKey = " "$log")
-    tmux -L "$socket" send-keys "$1"
-    timeout "$limit" bash -c "until [ \$(grep -ac 'prKey = ' '$log') -gt $before ]; do sleep 0.02; done" ||
-        { tmux -L "$socket" capture-pane -p > "$out"; fail "the key $1 was not handled within ${limit}s; the screen:"; }
-    sleep 0.15
-}
-# Waits until the cursor row shows something else than the text; false when it does not within the limit.
-wait_cursor_row_not() {
-    local n
-    for n in $(seq $((limit * 10))); do
-        [ "$(cursor_row)" != "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# The same on the screen as it is now (drawn no earlier than the last screen read).
+cursor_row_now() { tmux -L "$socket" capture-pane -p | display_rows | grep -F "◄"; }
+cursor_row_is_not() { [ "$(cursor_row_now)" != "$1" ]; }
 # Presses DOWN until the cursor row holds the text, at most 30 times (the cursor wraps at the end of a list).
 move_to() {
     local n
     for n in $(seq 30); do
-        cursor_row | grep -qF -- "$1" && return
+        read_cursor_row
+        grep -qF -- "$1" <<<"$row" && return
         press Down
     done
     tmux -L "$socket" capture-pane -p > "$out"
@@ -114,10 +92,11 @@ press d
 move_to "ПИД-1"
 press Enter
 move_to "Сигнал"
-signal=$(cursor_row)
+read_cursor_row
+signal=$row
 [[ $signal =~ [0-9] ]] || { tmux -L "$socket" capture-pane -p > "$out"; fail "the FID's signal row shows no value; the screen:"; }
-wait_cursor_row_not "$signal" ||
-    { tmux -L "$socket" capture-pane -p > "$out"; fail "the FID's signal stays at one value; the screen:"; }
+# A signal that stays at one value ends the run at the hang limit.
+wait_until "change of the FID's signal row from \"$signal\"" cursor_row_is_not "$signal"
 
 # INFO twice: the readiness list, no PC connected at its head.
 press i
@@ -163,16 +142,23 @@ press .
 wait_for_display "Да"
 press Enter
 wait_for_log "MenuCommandResult 10 0 6 0"
-PYTHONPATH="$(dirname "$0")" PYTHONDONTWRITEBYTECODE=1 python3 - "$tcp" <<'PY' || fail "the PC was not sent the applied method:"
+# The PC waits for the event, the channel's analysis time among the frames, up to the hang limit.
+PYTHONPATH="$(dirname "$0")" PYTHONDONTWRITEBYTECODE=1 python3 - "$tcp" "$hang_limit" <<'PY' >"$scratch/pc" 2>&1 ||
 import socket, sys, time
 
 from pc_frames import Frames, entries
 
-pc = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=30)
+limit = float(sys.argv[2])
+pc = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=limit)
 frames, analysis = Frames(), None
-deadline = time.monotonic() + 30
-while analysis is None and time.monotonic() < deadline:
-    data = pc.recv(65536)
+deadline = time.monotonic() + limit
+while analysis is None:
+    assert time.monotonic() < deadline, f"hung: no analysis time from the unit within {limit:g}s"
+    pc.settimeout(max(deadline - time.monotonic(), 0.01))
+    try:
+        data = pc.recv(65536)
+    except socket.timeout:
+        continue
     assert data, "the unit closed the connection"
     for body in frames.feed(data):
         for device, _, param, values in entries(body):
@@ -180,8 +166,10 @@ while analysis is None and time.monotonic() < deadline:
                 analysis = values
 assert analysis == ["77"], analysis
 PY
+    { also_show=("$scratch/pc"); grep -q "hung: " "$scratch/pc" && hung "analysis time at the PC"
+      cp "$log" "$out"; fail "the PC was not sent the applied method: $(cat "$scratch/pc"); the console:"; }
 tmux -L "$socket" send-keys C-c
-expect_end "$stop_limit"
+expect_end
 
 # A TCP port held by another program: the listening line says so, and the panel keeps it in sight above the
 # console lines that follow.
@@ -190,7 +178,8 @@ python3 -c 'import socket, sys, time
 s = socket.socket()
 s.bind(("127.0.0.1", int(sys.argv[1])))
 s.listen()
-time.sleep(600)' "$held" &
+while True:
+    time.sleep(3600)' "$held" &
 holder=$!
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; kill "$holder" 2>/dev/null; tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
 start_panel --link-ports "$held:0:0"
@@ -201,14 +190,15 @@ for n in $(seq 12); do
     tmux -L "$socket" send-keys ":x$n" Enter
 done
 wait_for_log "SimOperator: not a command: x12"
-tmux -L "$socket" capture-pane -p > "$out"
+sync_screen
+cp "$scratch/screen" "$out"
 ! grep -qF "Link listening on" "$out" || fail "the listening line is still in sight:"
 grep -qF "! PC TCP port $held cannot be bound (" "$out" || fail "the panel does not show the port that cannot be bound:"
 kill "$holder"
 wait_for_log "RUN: RemoveElements() "
 tmux -L "$socket" send-keys ":power" Enter
 wait_for_log "PowerButtonProcessing: FINISHED"
-expect_end "$stop_limit"
+expect_end
 for dir in home work tmp; do
     [ -z "$(ls -A "$scratch/$dir")" ] || fail "wrote outside its data directory, into $dir/: $(ls -A "$scratch/$dir")"
 done

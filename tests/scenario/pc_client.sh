@@ -26,14 +26,16 @@ rc=$?
 [ "$(head -n1 "$out")" = "$client: unknown option: --frobnicate" ] || fail "the wrong option is not named first:"
 [ "$(sed -n 2p "$out" | head -c 7)" = "usage: " ] || fail "no usage after the error line:"
 
-# Waits until the file holds the text (the client writing it), at most $limit seconds.
+# Waits until the file holds the text (the client writing it).
 wait_for_file() {
-    timeout "$limit" bash -c "until grep -qF -- \"\$2\" \"\$1\" 2>/dev/null; do sleep 0.05; done" _ "$1" "$2" ||
-        fail "no line \"$2\" in $(basename "$1") within ${limit}s: $(cat "$1")"
+    wait_until "line \"$2\" in $(basename "$1")" grep -qF -- "$2" "$1"
 }
+# What the clients and the fake unit printed, shown with the console when a run hangs.
+also_show=("$scratch/first" "$scratch/second" "$scratch/fake" "$scratch/run")
+touch "${also_show[@]}"
 
 read -r tcp udp answer < <(free_link_ports)
-"$client" --port "$tcp" --timeout 600 >"$scratch/first" 2>&1 &
+"$client" --port "$tcp" --timeout "$hang_limit" >"$scratch/first" 2>&1 &
 client_pid=$!
 wait_for_file "$scratch/first" "no connection to 127.0.0.1:$tcp (Connection refused): trying again"
 
@@ -42,7 +44,7 @@ start_unit
 wait_for_file "$scratch/first" "connected to 127.0.0.1:$tcp"
 wait_for_file "$scratch/first" "upload received"
 
-"$client" --port "$tcp" --timeout 600 >"$scratch/second" 2>&1 &
+"$client" --port "$tcp" --timeout "$hang_limit" >"$scratch/second" 2>&1 &
 second_pid=$!
 wait_for_file "$scratch/second" "the unit sends nothing yet"
 # Ended by a signal as by Ctrl-C (SIGTERM here: a script's background jobs ignore SIGINT), without a flush.
@@ -52,8 +54,8 @@ second_pid=""
 grep -qF "connected to 127.0.0.1:$tcp" "$scratch/second" || fail "the interrupted client lost its lines: $(cat "$scratch/second")"
 
 stop_unit
-timeout "$limit" tail -s 0.05 -f --pid="$client_pid" /dev/null
-[ $? -ne 124 ] || fail "the client still runs ${limit}s after the unit ended: $(cat "$scratch/first")"
+timeout "$hang_limit" tail -s 0.05 -f --pid="$client_pid" /dev/null
+[ $? -ne 124 ] || hung "end of the client after the unit's"
 wait "$client_pid"
 rc=$?
 client_pid=""
@@ -61,12 +63,12 @@ client_pid=""
 grep -qF "the unit closed the connection" "$scratch/first" || fail "the client does not say the unit ended: $(cat "$scratch/first")"
 cat "$scratch/first"
 
-PYTHONDONTWRITEBYTECODE=1 python3 "$(dirname "$0")/pc_fake_unit.py" "$limit" >"$scratch/fake" 2>&1 &
+PYTHONDONTWRITEBYTECODE=1 python3 "$(dirname "$0")/pc_fake_unit.py" "$hang_limit" >"$scratch/fake" 2>&1 &
 fake_pid=$!
-timeout "$limit" bash -c "until [ -s '$scratch/fake' ]; do sleep 0.05; done"
+wait_until "port from the fake unit" test -s "$scratch/fake"
 fake_port=$(head -n1 "$scratch/fake")
 [[ $fake_port =~ ^[0-9]+$ ]] || fail "the fake unit did not listen: $(cat "$scratch/fake")"
-"$client" --port "$fake_port" --timeout "$limit" >"$scratch/run" 2>&1
+"$client" --port "$fake_port" --timeout "$hang_limit" >"$scratch/run" 2>&1
 rc=$?
 wait "$fake_pid"
 fake_rc=$?

@@ -2,7 +2,8 @@
 sends the upload of one channel (H1, a list of one method, its end marker N0 CF), shows the channel waiting for
 the start, and once the PC sends "Start~" runs the analysis the way the unit shows it: analysis (9), then for a
 second the last sub-stage, shown as blowing (6), then preparation (1). It prints every entry the PC sends after
-that start ("pc sent H1 Stop~ ...") and ends when the PC closes the connection or after the seconds given."""
+that start ("pc sent H1 Stop~ ...") and ends when the PC closes the connection. Each of its waits (for the PC, for
+what it sends) ends at the seconds given, the scenarios' hang limit, which only ends a hung run."""
 import socket
 import sys
 import time
@@ -53,6 +54,7 @@ def main():
                 print(f"pc sent {device}{number} {param} {' '.join(values)}", flush=True)
             elif (device, param) == ("H", "Start~"):
                 started = True
+                # Paced as the unit shows them; the PC reads the order, so the pauses decide nothing.
                 for shown, seconds in ((9, 2), (6, 1), (1, 0)):
                     stage(pc, shown)
                     time.sleep(seconds)

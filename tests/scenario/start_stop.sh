@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The simulated unit (the default instrument, as the README starts it) starts in an empty scratch folder (its
 # working directory, HOME and TMPDIR), prints its start-up lines, keeps its log files in its data directory,
-# writes nothing outside it, and ends on SIGINT with exit code 0 promptly, its orderly stop's line the last: once while it searches for
-# its boards (a 20 s wait), once after the whole start-up with the boards found and the main loop running.
+# writes nothing outside it, and ends on SIGINT with exit code 0, its orderly stop's line the last: once while it
+# searches for its boards (a 20 s wait, which the stop cuts short), once after the whole start-up with the boards
+# found and the main loop running.
 source "$(dirname "$0")/unit.bash"
 
 start_unit
@@ -11,7 +12,7 @@ wait_for_line "OpenEventsLogHandle: opened"
 wait_for_line "OpenBusLogFile: opened"
 wait_for_line "Sleep 20 sec..."
 stop_unit
-grep -qaF "CountIntDev = " "$out" && fail "the search was not cut short:"
+stopped_during_search "$out"
 # The orderly stop's line is the last: the program's exit prints nothing after it.
 [ "$(tail -n1 "$out" | cut -c1-11)" = "Stopped at " ] || fail "lines after the orderly stop:"
 for f in Action.log Bus.log; do

@@ -1,34 +1,41 @@
 #!/usr/bin/env bash
 # A PC connects to the simulated unit over TCP: the unit sends the identification frame (version, build date,
 # the client's address), the rest of the upload ending in the end marker, then stage frames; the unit then
-# ends on SIGTERM promptly. The PC's side is a few lines of Python (frame check, escapes and entries in
-# pc_frames.py), on loopback and free ports only.
+# ends on SIGTERM in order. The PC's side is a few lines of Python (frame check, escapes and entries in
+# pc_frames.py), on loopback and free ports only; each of its waits ends only at the hang limit.
 source "$(dirname "$0")/unit.bash"
 
 read -r tcp udp answer < <(free_link_ports)
 unit_options=(--link-ports "$tcp:$udp:$answer")
 start_unit
 wait_for_line "ListenThreadProc: HELLO pid = "
-PYTHONPATH="$(dirname "$0")" PYTHONDONTWRITEBYTECODE=1 python3 - "$tcp" <<'PY' || fail "TCP client failed:"
+PYTHONPATH="$(dirname "$0")" PYTHONDONTWRITEBYTECODE=1 python3 - "$tcp" "$hang_limit" <<'PY' || fail "TCP client failed:"
 import socket, sys, time
 
 from pc_frames import Frames, entries
 
 
+limit = float(sys.argv[2])
 # The greeting comes just before the socket listens: a refused connection is tried again.
-deadline = time.monotonic() + 30
+deadline = time.monotonic() + limit
 while True:
     try:
-        pc = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=30)
+        pc = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=limit)
         break
     except ConnectionRefusedError:
-        assert time.monotonic() < deadline, "the unit never listened"
+        assert time.monotonic() < deadline, f"hung: the unit did not listen within {limit:g}s"
+        time.sleep(0.05)
 frames = Frames()
 seen = {}
 stages = []
-deadline = time.monotonic() + 60
-while len(stages) < 3 and time.monotonic() < deadline:
-    data = pc.recv(65536)
+deadline = time.monotonic() + limit
+while len(stages) < 3:
+    assert time.monotonic() < deadline, f"hung: {len(stages)} of 3 stage frames after the upload within {limit:g}s"
+    pc.settimeout(max(deadline - time.monotonic(), 0.01))
+    try:
+        data = pc.recv(65536)
+    except socket.timeout:
+        continue
     assert data, "the unit closed the connection"
     for body in frames.feed(data):
         found = {(device, param): values for device, _, param, values in entries(body)}

@@ -8,20 +8,53 @@ trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
 mkdir "$scratch/home" "$scratch/work" "$scratch/tmp" "$scratch/data"
 data=$scratch/data
 out=$scratch/out
-limit=60  # seconds; generous, for sanitizer builds on a loaded machine
 unit_options=()
+# The one limit of every wait on the real clock in the scenarios and their helpers (the PCs, the test client),
+# in seconds: it only ends a run that hangs, and no verdict depends on it. It is far above what the slowest host
+# needs for the longest of them (the warm zones' heating and a 30 s analysis, two or three minutes under a
+# sanitizer on two cores shared with the other phases). The scenarios' CTest time-out is read from this line
+# (CMakeLists.txt), so that a hung run ends here, saying where.
+hang_limit=600
+# Where the program's console goes (the panel scenarios': console.log in the data directory), shown when a
+# run hangs; files a scenario adds to what is shown then (a PC's lines); the terminal, in a panel scenario.
+console=$out
+also_show=()
+show_screen() { :; }
 
 fail() {
     echo "$1"
     cat "$out"
     exit 1
 }
+# Ends a run whose wait reached the hang limit: the step it waited for, the files of also_show, the console
+# and the screen.
+hung() {
+    local file
+    echo "hung: no $1 within ${hang_limit}s"
+    for file in "${also_show[@]}"; do
+        echo "-- $(basename "$file"):"
+        cat "$file"
+    done
+    echo "-- the console:"
+    cat "$console" 2>/dev/null
+    show_screen
+    exit 1
+}
+# Tries the command (the words after the step's name) until it succeeds; a run that hangs ends at the limit.
+wait_until() {
+    local step=$1 end=$((SECONDS + hang_limit))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || hung "$step"
+        sleep 0.05
+    done
+}
 # Waits until the program has printed the text: follows its output (ending with the program) and stops at
 # the first match.
 wait_for_line() {
-    grep -qF -m1 -- "$1" < <(timeout "$limit" tail -s 0.01 -n +1 -f --pid="$pid" "$out") && return
+    grep -qF -m1 -- "$1" < <(timeout "$hang_limit" tail -s 0.01 -n +1 -f --pid="$pid" "$out") && return
     grep -qF -- "$1" "$out" && return
-    kill -0 "$pid" 2>/dev/null && fail "no line \"$1\" within ${limit}s:"
+    kill -0 "$pid" 2>/dev/null && hung "line \"$1\""
     fail "ended before \"$1\":"
 }
 
@@ -42,23 +75,28 @@ start_unit() {
         "${unit_options[@]}") >"$out" 2>&1 &
     pid=$!
 }
-# Seconds a stopped unit may take to end: far more than a loaded machine needs under a sanitizer to join its
-# threads, and half the 20 s of its longest wait (the board search), so a stop that waits one out still fails.
-stop_limit=10
-
-# Ctrl-C (or the signal named in $1): the unit ends in order, with exit code 0, within $stop_limit seconds.
+# Ctrl-C (or the signal named in $1): the unit ends in order, with exit code 0.
 stop_unit() {
     local signal=${1:-INT}
     kill -"$signal" "$pid"
     # Returns as soon as the program has ended; 124 when it is still there at the limit.
-    timeout "$stop_limit" tail -s 0.01 -f --pid="$pid" /dev/null
-    [ $? -ne 124 ] || fail "still running ${stop_limit}s after SIG$signal:"
+    timeout "$hang_limit" tail -s 0.01 -f --pid="$pid" /dev/null
+    [ $? -ne 124 ] || hung "end after SIG$signal"
     wait "$pid"
     rc=$?
     pid=""
     [ $rc -eq 0 ] || fail "exit code $rc:"
     grep -qaF "Stopped at " "$out" || fail "no orderly stop:"
     ! grep -qaE "pure virtual|terminate called" "$out" || fail "ended abnormally:"
+}
+# A stop while the unit searches for its boards (its 20 s wait) did not wait the search out: the orderly
+# stop's line comes before anything the search's end prints. The order, not the time the stop took, shows it.
+stopped_during_search() {  # the console's file
+    local stopped
+    [ "$1" = "$out" ] || cp "$1" "$out"
+    stopped=$(grep -anm1 "^Stopped at " "$out" | cut -d: -f1)
+    [ -n "$stopped" ] || fail "no orderly stop:"
+    ! head -n "$stopped" "$out" | grep -qaF "CountIntDev = " || fail "the stop waited for the board search's end:"
 }
 
 # The simulated room at 148 degrees, just below the 150 that a flame detector's block must reach before its
@@ -94,10 +132,14 @@ lay_warm_card() {
     (cd "$scratch/work" && HOME=$scratch/home TMPDIR=$scratch/tmp exec "$program" --data-dir "$data" \
         --link-ports "$first_ports" "${warm_options[@]}") </dev/null >"$scratch/first" 2>&1 &
     first=$!
-    grep -qF -m1 "Factory state laid down" < <(timeout "$limit" tail -s 0.01 -n +1 -f --pid="$first" "$scratch/first") ||
-        { kill -9 "$first" 2>/dev/null; cp "$scratch/first" "$out"; fail "the first run laid no factory state:"; }
+    local console=$scratch/first
+    if ! grep -qF -m1 "Factory state laid down" < <(timeout "$hang_limit" tail -s 0.01 -n +1 -f --pid="$first" "$console"); then
+        kill -0 "$first" 2>/dev/null && { kill -9 "$first"; hung "factory state laid down by the first run"; }
+        cp "$console" "$out"
+        fail "the first run laid no factory state:"
+    fi
     kill -INT "$first"
-    timeout "$stop_limit" tail -s 0.01 -f --pid="$first" /dev/null || kill -9 "$first" 2>/dev/null
+    timeout "$hang_limit" tail -s 0.01 -f --pid="$first" /dev/null || { kill -9 "$first"; hung "end of the first run after SIGINT"; }
     wait "$first" 2>/dev/null
     rm -f "$data/console.log"
     warm_method
