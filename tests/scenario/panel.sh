@@ -146,20 +146,14 @@ wait_for_log "MenuCommandResult 10 0 6 0"
 PYTHONPATH="$(dirname "$0")" PYTHONDONTWRITEBYTECODE=1 python3 - "$tcp" "$hang_limit" <<'PY' >"$scratch/pc" 2>&1 ||
 import socket, sys, time
 
-from pc_frames import Frames, entries
+from pc_frames import Frames, entries, receive
 
 limit = float(sys.argv[2])
 pc = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=limit)
 frames, analysis = Frames(), None
 deadline = time.monotonic() + limit
 while analysis is None:
-    assert time.monotonic() < deadline, f"hung: no analysis time from the unit within {limit:g}s"
-    pc.settimeout(max(deadline - time.monotonic(), 0.01))
-    try:
-        data = pc.recv(65536)
-    except socket.timeout:
-        continue
-    assert data, "the unit closed the connection"
+    data = receive(pc, deadline, f"no analysis time from the unit within {limit:g}s")
     for body in frames.feed(data):
         for device, _, param, values in entries(body):
             if (device, param) == ("H", "AnalysisTime~"):

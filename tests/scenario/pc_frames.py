@@ -1,4 +1,7 @@
-"""The PC link's frames as a test PC reads them: check sequence, escapes, and the entries of a data frame."""
+"""The PC link's frames as a test PC reads them: check sequence, escapes, and the entries of a data frame; and
+the wait for the unit's next bytes, which only the scenarios' hang limit ends."""
+import socket
+import time
 
 START, END, ESCAPE, FLIP = 0xC0, 0xC1, 0x7D, 0x20
 
@@ -80,3 +83,18 @@ def entries(body):
             values = values[:count]
         out.append((device, number, param, values))
     return out
+
+
+def receive(pc, deadline, waited_for):
+    """The next bytes the unit sends on the socket `pc`. A wait that reaches `deadline` (time.monotonic()) ends
+    the run as hung, naming what it waited for; a connection the unit closed ends it too."""
+    while True:
+        left = deadline - time.monotonic()
+        assert left > 0, f"hung: {waited_for}"
+        pc.settimeout(left)
+        try:
+            data = pc.recv(65536)
+        except socket.timeout:
+            continue
+        assert data, "the unit closed the connection"
+        return data

@@ -12,7 +12,7 @@ wait_for_line "ListenThreadProc: HELLO pid = "
 PYTHONPATH="$(dirname "$0")" PYTHONDONTWRITEBYTECODE=1 python3 - "$tcp" "$hang_limit" <<'PY' || fail "TCP client failed:"
 import socket, sys, time
 
-from pc_frames import Frames, entries
+from pc_frames import Frames, entries, receive
 
 
 limit = float(sys.argv[2])
@@ -30,13 +30,7 @@ seen = {}
 stages = []
 deadline = time.monotonic() + limit
 while len(stages) < 3:
-    assert time.monotonic() < deadline, f"hung: {len(stages)} of 3 stage frames after the upload within {limit:g}s"
-    pc.settimeout(max(deadline - time.monotonic(), 0.01))
-    try:
-        data = pc.recv(65536)
-    except socket.timeout:
-        continue
-    assert data, "the unit closed the connection"
+    data = receive(pc, deadline, f"{len(stages)} of 3 stage frames after the upload within {limit:g}s")
     for body in frames.feed(data):
         found = {(device, param): values for device, _, param, values in entries(body)}
         for key in (("C", "Version"), ("C", "VersionDate"), ("C", "CurrIPA"), ("N", "CF")):
