@@ -12,7 +12,6 @@
 #include "instrument/Panel.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
-#include "platform/PathUtils.h"
 #include "services/UnreadStateFiles.h"
 #include "services/FileWriter.h"
 
@@ -68,8 +67,7 @@ int WriteIniText(const platform::FileSystem& files, std::string_view unitDir, st
     }
     if (!files.CommitReplacement(unitPath)) {
         const int error = errno != 0 ? errno : EIO;
-        // A commit whose rename landed and whose folder sync alone failed has the new file in the place.
-        keeper.Finish(IsPlainFile(files, std::string(unitPath)));
+        keeper.Finish(false);
         return failed(error);
     }
     keeper.Finish(true);

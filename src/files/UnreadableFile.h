@@ -19,8 +19,8 @@ class UnreadStateFiles;
 //   a file kept before; the next save, which writes what the unit runs on now, then leaves the user's file alone.
 // - Its read failed for want of the host's resources (EMFILE, ENFILE, ENOMEM): nothing is wrong with the file,
 //   which stays where it is for the next start to read, marked in `unread` so that a save keeps it aside first
-//   (UnreadFileKeeper). A file at fault that cannot be set aside (every name taken, or the rename failed) is
-//   marked in the same way.
+//   (UnreadFileKeeper). A file at fault that cannot be set aside (every name taken, a look at one failed, or the
+//   rename failed) is marked in the same way.
 // - It is not there but a file kept aside for it is: it was set aside earlier and no save has replaced it since,
 //   so each start says so again as the first did, naming the newest. Nothing is renamed.
 // A file that is not there without a set-aside one (a new card), or a folder in its place, is nothing to read,
@@ -37,12 +37,16 @@ void MarkIfHostRanShort(UnreadStateFiles& unread, const std::string& unitPath, c
 // at fault does, before a new one takes its place. The save has its new file ready on the card first, so a save
 // that cannot write (a full card, a host still short of descriptors) moves nothing. Then, on the card's worker:
 // - Begin moves the file aside. 0 when the save may go on; else why the file could not be kept (EEXIST: every
-//   name for a file kept aside is taken), said on the console, and the save, which would take the user's text
-//   with it, is refused. A mark with no file in the place (a read the host could not serve cannot tell) is
-//   dropped: nothing is kept, and the save writes.
-// - Finish, after the save's last step: `replaced` when the new file is in the place; the file moved aside is then
-//   said to be kept and the mark is taken. Otherwise it goes back to its place, still marked, for the next start
-//   to read.
+//   name for a file kept aside is taken; a look at the place or at a name for a file kept aside that failed, as
+//   on a host short of memory, cannot tell whether a file is there), said on the console, and the save, which
+//   would take the user's text with it, is refused. A mark with no file in the place (a read the host could not
+//   serve cannot tell) is dropped: nothing is kept, and the save writes.
+// - Finish, after the save's last step: `committed` when the commit put the new file in the place; after a failed
+//   one a look tells whether its rename landed. The file moved aside is then said to be kept and the mark is
+//   taken. Otherwise it goes back to its place, still marked, for the next start to read. Where a look cannot
+//   tell whether the new file is in the place, the file stays aside (a move back could go over the new one) and
+//   is said to be kept; where it cannot tell whether the move back landed, nothing is said to be kept. The mark
+//   stays in both.
 // Without `unread` nothing is ever kept.
 class UnreadFileKeeper {
 public:
@@ -50,7 +54,7 @@ public:
         : files_(files), unread_(unread), unitPath_(std::move(unitPath)) {}
 
     int Begin();
-    void Finish(bool replaced);
+    void Finish(bool committed);
 
 private:
     const platform::FileSystem& files_;

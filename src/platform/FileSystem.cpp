@@ -248,6 +248,25 @@ bool FileSystem::ReadPart(std::string_view unitPath, uint64_t offset, size_t max
     return true;
 }
 
+NameLook FileSystem::Look(std::string_view unitPath) const {
+    const std::optional<std::string> path = Resolve(unitPath);
+    if (!path) {
+        return {NameLook::Found::CannotTell, EINVAL};
+    }
+    if (const int refusal = LookRefusal(); refusal != 0) {
+        return {NameLook::Found::CannotTell, refusal};
+    }
+    struct stat st {};
+    if (::lstat(path->c_str(), &st) == 0) {
+        return {S_ISREG(st.st_mode) ? NameLook::Found::PlainFile : NameLook::Found::Other, 0};
+    }
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+        return {NameLook::Found::Nothing, 0};
+    }
+    return {NameLook::Found::CannotTell, error != 0 ? error : EIO};
+}
+
 bool FileSystem::RemoveFile(std::string_view unitPath) const {
     const std::optional<std::string> path = WritablePath(unitPath);
     if (!path) {

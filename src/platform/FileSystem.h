@@ -18,6 +18,14 @@ namespace platform {
 // for one of them.
 bool IsTemporaryFileName(std::string_view name);
 
+// What a look at a name found. A look that fails (a host short of memory, a card that cannot read its folder)
+// finds neither a file nor its absence: `error` then says why, and nothing may be taken for gone on it.
+struct NameLook {
+    enum class Found { Nothing, PlainFile, Other, CannotTell };
+    Found found = Found::CannotTell;
+    int error = 0;
+};
+
 // Where the unit's absolute paths ("/mnt/mmc/...", "/mnt/usb/...", "/root/...") live. On the instrument they
 // are what they say; a simulation puts them all under one data directory.
 class FileSystem {
@@ -54,6 +62,11 @@ public:
     bool ReadFile(std::string_view unitPath, std::string& content) const;
     // The same for up to `maxBytes` from `offset` on: fewer only at the file's end, none past it.
     bool ReadPart(std::string_view unitPath, uint64_t offset, size_t maxBytes, std::string& content) const;
+
+    // What holds the name, without following a link and without a descriptor: Nothing where the look answers
+    // ENOENT or ENOTDIR, a plain file, anything else (a folder, a link, a pipe), or CannotTell with the look's
+    // error (a path outside the unit's tree too: EINVAL).
+    NameLook Look(std::string_view unitPath) const;
 
     // Removes a file and syncs its directory, so a removal reported done stays done. False, with errno, when
     // it cannot be removed (ENOENT when there is none).
@@ -94,6 +107,9 @@ protected:
     // The error number every open of a file or folder meets before it opens anything (a simulated host short of
     // descriptors or memory); 0 while opens go ahead.
     virtual int OpenRefusal() const { return 0; }
+    // The error number every look at a name meets before it looks (a simulated host short of memory); 0 while
+    // looks go ahead.
+    virtual int LookRefusal() const { return 0; }
     // The back end's calls behind CreateNew and WriteSome, on host paths.
     virtual int DoCreateNew(const std::string& hostPath) const;
     virtual ssize_t DoWrite(int fd, const void* data, size_t size) const;
@@ -132,16 +148,21 @@ public:
     // the folder's open of a sync after a rename or a removal. What needs no descriptor (a rename, a look at a
     // name) still goes ahead. 0 opens again.
     void SetOpenFailure(int error) { openFailure_.store(error); }
+    // The knob of a host, or a card, that cannot answer a look at a name: while `error` is set (ENOMEM, EIO)
+    // every look fails with it. 0 looks again.
+    void SetLookFailure(int error) { lookFailure_.store(error); }
 
 protected:
     std::string Map(std::string_view unitPath) const override { return root_ + std::string(unitPath); }
     int WriteRefusal() const override { return writeProtected_.load() ? EROFS : 0; }
     int OpenRefusal() const override { return openFailure_.load(); }
+    int LookRefusal() const override { return lookFailure_.load(); }
 
 private:
     std::string root_;
     std::atomic<bool> writeProtected_{false};
     std::atomic<int> openFailure_{0};
+    std::atomic<int> lookFailure_{0};
 };
 
 }  // namespace platform

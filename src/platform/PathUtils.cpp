@@ -1,4 +1,4 @@
-// Whether a unit directory exists, made when it is missing; whether a plain file or anything holds a name.
+// Whether a unit directory exists, made when it is missing.
 #include "platform/PathUtils.h"
 
 #include <dirent.h>
@@ -18,16 +18,4 @@ bool PathExists(const platform::FileSystem& files, const std::string& path) {
         return true;
     }
     return ::mkdir(hostPath->c_str(), 0775) == 0;
-}
-
-bool IsPlainFile(const platform::FileSystem& files, const std::string& path) {
-    const std::optional<std::string> hostPath = files.Resolve(path);
-    struct stat st {};
-    return hostPath && ::stat(hostPath->c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsNameTaken(const platform::FileSystem& files, const std::string& path) {
-    const std::optional<std::string> hostPath = files.Resolve(path);
-    struct stat st {};
-    return hostPath && ::lstat(hostPath->c_str(), &st) == 0;
 }

@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -197,19 +199,21 @@ TEST_F(IniWriterFileTest, AFailedWriteSaysWhy) {
 
 namespace {
 
-// A card that fails at the moment a save's prepared file is to take a place its old file has left: it refuses
-// that rename and, where `staysFailed`, every change after it.
+// A card that, where `failsAtTheCommit`, fails at the moment a save's prepared file is to take a place its old
+// file has left: it refuses that rename and, where `staysFailed`, every change after it.
 class CardFailingAtTheCommit : public platform::sim::SimFileSystem {
 public:
     using SimFileSystem::SimFileSystem;
+    bool failsAtTheCommit = true;
     bool staysFailed = false;
+    bool Failed() const { return failed_; }
 
 protected:
     int WriteRefusal() const override {
         if (failed_ && staysFailed) {
             return EIO;
         }
-        if (!std::filesystem::exists(Root() + kWriterFile) &&
+        if (failsAtTheCommit && !std::filesystem::exists(Root() + kWriterFile) &&
             std::filesystem::exists(Root() + std::string(kWriterDir) + "/~1.tmp")) {
             failed_ = true;
             return EIO;
@@ -223,40 +227,95 @@ private:
 
 }  // namespace
 
-// The file the unit left unread has gone aside and the new one cannot take its place: it goes back, still marked,
-// and nothing is said to be kept. Where it cannot go back either, it is said to be kept where it is, and unmarked:
-// the next start names it as a file set aside.
+// The file the unit left unread has gone aside and the save's commit fails. Where the new file did not take the
+// place, the file goes back, still marked, and nothing is said to be kept; where it cannot go back either, it is
+// said to be kept where it is, and unmarked: the next start names it as a file set aside. A look that cannot tell
+// (the host short of memory) never has it go back over the new file, nor takes the mark off a file that may be
+// back in its place: where the move back landed but its folder's sync failed, it is back, still marked, and not
+// said to be kept; where the commit's rename landed but its folder's sync failed, it stays aside, said to be kept,
+// beside the new file.
 TEST_F(IniWriterFileTest, AFileLeftUnreadGoesBackWhereTheNewOneCannotTakeItsPlace) {
-    for (const bool staysFailed : {false, true}) {
-        SCOPED_TRACE(staysFailed ? "the card refuses every change after" : "the card fails once");
+    const std::string user = "[A]\nK=user\n\n";
+    const std::string own = "[A]\nK=1\n\n";
+    const std::string aside = std::string(kWriterDir) + "/1.bad";
+    // The host runs short of descriptors and memory at the sync after the failed commit: the move back's.
+    const auto shortOnceCommitFailed = [](CardFailingAtTheCommit& card) {
+        card.SetSyncHook([&card] {
+            if (card.Failed()) {
+                card.SetOpenFailure(EMFILE);
+                card.SetLookFailure(ENOMEM);
+            }
+        });
+    };
+    // The commit's rename has landed once the new file is in the place with the user's beside it.
+    const auto shortOnceCommitLanded = [this, aside](CardFailingAtTheCommit& card) {
+        card.SetSyncHook([this, &card, aside] {
+            if (std::filesystem::exists(root + kWriterFile) && std::filesystem::exists(root + aside)) {
+                card.SetOpenFailure(EMFILE);
+                card.SetLookFailure(ENOMEM);
+            }
+        });
+    };
+    const struct {
+        const char* what;
+        bool commitFails;
+        bool staysFailed;
+        std::function<void(CardFailingAtTheCommit&)> arrange;
+        int error;
+        // What the place and the name kept aside hold after (empty: nothing), and whether the file stays marked.
+        std::string inPlace;
+        std::string keptAside;
+        bool marked;
+        std::string said;
+    } cases[] = {
+        {"the card fails once", true, false, nullptr, EIO, user, "", true, ""},
+        {"the card refuses every change after", true, true, nullptr, EIO, "", user, false,
+         "/mnt/mmc/SETTINGS/1.ini, which the unit could not read, is kept as " + aside +
+             ": the save wrote nothing in its place\n"},
+        {"the move back lands, then its folder's sync and every look fail", true, false, shortOnceCommitFailed, EIO,
+         user, "", true,
+         "/mnt/mmc/SETTINGS/1.ini, which the unit could not read, is back in its place or kept as " + aside +
+             ": the unit cannot tell which (Cannot allocate memory)\n"},
+        {"the commit lands, then its folder's sync and every look fail", false, false, shortOnceCommitLanded, EMFILE,
+         own, user, true,
+         "/mnt/mmc/SETTINGS/1.ini, which the unit could not read, is kept as " + aside +
+             ": the save cannot tell whether its new file is in place (Cannot allocate memory)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         CardFailingAtTheCommit card(root);
-        card.staysFailed = staysFailed;
+        card.failsAtTheCommit = c.commitFails;
+        card.staysFailed = c.staysFailed;
+        if (c.arrange) {
+            c.arrange(card);
+        }
         ASSERT_TRUE(card.MakeDirectories(kWriterDir));
-        std::ofstream(root + kWriterFile) << "[A]\nK=user\n\n";
+        std::ofstream(root + kWriterFile) << user;
         UnreadStateFiles unread;
         unread.Mark(kWriterFile);
         console.Clear();
 
-        EXPECT_EQ(WriteIniText(card, kWriterDir, kWriterFile, "[A]\nK=1\n\n", "Settings not saved", 0664, &unread),
-                  EIO);
-        EXPECT_TRUE(console.Contains("Settings not saved\nCannot write /mnt/mmc/SETTINGS/1.ini: Input/output error\n"))
+        EXPECT_EQ(WriteIniText(card, kWriterDir, kWriterFile, own, "Settings not saved", 0664, &unread), c.error);
+        card.SetSyncHook(nullptr);
+        card.SetOpenFailure(0);
+        card.SetLookFailure(0);
+        EXPECT_TRUE(console.Contains("Settings not saved\nCannot write /mnt/mmc/SETTINGS/1.ini: " +
+                                     std::string(std::strerror(c.error)) + "\n"))
             << console.Text();
         EXPECT_FALSE(std::filesystem::exists(root + kWriterDir + "/~1.tmp"));
-        const std::string aside = std::string(kWriterDir) + "/1.bad";
-        if (!staysFailed) {
-            EXPECT_EQ(Read(), "[A]\nK=user\n\n");
-            EXPECT_FALSE(std::filesystem::exists(root + aside));
-            EXPECT_TRUE(unread.IsMarked(kWriterFile));
+        const auto text = [&](const std::string& unitPath) {
+            std::ifstream in(root + unitPath);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        EXPECT_EQ(std::filesystem::exists(root + kWriterFile), !c.inPlace.empty());
+        EXPECT_EQ(text(kWriterFile), c.inPlace);
+        EXPECT_EQ(std::filesystem::exists(root + aside), !c.keptAside.empty());
+        EXPECT_EQ(text(aside), c.keptAside);
+        EXPECT_EQ(unread.IsMarked(kWriterFile), c.marked);
+        if (c.said.empty()) {
             EXPECT_FALSE(console.Contains("kept")) << console.Text();
         } else {
-            EXPECT_FALSE(std::filesystem::exists(root + kWriterFile));
-            std::ifstream in(root + aside);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-                      "[A]\nK=user\n\n");
-            EXPECT_FALSE(unread.IsMarked(kWriterFile));
-            EXPECT_TRUE(console.Contains("/mnt/mmc/SETTINGS/1.ini, which the unit could not read, is kept as " + aside +
-                                         ": the save wrote nothing in its place\n"))
-                << console.Text();
+            EXPECT_TRUE(console.Contains(c.said)) << console.Text();
         }
         std::filesystem::remove(root + kWriterFile);
         std::filesystem::remove(root + aside);

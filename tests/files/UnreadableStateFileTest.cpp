@@ -465,6 +465,85 @@ TEST_F(UnreadableStateFileTest, ASaveThatCannotWriteLeavesTheFileLeftUnreadInIts
     }
 }
 
+// A save whose look at the file's place fails (a host short of memory, a card that cannot read its folder) cannot
+// tell whether the file the read left unread is there, and the file is: the save writes nothing over it. It is
+// refused and says why; the file stays in its place as it was, still marked. The next save, with the host serving,
+// keeps it aside and writes the unit's file.
+TEST_F(UnreadableStateFileTest, ASaveThatCannotLookAtThePlaceNeverWritesOverTheFile) {
+    const std::vector<Road> roads = SaveRoads();
+    for (const StateFile* file : {&kArch, &kConfig}) {
+        for (const int lookError : {ENOMEM, EIO}) {
+            for (const Road& road : roads) {
+                SCOPED_TRACE(std::string(file->what) + ", " + std::strerror(lookError) + ", " + road.what);
+                Place(file->path, file->userText);
+                files->SetOpenFailure(ENOMEM);
+                EXPECT_FALSE(Read(*file));
+                files->SetOpenFailure(0);
+                ASSERT_TRUE(unitPanel->GetUnreadStateFiles().IsMarked(file->path));
+                console.Take();
+
+                files->SetLookFailure(lookError);
+                EXPECT_FALSE(road.save(*file));
+                files->SetLookFailure(0);
+                EXPECT_EQ(HostText(file->path), file->userText);
+                EXPECT_FALSE(Exists(file->aside));
+                EXPECT_FALSE(Exists(std::string(file->folder) + "/~1.tmp"));
+                EXPECT_TRUE(unitPanel->GetUnreadStateFiles().IsMarked(file->path));
+                EXPECT_TRUE(console.Contains(std::string(file->path) +
+                                             ", which the unit could not read, cannot be kept aside (cannot look at " +
+                                             file->path + ": " + std::strerror(lookError) +
+                                             "): the save does not write over it\n"))
+                    << console.Text();
+
+                console.Take();
+                EXPECT_TRUE(road.save(*file));
+                EXPECT_EQ(HostText(file->aside), file->userText);
+                EXPECT_TRUE(Exists(file->path));
+                EXPECT_NE(HostText(file->path), file->userText);
+                EXPECT_TRUE(console.Contains(std::string(file->path) + ", which the unit could not read, is kept as " +
+                                             file->aside + " before the save writes a new one\n"))
+                    << console.Text();
+
+                panel.Status().TakeUnreadableFiles();
+                std::filesystem::remove(Host(file->path));
+                std::filesystem::remove(Host(file->aside));
+            }
+        }
+    }
+}
+
+// A look at a name for a file kept aside that fails cannot tell whether a file kept before is there: nothing is
+// moved over it. A file at fault that the read cannot set aside so stays in its place, marked, and says why; the
+// next save with the host serving keeps it one above the file kept before.
+TEST_F(UnreadableStateFileTest, ALookThatFailsAtAKeptNameMovesNothingOverAFileKeptBefore) {
+    for (const StateFile* file : {&kArch, &kConfig}) {
+        SCOPED_TRACE(file->what);
+        Place(file->aside, "kept before\n");
+        const std::string bytes = RandomBytes();
+        Place(file->path, bytes);
+        console.Take();
+        files->SetLookFailure(ENOMEM);
+        EXPECT_FALSE(Read(*file));
+        files->SetLookFailure(0);
+        EXPECT_TRUE(console.Contains(std::string(file->path) +
+                                     " cannot be read (no section of its own): the unit runs on its defaults; it "
+                                     "cannot be kept aside: cannot look at " +
+                                     file->Kept(kKeptMax) + ": Cannot allocate memory\n"))
+            << console.Text();
+        EXPECT_EQ(HostText(file->aside), "kept before\n");
+        EXPECT_EQ(HostText(file->path), bytes);
+        EXPECT_TRUE(unitPanel->GetUnreadStateFiles().IsMarked(file->path));
+
+        EXPECT_TRUE(Save(*file));
+        EXPECT_EQ(HostText(file->aside), "kept before\n");
+        EXPECT_EQ(HostText(file->Kept(2)), bytes);
+        panel.Status().TakeUnreadableFiles();
+        std::filesystem::remove(Host(file->path));
+        std::filesystem::remove(Host(file->aside));
+        std::filesystem::remove(Host(file->Kept(2)));
+    }
+}
+
 // A mark on a file that is not in its place (a read short of descriptors cannot tell whether one is there) keeps
 // nothing and refuses nothing: the save writes, though every name for a file kept aside is taken.
 TEST_F(UnreadableStateFileTest, AMarkWithNoFileInItsPlaceHoldsNoSaveOff) {
@@ -741,7 +820,8 @@ TEST_F(UnreadableStateFileTest, TheReadsForALateBoardSetAnUnreadableFileAsideToo
 // and texts at fault, and takes the kept files off a card that has no name left for them; each start reads both
 // files, with the host serving the reads or short of descriptors or memory; late boards' reads and the
 // configuration's re-reads run, some while the host is short; saves come by every road, some while the host is
-// short. After every step each text the user placed is still on the card whole (unless a start read it whole: the
+// short; and during reads and saves the looks at names fail now and then (a host short of memory, a card's I/O
+// error). After every step each text the user placed is still on the card whole (unless a start read it whole: the
 // unit runs on it then, and a save writes it anew), and every file kept aside before is there as it was. After every
 // save, whatever it answered, the file's place holds a file where it held one (the new one, or, where the save
 // failed, the one that was there); and every start whose reads the host serves reads the newest whole text that the
@@ -752,6 +832,11 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
     const auto someFailure = [&] {
         constexpr int kFailures[] = {0, 0, EMFILE, ENFILE, ENOMEM};
         return kFailures[pick(5)];
+    };
+    // What a look at a name meets: mostly an answer.
+    const auto someLookFailure = [&] {
+        constexpr int kFailures[] = {0, 0, 0, 0, 0, 0, ENOMEM, EIO};
+        return kFailures[pick(8)];
     };
     const StateFile* const both[] = {&kArch, &kConfig};
     // The texts the user placed that no start has read whole.
@@ -841,6 +926,7 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
         std::map<std::string, std::string> keptBefore = keptFiles();
         // What the host refuses during the step (the start's reads draw their own).
         int failure = someFailure();
+        int lookFailure = someLookFailure();
         std::string what;
         const bool afterFailedSave = restartNext;
         const int kind = restartNext ? 5 : pick(6);
@@ -852,6 +938,7 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
                 what = reading.what;
                 file = reading.file;
                 files->SetOpenFailure(failure);
+                files->SetLookFailure(lookFailure);
                 reading.read();
                 break;
             }
@@ -864,8 +951,10 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
                 const bool heldOne = Exists(file->path);
                 const std::string held = heldOne ? HostText(file->path) : std::string();
                 files->SetOpenFailure(failure);
+                files->SetLookFailure(lookFailure);
                 const bool written = unitFileSaves(*file);
                 files->SetOpenFailure(0);
+                files->SetLookFailure(0);
                 if (written) {
                     EXPECT_FALSE(isUserText(*file, HostText(file->path))) << "step " << step;
                     newestWhole[file] = HostText(file->path);
@@ -881,6 +970,7 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
             default:
                 what = "a start";
                 failure = 0;
+                lookFailure = 0;
                 Restart();
                 for (const StateFile* f : both) {
                     if (Exists(f->Kept(kKeptMax)) && pick(2) == 0) {
@@ -901,11 +991,13 @@ TEST_F(UnreadableStateFileTest, NoRunOfReadsSavesAndStartsLosesATextTheUserPlace
                 break;
         }
         files->SetOpenFailure(0);
+        files->SetLookFailure(0);
         unitPanel->Status().TakeUnreadableFiles();
         console.Take();
 
         SCOPED_TRACE("step " + std::to_string(step) + ": " + what + " of the " + file->what + " file, " +
-                     (failure != 0 ? std::strerror(failure) : "the host serving"));
+                     (failure != 0 ? std::strerror(failure) : "the host serving") +
+                     (lookFailure != 0 ? std::string(", looks failing: ") + std::strerror(lookFailure) : ""));
         const std::map<std::string, std::string> keptAfter = keptFiles();
         for (const auto& [name, text] : keptBefore) {
             const auto after = keptAfter.find(name);

@@ -186,6 +186,50 @@ TEST(FileSystemTest, ReadFileTakesOnlyAPlainFile) {
     std::filesystem::remove_all(root);
 }
 
+// A look tells nothing there only where the host says so (no entry, or a file where a folder of the path belongs);
+// a look that fails otherwise cannot tell, with the reason, and so does every look while the knob of a host that
+// cannot answer is set.
+TEST(FileSystemTest, ALookThatFailsCannotTell) {
+    char tmpl[] = "/tmp/fstest-XXXXXX";
+    std::string root = ::mkdtemp(tmpl);
+    platform::DirectoryFileSystem fs(root);
+    ASSERT_TRUE(fs.ReplaceFile("/plain", "x"));
+    ASSERT_TRUE(fs.MakeDirectories("/folder"));
+    ASSERT_EQ(::symlink("plain", (root + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", (root + "/loop").c_str()), 0);
+    using Found = platform::NameLook::Found;
+    const struct {
+        std::string path;
+        Found found;
+        int error;
+    } cases[] = {
+        {"/plain", Found::PlainFile, 0},
+        {"/folder", Found::Other, 0},
+        {"/link", Found::Other, 0},
+        {"/missing", Found::Nothing, 0},
+        {"/plain/below", Found::Nothing, 0},
+        {"/loop/below", Found::CannotTell, ELOOP},
+        {"/" + std::string(300, 'n'), Found::CannotTell, ENAMETOOLONG},
+        {"/../plain", Found::CannotTell, EINVAL},
+    };
+    for (const auto& c : cases) {
+        const platform::NameLook look = fs.Look(c.path);
+        EXPECT_EQ(look.found, c.found) << c.path;
+        EXPECT_EQ(look.error, c.error) << c.path;
+    }
+    for (const int error : {ENOMEM, EIO}) {
+        fs.SetLookFailure(error);
+        for (const char* path : {"/plain", "/missing"}) {
+            const platform::NameLook look = fs.Look(path);
+            EXPECT_EQ(look.found, Found::CannotTell) << path;
+            EXPECT_EQ(look.error, error) << path;
+        }
+    }
+    fs.SetLookFailure(0);
+    EXPECT_EQ(fs.Look("/plain").found, Found::PlainFile);
+    std::filesystem::remove_all(root);
+}
+
 TEST(FileSystemTest, ReadPartTakesThePiecesOfAFileInOrder) {
     char tmpl[] = "/tmp/fstest-XXXXXX";
     std::string root = ::mkdtemp(tmpl);
