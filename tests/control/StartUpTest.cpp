@@ -89,6 +89,27 @@ TEST_F(StartUpTest, TheSearchWaitsTwentySecondsOfTheClock) {
     EXPECT_LE(unit->Clock().Now() - from, 20300000u);
 }
 
+// A stop during the board search ends its wait at once, not after its 20 s: the run returns, in order, with the
+// clock moved on by less than one of the search's waits, and no board is counted.
+TEST_F(StartUpTest, AStopDuringTheSearchEndsItsWaitAtOnce) {
+    Start();
+    ASSERT_TRUE(DriveUntil("Sleep 20 sec...\n"));
+    const uint64_t from = unit->Clock().Now();
+    routine->RequestStop();
+    unit->Step(MainRoutine::kSearchWaitMicros);
+    const uint64_t took = unit->Clock().Now() - from;
+    EXPECT_TRUE(unit->Ended());
+    EXPECT_LT(took, MainRoutine::kSearchWaitMicros);
+    if (!unit->Ended()) {
+        // A search deaf to the stop: let it run out, so the test ends with its failure instead of hanging.
+        unit->Step(MainRoutine::kSearchWaits * MainRoutine::kSearchWaitMicros);
+    }
+    Stop();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(unit->Console().Contains("Stopped at ")) << unit->TakeConsole();
+    EXPECT_FALSE(unit->Console().Contains("CountIntDev = "));
+}
+
 // The operator's press of the power button during the board search is not lost: the unit reads it once its
 // start-up is done.
 TEST_F(StartUpTest, APowerPressTypedDuringTheSearchReachesTheUnitOnceItRuns) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The front panel drawn in the terminal ("--panel"), as a user meets it in an 80 x 24 terminal (a detached
 # tmux session): the panel's frame appears, the console goes to console.log in the data directory, Ctrl-C
-# ends the program in order with exit code 0 and the terminal as it was, without waiting out the board search
-# it came in, and a ":power"
+# ends the program in order with exit code 0 and the terminal as it was, the orderly stop coming before the end
+# of the board search it came in, and a ":power"
 # command line reaches the operator (the unit powers off, and the terminal is back too), a TCP port that
 # cannot be bound stays in sight above the console lines, and the keys typed
 # there work the unit's menus: SETTING, down to "TimeFailWait=", 121 and ENTER show the value kept (120); with

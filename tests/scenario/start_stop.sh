@@ -2,7 +2,7 @@
 # The simulated unit (the default instrument, as the README starts it) starts in an empty scratch folder (its
 # working directory, HOME and TMPDIR), prints its start-up lines, keeps its log files in its data directory,
 # writes nothing outside it, and ends on SIGINT with exit code 0, its orderly stop's line the last: once while it
-# searches for its boards (a 20 s wait, which the stop cuts short), once after the whole start-up with the boards
+# searches for its boards (the stop comes before the search's end), once after the whole start-up with the boards
 # found and the main loop running.
 source "$(dirname "$0")/unit.bash"
 

@@ -89,14 +89,15 @@ stop_unit() {
     grep -qaF "Stopped at " "$out" || fail "no orderly stop:"
     ! grep -qaE "pure virtual|terminate called" "$out" || fail "ended abnormally:"
 }
-# A stop while the unit searches for its boards (its 20 s wait) did not wait the search out: the orderly
-# stop's line comes before anything the search's end prints. The order, not the time the stop took, shows it.
+# A stop while the unit searches for its boards came before the search's end: the orderly stop's line comes
+# before anything the search's end prints. That the stop cuts the search's wait short is shown on the stepped
+# clock, by the start-up's tests (tests/control/StartUpTest.cpp), where no host's speed decides it.
 stopped_during_search() {  # the console's file
     local stopped
     [ "$1" = "$out" ] || cp "$1" "$out"
     stopped=$(grep -anm1 "^Stopped at " "$out" | cut -d: -f1)
     [ -n "$stopped" ] || fail "no orderly stop:"
-    ! head -n "$stopped" "$out" | grep -qaF "CountIntDev = " || fail "the stop waited for the board search's end:"
+    ! head -n "$stopped" "$out" | grep -qaF "CountIntDev = " || fail "the board search ended before the stop:"
 }
 
 # The simulated room at 148 degrees, just below the 150 that a flame detector's block must reach before its
