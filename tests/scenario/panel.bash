@@ -16,14 +16,16 @@ display_has() { tmux -L "$socket" capture-pane -p | head -n 6 | grep -qF -- "$1"
 # Waits until the display's rows (the first lines of the screen) hold the text.
 wait_for_display() { wait_until "\"$1\" on the display" display_has "$1"; }
 
-keys_handled_above() { [ "$(grep -ac "prKey = " "$log")" -gt "$1" ]; }
-# Presses one panel key (a tmux key name) and waits until the keyboard thread has handled it. Its pass draws
-# the display after that line: what the key shows is read with current_screen, or waited for.
+lines_above() { [ "$(grep -acF -- "$1" "$log")" -gt "$2" ]; }
+# Presses one panel key (a tmux key name) and waits until the keyboard thread has handled a key: the console
+# line it prints then (by default any key's, "prKey = "), once more than before the press. Its pass draws the
+# display after that line: what the key shows is read with current_screen, or waited for. Keys sent before
+# without a wait may still be handled: a press that must come after them names its own key's line.
 press() {
-    local before
-    before=$(grep -ac "prKey = " "$log")
+    local line=${2:-"prKey = "} before
+    before=$(grep -acF -- "$line" "$log")
     tmux -L "$socket" send-keys "$1"
-    wait_until "handling of the key $1" keys_handled_above "$before"
+    wait_until "handling of the key $1" lines_above "$line" "$before"
 }
 
 # Waits until the screen shows a command line typed now (":syncN", entered after) and keeps that screen in
@@ -42,10 +44,12 @@ sync_screen() {
     tmux -L "$socket" send-keys Enter
 }
 # The screen with everything the keys pressed so far drew, in $scratch/screen: F3 (a channel key, which does
-# nothing in these menus) is handled in a pass after theirs, so once console.log holds its line their drawing is
-# on the display. (The waits end the script when a run hangs: call them outside pipes and $(...).)
+# nothing in these menus) is handled in a pass after theirs, so once console.log holds F3's own line their
+# drawing is on the display. (The waits end the script when a run hangs: call them outside pipes and $(...).)
+# F3 pressed and its own line waited for.
+press_f3() { press F3 "prKey = KB_KEY_CHANNEL_N"; }
 current_screen() {
-    press F3
+    press_f3
     sync_screen
 }
 # The display's four rows of a screen on stdin, one a line, without the frame.

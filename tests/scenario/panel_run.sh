@@ -46,7 +46,7 @@ press_start() {
     wait_until "start key seen held" starts_above "$before"
     tmux -L "$socket" send-keys F5
     for n in $(seq 10); do
-        press F3
+        press_f3
     done
 }
 
